@@ -1,0 +1,62 @@
+# Shared build rules. Every subsystem folder is one static library named
+# larkspan_<name>; its sources are the .cpp/.h files directly in the folder
+# (subfolders are targets of their own). A folder with .qml files becomes a
+# QML module too, with the URI given by QML_URI.
+
+set(LARKSPAN_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+set(LARKSPAN_SANITIZER_FLAGS "")
+if(LARKSPAN_SANITIZE)
+  set(LARKSPAN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+      -fno-omit-frame-pointer)
+endif()
+
+function(larkspan_apply_flags target)
+  target_compile_options(${target} PRIVATE ${LARKSPAN_WARNINGS} ${LARKSPAN_SANITIZER_FLAGS})
+  target_link_options(${target} PRIVATE ${LARKSPAN_SANITIZER_FLAGS})
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+endfunction()
+
+# larkspan_module(<name> [QML_URI <uri>] [LINKS <targets>...])
+function(larkspan_module name)
+  cmake_parse_arguments(ARG "" "QML_URI" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(target larkspan_${name})
+  file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
+  file(GLOB resource_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
+  if(ARG_QML_URI)
+    qt_add_library(${target} STATIC)
+    string(REPLACE "." "/" uri_path ${ARG_QML_URI})
+    qt_add_qml_module(${target}
+      URI ${ARG_QML_URI}
+      OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
+      VERSION 1.0
+      SOURCES ${sources}
+      QML_FILES ${qml_files}
+      RESOURCES ${resource_files})
+    larkspan_apply_flags(${target}plugin)
+  else()
+    add_library(${target} STATIC ${sources})
+  endif()
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  larkspan_apply_flags(${target})
+endfunction()
+
+# larkspan_tests(<name> LINKS <targets>...): one GoogleTest executable from
+# every *.cpp in the calling folder, run through CTest test by test.
+function(larkspan_tests name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(target tests_${name})
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE larkspan_test_support ${ARG_LINKS})
+  larkspan_apply_flags(${target})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 LABELS ${name})
+endfunction()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds Larkspan, makes the demo fixture home and starts
+# the application on it. Without a display it runs under Xvfb.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" "$root/build" -DLARKSPAN_BUILD_TESTS=OFF
+home="${LARKSPAN_DEMO_HOME:-$root/build/demo-home}"
+"$root/tools/demo-home/make-demo-home.sh" "$home"
+app="$root/build/bin/larkspan"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$app" --fixture-home "$home" "$@"
+fi
+exec "$app" --fixture-home "$home" "$@"

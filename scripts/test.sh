@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds every test and runs them all.
+# LARKSPAN_SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+
+args=(-DLARKSPAN_BUILD_BENCH=OFF)
+build="$root/build-test"
+if [ "${LARKSPAN_SANITIZE:-0}" = "1" ]; then
+  args+=(-DLARKSPAN_SANITIZE=ON)
+  build="$root/build-sanitize"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+  export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="suppressions=$root/.ci/ubsan.supp:print_stacktrace=1:halt_on_error=1"
+fi
+BUILD_TYPE="${BUILD_TYPE:-Debug}" "$root/scripts/build.sh" "$build" "${args[@]}"
+cd "$build"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -1,0 +1,19 @@
+import QtQuick
+import QtQuick.Controls
+
+ApplicationWindow {
+    id: window
+    objectName: "mainWindow"
+    title: "Larkspan"
+    width: 1320
+    height: 872
+    minimumWidth: 1080
+    minimumHeight: 680
+    visible: true
+
+    Item {
+        id: root
+        objectName: "rootView"
+        anchors.fill: parent
+    }
+}

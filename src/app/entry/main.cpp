@@ -1,0 +1,28 @@
+#include "app/LaunchOptions.h"
+#include "platform/AppIdentity.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(AppIdentity::name());
+    QGuiApplication::setOrganizationDomain(AppIdentity::bundleIdentifierPrefix());
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    const LaunchOptions options = LaunchOptions::parse(application.arguments().mid(1));
+    Q_UNUSED(options);
+
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
+                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Larkspan/App/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return application.exec();
+}

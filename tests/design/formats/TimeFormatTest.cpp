@@ -1,0 +1,55 @@
+#include "design/formats/TimeFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+namespace {
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
+}
+
+TEST(TimeFormatTest, ParseReadsIsoAndTheLocalPatterns)
+{
+    EXPECT_EQ(TimeFormat::parse(QStringLiteral("2024-05-01T10:00:00Z")), utc(2024, 5, 1, 10, 0));
+    EXPECT_EQ(TimeFormat::parse(QStringLiteral("2024-05-01T10:00:00+0200")), utc(2024, 5, 1, 8, 0));
+    EXPECT_EQ(TimeFormat::parse(QStringLiteral("2024-05-01T10:00:00+02:00")), utc(2024, 5, 1, 8, 0));
+    EXPECT_EQ(TimeFormat::parse(QStringLiteral("2024-05-01T10:00:00-0130")), utc(2024, 5, 1, 11, 30));
+
+    const QDateTime local(QDate(2024, 5, 1), QTime(10, 0), Qt::LocalTime);
+    EXPECT_EQ(TimeFormat::parse(QStringLiteral("2024-05-01 10:00:00")), local);
+    EXPECT_EQ(TimeFormat::parse(QStringLiteral("2024/05/01 10:00:00")), local);
+
+    for (const char* text : {"May 1, 2024", "", "2024-13-01 10:00:00", "2024-05-01T25:00:00Z", "yesterday"})
+        EXPECT_FALSE(TimeFormat::parse(QString::fromUtf8(text)).has_value()) << text;
+}
+
+TEST(TimeFormatTest, UptimeWordsDaysHoursMinutes)
+{
+    const std::pair<quint64, const char*> cases[] = {
+        {59, "0m"},        {3600, "1h 0m"},          {3661, "1h 1m"},
+        {86399, "23h 59m"}, {86400, "1d 00h 00m"},    {90061, "1d 01h 01m"},
+        {3 * 86400 + 4 * 3600 + 7 * 60, "3d 04h 07m"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(TimeFormat::uptime(seconds).toStdString(), text) << seconds;
+}
+
+TEST(TimeFormatTest, AgoWordsTheLargestUnit)
+{
+    EXPECT_EQ(TimeFormat::ago(std::nullopt), QString(QChar(0x2014)));
+    const QDateTime now = utc(2024, 6, 15, 12, 0);
+    const std::pair<QDateTime, const char*> cases[] = {
+        {now.addSecs(-30), "30 sec. ago"},  {now.addSecs(-5 * 60), "5 min. ago"},
+        {now.addSecs(-3 * 3600), "3 hr. ago"}, {now.addDays(-1), "1 day ago"},
+        {now.addDays(-3), "3 days ago"},     {now.addDays(-14), "2 wk. ago"},
+        {now.addMonths(-2), "2 mo. ago"},    {now.addYears(-3), "3 yr. ago"},
+        {now.addSecs(600), "in 10 min."},    {now, "in 0 sec."},
+    };
+    for (const auto& [date, text] : cases)
+        EXPECT_EQ(TimeFormat::ago(date, now).toStdString(), text);
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include "support/QmlHarness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+QMutex g_warningsMutex;
+QStringList g_warnings;
+int g_harnessCount = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        QMutexLocker lock(&g_warningsMutex);
+        g_warnings.append(message);
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+QString renderDirectory()
+{
+    QString dir = qEnvironmentVariable("LARKSPAN_RENDER_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(LARKSPAN_BINARY_DIR) + QStringLiteral("/renders");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QmlHarness::QmlHarness() : m_engine(std::make_unique<QQmlEngine>())
+{
+    {
+        QMutexLocker lock(&g_warningsMutex);
+        if (g_harnessCount++ == 0) {
+            g_warnings.clear();
+            g_previousHandler = qInstallMessageHandler(recordingHandler);
+        }
+    }
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(),
+                     [](const QList<QQmlError>& errors) {
+                         QMutexLocker lock(&g_warningsMutex);
+                         for (const QQmlError& e : errors)
+                             g_warnings.append(e.toString());
+                     });
+}
+
+QmlHarness::~QmlHarness()
+{
+    if (m_ownsWindow)
+        delete m_window;
+    else
+        delete m_root;
+    m_engine.reset();
+    QMutexLocker lock(&g_warningsMutex);
+    if (--g_harnessCount == 0)
+        qInstallMessageHandler(g_previousHandler);
+}
+
+bool QmlHarness::load(const QUrl& url, const QVariantMap& initialProperties, QSize size)
+{
+    QQmlComponent component(m_engine.get(), url);
+    return finish(component, initialProperties, size);
+}
+
+bool QmlHarness::loadText(const QByteArray& qml, const QVariantMap& initialProperties, QSize size)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/harness/Inline.qml")));
+    return finish(component, initialProperties, size);
+}
+
+bool QmlHarness::finish(QQmlComponent& component, const QVariantMap& initialProperties, QSize size)
+{
+    if (component.isError()) {
+        QMutexLocker lock(&g_warningsMutex);
+        for (const QQmlError& e : component.errors())
+            g_warnings.append(e.toString());
+        return false;
+    }
+    m_root = component.createWithInitialProperties(initialProperties);
+    if (!m_root) {
+        QMutexLocker lock(&g_warningsMutex);
+        for (const QQmlError& e : component.errors())
+            g_warnings.append(e.toString());
+        return false;
+    }
+    if (auto* window = qobject_cast<QQuickWindow*>(m_root)) {
+        m_window = window;
+        m_ownsWindow = true;
+        if (size.isValid() && window->width() <= 0)
+            window->resize(size);
+    } else if (auto* item = qobject_cast<QQuickItem*>(m_root)) {
+        m_window = new QQuickWindow;
+        m_ownsWindow = true;
+        m_window->resize(item->width() > 0 && item->height() > 0
+                             ? QSize(int(item->width()), int(item->height()))
+                             : size);
+        item->setParentItem(m_window->contentItem());
+        item->setParent(m_window);
+        m_window->setColor(Qt::transparent);
+    }
+    if (m_window) {
+        m_window->show();
+    }
+    settle();
+    return true;
+}
+
+QObject* QmlHarness::find(const QString& objectName) const
+{
+    if (!m_root)
+        return nullptr;
+    if (m_root->objectName() == objectName)
+        return m_root;
+    if (QObject* found = m_root->findChild<QObject*>(objectName))
+        return found;
+    if (m_window && m_window->contentItem())
+        return m_window->contentItem()->findChild<QObject*>(objectName);
+    return nullptr;
+}
+
+QVariant QmlHarness::property(const QString& objectName, const char* name) const
+{
+    QObject* object = find(objectName);
+    return object ? object->property(name) : QVariant();
+}
+
+void QmlHarness::settle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool QmlHarness::savePng(const QString& path)
+{
+    if (!m_window)
+        return false;
+    settle(20);
+    const QImage image = m_window->grabWindow();
+    if (image.isNull())
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return image.save(path, "PNG");
+}
+
+QStringList QmlHarness::warnings() const
+{
+    QMutexLocker lock(&g_warningsMutex);
+    return g_warnings;
+}

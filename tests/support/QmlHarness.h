@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+#include <QQmlEngine>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <memory>
+
+class QQuickWindow;
+
+// Loads one QML component offscreen with the software renderer and records
+// every warning or error Qt reports while it lives. Tests assert that the list
+// stays empty: a screen that warns is a broken screen.
+class QmlHarness {
+public:
+    QmlHarness();
+    ~QmlHarness();
+    QmlHarness(const QmlHarness&) = delete;
+    QmlHarness& operator=(const QmlHarness&) = delete;
+
+    QQmlEngine& engine() { return *m_engine; }
+
+    // Loads a component from a URL ("qrc:/Larkspan/App/Main.qml") or from
+    // inline QML text. Items are placed in an offscreen window of the given
+    // size; a Window root is used as it is. False when creation failed.
+    bool load(const QUrl& url, const QVariantMap& initialProperties = {}, QSize size = {800, 600});
+    bool loadText(const QByteArray& qml, const QVariantMap& initialProperties = {}, QSize size = {800, 600});
+
+    QObject* root() const { return m_root; }
+    QQuickWindow* window() const { return m_window; }
+
+    // The first object with this objectName under the root (or the root).
+    QObject* find(const QString& objectName) const;
+    QVariant property(const QString& objectName, const char* name) const;
+
+    // Lets pending bindings, timers and frames run for a moment.
+    void settle(int milliseconds = 50);
+
+    // Renders the window and writes it as PNG; false on failure.
+    bool savePng(const QString& path);
+
+    // Warnings and errors seen since construction.
+    QStringList warnings() const;
+
+private:
+    bool finish(class QQmlComponent& component, const QVariantMap& initialProperties, QSize size);
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    QObject* m_root = nullptr;
+    QQuickWindow* m_window = nullptr;
+    bool m_ownsWindow = false;
+};
+
+// Where review PNGs go: $LARKSPAN_RENDER_DIR, else <build>/renders.
+QString renderDirectory();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Every test process runs against a throwaway home folder and in unit-test
+// mode, so nothing a test does can reach the developer's own files or Trash.
+namespace TestEnvironment {
+
+// The temporary home folder set up by the test main (also $HOME).
+QString home();
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value);
+    ScopedEnv(const char* name, std::nullptr_t); // unsets
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    QByteArray m_name;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
+
+} // namespace TestEnvironment

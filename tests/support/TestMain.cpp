@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+
+#include <csignal>
+
+namespace TestEnvironment {
+void setUpProcess();
+}
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::setUpProcess();
+    std::signal(SIGPIPE, SIG_IGN);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
