@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Runs one child process to completion on the calling thread, never blocking
+// without limit: both pipes are drained continuously, a monotonic deadline
+// ends the run (terminate, then kill after a short grace, the whole process
+// group), and the final drain of pipes that a grandchild may still hold is
+// bounded. SIGPIPE is ignored process-wide the first time a child is started,
+// so writing standard input to a child that already exited cannot kill us.
+// Every runner of the system (engine, installer, login shell, system tools)
+// goes through this class.
+class ChildProcess {
+public:
+    enum class Stream { StandardOutput, StandardError };
+
+    struct Request {
+        QString program;                         // absolute path, run without a shell
+        QStringList arguments;                   // argv[1...]
+        std::optional<QStringList> environment;  // "NAME=value" entries; nullopt: inherit ours
+        QString workingDirectory;                // empty: inherit ours
+        std::optional<QByteArray> standardInput; // nullopt: the null device
+        std::optional<std::chrono::milliseconds> timeout; // nullopt: no time limit
+        std::chrono::milliseconds killGrace{2000};        // after the terminate request
+        std::chrono::milliseconds finalDrain{500};        // pipes held open by grandchildren
+        // Checked while waiting; when it becomes true the run ends like a time-out
+        // (terminate, grace, kill) but is reported as cancelled.
+        std::shared_ptr<std::atomic_bool> cancel;
+        // Called on the running thread for every chunk read, in order of arrival.
+        std::function<void(Stream, const QByteArray&)> onOutput;
+    };
+
+    struct Result {
+        bool launched = false;   // false: the program could not be started
+        int launchError = 0;     // errno of the failed start
+        bool timedOut = false;
+        bool cancelled = false;
+        bool crashed = false;    // ended by a signal
+        int exitStatus = -1;     // the exit status, or the signal number when crashed
+        QByteArray standardOutput;
+        QByteArray standardError;
+        bool operator==(const Result&) const = default;
+    };
+
+    static Result run(const Request& request);
+
+    // Ignores SIGPIPE for the whole process (idempotent).
+    static void ignoreSigpipe();
+};
