@@ -1,0 +1,394 @@
+#include "platform/ChildProcess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kWriteChunk = 64 * 1024;
+// Without a process descriptor the exit of the child is noticed by polling.
+constexpr milliseconds kExitPollSlice{10};
+// A cancel flag has no descriptor to wake us; it is checked this often.
+constexpr milliseconds kCancelPollSlice{20};
+
+void closeFd(int& fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+void setNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    bool open()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        read = fds[0];
+        write = fds[1];
+        return true;
+    }
+    void close()
+    {
+        closeFd(read);
+        closeFd(write);
+    }
+};
+
+// A descriptor that becomes readable when the child exits (Linux 5.3+);
+// -1 where the kernel lacks it.
+int openProcessDescriptor(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
+    }
+#else
+    (void)pid;
+#endif
+    return -1;
+}
+
+// Owns the argv/envp strings for the spawn call.
+struct CStringArray {
+    std::vector<QByteArray> storage;
+    std::vector<char*> pointers;
+    void add(const QString& text) { storage.push_back(text.toLocal8Bit()); }
+    char** finish()
+    {
+        pointers.clear();
+        for (QByteArray& item : storage)
+            pointers.push_back(item.data());
+        pointers.push_back(nullptr);
+        return pointers.data();
+    }
+};
+
+// Learns whether the child has ended without reaping it, so that its
+// process id (and with it the process-group id we signal) cannot be reused
+// while we may still send signals to the group.
+bool hasExited(pid_t pid, siginfo_t& info)
+{
+    info = {};
+    while (true) {
+        const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (rc == 0)
+            return info.si_pid == pid;
+        if (errno == EINTR)
+            continue;
+        // ECHILD: someone else reaped it; treat it as gone.
+        info.si_code = CLD_KILLED;
+        info.si_status = SIGKILL;
+        return true;
+    }
+}
+
+milliseconds until(Clock::time_point when, Clock::time_point now)
+{
+    if (when <= now)
+        return milliseconds{0};
+    return std::chrono::ceil<milliseconds>(when - now);
+}
+
+} // namespace
+
+void ChildProcess::ignoreSigpipe()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGPIPE, &action, nullptr);
+    });
+}
+
+ChildProcess::Result ChildProcess::run(const Request& request)
+{
+    ignoreSigpipe();
+    Result result;
+
+    Pipe out, err, in;
+    const bool feedInput = request.standardInput.has_value();
+    if (!out.open() || !err.open() || (feedInput && !in.open())) {
+        result.launchError = errno;
+        out.close();
+        err.close();
+        in.close();
+        return result;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (feedInput)
+        posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+    const QByteArray workingDirectory = request.workingDirectory.toLocal8Bit();
+    if (!workingDirectory.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
+    // Our own descriptors are close-on-exec; this also stops any the process
+    // inherited without that flag from reaching the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    // Own process group, so the whole tree can be signalled; a clean signal
+    // state, since we ignore SIGPIPE and the caller may block signals.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    CStringArray argv;
+    argv.add(request.program);
+    for (const QString& argument : request.arguments)
+        argv.add(argument);
+    CStringArray envp;
+    if (request.environment) {
+        for (const QString& entry : *request.environment)
+            envp.add(entry);
+    }
+    const QByteArray program = request.program.toLocal8Bit();
+
+    pid_t pid = -1;
+    const int spawnError = ::posix_spawn(&pid, program.constData(), &actions, &attributes,
+                                         argv.finish(), request.environment ? envp.finish() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    closeFd(out.write);
+    closeFd(err.write);
+    closeFd(in.read);
+    if (spawnError != 0) {
+        result.launchError = spawnError;
+        out.close();
+        err.close();
+        in.close();
+        return result;
+    }
+    result.launched = true;
+
+    int outFd = out.read;
+    int errFd = err.read;
+    int inFd = in.write;
+    setNonBlocking(outFd);
+    setNonBlocking(errFd);
+    const QByteArray input = feedInput ? *request.standardInput : QByteArray();
+    qsizetype written = 0;
+    if (inFd >= 0) {
+        setNonBlocking(inFd);
+        if (input.isEmpty())
+            closeFd(inFd);
+    }
+    int exitFd = openProcessDescriptor(pid);
+
+    const Clock::time_point start = Clock::now();
+    const std::optional<Clock::time_point> deadline =
+        request.timeout ? std::optional(start + *request.timeout) : std::nullopt;
+    bool terminating = false;
+    bool killed = false;
+    Clock::time_point killAt{};
+    bool exited = false;
+    siginfo_t exitInfo{};
+    Clock::time_point drainUntil{};
+    // After the kill, a child stuck in the kernel is abandoned rather than
+    // waited for without limit.
+    Clock::time_point abandonAt{};
+    bool abandoned = false;
+
+    auto terminate = [&](Clock::time_point now) {
+        terminating = true;
+        ::kill(-pid, SIGTERM);
+        killAt = now + request.killGrace;
+        closeFd(inFd);
+    };
+    auto killGroup = [&](Clock::time_point now) {
+        killed = true;
+        ::kill(-pid, SIGKILL);
+        abandonAt = now + request.killGrace + request.finalDrain;
+    };
+    auto readFrom = [&](int& fd, Stream stream) {
+        char buffer[kReadChunk];
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            const QByteArray chunk(buffer, static_cast<qsizetype>(count));
+            (stream == Stream::StandardOutput ? result.standardOutput : result.standardError)
+                .append(chunk);
+            if (request.onOutput)
+                request.onOutput(stream, chunk);
+        } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
+            closeFd(fd);
+        }
+    };
+
+    while (true) {
+        Clock::time_point now = Clock::now();
+        if (!exited && hasExited(pid, exitInfo)) {
+            exited = true;
+            closeFd(exitFd);
+            closeFd(inFd);
+            drainUntil = now + request.finalDrain;
+            // Members left in the group of a run we ended are stragglers.
+            if (terminating)
+                ::kill(-pid, SIGKILL);
+        }
+        if (exited && (outFd < 0 && errFd < 0))
+            break;
+        if (exited && now >= drainUntil)
+            break;
+        if (!exited && !terminating) {
+            if (request.cancel && request.cancel->load()) {
+                result.cancelled = true;
+                terminate(now);
+            } else if (deadline && now >= *deadline) {
+                result.timedOut = true;
+                terminate(now);
+            }
+        }
+        if (terminating && !killed && !exited && now >= killAt)
+            killGroup(now);
+        if (killed && !exited && now >= abandonAt) {
+            abandoned = true;
+            break;
+        }
+
+        milliseconds wait{-1};
+        auto limitTo = [&](milliseconds limit) {
+            if (wait.count() < 0 || limit < wait)
+                wait = limit;
+        };
+        if (exited)
+            limitTo(until(drainUntil, now));
+        else {
+            if (exitFd < 0)
+                limitTo(kExitPollSlice);
+            if (!terminating && deadline)
+                limitTo(until(*deadline, now));
+            if (!terminating && request.cancel)
+                limitTo(kCancelPollSlice);
+            if (terminating && !killed)
+                limitTo(until(killAt, now));
+            if (killed)
+                limitTo(until(abandonAt, now));
+        }
+
+        pollfd fds[4];
+        nfds_t count = 0;
+        int outIndex = -1, errIndex = -1, inIndex = -1;
+        if (outFd >= 0) {
+            outIndex = static_cast<int>(count);
+            fds[count++] = {outFd, POLLIN, 0};
+        }
+        if (errFd >= 0) {
+            errIndex = static_cast<int>(count);
+            fds[count++] = {errFd, POLLIN, 0};
+        }
+        if (inFd >= 0) {
+            inIndex = static_cast<int>(count);
+            fds[count++] = {inFd, POLLOUT, 0};
+        }
+        if (exitFd >= 0 && !exited)
+            fds[count++] = {exitFd, POLLIN, 0};
+
+        const int ready = ::poll(fds, count, static_cast<int>(std::min<long long>(wait.count(), 60'000)));
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            // Should not happen with valid descriptors; avoid spinning.
+            std::this_thread::sleep_for(kExitPollSlice);
+            continue;
+        }
+        if (outIndex >= 0 && fds[outIndex].revents != 0)
+            readFrom(outFd, Stream::StandardOutput);
+        if (errIndex >= 0 && fds[errIndex].revents != 0)
+            readFrom(errFd, Stream::StandardError);
+        if (inIndex >= 0 && inFd >= 0 && fds[inIndex].revents != 0) {
+            if (fds[inIndex].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+                closeFd(inFd);
+            } else {
+                const size_t length = std::min(kWriteChunk, static_cast<size_t>(input.size() - written));
+                const ssize_t sent = ::write(inFd, input.constData() + written, length);
+                if (sent > 0) {
+                    written += sent;
+                    if (written >= input.size())
+                        closeFd(inFd);
+                } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+                    closeFd(inFd); // EPIPE: the child stopped reading
+                }
+            }
+        }
+    }
+
+    closeFd(outFd);
+    closeFd(errFd);
+    closeFd(inFd);
+    closeFd(exitFd);
+
+    if (abandoned) {
+        // Reap it whenever the kernel lets it go, without holding the caller.
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        result.crashed = true;
+        result.exitStatus = SIGKILL;
+        return result;
+    }
+
+    int status = 0;
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(pid, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped == pid) {
+        if (WIFEXITED(status)) {
+            result.exitStatus = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            result.crashed = true;
+            result.exitStatus = WTERMSIG(status);
+        }
+    } else if (exitInfo.si_code == CLD_EXITED) {
+        result.exitStatus = exitInfo.si_status;
+    } else {
+        result.crashed = true;
+        result.exitStatus = exitInfo.si_status;
+    }
+    return result;
+}
