@@ -1,0 +1,198 @@
+#include "junk/DirectorySize.h"
+
+#include <QFile>
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace DirectorySize {
+
+namespace {
+
+// The kernel's record layout for getdents64; the name follows d_type.
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+};
+constexpr size_t kDirentNameOffset = offsetof(LinuxDirent64, d_type) + 1;
+
+constexpr size_t kBufferSize = 131072;
+
+struct FolderIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+struct FolderIdentityHash {
+    size_t operator()(const FolderIdentity& id) const noexcept
+    {
+        return std::hash<unsigned long long>()((static_cast<unsigned long long>(id.device) << 32) ^ id.inode);
+    }
+};
+
+bool isValidUtf8(const char* bytes, size_t length)
+{
+    size_t i = 0;
+    while (i < length) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        size_t extra = 0;
+        unsigned int codePoint = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            codePoint = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            codePoint = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            codePoint = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= length)
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        const unsigned int minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (codePoint < minimum[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+struct FileSizes {
+    qint64 allocated; // blocks actually allocated
+    qint64 length;    // logical length
+};
+
+qint64 roundUp(qint64 length, qint64 block)
+{
+    if (block <= 0)
+        return length;
+    const qint64 blocks = length / block + (length % block ? 1 : 0);
+    if (blocks > LLONG_MAX / block)
+        return length;
+    return blocks * block;
+}
+
+} // namespace
+
+std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallocated)
+{
+    std::vector<char> buffer(kBufferSize);
+    std::vector<std::string> stack;
+    stack.push_back(QFile::encodeName(path).toStdString());
+    std::unordered_set<FolderIdentity, FolderIdentityHash> visited;
+
+    qint64 sum = 0;
+    qint64 blockSize = 4096;
+    // Block rounding of files without allocated space: the file systems the
+    // rules were first written for report their own sizes; every file system
+    // here gets the rounding.
+    bool roundUnallocated = true;
+    bool first = true;
+
+    while (!stack.empty()) {
+        std::string folder = std::move(stack.back());
+        stack.pop_back();
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            if (first)
+                return std::nullopt;
+            continue;
+        }
+        struct stat folderStat {};
+        if (::fstat(fd, &folderStat) == 0) {
+            // Bind mounts and similar can show a folder inside itself.
+            if (!visited.insert({folderStat.st_dev, folderStat.st_ino}).second) {
+                ::close(fd);
+                continue;
+            }
+        }
+        if (first) {
+            struct statfs fs {};
+            if (::fstatfs(fd, &fs) == 0 && fs.f_bsize != 0)
+                blockSize = static_cast<qint64>(fs.f_bsize);
+        }
+        const std::string prefix = folder == "/" ? std::string() : folder;
+
+        for (;;) {
+            const long count = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+            if (count <= 0) {
+                if (count < 0 && first) {
+                    ::close(fd);
+                    return std::nullopt;
+                }
+                break;
+            }
+            long offset = 0;
+            while (offset < count) {
+                const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer.data() + offset);
+                if (entry->d_reclen == 0)
+                    break;
+                offset += entry->d_reclen;
+                const char* name = reinterpret_cast<const char*>(entry) + kDirentNameOffset;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                    continue;
+
+                unsigned char type = entry->d_type;
+                struct stat st {};
+                bool haveStat = false;
+                if (type == DT_UNKNOWN || type == DT_REG) {
+                    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                        continue;
+                    haveStat = true;
+                    type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
+                }
+                if (type == DT_REG && haveStat) {
+                    const FileSizes sizes{static_cast<qint64>(st.st_blocks) * 512, static_cast<qint64>(st.st_size)};
+                    if (roundUnallocated && sizes.allocated < 1 && sizes.length > 0) {
+                        sum += roundUp(sizes.length, blockSize);
+                    } else if (logicalWhenUnallocated) {
+                        if (sizes.allocated >= 1)
+                            sum += sizes.allocated;
+                        else if (sizes.length > 0)
+                            sum += sizes.length;
+                    } else {
+                        sum += sizes.allocated > 0 ? sizes.allocated : 0;
+                    }
+                } else if (type == DT_DIR) {
+                    const size_t length = std::strlen(name);
+                    if (!isValidUtf8(name, length))
+                        continue;
+                    std::string child;
+                    child.reserve(prefix.size() + 1 + length);
+                    child.append(prefix).append(1, '/').append(name, length);
+                    stack.push_back(std::move(child));
+                }
+                // Links, devices, sockets: nothing, never followed.
+            }
+        }
+        ::close(fd);
+        first = false;
+    }
+    return sum;
+}
+
+} // namespace DirectorySize
