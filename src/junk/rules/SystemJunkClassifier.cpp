@@ -1,0 +1,590 @@
+#include "junk/rules/SystemJunkClassifier.h"
+
+#include "junk/rules/SystemJunkPaths.h"
+#include "platform/AppIdentity.h"
+
+#include <QSet>
+
+using SystemJunkPaths::comparable;
+using SystemJunkPaths::isInside;
+using SystemJunkPaths::isStrictlyInside;
+
+namespace SystemJunkClassifier {
+
+namespace {
+
+const QStringList& systemTrees()
+{
+    static const QStringList list = {
+        QStringLiteral("/usr"),   QStringLiteral("/bin"),    QStringLiteral("/sbin"),
+        QStringLiteral("/opt"),   QStringLiteral("/dev"),    QStringLiteral("/system"),
+        QStringLiteral("/volumes"), QStringLiteral("/private"),
+    };
+    return list;
+}
+
+const QStringList& exactSystemNodes()
+{
+    static const QStringList list = {
+        QStringLiteral("/"),                 QStringLiteral("/applications"),
+        QStringLiteral("/library"),          QStringLiteral("/users"),
+        QStringLiteral("/cores"),            QStringLiteral("/tmp"),
+        QStringLiteral("/library/caches"),   QStringLiteral("/library/logs"),
+        QStringLiteral("/private/var"),      QStringLiteral("/private/var/log"),
+        QStringLiteral("/private/var/folders"),
+    };
+    return list;
+}
+
+const QStringList& exactHomeChildren()
+{
+    static const QStringList list = {
+        QStringLiteral("caches"),    QStringLiteral("logs"),      QStringLiteral("application support"),
+        QStringLiteral("preferences"), QStringLiteral("containers"), QStringLiteral("developer"),
+        QStringLiteral("desktop"),   QStringLiteral("documents"), QStringLiteral("downloads"),
+        QStringLiteral("pictures"),  QStringLiteral("movies"),    QStringLiteral("music"),
+        QStringLiteral("public"),    QStringLiteral("applications"),
+    };
+    return list;
+}
+
+const QStringList& exactLibraryChildren()
+{
+    static const QStringList list = {
+        QStringLiteral("caches"),      QStringLiteral("logs"),       QStringLiteral("application support"),
+        QStringLiteral("preferences"), QStringLiteral("containers"), QStringLiteral("developer"),
+    };
+    return list;
+}
+
+const QStringList& personalHomeFolders()
+{
+    static const QStringList list = {
+        QStringLiteral("desktop"), QStringLiteral("documents"), QStringLiteral("downloads"),
+        QStringLiteral("movies"),  QStringLiteral("music"),     QStringLiteral("pictures"),
+        QStringLiteral("public"),
+    };
+    return list;
+}
+
+const QStringList& namedAppCachesLower()
+{
+    static const QStringList list = {
+        QStringLiteral("/persistentcache"), QStringLiteral("/media cache"),
+        QStringLiteral("/gpucache"),        QStringLiteral("/code cache"),
+        QStringLiteral("/.dropbox.cache"),  QStringLiteral("/application support/dropbox/cache"),
+    };
+    return list;
+}
+
+const QStringList& namedAppCachesRealCase()
+{
+    static const QStringList list = {
+        QStringLiteral("/PersistentCache"), QStringLiteral("/Media Cache"),
+        QStringLiteral("/GPUCache"),        QStringLiteral("/Code Cache"),
+        QStringLiteral("/.dropbox.cache"),  QStringLiteral("/Application Support/Dropbox/Cache"),
+    };
+    return list;
+}
+
+const QStringList& rebuildableDeveloperFolders()
+{
+    static const QStringList list = {
+        QStringLiteral("/node_modules"),    QStringLiteral("/deriveddata"),
+        QStringLiteral("/.gradle"),         QStringLiteral("/.build"),
+        QStringLiteral("/.venv"),           QStringLiteral("/coresimulator"),
+        QStringLiteral("/ios devicesupport"), QStringLiteral("/watchos devicesupport"),
+        QStringLiteral("/.next"),           QStringLiteral("/.nuxt"),
+        QStringLiteral("/__pycache__"),     QStringLiteral("/.parcel-cache"),
+        QStringLiteral("/.turbo"),          QStringLiteral("/pods"),
+    };
+    return list;
+}
+
+const QStringList& developerPathParts()
+{
+    static const QStringList list = {
+        QStringLiteral("/DerivedData"),   QStringLiteral("/Xcode/Archives"),
+        QStringLiteral("/CoreSimulator"), QStringLiteral("/iOS DeviceSupport"),
+        QStringLiteral("/watchOS DeviceSupport"), QStringLiteral("/node_modules"),
+        QStringLiteral("/.build"),        QStringLiteral("/dist"),
+        QStringLiteral("/.next"),         QStringLiteral("/.nuxt"),
+        QStringLiteral("/__pycache__"),   QStringLiteral("/.gradle"),
+        QStringLiteral("/.parcel-cache"), QStringLiteral("/.turbo"),
+        QStringLiteral("/Pods"),
+    };
+    return list;
+}
+
+const QStringList& developerPathEndings()
+{
+    static const QStringList list = {
+        QStringLiteral("/target"), QStringLiteral("/build"), QStringLiteral("/venv"), QStringLiteral("/.venv"),
+    };
+    return list;
+}
+
+const QStringList& appDataFolders()
+{
+    static const QStringList list = {
+        QStringLiteral("/Library/Application Support/"), QStringLiteral("/Library/Preferences/"),
+        QStringLiteral("/Library/Containers/"),          QStringLiteral("/Library/Group Containers/"),
+        QStringLiteral("/Library/HTTPStorages/"),        QStringLiteral("/Library/Saved Application State/"),
+        QStringLiteral("/Library/WebKit/"),
+    };
+    return list;
+}
+
+bool containsAny(const QString& text, const QStringList& needles)
+{
+    for (const QString& needle : needles) {
+        if (text.contains(needle))
+            return true;
+    }
+    return false;
+}
+
+bool endsWithAny(const QString& text, const QStringList& endings)
+{
+    for (const QString& ending : endings) {
+        if (text.endsWith(ending))
+            return true;
+    }
+    return false;
+}
+
+QString lastComponent(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? trimmed : trimmed.mid(slash + 1);
+}
+
+// The extension of the last component, lower-cased; a name that is only a
+// dot and letters (".dmg") has none.
+QString lowerExtension(const QString& path)
+{
+    const QString name = lastComponent(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {};
+    return name.mid(dot + 1).toLower();
+}
+
+bool hasInstallerExtension(const QString& path)
+{
+    static const QSet<QString> extensions = {
+        QStringLiteral("dmg"), QStringLiteral("pkg"), QStringLiteral("iso"),
+        QStringLiteral("xip"), QStringLiteral("mpkg"),
+    };
+    return extensions.contains(lowerExtension(path));
+}
+
+// The home-relative rules need an absolute home other than "/".
+bool isUsableHome(const QString& comparableHome)
+{
+    return comparableHome.size() > 1 && comparableHome.startsWith(QLatin1Char('/'));
+}
+
+QString firstPartAfterUsers(const QString& comparablePath)
+{
+    const QStringList parts = comparablePath.mid(7).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.first();
+}
+
+bool isAppleCachePart(const QString& part)
+{
+    return part == QLatin1String("com.apple") || part.startsWith(QLatin1String("com.apple."))
+        || part.contains(QLatin1String(".com.apple.")) || part.endsWith(QLatin1String(".com.apple"));
+}
+
+bool isBundleIdentifierShaped(const QString& part, qsizetype* labelCount)
+{
+    const QStringList labels = part.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (labels.size() < 3)
+        return false;
+    for (const QString& label : labels) {
+        const QChar first = label.at(0);
+        const bool startsWithLetter = first.unicode() < 128 && first.isLetter();
+        if (!startsWithLetter)
+            return false;
+        for (QChar c : label) {
+            const char16_t u = c.unicode();
+            const bool allowed = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+                || u == '-' || u == '_';
+            if (!allowed)
+                return false;
+        }
+    }
+    *labelCount = labels.size();
+    return true;
+}
+
+bool isHexDigits(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString normalize(const QString& path, const QString& home)
+{
+    auto isBlankOrTab = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype start = 0;
+    qsizetype end = path.size();
+    while (start < end && isBlankOrTab(path.at(start)))
+        ++start;
+    while (end > start && isBlankOrTab(path.at(end - 1)))
+        --end;
+    QString result = path.mid(start, end - start);
+
+    if (result == QLatin1String("~") || result.startsWith(QLatin1String("~/")))
+        result = home + result.mid(1);
+
+    if (!result.startsWith(QLatin1Char('/')))
+        return result;
+
+    // Lexical resolution, as a file URL is standardised: ".." above the root
+    // stays at the root, and links are not followed.
+    QStringList kept;
+    for (const QString& part : result.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept.append(part);
+    }
+    return QLatin1Char('/') + kept.join(QLatin1Char('/'));
+}
+
+bool isOtherUserHome(const QString& p, const QString& h)
+{
+    if (p == QLatin1String("/users") || !p.startsWith(QLatin1String("/users/")))
+        return false;
+    const QString part = firstPartAfterUsers(p);
+    if (part.isEmpty() || part == QLatin1String("shared"))
+        return false;
+    if (h.startsWith(QLatin1String("/users/"))) {
+        const QString homePart = firstPartAfterUsers(h);
+        if (!homePart.isEmpty())
+            return part != homePart;
+    }
+    return true;
+}
+
+bool isLarkspanData(const QString& p, const QString& h)
+{
+    const QString id = AppIdentity::bundleIdentifier().toLower();
+    const QString name = AppIdentity::name().toLower();
+    const QStringList ownFolders = {
+        QStringLiteral("/library/application support/") + id,
+        QStringLiteral("/library/application support/") + name,
+        QStringLiteral("/library/caches/") + id,
+        QStringLiteral("/library/caches/") + name,
+    };
+    for (const QString& folder : ownFolders) {
+        if (isInside(p, h + folder))
+            return true;
+    }
+    return false;
+}
+
+bool isHomeContentBlocked(const QString& p, const QString& h)
+{
+    if (h.isEmpty() || h == QLatin1String("/") || !isInside(p, h) || p == h)
+        return false;
+    for (const QString& name : personalHomeFolders()) {
+        const QString folder = h + QLatin1Char('/') + name;
+        if (!isInside(p, folder))
+            continue;
+        if (name == QLatin1String("downloads") && isStrictlyInside(p, folder) && hasInstallerExtension(p))
+            return false;
+        return true;
+    }
+    if (isInside(p, h + QLatin1String("/.trash")) || isInside(p, h + QLatin1String("/library/mobile documents"))
+        || isInside(p, h + QLatin1String("/library/cloudstorage")))
+        return true;
+    return isLarkspanData(p, h);
+}
+
+bool isBlockedTree(const QString& p, const QString& h)
+{
+    for (const QString& tree : systemTrees()) {
+        if (!isInside(p, tree))
+            continue;
+        const bool homeInTemporaryFolder = h.startsWith(QLatin1String("/private/tmp/")) && isInside(p, h);
+        if (!homeInTemporaryFolder)
+            return true;
+        break;
+    }
+    return isOtherUserHome(p, h) || isHomeContentBlocked(p, h);
+}
+
+bool isExactProtectedNode(const QString& p, const QString& h)
+{
+    if (exactSystemNodes().contains(p))
+        return true;
+    if (h.isEmpty() || h == QLatin1String("/"))
+        return false;
+    if (p == h || p == h + QLatin1String("/library"))
+        return true;
+    for (const QString& child : exactHomeChildren()) {
+        if (p == h + QLatin1Char('/') + child)
+            return true;
+    }
+    for (const QString& child : exactLibraryChildren()) {
+        if (p == h + QLatin1String("/library/") + child)
+            return true;
+    }
+    return false;
+}
+
+bool isProtectedRoot(const QString& path, const QString& home)
+{
+    const QString normalized = normalize(path, home);
+    if (normalized.isEmpty())
+        return true;
+    const QString p = comparable(normalized);
+    const QString h = comparable(normalize(home, home));
+    return isBlockedTree(p, h) || isExactProtectedNode(p, h);
+}
+
+bool isAppleCache(const QString& p)
+{
+    static const QString prefix = QStringLiteral("/library/caches/");
+    if (!p.startsWith(prefix))
+        return false;
+    for (const QString& rawPart : p.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QString part = rawPart.toLower();
+        if (isAppleCachePart(part))
+            return true;
+        for (const char* groupPrefix : {"groups.", "group."}) {
+            if (part.startsWith(QLatin1String(groupPrefix))) {
+                if (isAppleCachePart(part.mid(qsizetype(qstrlen(groupPrefix)))))
+                    return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+bool isNamedAppCache(const QString& p, const QString& h)
+{
+    return isInside(p, h) && containsAny(p, namedAppCachesLower());
+}
+
+bool isDeveloperJunk(const QString& p, const QString& h)
+{
+    if (!isInside(p, h))
+        return false;
+    if (isInside(p, h + QLatin1String("/library/developer/xcode/archives")))
+        return false;
+    if (p.startsWith(h + QLatin1String("/library/developer/")))
+        return true;
+    for (const QString& folder : rebuildableDeveloperFolders()) {
+        if (p.contains(folder + QLatin1Char('/')) || p.endsWith(folder))
+            return true;
+    }
+    return false;
+}
+
+bool isDeletableLocation(const QString& path, const QString& home)
+{
+    const QString p = comparable(normalize(path, home));
+    const QString h = comparable(normalize(home, home));
+    if (p.isEmpty() || p == QLatin1String("/") || isProtectedRoot(path, home))
+        return false;
+
+    const bool homeRules = isUsableHome(h);
+    if (homeRules && isStrictlyInside(p, h + QLatin1String("/library/caches")) && !isLarkspanData(p, h))
+        return true;
+    if (homeRules && isStrictlyInside(p, h + QLatin1String("/library/logs")))
+        return true;
+    if (p.startsWith(QLatin1String("/library/caches/")) && !isAppleCache(p))
+        return true;
+    if (p.startsWith(QLatin1String("/library/logs/")))
+        return true;
+    if (!homeRules)
+        return false;
+    if (p.startsWith(h + QLatin1String("/downloads/")) && hasInstallerExtension(p))
+        return true;
+    if (p.startsWith(h + QLatin1String("/library/application support/mobilesync/backup/")))
+        return true;
+    if (isNamedAppCache(p, h))
+        return true;
+    return isDeveloperJunk(p, h);
+}
+
+bool isInsideTrash(const QString& path, const QString& home)
+{
+    const QString p = comparable(normalize(path, home));
+    const QString h = comparable(normalize(home, home));
+    if (!h.isEmpty() && isInside(p, h + QLatin1String("/.trash")))
+        return true;
+    return p.contains(QLatin1String("/.trashes/")) || p.endsWith(QLatin1String("/.trashes"))
+        || p.contains(QLatin1String("/.trash/")) || p.endsWith(QLatin1String("/.trash"));
+}
+
+std::optional<QString> bundleIdentifier(const QString& path)
+{
+    std::optional<QString> best;
+    qsizetype bestLabels = 0;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        qsizetype labels = 0;
+        if (isBundleIdentifierShaped(part, &labels) && labels > bestLabels) {
+            best = part;
+            bestLabels = labels;
+        }
+    }
+    return best;
+}
+
+std::optional<QString> owningApp(const QString& path, JunkCategory category,
+                                 const QHash<QString, QString>& runningNames)
+{
+    if (const std::optional<QString> id = bundleIdentifier(path)) {
+        if (const auto found = runningNames.constFind(*id); found != runningNames.constEnd())
+            return found.value();
+        if (const auto found = runningNames.constFind(id->toLower()); found != runningNames.constEnd())
+            return found.value();
+        return id;
+    }
+
+    if (category == JunkCategory::developer && path.contains(QLatin1String("/DerivedData/"))) {
+        const QString last = lastComponent(path);
+        const qsizetype dash = last.lastIndexOf(QLatin1Char('-'));
+        if (dash > 0) {
+            const QString hash = last.mid(dash + 1);
+            if (hash.size() >= 8 && isHexDigits(hash))
+                return last.left(dash);
+        }
+    }
+
+    qsizetype at = path.indexOf(QLatin1String(".app/"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        at = path.lastIndexOf(QLatin1String(".app"), -1, Qt::CaseInsensitive);
+    if (at < 0)
+        return std::nullopt;
+    QString name = lastComponent(path.left(at) + QLatin1String(".app"));
+    name.remove(QLatin1String(".app"));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+bool belongsToRunningApp(const QString& path, const QStringList& bundleIDs, const QStringList& appPaths)
+{
+    const QStringList parts = path.toLower().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& id : bundleIDs) {
+        if (id.isEmpty())
+            continue;
+        for (const QString& part : parts) {
+            if (part == id || part.startsWith(id + QLatin1Char('.')))
+                return true;
+        }
+    }
+    for (const QString& appPath : appPaths) {
+        if (appPath.size() > 1 && isInside(path, appPath))
+            return true;
+    }
+    return false;
+}
+
+QStringList pathsBlockedByRunningApps(const QStringList& paths, const QStringList& bundleIDs,
+                                      const QStringList& appPaths, const QString& home)
+{
+    const QString normalizedHome = normalize(home, home);
+    QStringList ids;
+    ids.reserve(bundleIDs.size());
+    for (const QString& id : bundleIDs)
+        ids.append(id.toLower());
+    QStringList apps;
+    apps.reserve(appPaths.size());
+    for (const QString& appPath : appPaths)
+        apps.append(normalize(appPath, normalizedHome));
+
+    QStringList blocked;
+    for (const QString& path : paths) {
+        if (belongsToRunningApp(normalize(path, normalizedHome), ids, apps))
+            blocked.append(path);
+    }
+    return blocked;
+}
+
+bool sectionMentions(const QString& section, const QString& word)
+{
+    QString current;
+    auto matches = [&word](const QString& w) { return !w.isEmpty() && w.toLower().startsWith(word); };
+    for (QChar c : section) {
+        if (c.isLetter()) {
+            current.append(c);
+            continue;
+        }
+        if (matches(current))
+            return true;
+        current.clear();
+    }
+    return matches(current);
+}
+
+bool isDeviceBackup(const QString& path, const QString& section)
+{
+    if (path.contains(QLatin1String("/MobileSync/Backup")))
+        return true;
+    return sectionMentions(section, QStringLiteral("backup"))
+        && (sectionMentions(section, QStringLiteral("ios")) || sectionMentions(section, QStringLiteral("ipad"))
+            || sectionMentions(section, QStringLiteral("device")));
+}
+
+bool isTrash(const QString& path, const QString& home)
+{
+    if (isInside(path, home + QLatin1String("/.Trash")) || path.contains(QLatin1String("/.Trashes/"))
+        || path.endsWith(QLatin1String("/.Trashes")))
+        return true;
+    const QString lower = path.toLower();
+    return lower.contains(QLatin1String("/.trash/")) || lower.endsWith(QLatin1String("/.trash"))
+        || (lower.contains(QLatin1String("mobile documents")) && lower.contains(QLatin1String(".trash")));
+}
+
+bool isCache(const QString& path, const QString& /*home*/, const QString& section)
+{
+    return path.contains(QLatin1String("/Library/Caches"))
+        || (path.contains(QLatin1String("/Library/Containers/")) && path.contains(QLatin1String("/Data/Library/Caches")))
+        || sectionMentions(section, QStringLiteral("cache"));
+}
+
+bool isAppSpecificCache(const QString& path)
+{
+    return !isCache(path, QString(), QString()) && containsAny(path, namedAppCachesRealCase());
+}
+
+bool isLog(const QString& path, const QString& /*home*/, const QString& section)
+{
+    return path.contains(QLatin1String("/Library/Logs"))
+        || (path.contains(QLatin1String("/Library/Containers/")) && path.contains(QLatin1String("/Data/Library/Logs")))
+        || sectionMentions(section, QStringLiteral("log"));
+}
+
+bool isDeveloper(const QString& path, const QString& section)
+{
+    return containsAny(path, developerPathParts()) || endsWithAny(path, developerPathEndings())
+        || sectionMentions(section, QStringLiteral("developer")) || sectionMentions(section, QStringLiteral("xcode"));
+}
+
+bool looksLikeAppData(const QString& path)
+{
+    return containsAny(path, appDataFolders());
+}
+
+} // namespace SystemJunkClassifier

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Where the System Junk history file lives: under this home folder. The
+// runtime switchboard rebinds it to the fixture home.
+namespace SystemJunkHistory {
+
+QString resolvedHome();
+// An empty function restores the current user's home folder.
+void setResolvedHome(std::function<QString()> source);
+
+} // namespace SystemJunkHistory
