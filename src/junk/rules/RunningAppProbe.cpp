@@ -1,0 +1,52 @@
+#include "junk/rules/RunningAppProbe.h"
+
+#include "platform/RunningProcesses.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <mutex>
+
+namespace RunningAppProbe {
+
+namespace {
+
+std::mutex sourceMutex; // guards installedSource only
+std::shared_ptr<const FixtureSource> installedSource;
+
+} // namespace
+
+RunningAppSnapshot current()
+{
+    std::shared_ptr<const FixtureSource> source;
+    {
+        std::lock_guard lock(sourceMutex);
+        source = installedSource;
+    }
+    // The source takes the switchboard's lock itself; ours is released by now.
+    if (source && *source) {
+        if (std::optional<RunningAppSnapshot> simulated = (*source)())
+            return *std::move(simulated);
+    }
+    return fromProcessTable(QStringLiteral("/proc"));
+}
+
+void setFixtureSource(FixtureSource source)
+{
+    auto shared = source ? std::make_shared<const FixtureSource>(std::move(source)) : nullptr;
+    std::lock_guard lock(sourceMutex);
+    installedSource = std::move(shared);
+}
+
+RunningAppSnapshot fromProcessTable(const QString& root)
+{
+    RunningAppSnapshot snapshot;
+    for (const RunningProcess& process : RunningProcesses::ownedBy(::getuid(), root)) {
+        snapshot.bundlePaths.append(process.executablePath);
+        if (!process.name.isEmpty())
+            snapshot.namesByPath.insert(process.executablePath, process.name);
+    }
+    return snapshot;
+}
+
+} // namespace RunningAppProbe

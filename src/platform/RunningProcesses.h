@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+#include <vector>
+
+// The processes of one user that run a program file, as the kernel's process
+// file system lists them. This platform's stand-in for the list of running
+// applications: it has no application bundles, so a process is known by its
+// executable's path and file name.
+struct RunningProcess {
+    pid_t pid = 0;
+    QString name;           // the executable's file name, else the kernel's short name
+    QString executablePath; // absolute; a replaced or deleted file keeps its old path
+    bool operator==(const RunningProcess&) const = default;
+};
+
+namespace RunningProcesses {
+
+// In ascending process-identifier order. Kernel threads (no executable) and
+// processes that exit while the table is read are left out; an unreadable
+// table gives an empty list.
+std::vector<RunningProcess> ownedBy(uid_t uid, const QString& root = QStringLiteral("/proc"));
+
+} // namespace RunningProcesses
