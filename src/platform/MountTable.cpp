@@ -1,0 +1,144 @@
+#include "platform/MountTable.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace MountTable {
+
+namespace {
+
+// The kernel writes space, tab, newline and backslash in mount points as
+// three-digit octal escapes ("\040").
+QString decodeField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool ok = digits.size() == 3;
+            for (char d : digits)
+                ok = ok && d >= '0' && d <= '7';
+            if (ok) {
+                out.append(char(digits.toInt(nullptr, 8)));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return QString::fromUtf8(out);
+}
+
+struct Cache {
+    std::mutex mutex; // guards everything below
+    int fd = -1;
+    bool loaded = false;
+    QList<Entry> entries;
+};
+
+Cache& cache()
+{
+    static Cache instance;
+    return instance;
+}
+
+QByteArray readAll(int fd)
+{
+    QByteArray text;
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        return text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, n);
+    }
+    return text;
+}
+
+} // namespace
+
+QList<Entry> parseMountInfo(const QByteArray& text)
+{
+    QList<Entry> entries;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        const qsizetype dash = fields.indexOf(QByteArray("-"), 6);
+        if (fields.size() < 7 || dash < 0)
+            continue;
+        Entry entry;
+        entry.mountPoint = decodeField(fields[4]);
+        if (!entry.mountPoint.startsWith(QLatin1Char('/')))
+            continue;
+        if (dash + 1 < fields.size())
+            entry.fileSystem = decodeField(fields[dash + 1]);
+        if (dash + 2 < fields.size())
+            entry.source = decodeField(fields[dash + 2]);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QList<Entry> current()
+{
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    if (c.fd < 0)
+        c.fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (c.fd < 0)
+        return {};
+    // The kernel marks the file with POLLPRI|POLLERR after any mount change.
+    pollfd probe{c.fd, POLLPRI, 0};
+    const bool changed = ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLPRI | POLLERR));
+    if (!c.loaded || changed) {
+        c.entries = parseMountInfo(readAll(c.fd));
+        c.loaded = true;
+    }
+    return c.entries;
+}
+
+QString longestMountAbove(const QString& canonicalPath, const QList<Entry>& mounts)
+{
+    QString best;
+    for (const Entry& entry : mounts) {
+        const QString& m = entry.mountPoint;
+        const bool above = m == QLatin1String("/") || canonicalPath == m
+            || canonicalPath.startsWith(m + QLatin1Char('/'));
+        if (above && m.size() > best.size())
+            best = m;
+    }
+    return best;
+}
+
+Lookup mountOf(const QString& path)
+{
+    const QByteArray native = path.toUtf8();
+    if (native.isEmpty() || native.contains('\0'))
+        return {};
+    char resolved[PATH_MAX];
+    if (!::realpath(native.constData(), resolved)) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {Lookup::Kind::Missing, {}};
+        return {};
+    }
+    const QString mount = longestMountAbove(QString::fromUtf8(resolved), current());
+    if (mount.isEmpty())
+        return {};
+    return {Lookup::Kind::Mounted, mount};
+}
+
+} // namespace MountTable
