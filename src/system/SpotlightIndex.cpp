@@ -88,6 +88,20 @@ std::optional<QDateTime> dateValue(const QVariantMap& item, const QString& key)
     return value.toDateTime();
 }
 
+// Calls the function with each result that is an item with a text path,
+// in the index's order; everything else is skipped.
+template <typename Function>
+void forEachItem(const FileIndex::Query& query, Function&& function)
+{
+    for (const QVariant& result : query.results()) {
+        if (result.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap item = result.toMap();
+        if (const std::optional<QString> path = textValue(item, FileIndex::kPath))
+            function(*path, item);
+    }
+}
+
 void nameThisThread(const char* name)
 {
     // Linux thread names are at most 15 bytes.
@@ -106,15 +120,9 @@ QList<MetadataProbe::Hit> gather(const QString& scope, qint64 minimumBytes, mill
     // What was gathered before the deadline counts even when gathering did
     // not finish: a partial first list is better than none.
     QList<MetadataProbe::Hit> hits;
-    for (const QVariant& result : query->results()) {
-        if (result.typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap item = result.toMap();
-        const std::optional<QString> path = textValue(item, FileIndex::kPath);
-        if (!path)
-            continue;
-        hits.append({*path, byteValue(item, FileIndex::kSize)});
-    }
+    forEachItem(*query, [&](const QString& path, const QVariantMap& item) {
+        hits.append({path, byteValue(item, FileIndex::kSize)});
+    });
     return hits;
 }
 
@@ -138,19 +146,13 @@ QHash<QString, IndexedDates> gatherDates(const QString& scope, qint64 minimumByt
         return {};
 
     QHash<QString, IndexedDates> dates;
-    for (const QVariant& result : query->results()) {
-        if (result.typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap item = result.toMap();
-        const std::optional<QString> path = textValue(item, FileIndex::kPath);
-        if (!path)
-            continue;
+    forEachItem(*query, [&](const QString& path, const QVariantMap& item) {
         const IndexedDates record{dateValue(item, FileIndex::kLastUsed), dateValue(item, FileIndex::kDateAdded)};
         if (!record.lastOpened && !record.dateAdded)
-            continue;
-        for (const QString& key : pathKeys(*path, given, folded))
+            return;
+        for (const QString& key : pathKeys(path, given, folded))
             dates.insert(key, record);
-    }
+    });
     return dates;
 }
 
