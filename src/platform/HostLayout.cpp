@@ -38,6 +38,10 @@ HostLayout HostLayout::linuxHost(const QString& home)
     const MountTable::Lookup homeMount = MountTable::mountOf(home);
     layout.dataVolume = homeMount.kind == MountTable::Lookup::Kind::Mounted ? homeMount.mountPoint
                                                                             : QStringLiteral("/");
+    layout.systemFolders = {QStringLiteral("/boot"),  QStringLiteral("/lib"),   QStringLiteral("/lib32"),
+                            QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/proc"),
+                            QStringLiteral("/run"),   QStringLiteral("/srv"),   QStringLiteral("/sys"),
+                            QStringLiteral("/snap"),  QStringLiteral("/lost+found")};
     layout.mountOf = &MountTable::mountOf;
     return layout;
 }

@@ -17,6 +17,8 @@ struct HostLayout {
     QString usersFolder;            // the folder that holds every user's home
     QString dataVolume;             // the writable volume that holds the homes
     QStringList automountTriggers;  // paths that must never be resolved
+    // The host's own system folders, beyond the Mac's that the rules know.
+    QStringList systemFolders;
     // The mount that holds a path, following links (statfs-like).
     std::function<MountTable::Lookup(const QString& path)> mountOf;
 

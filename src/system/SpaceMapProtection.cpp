@@ -1,0 +1,393 @@
+// The protection rules of SpaceMapProtection.
+#include "system/SpaceMapProtection.h"
+
+#include "platform/HostLayout.h"
+#include "platform/PlatformTrash.h"
+
+#include <QFile>
+
+#include <plist/plist.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SpaceMapProtection {
+
+namespace {
+
+const QSet<QString>& syntheticNames()
+{
+    static const QSet<QString> names{QStringLiteral("macOS system"), QStringLiteral("Virtual memory"),
+                                     QStringLiteral("Purgeable"), QStringLiteral("Other"),
+                                     QStringLiteral("System (not readable)")};
+    return names;
+}
+
+const QSet<QString>& directoryRoots()
+{
+    static const QSet<QString> roots{QStringLiteral("/applications"), QStringLiteral("/library"),
+                                     QStringLiteral("/users"), QStringLiteral("/cores")};
+    return roots;
+}
+
+const QStringList& homeFolders()
+{
+    static const QStringList names{QStringLiteral("library"),  QStringLiteral("desktop"),
+                                   QStringLiteral("documents"), QStringLiteral("downloads"),
+                                   QStringLiteral("movies"),   QStringLiteral("music"),
+                                   QStringLiteral("pictures"), QStringLiteral("public"),
+                                   QStringLiteral("applications"), QStringLiteral(".trash")};
+    return names;
+}
+
+const QStringList& volumeMetadata()
+{
+    static const QStringList names{
+        QStringLiteral(".spotlight-v100"), QStringLiteral(".trashes"),     QStringLiteral(".fseventsd"),
+        QStringLiteral(".documentrevisions-v100"), QStringLiteral(".temporaryitems"),
+        QStringLiteral("backups.backupdb"), QStringLiteral(".mobilebackups"), QStringLiteral(".journal"),
+        QStringLiteral(".journal_info_block"), QStringLiteral("system volume information"),
+        QStringLiteral("$recycle.bin")};
+    return names;
+}
+
+const QStringList& systemRoots()
+{
+    static const QStringList roots{QStringLiteral("/bin"),     QStringLiteral("/sbin"),  QStringLiteral("/usr"),
+                                   QStringLiteral("/system"),  QStringLiteral("/opt"),   QStringLiteral("/private"),
+                                   QStringLiteral("/tmp"),     QStringLiteral("/etc"),   QStringLiteral("/var"),
+                                   QStringLiteral("/library/apple")};
+    return roots;
+}
+
+bool equalsOrBelow(const QString& key, const QString& root)
+{
+    return key == root || key.startsWith(root + QLatin1Char('/'));
+}
+
+QString lastComponent(const QString& key)
+{
+    return key.mid(key.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// What one evaluation knows besides the path.
+struct Context {
+    QString scanRoot;  // R, resolved
+    QString scanKey;   // RK
+    QString homeKey;   // HK, empty for "/"
+    std::optional<std::int32_t> rootDevice;
+    QStringList runningBundlePaths;
+    bool restricted = false;
+    HostLayout layout;
+};
+
+std::optional<SpaceMapRule> unmappedDataRule(const QString& path, const HostLayout& layout)
+{
+    const QString f = folded(path);
+    const bool homeAutomounts = layout.automountTriggers.contains(QStringLiteral("/home"));
+    if (homeAutomounts && equalsOrBelow(f, QStringLiteral("/home")))
+        return SpaceMapRule::otherVolume;
+    const QString data = QStringLiteral("/system/volumes/data/");
+    if (!f.startsWith(data))
+        return std::nullopt;
+    const QStringList parts = f.mid(data.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || firmlinkNames().contains(parts.first()))
+        return std::nullopt;
+    if (parts.first() == QLatin1String("home"))
+        return SpaceMapRule::otherVolume;
+    return SpaceMapRule::systemLocation;
+}
+
+bool isVolumeMetadata(const QString& rel)
+{
+    for (const QString& name : volumeMetadata())
+        if (equalsOrBelow(rel, QLatin1Char('/') + name))
+            return true;
+    return false;
+}
+
+bool isSystem(const QString& rel, const HostLayout& layout)
+{
+    for (const QString& root : systemRoots())
+        if (equalsOrBelow(rel, root))
+            return true;
+    for (const QString& root : layout.systemFolders)
+        if (equalsOrBelow(rel, folded(root)))
+            return true;
+    return false;
+}
+
+bool isDirectoryRoot(const QString& rel, const HostLayout& layout)
+{
+    return directoryRoots().contains(rel) || rel == folded(layout.usersFolder);
+}
+
+// The Trash folders the platform keeps for this user stay like the home's
+// ".Trash" does.
+bool isPlatformTrash(const QString& key)
+{
+    const QString folder = withoutDataPrefix(PlatformTrash::trashFolder());
+    const QString root = withoutDataPrefix(PlatformTrash::trashRoot());
+    return key == folder || key == root;
+}
+
+bool isHomeFolder(const QString& rel, const QString& homeKey)
+{
+    if (homeKey.isEmpty())
+        return false;
+    if (rel == homeKey)
+        return true;
+    for (const QString& name : homeFolders())
+        if (rel == homeKey + QLatin1Char('/') + name)
+            return true;
+    return false;
+}
+
+bool isCloudRoot(const QString& rel, const QString& homeKey)
+{
+    if (homeKey.isEmpty())
+        return false;
+    const QString documents = homeKey + QStringLiteral("/library/mobile documents");
+    const QString storage = homeKey + QStringLiteral("/library/cloudstorage");
+    for (const QString& root : {documents, storage}) {
+        if (rel == root)
+            return true;
+        if (rel.startsWith(root + QLatin1Char('/')) && !rel.mid(root.size() + 1).contains(QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+bool isOtherUserUnder(const QString& key, const QString& usersKey, const QString& homeKey, bool sharedAllowed)
+{
+    if (!key.startsWith(usersKey + QLatin1Char('/')))
+        return false;
+    const QStringList parts = key.mid(usersKey.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return false;
+    if (sharedAllowed && parts.first() == QLatin1String("shared"))
+        return false;
+    return parts.first() != lastComponent(homeKey);
+}
+
+bool isOtherUser(const QString& rel, const QString& key, const Context& ctx)
+{
+    if (isOtherUserUnder(rel, QStringLiteral("/users"), ctx.homeKey, true))
+        return true;
+    // The host's own homes folder ("/home" on Linux), judged on the whole key
+    // because that folder is often a volume of its own.
+    const QString usersKey = folded(ctx.layout.usersFolder);
+    return usersKey != QLatin1String("/users") && usersKey != QLatin1String("/")
+        && isOtherUserUnder(key, usersKey, ctx.homeKey, false);
+}
+
+QString runningProgramKey()
+{
+    static const QString key = [] {
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n <= 0)
+            return QString();
+        return withoutDataPrefix(QFile::decodeName(QByteArray(buffer, n)));
+    }();
+    return key;
+}
+
+std::optional<QString> bundleIdentifierOf(const QString& bundlePath)
+{
+    QFile file(bundlePath + QStringLiteral("/Contents/Info.plist"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.read(4 * 1024 * 1024);
+    plist_t root = nullptr;
+    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+    if (!root)
+        return std::nullopt;
+    std::optional<QString> identifier;
+    if (plist_get_node_type(root) == PLIST_DICT) {
+        plist_t node = plist_dict_get_item(root, "CFBundleIdentifier");
+        if (node && plist_get_node_type(node) == PLIST_STRING) {
+            char* value = nullptr;
+            plist_get_string_val(node, &value);
+            if (value)
+                identifier = QString::fromUtf8(value);
+            std::free(value);
+        }
+    }
+    plist_free(root);
+    return identifier;
+}
+
+bool isOwnApp(const QString& path, const QString& homeKey)
+{
+    const QString key = withoutDataPrefix(path);
+    const QString own = runningProgramKey();
+    if (!own.isEmpty() && own != QLatin1String("/") && equalsOrBelow(key, own))
+        return true;
+    const QString id = QString::fromLatin1(kOwnBundleID);
+    if (!homeKey.isEmpty()) {
+        const QString support = withoutDataPrefix(homeKey + QStringLiteral("/Library/Application Support/") + id);
+        const QString caches = withoutDataPrefix(homeKey + QStringLiteral("/Library/Caches/") + id);
+        if (equalsOrBelow(key, support) || equalsOrBelow(key, caches))
+            return true;
+    }
+    for (QString p = lexical(path); p != QLatin1String("/"); p = lexical(p.left(p.lastIndexOf(QLatin1Char('/'))))) {
+        if (p.endsWith(QLatin1String(".app")) && lastComponent(p).size() > 4) {
+            const std::optional<QString> bundleID = bundleIdentifierOf(p);
+            return bundleID && bundleID->compare(id, Qt::CaseInsensitive) == 0;
+        }
+    }
+    return false;
+}
+
+bool isInsideRunningApp(const QString& path, const QStringList& bundles)
+{
+    const QString key = withoutDataPrefix(path);
+    for (const QString& bundle : bundles) {
+        const QString b = withoutDataPrefix(resolve(bundle));
+        if (!b.isEmpty() && b != QLatin1String("/") && equalsOrBelow(key, b))
+            return true;
+    }
+    return false;
+}
+
+std::optional<struct stat> lstatOf(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+bool hasRestrictedFlag(const struct stat& st)
+{
+#ifdef Q_OS_MACOS
+    return (st.st_flags & 0x80000) != 0; // the system-restricted flag
+#else
+    Q_UNUSED(st);
+    return false;
+#endif
+}
+
+std::optional<SpaceMapRule> ruleFor(const QString& path, const Context& ctx)
+{
+    const QString key = withoutDataPrefix(path);
+    if (equalsOrBelow(key, QStringLiteral("/dev")))
+        return SpaceMapRule::systemLocation;
+    if (key == QLatin1String("/") || path == QLatin1String("/") || path == QLatin1String("/System/Volumes/Data")
+        || path == ctx.scanRoot || key == ctx.scanKey)
+        return SpaceMapRule::volumeRoot;
+    const QString volumes = QStringLiteral("/volumes/");
+    const bool onVolumes = key.startsWith(volumes) && key.size() > volumes.size();
+    if (onVolumes && !key.mid(volumes.size()).contains(QLatin1Char('/')))
+        return SpaceMapRule::volumeRoot;
+    if (const auto rule = unmappedDataRule(path, ctx.layout))
+        return rule;
+    const std::optional<QString> mount = mountContaining(path);
+    if (!mount)
+        return SpaceMapRule::systemLocation;
+    if (isMountPoint(path, *mount))
+        return SpaceMapRule::volumeRoot;
+    const QString rel = relativeToMount(key, *mount);
+    const std::optional<struct stat> st = lstatOf(path);
+    if (ctx.restricted || (st && hasRestrictedFlag(*st)) || isVolumeMetadata(rel))
+        return SpaceMapRule::systemLocation;
+    if (isSystem(rel, ctx.layout) && !fixtureChild(path))
+        return SpaceMapRule::systemLocation;
+    if (isDirectoryRoot(rel, ctx.layout))
+        return SpaceMapRule::directoryRoot;
+    if (isHomeFolder(rel, ctx.homeKey) || isPlatformTrash(key))
+        return SpaceMapRule::homeFolder;
+    if (isCloudRoot(rel, ctx.homeKey))
+        return SpaceMapRule::cloudRoot;
+    if (isOtherUser(rel, key, ctx))
+        return SpaceMapRule::otherUserHome;
+    if (onVolumes && !isInside(key, ctx.scanKey))
+        return SpaceMapRule::otherVolume;
+    if (ctx.rootDevice && st && path != ctx.scanRoot && static_cast<std::int32_t>(st->st_dev) != *ctx.rootDevice)
+        return SpaceMapRule::otherVolume;
+    if (isOwnApp(path, ctx.homeKey))
+        return SpaceMapRule::ownApp;
+    if (isInsideRunningApp(path, ctx.runningBundlePaths))
+        return SpaceMapRule::runningAppPackage;
+    return std::nullopt;
+}
+
+bool protectedTree(const QString& path, const HostLayout& layout)
+{
+    const QString key = withoutDataPrefix(path);
+    if (equalsOrBelow(key, QStringLiteral("/dev")))
+        return true;
+    const std::optional<QString> mount = mountContaining(path);
+    if (!mount)
+        return true;
+    const QString rel = relativeToMount(key, *mount);
+    if (isVolumeMetadata(rel) || (isSystem(rel, layout) && !fixtureChild(path)))
+        return true;
+    return equalsOrBelow(rel, QStringLiteral("/library"));
+}
+
+QString homeKeyOf(const QString& home)
+{
+    const QString key = withoutDataPrefix(lexical(home));
+    return key == QLatin1String("/") ? QString() : key;
+}
+
+} // namespace
+
+std::optional<SpaceMapRule> refusal(const QString& path, const QString& scanRoot, const QString& home,
+                                    std::optional<std::int32_t> rootDevice,
+                                    const QStringList& runningBundlePaths,
+                                    const std::optional<QString>& syntheticName, bool restricted)
+{
+    if (syntheticName && syntheticNames().contains(*syntheticName))
+        return SpaceMapRule::syntheticNode;
+    Context ctx;
+    ctx.layout = HostLayout::current();
+    ctx.scanRoot = resolve(scanRoot);
+    ctx.scanKey = withoutDataPrefix(ctx.scanRoot);
+    ctx.homeKey = homeKeyOf(home);
+    ctx.rootDevice = rootDevice;
+    ctx.runningBundlePaths = runningBundlePaths;
+    ctx.restricted = restricted;
+
+    const QString written = lexical(path);
+    const std::optional<SpaceMapRule> first = ruleFor(written, ctx);
+    const QString resolved = resolve(path);
+    if (folded(written) == folded(resolved))
+        return first;
+    const std::optional<SpaceMapRule> second = ruleFor(resolved, ctx);
+    if (second == SpaceMapRule::volumeRoot)
+        return second;
+    return first ? first : second;
+}
+
+std::optional<QString> cloudContentWarning(const QString& path, const QString& home)
+{
+    const QString key = withoutDataPrefix(resolve(path));
+    const QString homeKey = homeKeyOf(home);
+    if (homeKey.isEmpty() || isCloudRoot(key, homeKey))
+        return std::nullopt;
+    if (key.startsWith(homeKey + QStringLiteral("/library/mobile documents/"))
+        || key.startsWith(homeKey + QStringLiteral("/library/cloudstorage/")))
+        return QStringLiteral("Stored in iCloud: removing it removes it from all your devices.");
+    return std::nullopt;
+}
+
+bool refusesProtectedTree(const QString& path)
+{
+    const HostLayout layout = HostLayout::current();
+    const QString written = lexical(path);
+    if (protectedTree(written, layout))
+        return true;
+    const QString resolved = resolve(path);
+    if (folded(resolved) == folded(written))
+        return false;
+    return protectedTree(resolved, layout);
+}
+
+} // namespace SpaceMapProtection
