@@ -1,5 +1,8 @@
 #include "platform/ChildProcess.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -9,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -121,6 +125,34 @@ milliseconds until(Clock::time_point when, Clock::time_point now)
 }
 
 } // namespace
+
+QString ChildProcess::describeLaunchError(int error, const QString& program)
+{
+    const QString name = QFileInfo(program).fileName();
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("The file \u201c%1\u201d doesn\u2019t exist.").arg(name);
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("You don\u2019t have permission to run the file \u201c%1\u201d.").arg(name);
+    case ENOEXEC:
+        return QStringLiteral("The file \u201c%1\u201d isn\u2019t a program that can be run.").arg(name);
+    default:
+        return QStringLiteral("The file \u201c%1\u201d couldn\u2019t be started (%2).")
+            .arg(name, qt_error_string(error));
+    }
+}
+
+bool ChildProcess::isExecutableFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    return ::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode)
+        && ::access(native.constData(), X_OK) == 0;
+}
 
 void ChildProcess::ignoreSigpipe()
 {

@@ -52,6 +52,13 @@ public:
 
     static Result run(const Request& request);
 
+    // A sentence for a failed start, naming the program's file the way the
+    // desktop does ("The file “x” doesn’t exist."): errno of Result::launchError.
+    static QString describeLaunchError(int error, const QString& program);
+
+    // A regular file (after links) that this process may execute.
+    static bool isExecutableFile(const QString& path);
+
     // Ignores SIGPIPE for the whole process (idempotent).
     static void ignoreSigpipe();
 };

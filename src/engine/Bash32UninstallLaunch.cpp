@@ -1,0 +1,319 @@
+#include "engine/Bash32UninstallLaunch.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/ChildProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QUuid>
+
+#include <mutex>
+
+#include <sys/stat.h>
+
+
+namespace Bash32UninstallLaunch {
+
+namespace {
+
+std::mutex& stagingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Guarded by stagingLock().
+std::optional<QString>& cacheRootOverrideStorage()
+{
+    static std::optional<QString> root;
+    return root;
+}
+
+const QString kBrewPath = QStringLiteral("lib/uninstall/brew.sh");
+
+// The blank, the tab and the other Unicode space separators.
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+std::optional<QString> readUtf8(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool writeAtomically(const QString& text, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+bool writeExecutable(const QString& text, const QString& path)
+{
+    if (!writeAtomically(text, path))
+        return false;
+    return ::chmod(QFile::encodeName(path).constData(), 0755) == 0;
+}
+
+// Mirrors `source` into `destination`: real folders are descended into,
+// everything else (files, and symbolic links to anything) becomes a symbolic
+// link to the engine's own entry, except brew.sh, which is written patched.
+bool mirror(const QString& source, const QString& destination, const QString& relative,
+            const QString& patchedBrew)
+{
+    if (!QDir().mkpath(destination))
+        return false;
+    const QFileInfoList entries =
+        QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        const QString target = destination + QLatin1Char('/') + name;
+        const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        const QString entryPath = source + QLatin1Char('/') + name;
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!mirror(entryPath, target, path, patchedBrew))
+                return false;
+        } else if (path == kBrewPath) {
+            if (!writeAtomically(patchedBrew, target))
+                return false;
+        } else if (!QFile::link(entryPath, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes a staged folder without following its links into the engine's own
+// installation (QDir::removeRecursively unlinks symbolic links, never their
+// targets).
+void removeStaged(const QString& path)
+{
+    QDir dir(path);
+    if (dir.exists())
+        dir.removeRecursively();
+}
+
+std::optional<QString> prepare(const QString& real, const QString& root)
+{
+    const std::optional<QString> launcher = readUtf8(real);
+    if (!launcher)
+        return std::nullopt;
+    const std::optional<QString> scriptDir = scriptDirectory(*launcher, real);
+    if (!scriptDir)
+        return std::nullopt;
+
+    QFile brewFile(*scriptDir + QLatin1Char('/') + kBrewPath);
+    if (!brewFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray brewBytes = brewFile.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString brew = decoder.decode(brewBytes);
+    if (decoder.hasError() || !brew.contains(vulnerableLoop()))
+        return std::nullopt;
+    QString patched = brew;
+    patched.replace(vulnerableLoop(), guardedLoop());
+    if (patched == brew || patched.contains(vulnerableLoop()))
+        return std::nullopt;
+    if (!rewriteLauncher(*launcher, *scriptDir))
+        return std::nullopt;
+
+    const QString staged = root + QLatin1Char('/') + fingerprint(brewBytes, *scriptDir);
+    const QString stagedLauncher = staged + QStringLiteral("/mo");
+    const QString stagedLibexec = staged + QStringLiteral("/libexec");
+
+    if (ChildProcess::isExecutableFile(stagedLauncher)) {
+        const std::optional<QString> stagedBrew = readUtf8(stagedLibexec + QLatin1Char('/') + kBrewPath);
+        if (stagedBrew && stagedBrew->contains(guardedLoop()) && !stagedBrew->contains(vulnerableLoop()))
+            return stagedLauncher;
+    }
+
+    const QString staging = root + QStringLiteral("/staging-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    struct RemoveStaging {
+        QString path;
+        ~RemoveStaging() { removeStaged(path); }
+    } cleanup{staging};
+
+    if (!mirror(*scriptDir, staging + QStringLiteral("/libexec"), QString(), patched))
+        return std::nullopt;
+    if (!QDir().mkpath(root))
+        return std::nullopt;
+    if (QFileInfo::exists(staged) || QFileInfo(staged).isSymLink()) {
+        QFileInfo existing(staged);
+        if (existing.isDir() && !existing.isSymLink()) {
+            if (!QDir(staged).removeRecursively())
+                return std::nullopt;
+        } else if (!QFile::remove(staged)) {
+            return std::nullopt;
+        }
+    }
+    if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(staged).constData()) != 0)
+        return std::nullopt;
+
+    const std::optional<QString> rewritten = rewriteLauncher(*launcher, stagedLibexec);
+    if (!rewritten) {
+        removeStaged(staged);
+        return std::nullopt;
+    }
+    if (!writeExecutable(*rewritten, stagedLauncher))
+        return std::nullopt;
+    return stagedLauncher;
+}
+
+} // namespace
+
+const QString& vulnerableLoop()
+{
+    static const QString text = QStringLiteral(R"(for existing in "${uniq[@]}"; do)");
+    return text;
+}
+
+const QString& guardedLoop()
+{
+    static const QString text = QStringLiteral(R"(for existing in "${uniq[@]+"${uniq[@]}"}"; do)");
+    return text;
+}
+
+void setCacheRootOverride(const std::optional<QString>& root)
+{
+    const std::lock_guard guard(stagingLock());
+    cacheRootOverrideStorage() = root;
+}
+
+namespace {
+// Requires stagingLock().
+std::optional<QString> cacheRootLocked()
+{
+    if (cacheRootOverrideStorage())
+        return cacheRootOverrideStorage();
+    const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (caches.isEmpty())
+        return std::nullopt;
+    return caches + QLatin1Char('/') + AppIdentity::bundleIdentifier() + QStringLiteral("/bash32-uninstall");
+}
+} // namespace
+
+std::optional<QString> cacheRoot()
+{
+    const std::lock_guard guard(stagingLock());
+    return cacheRootLocked();
+}
+
+QString executable(const QString& located, const QStringList& arguments)
+{
+    if (arguments.isEmpty() || arguments.first() != QLatin1String("uninstall"))
+        return located;
+    const std::lock_guard guard(stagingLock());
+    const std::optional<QString> root = cacheRootLocked();
+    if (!root)
+        return located;
+    return prepare(located, *root).value_or(located);
+}
+
+std::optional<QString> scriptDirectory(const QString& launcherText, const QString& launcherPath)
+{
+    static const QString key = QStringLiteral("SCRIPT_DIR=");
+    std::optional<QString> value;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= launcherText.size(); ++i) {
+        if (i < launcherText.size() && !isLineBreak(launcherText.at(i)))
+            continue;
+        const QString line = trimBlanks(launcherText.mid(start, i - start));
+        start = i + 1;
+        if (line.startsWith(key)) {
+            value = line.mid(key.size());
+            break;
+        }
+    }
+    if (!value)
+        return std::nullopt;
+
+    QString folder = *value;
+    const bool singleQuoted = folder.size() >= 2 && folder.startsWith(QLatin1Char('\''))
+        && folder.endsWith(QLatin1Char('\''));
+    const bool doubleQuoted = !singleQuoted && folder.size() >= 2
+        && folder.startsWith(QLatin1Char('"')) && folder.endsWith(QLatin1Char('"'));
+    if (singleQuoted || doubleQuoted) {
+        folder = folder.mid(1, folder.size() - 2);
+    } else if (folder.contains(QLatin1Char(' ')) || folder.contains(QLatin1Char('\t'))
+               || folder.contains(QLatin1Char('$'))) {
+        // Unquoted text the shell would expand or split: not a plain path.
+        return std::nullopt;
+    }
+    if (folder.isEmpty())
+        return std::nullopt;
+    if (folder.startsWith(QLatin1Char('/')))
+        return folder;
+    // Relative to the launcher's own folder, as named (links not resolved).
+    const qsizetype slash = launcherPath.lastIndexOf(QLatin1Char('/'));
+    const QString launcherFolder = slash <= 0 ? QStringLiteral("/") : launcherPath.left(slash);
+    return launcherFolder + (launcherFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))
+        + folder;
+}
+
+std::optional<QString> rewriteLauncher(const QString& launcherText, const QString& scriptDirectory)
+{
+    // The new line quotes the path in single quotes, which cannot hold one.
+    if (scriptDirectory.contains(QLatin1Char('\'')) || scriptDirectory.contains(QLatin1Char('\n')))
+        return std::nullopt;
+    QStringList lines = launcherText.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    for (QString& line : lines) {
+        if (trimBlanks(line).startsWith(QLatin1String("SCRIPT_DIR="))) {
+            line = QStringLiteral("SCRIPT_DIR='") + scriptDirectory + QLatin1Char('\'');
+            return lines.join(QLatin1Char('\n'));
+        }
+    }
+    return std::nullopt;
+}
+
+QString fingerprint(const QByteArray& brew, const QString& scriptDirectory)
+{
+    quint64 hash = 0xcbf29ce484222325ULL;
+    auto mix = [&hash](const QByteArray& bytes) {
+        for (const char byte : bytes) {
+            hash ^= static_cast<quint8>(byte);
+            hash *= 0x100000001b3ULL;
+        }
+    };
+    mix(brew);
+    mix(scriptDirectory.toUtf8());
+    mix(QByteArrayLiteral("\n"));
+    mix(guardedLoop().toUtf8());
+    return QString::number(hash, 16) + QLatin1Char('-') + QString::number(brew.size());
+}
+
+} // namespace Bash32UninstallLaunch
