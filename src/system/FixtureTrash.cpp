@@ -1,0 +1,127 @@
+#include "system/FixtureTrash.h"
+
+#include "junk/rules/SystemJunkClassifier.h"
+#include "system/SpaceMapProtection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace FixtureTrash {
+
+namespace {
+
+// Closes a descriptor on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(-1); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+int openFolder(int at, const QByteArray& name, bool followLinks)
+{
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (!followLinks)
+        flags |= O_NOFOLLOW;
+    int fd;
+    do {
+        fd = ::openat(at, name.constData(), flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+MoveError fileSystemError(const QString& path, int code)
+{
+    return MoveError{MoveError::Kind::fileSystem, path, code};
+}
+
+} // namespace
+
+MoveError MoveError::refused(FixtureDeletionError error, const QString& path)
+{
+    return MoveError{error == FixtureDeletionError::outsideFixture ? Kind::outsideFixture : Kind::protectedItem, path,
+                     0};
+}
+
+QString MoveError::description() const
+{
+    switch (kind) {
+    case Kind::outsideFixture:
+        return QStringLiteral("This item is outside the test home folder, so it stays in place.");
+    case Kind::protectedItem:
+        return QStringLiteral("This item is protected, so it stays in place.");
+    case Kind::fileSystem:
+        break;
+    }
+    const QString name = SpaceMapProtection::lexical(path).section(QLatin1Char('/'), -1);
+    return QStringLiteral("“%1” couldn’t be moved to the Trash (%2).")
+        .arg(name, QString::fromLocal8Bit(std::strerror(code)));
+}
+
+QString MoveError::recoverySuggestion() const
+{
+    return {};
+}
+
+Expected<QString, MoveError> move(const QString& path, const QString& fixture)
+{
+    const QString fixturePath = QDir::cleanPath(QDir(fixture).absolutePath());
+    if (const std::optional<FixtureDeletionError> refusal =
+            SystemJunkDeletionGuard::refusal(path, fixturePath, fixturePath))
+        return unexpected(MoveError::refused(*refusal, path));
+    const QString normalized = SystemJunkClassifier::normalize(path, fixturePath);
+    if (normalized == fixturePath)
+        return unexpected(fileSystemError(path, EINVAL)); // a folder cannot go into its own Trash
+
+    if (!QDir().mkpath(fixturePath + QStringLiteral("/.Trash")))
+        return unexpected(fileSystemError(path, errno ? errno : EIO));
+
+    // The fixture folder itself may lie below a link (/tmp on a Mac); below
+    // it, every folder is opened without following links.
+    Descriptor folder(openFolder(AT_FDCWD, QFile::encodeName(fixturePath), true));
+    if (folder.get() < 0)
+        return unexpected(fileSystemError(path, errno));
+    Descriptor trash(openFolder(folder.get(), QByteArrayLiteral(".Trash"), false));
+    if (trash.get() < 0)
+        return unexpected(fileSystemError(path, errno));
+
+    const QStringList parts = normalized.mid(fixturePath.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        const int next = openFolder(folder.get(), QFile::encodeName(parts[i]), false);
+        if (next < 0) {
+            if (errno == ELOOP || errno == ENOTDIR)
+                return unexpected(MoveError::refused(FixtureDeletionError::protectedItem, path));
+            return unexpected(fileSystemError(path, errno));
+        }
+        folder.reset(next);
+    }
+
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-')
+        + parts.last();
+    if (::renameat2(folder.get(), QFile::encodeName(parts.last()).constData(), trash.get(),
+                    QFile::encodeName(name).constData(), RENAME_NOREPLACE)
+        != 0)
+        return unexpected(fileSystemError(path, errno));
+    return QString(fixturePath + QStringLiteral("/.Trash/") + name);
+}
+
+} // namespace FixtureTrash

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Expected.h"
+#include "system/SystemJunkDeletionGuard.h"
+
+#include <QString>
+
+// The Trash of fixture mode: an item goes to ".Trash" inside the fixture
+// folder, under a fresh name, instead of the user's Trash.
+namespace FixtureTrash {
+
+struct MoveError {
+    enum class Kind { outsideFixture, protectedItem, fileSystem };
+    Kind kind = Kind::fileSystem;
+    QString path;
+    int code = 0; // errno of a file-system failure
+    bool operator==(const MoveError&) const = default;
+
+    static MoveError refused(FixtureDeletionError error, const QString& path);
+    QString description() const;
+    QString recoverySuggestion() const;
+};
+
+// Checks the path with the deletion guard (the fixture folder serving as the
+// home), then moves it to "<fixture>/.Trash/<UUID>-<name>" and answers that
+// path. The walk to the item never follows a link, so a folder swapped for a
+// link after the check cannot redirect the move.
+Expected<QString, MoveError> move(const QString& path, const QString& fixture);
+
+} // namespace FixtureTrash

@@ -1,0 +1,123 @@
+#include "system/SystemJunkDeletionGuard.h"
+
+#include "junk/rules/SystemJunkClassifier.h"
+#include "platform/HostLayout.h"
+#include "platform/PlatformTrash.h"
+#include "system/SpaceMapProtection.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SystemJunkDeletionGuard {
+
+namespace {
+
+QString foldedText(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+bool equalsOrBelow(const QString& path, const QString& root)
+{
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+// What the System Junk rules cannot know about this host: its own system
+// folders, the other homes in its homes folder, and the platform's Trash.
+bool hostProtected(const QString& normalized, const QString& home)
+{
+    const HostLayout layout = HostLayout::current();
+    const QString key = SpaceMapProtection::withoutDataPrefix(normalized);
+    for (const QString& folder : layout.systemFolders)
+        if (equalsOrBelow(key, SpaceMapProtection::folded(folder)))
+            return true;
+    if (equalsOrBelow(key, SpaceMapProtection::withoutDataPrefix(PlatformTrash::trashRoot())))
+        return true;
+    const QString users = SpaceMapProtection::folded(layout.usersFolder);
+    if (users == QLatin1String("/") || users == QLatin1String("/users"))
+        return false; // the System Junk rules guard the Mac's homes folder
+    if (key == users)
+        return true;
+    if (!key.startsWith(users + QLatin1Char('/')))
+        return false;
+    const QString owner = key.mid(users.size() + 1).section(QLatin1Char('/'), 0, 0);
+    const QString homeKey = SpaceMapProtection::withoutDataPrefix(home);
+    return !equalsOrBelow(homeKey, users + QLatin1Char('/') + owner);
+}
+
+bool isSymbolicLink(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+bool isPermittedRootAlias(const QString& prefix)
+{
+    const QString name = foldedText(prefix);
+    if (name != QLatin1String("/var") && name != QLatin1String("/etc"))
+        return false;
+    const QByteArray raw = QFile::encodeName(prefix);
+    char buffer[4096];
+    const ssize_t n = ::readlink(raw.constData(), buffer, sizeof buffer);
+    if (n <= 0)
+        return false;
+    const QString destination = foldedText(QFile::decodeName(QByteArray(buffer, n)));
+    const QString bare = name.mid(1);
+    return destination == QStringLiteral("private/") + bare || destination == QStringLiteral("/private/") + bare;
+}
+
+bool symbolicLinkBlocks(const QString& normalizedPath, const std::optional<QString>& anchor)
+{
+    if (anchor && *anchor == normalizedPath)
+        return false;
+    QString rest;
+    QString prefix;
+    if (anchor) {
+        rest = normalizedPath.mid(anchor->size() + 1);
+        prefix = *anchor;
+    } else {
+        rest = normalizedPath.startsWith(QLatin1Char('/')) ? normalizedPath.mid(1) : normalizedPath;
+    }
+    for (const QString& piece : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (prefix.isEmpty() || prefix == QLatin1String("/"))
+            prefix = QLatin1Char('/') + piece;
+        else
+            prefix = prefix + QLatin1Char('/') + piece;
+        if (!isPermittedRootAlias(prefix) && isSymbolicLink(prefix))
+            return true;
+    }
+    return false;
+}
+
+std::optional<FixtureDeletionError> refusal(const QString& path, const QString& home,
+                                            const std::optional<QString>& fixture)
+{
+    const QString normalized = SystemJunkClassifier::normalize(path, home);
+    // A relative path would be read against whatever the current folder is,
+    // and a NUL would cut the path short at the system call.
+    if (normalized.isEmpty() || !normalized.startsWith(QLatin1Char('/')) || normalized.contains(QChar(0))
+        || SystemJunkClassifier::isProtectedRoot(normalized, home) || hostProtected(normalized, home))
+        return FixtureDeletionError::protectedItem;
+
+    std::optional<QString> fixturePath;
+    std::optional<QString> anchor;
+    if (fixture) {
+        fixturePath = SystemJunkClassifier::normalize(*fixture, *fixture);
+        if (normalized == *fixturePath || normalized.startsWith(*fixturePath + QLatin1Char('/')))
+            anchor = fixturePath;
+    }
+    if (symbolicLinkBlocks(normalized, anchor))
+        return FixtureDeletionError::protectedItem;
+    if (!fixturePath)
+        return std::nullopt;
+    if (anchor)
+        return std::nullopt;
+    return FixtureDeletionError::outsideFixture;
+}
+
+} // namespace SystemJunkDeletionGuard
