@@ -58,6 +58,19 @@ QString trimBlanksAndTabs(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+// The fixture home that the process's own arguments and environment name.
+// Only the two variables that can name one are read: this runs on every
+// homeURL() before adoption, on any thread.
+std::optional<QString> processFixtureHome()
+{
+    LarkspanRuntime::Environment environment;
+    for (const char* key : {"LARKSPAN_FIXTURE_HOME", "VESK_FIXTURE_HOME"}) {
+        if (qEnvironmentVariableIsSet(key))
+            environment.insert(QString::fromLatin1(key), qEnvironmentVariable(key));
+    }
+    return LarkspanRuntime::fixtureHome(LarkspanRuntime::processArguments(), environment);
+}
+
 LarkspanRuntime::Doubles newDoubles(const LarkspanRuntime::Environment& environment)
 {
     LarkspanRuntime::Doubles doubles;
@@ -125,7 +138,7 @@ std::optional<QString> LarkspanRuntime::fixtureHome()
         if (state().homeOverride)
             return state().homeOverride;
     }
-    return fixtureHome(processArguments(), processEnvironment());
+    return processFixtureHome();
 }
 
 void LarkspanRuntime::adopt(const QStringList& arguments, const Environment& environment)
@@ -215,7 +228,7 @@ bool LarkspanRuntime::prepareDoublesLocked()
 {
     State& s = state();
     if (!s.homeOverride) {
-        if (std::optional<QString> home = fixtureHome(processArguments(), processEnvironment()))
+        if (std::optional<QString> home = processFixtureHome())
             s.homeOverride = std::move(home);
     }
     if (!s.homeOverride)
