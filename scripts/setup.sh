@@ -13,7 +13,7 @@ packages=(
   qml6-module-qtqml-models
   libgtest-dev libgmock-dev
   libssl-dev libplist-dev
-  fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont
+  fonts-inter fonts-lato fonts-jetbrains-mono fonts-material-design-icons-iconfont
   xvfb xauth attr
 )
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+// Places its visible children left to right at their implicit sizes and
+// wraps them onto further lines within its width. Its implicit width is one
+// line; its implicit height follows the width it is given.
+class FlowLayout : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(qreal spacing READ spacing WRITE setSpacing NOTIFY spacingChanged)
+    Q_PROPERTY(qreal lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY spacingChanged)
+
+public:
+    explicit FlowLayout(QQuickItem* parent = nullptr);
+
+    qreal spacing() const { return m_spacing; }
+    void setSpacing(qreal spacing);
+    qreal lineSpacing() const { return m_lineSpacing; }
+    void setLineSpacing(qreal lineSpacing);
+
+Q_SIGNALS:
+    void spacingChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void updatePolish() override;
+    void componentComplete() override;
+
+private:
+    QList<QQuickItem*> laidOutChildren() const;
+    void watch(QQuickItem* child);
+
+    qreal m_spacing = 8;
+    qreal m_lineSpacing = 8;
+};
