@@ -9,6 +9,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace DownloadSource {
@@ -32,6 +33,8 @@ QString stringValue(plist_t node)
 // The addresses of where-from bytes; nothing when the bytes are no property list.
 std::optional<QStringList> addresses(const QByteArray& data)
 {
+    if (data.isEmpty() || data.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+        return std::nullopt;
     plist_t parsed = nullptr;
     plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &parsed);
     if (!parsed)

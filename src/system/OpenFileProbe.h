@@ -10,9 +10,9 @@
 
 // Whether another process of the user holds a file open.
 enum class FileUse {
-    Free,    // no other process of the user holds it, or it does not exist
-    Busy,    // at least one does
-    Unknown, // the user's processes could not be listed
+    free,    // no other process of the user holds it, or it does not exist
+    busy,    // at least one does
+    unknown, // the user's processes could not be listed
 };
 
 // Tells whether a file is in use before it is moved away from under a running

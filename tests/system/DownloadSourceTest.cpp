@@ -13,6 +13,7 @@
 #include <plist/plist.h>
 #include <sys/xattr.h>
 
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -144,10 +145,22 @@ TEST(DownloadSourceTest, FirstUsableAddressOfTheList)
               std::nullopt);
 }
 
+// Temporary folders on file systems without user attributes cannot hold the fixtures.
+bool supportsUserAttributes(const QTemporaryDir& dir)
+{
+    const QByteArray path = QFile::encodeName(dir.path());
+    if (::lsetxattr(path.constData(), "user.test.probe", "1", 1, 0) != 0)
+        return errno != ENOTSUP;
+    ::lremovexattr(path.constData(), "user.test.probe");
+    return true;
+}
+
 TEST(DownloadSourceTest, AttributesOfRealFiles)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    if (!supportsUserAttributes(dir))
+        GTEST_SKIP() << "the temporary folder's file system has no user attributes";
 
     const QString whereFroms = makeProbeFile(dir, QStringLiteral("whereFroms.dmg"));
     setAttribute(whereFroms, DownloadSource::whereFromsAttribute,
@@ -194,6 +207,8 @@ TEST(DownloadSourceTest, AttributeSizeLimits)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    if (!supportsUserAttributes(dir))
+        GTEST_SKIP() << "the temporary folder's file system has no user attributes";
     const QString path = makeProbeFile(dir, QStringLiteral("file"));
     const QByteArray value(100, 'x');
     setAttribute(path, "user.test.value", value);

@@ -50,14 +50,14 @@ TEST(OpenFileProbeTest, FileHeldByAnotherProcessOfTheUser)
     const QString symbolicLink = dir.filePath(QStringLiteral("symbolic-link.log"));
     ASSERT_TRUE(QFile::link(held, symbolicLink));
 
-    EXPECT_EQ(OpenFileProbe::status(held), FileUse::Free);
+    EXPECT_EQ(OpenFileProbe::status(held), FileUse::free);
 
     const std::unique_ptr<QProcess> child = holdOpen(held);
-    EXPECT_EQ(OpenFileProbe::status(held), FileUse::Busy);
-    EXPECT_EQ(OpenFileProbe::status(hardLink), FileUse::Busy);
-    EXPECT_EQ(OpenFileProbe::status(copy), FileUse::Free);
-    EXPECT_EQ(OpenFileProbe::status(symbolicLink), FileUse::Free);
-    EXPECT_EQ(OpenFileProbe::status(dir.filePath(QStringLiteral("missing"))), FileUse::Free);
+    EXPECT_EQ(OpenFileProbe::status(held), FileUse::busy);
+    EXPECT_EQ(OpenFileProbe::status(hardLink), FileUse::busy);
+    EXPECT_EQ(OpenFileProbe::status(copy), FileUse::free);
+    EXPECT_EQ(OpenFileProbe::status(symbolicLink), FileUse::free);
+    EXPECT_EQ(OpenFileProbe::status(dir.filePath(QStringLiteral("missing"))), FileUse::free);
 
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(held).constData(), &info), 0);
@@ -67,7 +67,7 @@ TEST(OpenFileProbeTest, FileHeldByAnotherProcessOfTheUser)
     EXPECT_FALSE(OpenFileProbe::holds(pid, info.st_dev, info.st_ino + 1));
 
     end(*child);
-    EXPECT_EQ(OpenFileProbe::status(held), FileUse::Free);
+    EXPECT_EQ(OpenFileProbe::status(held), FileUse::free);
     EXPECT_FALSE(OpenFileProbe::holds(pid, info.st_dev, info.st_ino));
 }
 
@@ -79,7 +79,7 @@ TEST(OpenFileProbeTest, OwnProcessAndOtherUsersDoNotCount)
 
     QFile ours(path);
     ASSERT_TRUE(ours.open(QIODevice::ReadOnly));
-    EXPECT_EQ(OpenFileProbe::status(path), FileUse::Free);
+    EXPECT_EQ(OpenFileProbe::status(path), FileUse::free);
     ours.close();
 
     if (::getuid() != 0)
@@ -88,7 +88,7 @@ TEST(OpenFileProbeTest, OwnProcessAndOtherUsersDoNotCount)
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
     ASSERT_TRUE(OpenFileProbe::holds(static_cast<pid_t>(other->processId()), info.st_dev, info.st_ino));
-    EXPECT_EQ(OpenFileProbe::status(path), FileUse::Free);
+    EXPECT_EQ(OpenFileProbe::status(path), FileUse::free);
     end(*other);
 }
 
@@ -98,9 +98,9 @@ TEST(OpenFileProbeTest, UnreadableProcessTableIsUnknown)
     ASSERT_TRUE(dir.isValid());
     const QString path = makeProbeFile(dir, QStringLiteral("file"));
     const QString noTable = dir.filePath(QStringLiteral("no-process-table"));
-    EXPECT_EQ(OpenFileProbe::status(path, noTable), FileUse::Unknown);
+    EXPECT_EQ(OpenFileProbe::status(path, noTable), FileUse::unknown);
     // A file that does not exist is free before any process is looked at.
-    EXPECT_EQ(OpenFileProbe::status(dir.filePath(QStringLiteral("missing")), noTable), FileUse::Free);
+    EXPECT_EQ(OpenFileProbe::status(dir.filePath(QStringLiteral("missing")), noTable), FileUse::free);
 }
 
 } // namespace
