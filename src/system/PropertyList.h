@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+// Property lists (XML or binary) as Qt values, through libplist.
+//
+// Dictionaries are QVariantMap, arrays QVariantList, strings QString,
+// Booleans bool, integers qint64, reals double, data QByteArray and dates
+// QDateTime (UTC). Reading accepts either form; writing produces XML.
+namespace PropertyList {
+
+// The value of the bytes; an invalid QVariant when they are no property list.
+QVariant parse(const QByteArray& bytes);
+
+// The value of the file; invalid when it is missing or no property list.
+QVariant readFile(const QString& path);
+
+// XML text of the value. Values of other types (and invalid ones) inside a
+// dictionary or an array are left out; an unwritable top-level value gives
+// empty bytes.
+QByteArray toXml(const QVariant& value);
+
+// Writes the value to the file atomically, creating its folder first.
+// False when nothing could be written.
+bool writeFile(const QString& path, const QVariant& value);
+
+} // namespace PropertyList
