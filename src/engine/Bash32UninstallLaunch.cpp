@@ -1,5 +1,6 @@
 #include "engine/Bash32UninstallLaunch.h"
 
+#include "engine/EngineText.h"
 #include "platform/AppIdentity.h"
 #include "platform/ChildProcess.h"
 
@@ -34,29 +35,6 @@ std::optional<QString>& cacheRootOverrideStorage()
 }
 
 const QString kBrewPath = QStringLiteral("lib/uninstall/brew.sh");
-
-// The blank, the tab and the other Unicode space separators.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 std::optional<QString> readUtf8(const QString& path)
 {
@@ -248,12 +226,8 @@ std::optional<QString> scriptDirectory(const QString& launcherText, const QStrin
 {
     static const QString key = QStringLiteral("SCRIPT_DIR=");
     std::optional<QString> value;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= launcherText.size(); ++i) {
-        if (i < launcherText.size() && !isLineBreak(launcherText.at(i)))
-            continue;
-        const QString line = trimBlanks(launcherText.mid(start, i - start));
-        start = i + 1;
+    for (const QString& text : EngineText::nonEmptyLines(launcherText)) {
+        const QString line = EngineText::trimBlanks(text);
         if (line.startsWith(key)) {
             value = line.mid(key.size());
             break;
@@ -292,7 +266,7 @@ std::optional<QString> rewriteLauncher(const QString& launcherText, const QStrin
         return std::nullopt;
     QStringList lines = launcherText.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
     for (QString& line : lines) {
-        if (trimBlanks(line).startsWith(QLatin1String("SCRIPT_DIR="))) {
+        if (EngineText::trimBlanks(line).startsWith(QLatin1String("SCRIPT_DIR="))) {
             line = QStringLiteral("SCRIPT_DIR='") + scriptDirectory + QLatin1Char('\'');
             return lines.join(QLatin1Char('\n'));
         }

@@ -1,5 +1,6 @@
 #include "engine/Bash32UninstallLaunch.h"
 
+#include "engine/UninstallList.h"
 #include "engine/ZiveCLI.h"
 #include "StandInEngine.h"
 #include "support/TestEnvironment.h"
@@ -242,7 +243,11 @@ TEST(Bash32UninstallLaunchTest, RunnerLaunchesTheStagedEngine)
     const auto list = cli.run(kList, std::nullopt, 10s);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->status, 0) << list->standardError.toStdString();
-    EXPECT_TRUE(list->standardOutput.contains(QStringLiteral("com.example.browser")));
+    const auto outcome = UninstallList::parse(list->standardOutput, list->standardError, list->status);
+    const auto* rows = std::get_if<UninstallList::Rows>(&outcome);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->apps.size(), 3);
+    EXPECT_FALSE(rows->partial);
     const auto status = cli.run({QStringLiteral("status")}, std::nullopt, 10s);
     ASSERT_TRUE(status);
 

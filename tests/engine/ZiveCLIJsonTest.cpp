@@ -1,5 +1,9 @@
 #include "engine/ZiveCLI.h"
 
+#include "engine/ZiveDiskScan.h"
+#include "engine/ZiveHistory.h"
+#include "engine/ZiveStatus.h"
+
 #include "StandInEngine.h"
 #include "support/TestEnvironment.h"
 
@@ -86,6 +90,38 @@ TEST(ZiveCLIJsonTest, RunJsonCutsAndDecodes)
     ASSERT_TRUE(probe) << probe.error().description().toStdString();
     EXPECT_EQ(probe->host, QStringLiteral("mac"));
     EXPECT_EQ(probe->uptimeSeconds, 42);
+}
+
+// The stand-in engine's canned answers decode into the engine's records,
+// with the text around them cut away.
+TEST(ZiveCLIJsonTest, StandInAnswersDecodeIntoTheEngineRecords)
+{
+    QTemporaryDir dir;
+    ZiveCLI cli{ZiveCLI::Setup{.wellKnownPaths = {}}};
+    cli.setOverridePath(StandInEngine::install(dir.filePath(QStringLiteral("prefix"))));
+    ScopedEnv noise("STANDIN_NOISE", "1");
+
+    const auto status = cli.runJSON<ZiveStatus>({QStringLiteral("status")}, 45s);
+    ASSERT_TRUE(status) << status.error().description().toStdString();
+    EXPECT_EQ(status->host, QStringLiteral("demo-mac"));
+    EXPECT_EQ(status->memory.pressure, QStringLiteral("warn"));
+    EXPECT_EQ(status->disks.size(), 2);
+    EXPECT_EQ(status->topProcesses.size(), 3);
+
+    const auto history = cli.runJSON<ZiveHistory>(
+        {QStringLiteral("history"), QStringLiteral("--json"), QStringLiteral("--limit"), QStringLiteral("200")}, 90s);
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->limit, 200);
+    EXPECT_EQ(history->sessions.size(), 3);
+    EXPECT_EQ(history->deletions.size(), 3);
+
+    const QString folder = QStringLiteral("/Users/demo/Quoted \"Stuff\"");
+    const auto scan = cli.runJSON<ZiveDiskScan>({QStringLiteral("analyze"), QStringLiteral("--json"), folder}, 900s);
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->path, folder);
+    ASSERT_EQ(scan->entries.size(), 5);
+    EXPECT_EQ(scan->entries[0].path, folder + QStringLiteral("/Library"));
+    EXPECT_EQ(scan->largeFiles.size(), 2);
 }
 
 TEST(ZiveCLIJsonTest, RunJsonFailures)
