@@ -35,4 +35,19 @@ mkfile "Movies/holiday.mov" 8192
 mkfile ".Trash/old-draft.txt" 12
 mkdir -p "$home/Applications/Example.app/Contents/MacOS"
 mkfile "Applications/Example.app/Contents/MacOS/Example" 256
+# The stand-in cleanup engine, installed as under a home folder, and chosen
+# through the engine-path setting of the fixture's preferences file.
+"$(dirname "$0")/../stand-in-engine/install.sh" "$home/.local"
+engine=$(printf '%s' "$home/.local/bin/mo" | sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g')
+mkdir -p "$home/Library/Preferences"
+cat > "$home/Library/Preferences/app.larkspan.Larkspan.verify.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>ziveBinaryPath</key>
+	<string>$engine</string>
+</dict>
+</plist>
+PLIST
 printf 'demo home ready: %s\n' "$home"
