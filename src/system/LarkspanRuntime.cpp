@@ -251,6 +251,11 @@ std::optional<LarkspanRuntime::Doubles> LarkspanRuntime::currentDoubles()
     return state().activeDoubles;
 }
 
+QStringList LarkspanRuntime::simulatorListEnvironmentKeys()
+{
+    return {QStringLiteral("LARKSPAN_SIMCTL_JSON"), QStringLiteral("VESK_SIMCTL_JSON")};
+}
+
 void LarkspanRuntime::apply(const Environment& environment, Doubles& doubles)
 {
     if (eitherEquals(environment, "ADMIN_GRANTED", QStringLiteral("1")))
@@ -271,8 +276,8 @@ void LarkspanRuntime::apply(const Environment& environment, Doubles& doubles)
             doubles.runningApps.bundleIDs.append(identifier);
     }
 
-    for (const char* key : {"LARKSPAN_SIMCTL_JSON", "VESK_SIMCTL_JSON"}) {
-        const QString path = environment.value(QString::fromLatin1(key));
+    for (const QString& key : simulatorListEnvironmentKeys()) {
+        const QString path = environment.value(key);
         if (path.isEmpty())
             continue;
         QFile file(path);

@@ -139,6 +139,9 @@ public:
     // under the lock. Act on the copy with the lock released.
     static std::optional<Doubles> currentDoubles();
 
+    // The variables naming the simulated simulator runtime list, in order.
+    static QStringList simulatorListEnvironmentKeys();
+
     // Fills doubles from an environment (each key also under "VESK_").
     static void apply(const Environment& environment, Doubles& doubles);
 
