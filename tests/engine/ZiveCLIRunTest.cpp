@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -238,6 +239,38 @@ TEST(ZiveCLIRunTest, MultibyteOutputSurvivesChunking)
     const QString expected = QString(QStringLiteral("\u00e9\u20ac")).repeated(20000);
     EXPECT_EQ(result->standardOutput, expected);
     EXPECT_EQ(streamed, expected);
+}
+
+// Runs in flight together each keep their own output; a slow one does not
+// hold up the others.
+TEST(ZiveCLIRunTest, ConcurrentRunsAreIndependent)
+{
+    Fixture f;
+    const QString echo = StandInEngine::writeScript(
+        f.path("bin/echo-engine"), "#!/bin/sh\n[ \"$1\" = slow ] && sleep 1\nprintf '%s' \"$*\"\n");
+    f.cli.setOverridePath(echo);
+    std::vector<std::optional<QString>> outputs(6);
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    threads.emplace_back([&] {
+        auto result = f.cli.run({QStringLiteral("slow")}, std::nullopt, 10s);
+        outputs[0] = result ? std::optional(result->standardOutput) : std::nullopt;
+    });
+    std::this_thread::sleep_for(50ms);
+    for (int i = 1; i < 6; ++i) {
+        threads.emplace_back([&, i] {
+            auto result = f.cli.run({QStringLiteral("status"), QString::number(i)}, std::nullopt, 10s);
+            outputs[i] = result ? std::optional(result->standardOutput) : std::nullopt;
+        });
+    }
+    for (size_t i = 1; i < threads.size(); ++i)
+        threads[i].join();
+    const auto quick = Clock::now() - start;
+    threads[0].join();
+    EXPECT_LT(quick, 900ms);
+    EXPECT_EQ(outputs[0], QStringLiteral("slow"));
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(outputs[i], QStringLiteral("status %1").arg(i));
 }
 
 TEST(ZiveCLIRunTest, TimeLimitStopsAStubbornEngine)
