@@ -82,7 +82,11 @@ Result run(const QString& executable, const QStringList& arguments,
     request.program = executable;
     request.arguments = arguments;
     if (timeoutSeconds) {
-        const double millis = std::max(0.0, *timeoutSeconds * 1000.0);
+        // Clamped so that no limit a caller passes can overflow the conversion
+        // (a year is "no practical limit"; NaN counts as zero).
+        constexpr double kLongest = 365.0 * 24 * 3600 * 1000;
+        const double asked = *timeoutSeconds * 1000.0;
+        const double millis = asked > 0 ? std::min(asked, kLongest) : 0.0;
         request.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(millis)));
     }
     request.killGrace = kKillGrace;

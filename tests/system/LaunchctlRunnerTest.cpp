@@ -106,8 +106,9 @@ protected:
 TEST_F(LaunchctlRunnerRealTest, ReturnsStatusAndBothStreams)
 {
     const QString tool = tools.write(QStringLiteral("tool"), "printf 'out %s' \"$1\"; printf 'err' >&2; exit 3");
-    const LaunchctlRunner::Result result = LaunchctlRunner::run(tool, {QStringLiteral("a b")}, std::nullopt);
-    EXPECT_EQ(result, (LaunchctlRunner::Result{3, QStringLiteral("out a b"), QStringLiteral("err")}));
+    const LaunchctlRunner::Result expected{3, QStringLiteral("out a b"), QStringLiteral("err")};
+    EXPECT_EQ(LaunchctlRunner::run(tool, {QStringLiteral("a b")}, std::nullopt), expected);
+    EXPECT_EQ(LaunchctlRunner::run(tool, {QStringLiteral("a b")}, 1e300), expected);
 }
 
 TEST_F(LaunchctlRunnerRealTest, AToolThatIsNotThereIsUnavailable)
