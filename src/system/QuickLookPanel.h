@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+// The process-wide preview of one file: the controller behind the preview
+// window, which always offers exactly one item, the file last asked for.
+//
+// Images and text are shown in the program's own preview window; a file of
+// any other kind goes to the desktop's default application. The window
+// itself belongs to the GUI (the application installs it with
+// setDependencies()); until it does, show() does nothing. Under unit tests
+// nothing opens: the item and its preview are still prepared.
+//
+// GUI thread only.
+class QuickLookPanel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString item READ item NOTIFY itemChanged)
+    Q_PROPERTY(int previewItemCount READ previewItemCount NOTIFY itemChanged)
+    Q_PROPERTY(Kind kind READ kind NOTIFY itemChanged)
+    Q_PROPERTY(QString title READ title NOTIFY itemChanged)
+    Q_PROPERTY(QString detail READ detail NOTIFY itemChanged)
+    Q_PROPERTY(QUrl imageSource READ imageSource NOTIFY itemChanged)
+    Q_PROPERTY(QString text READ text NOTIFY itemChanged)
+    Q_PROPERTY(QString message READ message NOTIFY itemChanged)
+
+public:
+    enum class Kind {
+        Nothing, // no item yet
+        Image,
+        Text,
+        Other,   // handed to the default application
+        Missing, // nothing at the path
+    };
+    Q_ENUM(Kind)
+
+    // How much of a text file the window shows.
+    static constexpr qint64 kTextLimit = 256 * 1024;
+
+    struct Dependencies {
+        // Shows the preview window or brings it to the front; absent while
+        // the application has no window for it.
+        std::function<void()> presentPanel;
+        // Opens a file that the window cannot show.
+        std::function<void(const QString& path)> openInDefaultApplication;
+        // The image types (MIME names) that the window can draw.
+        QStringList imageTypes = builtInImageTypes();
+    };
+
+    static QuickLookPanel& shared();
+
+    // Shows that file (the path used as given) in the shared preview.
+    static void show(const QString& path);
+
+    explicit QuickLookPanel(QObject* parent = nullptr);
+
+    void setDependencies(Dependencies dependencies);
+    const Dependencies& dependencies() const { return m_dependencies; }
+
+    // The steps of show() on this instance.
+    void showItem(const QString& path);
+
+    QString item() const { return m_item; }
+    int previewItemCount() const { return m_item.isEmpty() ? 0 : 1; }
+    Kind kind() const { return m_kind; }
+    QString title() const { return m_title; }
+    QString detail() const { return m_detail; }
+    QUrl imageSource() const { return m_imageSource; }
+    QString text() const { return m_text; }
+    QString message() const { return m_message; }
+
+    // What the window does with the file at the path.
+    static Kind kindOf(const QString& path, const QStringList& imageTypes);
+
+    // The image types every build of the GUI library draws.
+    static QStringList builtInImageTypes();
+
+Q_SIGNALS:
+    void itemChanged();
+
+private:
+    void reload();
+
+    Dependencies m_dependencies;
+    QString m_item;
+    Kind m_kind = Kind::Nothing;
+    QString m_title;
+    QString m_detail;
+    QUrl m_imageSource;
+    QString m_text;
+    QString m_message;
+};
