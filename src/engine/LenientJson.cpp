@@ -204,6 +204,8 @@ Expected<LenientJson, JsonDecodeError> LenientJson::parseObject(const QByteArray
 
 QString LenientJson::fieldName(const QString& key)
 {
+    if (!key.contains(QLatin1Char('_')))
+        return key;
     qsizetype first = 0;
     qsizetype last = key.size();
     while (first < last && key.at(first) == QLatin1Char('_'))

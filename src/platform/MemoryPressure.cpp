@@ -51,10 +51,10 @@ std::optional<std::int32_t> levelFromStallInfo(const QByteArray& text)
 
 std::optional<std::int32_t> kernelLevel()
 {
-    return kernelLevel(QStringLiteral("/proc/pressure/memory"));
+    return kernelLevelFrom(QStringLiteral("/proc/pressure/memory"));
 }
 
-std::optional<std::int32_t> kernelLevel(const QString& pressureFile)
+std::optional<std::int32_t> kernelLevelFrom(const QString& pressureFile)
 {
     QFile file(pressureFile);
     if (!file.open(QIODevice::ReadOnly))

@@ -22,9 +22,10 @@ inline constexpr std::int32_t critical = 4;
 inline constexpr double warnSomeAvg10 = 10.0;
 inline constexpr double criticalFullAvg10 = 20.0;
 
-// Reads /proc/pressure/memory. One file read; any thread.
+// Reads /proc/pressure/memory. One file read; any thread. Not overloaded, so
+// it can be handed on as a reader function as it is.
 std::optional<std::int32_t> kernelLevel();
-std::optional<std::int32_t> kernelLevel(const QString& pressureFile);
+std::optional<std::int32_t> kernelLevelFrom(const QString& pressureFile);
 
 // The level for the text of a pressure-stall file ("some avg10=0.00 ...",
 // "full avg10=0.00 ..."); nothing unless its "some" line reads.

@@ -1,4 +1,5 @@
 #include "engine/ZiveStatus.h"
+#include "platform/MemoryPressure.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,10 @@ TEST(ZiveStatusReadingsTest, MeasuredPressureLeavesFixtureSnapshotsAlone)
               QStringLiteral("unknown"));
     EXPECT_EQ(status.applyingKernelPressure({}).memory.pressure, QStringLiteral("unknown"))
         << "no reader reads as no value";
+
+    // The system's reader is handed over as it is.
+    const MemoryPressureReader system = MemoryPressure::kernelLevel;
+    EXPECT_NE(status.applyingMeasuredPressure(std::nullopt, system).memory.pressure, QStringLiteral("Warning"));
 }
 
 TEST(ZiveStatusReadingsTest, WorstFindingRanksTheFindings)

@@ -42,9 +42,9 @@ TEST(MemoryPressureTest, ReadsTheFileAndAnswersNothingWithoutIt)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("some avg10=15.00 avg60=0.00 avg300=0.00 total=9\nfull avg10=1.00 avg60=0 avg300=0 total=0\n");
     file.close();
-    EXPECT_EQ(MemoryPressure::kernelLevel(path), MemoryPressure::warn);
-    EXPECT_EQ(MemoryPressure::kernelLevel(dir.filePath(QStringLiteral("missing"))), std::nullopt);
-    EXPECT_EQ(MemoryPressure::kernelLevel(dir.path()), std::nullopt) << "a folder reads as nothing";
+    EXPECT_EQ(MemoryPressure::kernelLevelFrom(path), MemoryPressure::warn);
+    EXPECT_EQ(MemoryPressure::kernelLevelFrom(dir.filePath(QStringLiteral("missing"))), std::nullopt);
+    EXPECT_EQ(MemoryPressure::kernelLevelFrom(dir.path()), std::nullopt) << "a folder reads as nothing";
 
     // Where the kernel keeps the figures, the real reading gives a level.
     QFile real(QStringLiteral("/proc/pressure/memory"));
