@@ -1,10 +1,14 @@
 #include "engine/UninstallList.h"
 
+#include "StandInEngine.h"
 #include "design/formats/ByteFormat.h"
+#include "engine/ZiveCLI.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -175,4 +179,30 @@ TEST(UninstallListOutcome, InvalidTextNeverCrashes)
     const QString junk = QString::fromUtf8(QByteArray("\xff\xfe{\"apps\":[{\"name\":\"\xc3\x28\"}]}\0\x01[", 26));
     const UninstallList::Outcome outcome = UninstallList::parse(junk, junk, 0);
     EXPECT_TRUE(std::holds_alternative<Rows>(outcome));
+}
+
+TEST(UninstallListOutcome, ReadsTheStandInEnginesList)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    ZiveCLI engine;
+    engine.setOverridePath(StandInEngine::install(prefix.path()));
+    {
+        const auto run = engine.run({QStringLiteral("uninstall"), QStringLiteral("--list")}, std::nullopt, std::chrono::seconds(240));
+        ASSERT_TRUE(run);
+        const Rows rows = rowsOf(UninstallList::parse(run->standardOutput, run->standardError, run->status));
+        EXPECT_EQ(namesOf(rows), (QStringList{QStringLiteral("Example"), QStringLiteral("Browser"), QStringLiteral("Editor")}));
+        EXPECT_FALSE(rows.partial);
+    }
+    {
+        // Progress text around it, colour codes, and a failing exit status.
+        TestEnvironment::ScopedEnv noise("STANDIN_NOISE", "1");
+        TestEnvironment::ScopedEnv escapes("STANDIN_ESCAPES", "1");
+        TestEnvironment::ScopedEnv status("STANDIN_EXIT", "1");
+        const auto run = engine.run({QStringLiteral("uninstall"), QStringLiteral("--list")}, std::nullopt, std::chrono::seconds(240));
+        ASSERT_TRUE(run);
+        const Rows rows = rowsOf(UninstallList::parse(run->standardOutput, run->standardError, run->status));
+        EXPECT_EQ(rows.apps.size(), 3);
+        EXPECT_TRUE(rows.partial);
+    }
 }
