@@ -87,6 +87,14 @@ bool landedInTrash(const QString& landing, const QStringList& folders)
     return folders.contains(parent) || (!canonicalParent.isEmpty() && folders.contains(canonicalParent));
 }
 
+bool hasDotComponent(const QString& path)
+{
+    for (const QString& part : path.split(QLatin1Char('/')))
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return true;
+    return false;
+}
+
 // Puts a wrongly landed item back at its old path (never over another item)
 // and removes the info record the system may have written for it.
 void putBack(const QString& landing, const QString& original)
@@ -163,6 +171,7 @@ QString MoveError::description() const
         return QStringLiteral("“%1” couldn’t be moved to the Trash because it no longer exists.").arg(name);
     case Kind::CannotPrepare:
         return QStringLiteral("The Trash folder couldn’t be created.");
+    case Kind::UnclearPath:
     case Kind::StrayLanding:
     case Kind::ChangedDuringMove:
         return QStringLiteral("“%1” couldn’t be moved to the Trash safely, so it was left in place.").arg(name);
@@ -189,6 +198,11 @@ QString MoveError::recoverySuggestion() const
 
 Expected<QString, MoveError> moveToTrash(const QString& path, const Mover& mover)
 {
+    // A relative path names whatever the process's current folder holds, and
+    // the kernel reads "a/link/.." through the link while every check reads
+    // it as "a": only the plain form is moved.
+    if (!path.startsWith(QLatin1Char('/')) || hasDotComponent(path))
+        return unexpected(MoveError{MoveError::Kind::UnclearPath, path, 0});
     const std::optional<Identity> before = identityOf(path);
     if (!before)
         return unexpected(MoveError{MoveError::Kind::Missing, path, errno});

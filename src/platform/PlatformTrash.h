@@ -22,6 +22,8 @@ QString trashFolder();
 struct MoveError {
     enum class Kind {
         Missing,           // nothing at the path
+        UnclearPath,       // relative, or "." / ".." components the kernel
+                           // would read through links
         CannotPrepare,     // the Trash folders could not be created
         SystemRefused,     // the system's move failed
         StrayLanding,      // the system reported a place outside the Trash

@@ -33,7 +33,9 @@ bool hostProtected(const QString& normalized, const QString& home)
     for (const QString& folder : layout.systemFolders)
         if (equalsOrBelow(key, SpaceMapProtection::folded(folder)))
             return true;
-    if (equalsOrBelow(key, SpaceMapProtection::withoutDataPrefix(PlatformTrash::trashRoot())))
+    // The Trash, everything in it, and the folders that hold it.
+    const QString trash = SpaceMapProtection::withoutDataPrefix(PlatformTrash::trashRoot());
+    if (equalsOrBelow(key, trash) || (key != QLatin1String("/") && trash.startsWith(key + QLatin1Char('/'))))
         return true;
     const QString users = SpaceMapProtection::folded(layout.usersFolder);
     if (users == QLatin1String("/") || users == QLatin1String("/users"))

@@ -167,9 +167,21 @@ TEST(PlatformTrash, AnItemSwappedDuringTheMoveIsPutBack)
     EXPECT_TRUE(QDir(f.data + "/Trash/info").isEmpty());
 }
 
-TEST(PlatformTrash, MissingItemsAndSymbolicLinks)
+TEST(PlatformTrash, MissingItemsRelativePathsAndSymbolicLinks)
 {
     TrashFixture f;
+    writeFile(f.work + "/here.txt");
+    QDir().mkpath(f.root.filePath("elsewhere/inner"));
+    ASSERT_TRUE(QFile::link(f.root.filePath("elsewhere/inner"), f.work + "/link"));
+    // "work/link/../here.txt" reads as work/here.txt, but the kernel would
+    // take elsewhere/here.txt.
+    writeFile(f.root.filePath("elsewhere/here.txt"));
+    for (const QString& unclear : QStringList{"here.txt", "./here.txt", " " + f.work + "/here.txt",
+                                   f.work + "/link/../here.txt", f.work + "/./here.txt"})
+        EXPECT_EQ(PlatformTrash::moveToTrash(unclear).error().kind, Kind::UnclearPath) << qPrintable(unclear);
+    EXPECT_TRUE(QFileInfo::exists(f.work + "/here.txt"));
+    EXPECT_TRUE(QFileInfo::exists(f.root.filePath("elsewhere/here.txt")));
+
     const auto missing = PlatformTrash::moveToTrash(f.root.filePath("nothing"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, Kind::Missing);
