@@ -1,11 +1,11 @@
 #include "design/AppearanceSource.h"
 
 #include "platform/AccessibilityPreferences.h"
+#include "platform/Preferences.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QSettings>
 
 namespace {
 
@@ -65,7 +65,7 @@ void AppearanceSource::refresh()
         if (qEnvironmentVariableIsSet(kVariable))
             variable = qEnvironmentVariable(kVariable);
         std::optional<QString> setting;
-        const QVariant stored = QSettings().value(QString::fromLatin1(kSettingKey));
+        const QVariant stored = Preferences().value(QString::fromLatin1(kSettingKey));
         if (stored.isValid())
             setting = stored.toString();
         const int lightness = qobject_cast<QGuiApplication*>(QCoreApplication::instance())

@@ -133,6 +133,66 @@ Rectangle {
                 D.IconTile { tint: D.Palette.teal; size: 36 }
                 D.IconTile { symbol: "no.such.symbol"; tint: D.Palette.red; size: 36 }
             }
+
+            SectionTitle { text: "DOMAIN TINTS" }
+            Row {
+                spacing: 8
+                Repeater {
+                    model: ["clean", "uninstall", "purge", "installer", "optimize", "duplicates", "Clean"]
+                    delegate: D.IconTile {
+                        required property string modelData
+                        symbol: D.Tints.sessionSymbol(modelData)
+                        tint: D.Palette.tokens[D.Tints.sessionTint(modelData)]
+                        size: 28
+                    }
+                }
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 6
+                Repeater {
+                    model: ["normal", "Warning", "critical", "unknown"]
+                    delegate: D.Pill {
+                        required property string modelData
+                        text: modelData
+                        tone: D.Tints.memoryPressureTone(modelData)
+                    }
+                }
+                Repeater {
+                    model: ["TRASHED", "removed", "skipped", "FAILED"]
+                    delegate: D.Pill {
+                        required property string modelData
+                        text: modelData
+                        tone: D.Tints.deletionTone(modelData)
+                    }
+                }
+            }
+            Row {
+                spacing: 8
+                Repeater {
+                    model: ["userCaches", "appCaches", "systemCaches", "userLogs", "systemLogs", "trash",
+                            "developer", "installers", "deviceBackups"]
+                    delegate: D.IconTile {
+                        required property string modelData
+                        text: modelData.substring(0, 2)
+                        tint: D.Palette.tokens[D.Tints.junkCategoryTint(modelData)]
+                        size: 28
+                    }
+                }
+            }
+            Row {
+                spacing: 8
+                Repeater {
+                    model: ["Setup.pkg", "Tools.mpkg", "Xcode.xip", "Bundle.zip", "Debian.iso", "Firefox.dmg", "README"]
+                    delegate: D.IconTile {
+                        required property string modelData
+                        symbol: "arrow.down.circle"
+                        tint: D.Palette.tokens[D.Tints.installerTint(modelData)]
+                        size: 28
+                        solid: true
+                    }
+                }
+            }
         }
 
         // Right column: bars, buttons, toasts, banners, state messages.

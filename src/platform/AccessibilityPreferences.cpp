@@ -1,6 +1,6 @@
 #include "platform/AccessibilityPreferences.h"
+#include "platform/Preferences.h"
 
-#include <QSettings>
 #include <QtGlobal>
 
 namespace AccessibilityPreferences {
@@ -36,8 +36,7 @@ bool read(const char* variable, const char* key)
     if (qEnvironmentVariableIsSet(variable))
         environment = qEnvironmentVariable(variable);
     std::optional<QString> setting;
-    const QSettings settings;
-    const QVariant stored = settings.value(QString::fromLatin1(key));
+    const QVariant stored = Preferences().value(QString::fromLatin1(key));
     if (stored.isValid())
         setting = stored.toString();
     return decide(environment, setting);

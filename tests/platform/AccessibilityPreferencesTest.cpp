@@ -1,9 +1,9 @@
 #include "platform/AccessibilityPreferences.h"
+#include "platform/Preferences.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <QSettings>
 
 namespace {
 
@@ -36,9 +36,9 @@ TEST(AccessibilityPreferencesTest, ReadsTheVariableAndTheSetting)
         TestEnvironment::ScopedEnv contrast(AccessibilityPreferences::kIncreaseContrastVariable, nullptr);
         EXPECT_TRUE(AccessibilityPreferences::reduceMotion());
         EXPECT_FALSE(AccessibilityPreferences::increaseContrast());
-        QSettings().setValue(QLatin1String(AccessibilityPreferences::kIncreaseContrastKey), true);
+        Preferences().setBool(QLatin1String(AccessibilityPreferences::kIncreaseContrastKey), true);
         EXPECT_TRUE(AccessibilityPreferences::increaseContrast());
-        QSettings().remove(QLatin1String(AccessibilityPreferences::kIncreaseContrastKey));
+        Preferences().remove(QLatin1String(AccessibilityPreferences::kIncreaseContrastKey));
     }
     TestEnvironment::ScopedEnv motion(AccessibilityPreferences::kReduceMotionVariable, nullptr);
     EXPECT_FALSE(AccessibilityPreferences::reduceMotion());
