@@ -4,6 +4,7 @@
 #include "junk/rules/RunningAppProbe.h"
 #include "junk/rules/SystemJunkHistoryHome.h"
 #include "platform/AppIdentity.h"
+#include "system/ZiveInstallGate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -169,6 +170,7 @@ void LarkspanRuntime::installProbeSources()
             return doubles->runningApps;
         return std::nullopt;
     });
+    ZiveInstallGate::install();
 }
 
 QString LarkspanRuntime::homeURL()

@@ -103,7 +103,8 @@ public:
     // skip list to homeURL() (called by adopt() in fixture mode).
     static void bindHistoryHome();
     // Routes the running application probe's simulated answers (the doubles'
-    // runningApps in fixture mode) through this switchboard; idempotent.
+    // runningApps in fixture mode) and the engine installer's gate through
+    // this switchboard; idempotent.
     static void installProbeSources();
 
     // The fixture home, else the current user's home folder, cleaned.
