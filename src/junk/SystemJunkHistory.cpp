@@ -349,11 +349,10 @@ Expected<QList<Entry>, Error> read(const QString& url)
     return entries;
 }
 
-Expected<Done, Error> append(const Entry& entry, const QString& url, int limit)
-{
-    if (onGuiThread())
-        return unexpected(failure(Error::Kind::refusedOnGuiThread, url));
+namespace {
 
+Expected<Done, Error> appendAnywhere(const Entry& entry, const QString& url, int limit)
+{
     const std::shared_ptr<QMutex> lock = fileLock(url);
     QMutexLocker locker(lock.get());
 
@@ -382,9 +381,21 @@ Expected<Done, Error> append(const Entry& entry, const QString& url, int limit)
     return Done{};
 }
 
+} // namespace
+
+Expected<Done, Error> append(const Entry& entry, const QString& url, int limit)
+{
+    if (onGuiThread())
+        return unexpected(failure(Error::Kind::refusedOnGuiThread, url));
+    return appendAnywhere(entry, url, limit);
+}
+
 QFuture<Expected<Done, Error>> appendInBackground(const Entry& entry, const QString& url, int limit)
 {
-    return QtConcurrent::run([entry, url, limit] { return append(entry, url, limit); });
+    // Not append(): a caller that waits on the future from the GUI thread may
+    // have the pool hand the queued task to that thread, and having chosen to
+    // wait it gets the result rather than a refusal.
+    return QtConcurrent::run([entry, url, limit] { return appendAnywhere(entry, url, limit); });
 }
 
 } // namespace SystemJunkHistory
