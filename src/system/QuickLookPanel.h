@@ -27,6 +27,10 @@ class QuickLookPanel : public QObject {
     Q_PROPERTY(QUrl imageSource READ imageSource NOTIFY itemChanged)
     Q_PROPERTY(QString text READ text NOTIFY itemChanged)
     Q_PROPERTY(QString message READ message NOTIFY itemChanged)
+    // Which part of the window shows the item.
+    Q_PROPERTY(bool showsImage READ showsImage NOTIFY itemChanged)
+    Q_PROPERTY(bool showsText READ showsText NOTIFY itemChanged)
+    Q_PROPERTY(bool showsMessage READ showsMessage NOTIFY itemChanged)
 
 public:
     enum class Kind {
@@ -72,6 +76,9 @@ public:
     QUrl imageSource() const { return m_imageSource; }
     QString text() const { return m_text; }
     QString message() const { return m_message; }
+    bool showsImage() const { return m_kind == Kind::Image; }
+    bool showsText() const { return m_kind == Kind::Text && m_message.isEmpty(); }
+    bool showsMessage() const { return !showsImage() && !showsText() && !m_message.isEmpty(); }
 
     // What the window does with the file at the path.
     static Kind kindOf(const QString& path, const QStringList& imageTypes);

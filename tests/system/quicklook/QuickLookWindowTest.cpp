@@ -1,0 +1,131 @@
+#include "system/QuickLookPanel.h"
+#include "system/quicklook/QuickLookPresenter.h"
+
+#include "support/QmlHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
+
+namespace {
+
+const QUrl kWindow(QStringLiteral("qrc:/Larkspan/QuickLook/QuickLookWindow.qml"));
+
+class QuickLookWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QImage image(640, 400, QImage::Format_RGB32);
+        image.fill(QColor(0x2f, 0x6f, 0xb5));
+        QPainter painter(&image);
+        painter.fillRect(40, 40, 240, 160, QColor(0xf2, 0xb1, 0x3c));
+        painter.end();
+        ASSERT_TRUE(image.save(at("harbour.png")));
+        QFile text(at("build.log"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 40; ++i)
+            text.write(QStringLiteral("[%1] compiled module %2 in %3 ms\n").arg(i, 2).arg(i * 7).arg(i * 13).toUtf8());
+        text.close();
+
+        QuickLookPanel::Dependencies dependencies;
+        dependencies.presentPanel = [] {};
+        panel.setDependencies(dependencies);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    }
+
+    QString at(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    void showAndRender(const char* file, const char* png)
+    {
+        panel.showItem(at(file));
+        harness.settle(150);
+        ASSERT_TRUE(harness.savePng(renderDirectory() + QLatin1Char('/') + QLatin1String(png)));
+    }
+
+    bool visible(const char* name) { return harness.property(QString::fromLatin1(name), "visible").toBool(); }
+
+    QTemporaryDir dir;
+    QuickLookPanel panel;
+    QmlHarness harness;
+};
+
+} // namespace
+
+TEST_F(QuickLookWindowTest, DrawsImagesTextAndNotes)
+{
+    ASSERT_TRUE(harness.load(kWindow, {{QStringLiteral("panel"), QVariant::fromValue(&panel)}}, {720, 540}))
+        << harness.warnings().join('\n').toStdString();
+
+    panel.showItem(at("harbour.png"));
+    for (int waited = 0; waited < 3000 && harness.property(QStringLiteral("image"), "status").toInt() != 1; waited += 20)
+        harness.settle(20); // 1: Image.Ready; the image is read off the GUI thread
+    EXPECT_EQ(harness.property(QStringLiteral("image"), "status").toInt(), 1);
+    showAndRender("harbour.png", "quicklook-image.png");
+    EXPECT_TRUE(visible("image"));
+    EXPECT_FALSE(visible("textCard"));
+    EXPECT_EQ(harness.property(QStringLiteral("title"), "text").toString(), QStringLiteral("harbour.png"));
+    EXPECT_EQ(harness.window()->title(), QStringLiteral("harbour.png"));
+
+    showAndRender("build.log", "quicklook-text.png");
+    EXPECT_TRUE(visible("textCard"));
+    EXPECT_FALSE(visible("image"));
+    EXPECT_TRUE(harness.property(QStringLiteral("text"), "text").toString().startsWith(QStringLiteral("[ 1] compiled")));
+
+    showAndRender("vanished.mov", "quicklook-missing.png");
+    EXPECT_TRUE(visible("message"));
+    EXPECT_FALSE(visible("textCard"));
+    EXPECT_FALSE(visible("image"));
+    EXPECT_FALSE(visible("detail"));
+}
+
+TEST_F(QuickLookWindowTest, ThePresenterKeepsOneWindowAcrossClosing)
+{
+    TestEnvironment::ScopedEnv live("LARKSPAN_UNIT_TESTS", "0");
+    QStringList opened;
+    {
+        QuickLookPresenter presenter(harness.engine(), panel);
+        QuickLookPanel::Dependencies dependencies = panel.dependencies();
+        dependencies.openInDefaultApplication = [&](const QString& path) { opened.append(path); };
+        panel.setDependencies(dependencies);
+
+        panel.showItem(at("build.log"));
+        QQuickWindow* window = presenter.window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+
+        window->close();
+        EXPECT_FALSE(window->isVisible());
+        panel.showItem(at("harbour.png"));
+        EXPECT_EQ(presenter.window(), window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->title(), QStringLiteral("harbour.png"));
+
+        panel.showItem(dir.path()); // a folder goes to its application
+        EXPECT_EQ(opened, QStringList{dir.path()});
+    }
+    // Without its presenter the controller has no window and shows nothing.
+    panel.showItem(at("build.log"));
+    EXPECT_EQ(panel.item(), dir.path());
+}
+
+TEST_F(QuickLookWindowTest, NothingOpensUnderUnitTests)
+{
+    QuickLookPresenter presenter(harness.engine(), panel);
+    panel.showItem(at("build.log"));
+    EXPECT_EQ(panel.item(), at("build.log"));
+    EXPECT_EQ(presenter.window(), nullptr);
+}
