@@ -1,12 +1,10 @@
 #include "junk/JunkWhitelist.h"
 
 #include "engine/EngineText.h"
+#include "junk/JunkFile.h"
 #include "junk/rules/SystemJunkClassifier.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace JunkWhitelist {
@@ -110,16 +108,13 @@ QString fileURL(const QString& home)
 
 Expected<QString, JunkWhitelistError> read(const QString& url)
 {
-    QFile file(url);
-    if (!file.exists())
+    const auto bytes = JunkFile::readIfPresent(url);
+    if (!bytes)
+        return unexpected(failure(JunkWhitelistError::Kind::unreadable, bytes.error().detail));
+    if (!*bytes)
         return QString();
-    if (!file.open(QIODevice::ReadOnly))
-        return unexpected(failure(JunkWhitelistError::Kind::unreadable, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return unexpected(failure(JunkWhitelistError::Kind::unreadable, file.errorString()));
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(**bytes);
     if (decoder.hasError())
         return unexpected(failure(JunkWhitelistError::Kind::notUtf8));
     return text;
@@ -207,15 +202,12 @@ QString removing(const QString& rule, const QString& text, const QString& home)
 
 Expected<Done, JunkWhitelistError> write(const QString& text, const QString& url)
 {
-    const QString folder = QFileInfo(url).absolutePath();
-    if (!QDir().mkpath(folder))
-        return unexpected(failure(JunkWhitelistError::Kind::createFolder, folder));
-    QSaveFile file(url);
-    if (!file.open(QIODevice::WriteOnly))
-        return unexpected(failure(JunkWhitelistError::Kind::write, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return unexpected(failure(JunkWhitelistError::Kind::write, file.errorString()));
+    const auto written = JunkFile::replace(text.toUtf8(), url);
+    if (!written) {
+        const bool folder = written.error().stage == JunkFile::Failure::Stage::createFolder;
+        return unexpected(failure(folder ? JunkWhitelistError::Kind::createFolder : JunkWhitelistError::Kind::write,
+                                  written.error().detail));
+    }
     return Done{};
 }
 

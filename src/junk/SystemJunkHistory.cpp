@@ -1,17 +1,16 @@
 #include "junk/SystemJunkHistory.h"
 
+#include "junk/JunkFile.h"
 #include "platform/AppIdentity.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QSaveFile>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -332,18 +331,13 @@ Expected<QByteArray, Error> encode(const QList<Entry>& entries)
 
 Expected<QList<Entry>, Error> read(const QString& url)
 {
-    QFile file(url);
-    if (!file.exists())
+    const auto bytes = JunkFile::readIfPresent(url);
+    if (!bytes)
+        return unexpected(failure(Error::Kind::unreadable, url, bytes.error().detail));
+    // A missing or empty file holds nothing to keep.
+    if (!*bytes || (*bytes)->isEmpty())
         return QList<Entry>();
-    if (!file.open(QIODevice::ReadOnly))
-        return unexpected(failure(Error::Kind::unreadable, url, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return unexpected(failure(Error::Kind::unreadable, url, file.errorString()));
-    // An empty file holds nothing to keep.
-    if (bytes.isEmpty())
-        return QList<Entry>();
-    auto entries = decode(bytes);
+    auto entries = decode(**bytes);
     if (!entries)
         return unexpected(failure(Error::Kind::undecodable, url, entries.error().systemDescription));
     return entries;
@@ -365,19 +359,14 @@ Expected<Done, Error> appendAnywhere(const Entry& entry, const QString& url, int
     if (entries.size() > keep)
         entries.remove(0, entries.size() - keep);
 
-    const QString folder = QFileInfo(url).absolutePath();
-    if (!QDir().mkpath(folder))
-        return unexpected(failure(Error::Kind::createFolder, url, folder));
-
     const auto data = encode(entries);
     if (!data)
         return unexpected(failure(Error::Kind::encode, url, data.error().systemDescription));
-
-    QSaveFile file(url);
-    if (!file.open(QIODevice::WriteOnly))
-        return unexpected(failure(Error::Kind::write, url, file.errorString()));
-    if (file.write(*data) != data->size() || !file.commit())
-        return unexpected(failure(Error::Kind::write, url, file.errorString()));
+    const auto written = JunkFile::replace(*data, url);
+    if (!written) {
+        const bool folder = written.error().stage == JunkFile::Failure::Stage::createFolder;
+        return unexpected(failure(folder ? Error::Kind::createFolder : Error::Kind::write, url, written.error().detail));
+    }
     return Done{};
 }
 

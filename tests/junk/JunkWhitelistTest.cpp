@@ -1,6 +1,6 @@
 #include "junk/JunkWhitelist.h"
 
-#include "QStringPrinter.h"
+#include "JunkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +10,9 @@
 
 namespace {
 
+using namespace JunkTestSupport;
+
 const QString kHome = QStringLiteral("/Users/ann");
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 TEST(JunkWhitelistParse, ReadsRulesCommentsAndNotes)
 {

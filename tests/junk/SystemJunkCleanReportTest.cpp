@@ -2,18 +2,15 @@
 #include "junk/SystemJunkCleanReport.h"
 #include "junk/SystemJunkCopy.h"
 
-#include "QStringPrinter.h"
+#include "JunkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Row = SystemJunkCleanReport::Row;
+using namespace JunkTestSupport;
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using Row = SystemJunkCleanReport::Row;
 
 Row row(const char* mode, const char* status, double bytes = 0)
 {

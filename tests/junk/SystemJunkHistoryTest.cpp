@@ -1,6 +1,6 @@
 #include "junk/SystemJunkHistory.h"
 
-#include "QStringPrinter.h"
+#include "JunkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,10 @@
 
 namespace {
 
+using namespace JunkTestSupport;
+
 using Entry = SystemJunkHistoryEntry;
 using Kind = SystemJunkHistoryError::Kind;
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 Entry entryNumber(int n)
 {
@@ -42,20 +39,6 @@ Entry entryNumber(int n)
 Expected<Done, SystemJunkHistoryError> appendOffGui(const Entry& entry, const QString& url, int limit = 200)
 {
     return SystemJunkHistory::appendInBackground(entry, url, limit).result();
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 QList<Entry> readEntries(const QString& url)

@@ -2,20 +2,17 @@
 #include "junk/SystemJunkPlan.h"
 #include "junk/SystemJunkSource.h"
 
-#include "QStringPrinter.h"
+#include "JunkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using namespace JunkTestSupport;
+
 using Item = SystemJunkPlan::Item;
 using Protection = Item::Protection;
 using State = SystemJunkPlan::SelectionState;
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 Item item(const char* path, JunkCategory category, double bytes, bool selected = true,
           JunkSafety safety = JunkSafety::safe)
