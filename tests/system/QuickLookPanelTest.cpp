@@ -77,6 +77,8 @@ TEST_F(QuickLookPanelTest, ShowingAgainSwitchesTheOneItem)
     EXPECT_EQ(panel.kind(), Kind::Image);
     EXPECT_EQ(panel.imageSource(), QUrl::fromLocalFile(at("photo.png")));
     EXPECT_EQ(panel.title(), QStringLiteral("photo.png"));
+    EXPECT_TRUE(panel.showsImage());
+    EXPECT_FALSE(panel.showsText() || panel.showsMessage());
 
     panel.showItem(at("notes.txt"));
     EXPECT_EQ(panel.item(), at("notes.txt"));
@@ -84,6 +86,7 @@ TEST_F(QuickLookPanelTest, ShowingAgainSwitchesTheOneItem)
     EXPECT_EQ(panel.kind(), Kind::Text);
     EXPECT_EQ(panel.text(), QStringLiteral("first line\nsecond line\n"));
     EXPECT_TRUE(panel.imageSource().isEmpty());
+    EXPECT_TRUE(panel.showsText());
     EXPECT_EQ(presented, 2);
 
     // Other kinds go to their application; the window is not brought up.
@@ -97,6 +100,8 @@ TEST_F(QuickLookPanelTest, ShowingAgainSwitchesTheOneItem)
     EXPECT_EQ(presented, 3);
     EXPECT_EQ(panel.kind(), Kind::Missing);
     EXPECT_FALSE(panel.message().isEmpty());
+    EXPECT_TRUE(panel.showsMessage());
+    EXPECT_FALSE(panel.showsImage() || panel.showsText());
     EXPECT_EQ(panel.item(), at("gone.txt"));
 }
 
