@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -56,7 +57,15 @@ HostLayout HostLayout::current()
 #ifdef Q_OS_MACOS
     return macOS();
 #else
-    return linuxHost(QDir::homePath());
+    // The rules ask for the layout on every call; the home's volume is looked
+    // up once per home.
+    const QString home = QDir::homePath();
+    static std::mutex cacheMutex;
+    static std::optional<std::pair<QString, HostLayout>> cached;
+    std::lock_guard lock(cacheMutex);
+    if (!cached || cached->first != home)
+        cached.emplace(home, linuxHost(home));
+    return cached->second;
 #endif
 }
 
