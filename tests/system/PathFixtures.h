@@ -4,7 +4,9 @@
 #include "platform/MountTable.h"
 #include "system/SpaceMapProtection.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 
@@ -15,6 +17,14 @@
 // path alone (the paths need not exist), and a host whose mounts are a given
 // list looked up on real paths, as the kernel's table would answer.
 namespace PathFixtures {
+
+// Writes a file, creating the folders above it.
+inline bool touch(const QString& path, const QByteArray& content = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
 
 // "/Volumes/<name>" is its own volume; the system volume holds the sealed
 // system folders; everything else is on the data volume.

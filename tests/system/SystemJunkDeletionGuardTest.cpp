@@ -21,10 +21,7 @@ using std::nullopt;
 
 void touch(const QString& path, const QByteArray& content = "x")
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
-    file.write(content);
+    ASSERT_TRUE(PathFixtures::touch(path, content)) << qPrintable(path);
 }
 
 struct GuardTree {

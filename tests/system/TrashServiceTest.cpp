@@ -3,6 +3,7 @@
 #include "system/TrashLeaveReason.h"
 #include "system/TrashService.h"
 
+#include "PathFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,7 @@ using TestEnvironment::ScopedEnv;
 
 void touch(const QString& path, const QByteArray& content = "x")
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
-    file.write(content);
+    ASSERT_TRUE(PathFixtures::touch(path, content)) << qPrintable(path);
 }
 
 template <typename T>
