@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Every text of the Empty Trash flow: the confirmation, the Trash row and the
+// result lines. Byte amounts are ByteFormat::string().
+namespace TrashEmptyCopy {
+
+// "Permanently delete 3 items from the Trash?"
+QString title(std::int64_t count);
+// "This frees 1.5 KB. This can’t be undone." with a warning appended when
+// something was moved to the Trash during this run.
+QString body(std::int64_t bytes, bool movedThisSession);
+// The Trash row of the System Junk screen.
+QString row(std::int64_t count, std::int64_t bytes);
+QString accessLabel(std::int64_t count, std::int64_t bytes);
+// "3 items deleted permanently"
+QString doneDetail(std::int64_t count);
+// "Emptied 3 of 4 items. 1 item couldn’t be deleted."
+QString partialTitle(std::int64_t deleted, std::int64_t total, std::int64_t left);
+
+// The choice's button titles.
+QString cancelTitle();
+QString emptyTitle();
+
+} // namespace TrashEmptyCopy
