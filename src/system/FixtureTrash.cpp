@@ -88,9 +88,13 @@ Expected<QString, MoveError> move(const QString& path, const QString& fixture)
     if (const std::optional<FixtureDeletionError> refusal =
             SystemJunkDeletionGuard::refusal(path, fixturePath, fixturePath))
         return unexpected(MoveError::refused(*refusal, path));
-    const QString normalized = SystemJunkClassifier::normalize(path, fixturePath);
-    if (normalized == fixturePath)
-        return unexpected(fileSystemError(path, EINVAL)); // a folder cannot go into its own Trash
+    return moveChecked(path, SystemJunkClassifier::normalize(path, fixturePath), fixturePath);
+}
+
+Expected<QString, MoveError> moveChecked(const QString& path, const QString& normalized, const QString& fixturePath)
+{
+    if (!normalized.startsWith(fixturePath + QLatin1Char('/')))
+        return unexpected(fileSystemError(path, EINVAL)); // only what lies inside the fixture moves
 
     if (!QDir().mkpath(fixturePath + QStringLiteral("/.Trash")))
         return unexpected(fileSystemError(path, errno ? errno : EIO));

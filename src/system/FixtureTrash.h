@@ -27,4 +27,10 @@ struct MoveError {
 // link after the check cannot redirect the move.
 Expected<QString, MoveError> move(const QString& path, const QString& fixture);
 
+// The move itself, after the checks: `normalized` (below `fixturePath`) is
+// reached from the fixture folder without following any link, so a folder
+// swapped for a link since the check refuses the move.
+Expected<QString, MoveError> moveChecked(const QString& path, const QString& normalized,
+                                         const QString& fixturePath);
+
 } // namespace FixtureTrash

@@ -175,3 +175,36 @@ TEST(FixtureTrash, RefusalsCreateAndMoveNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FixtureTrash, AFolderSwappedForALinkAfterTheCheckRefusesTheMove)
+{
+    GuardTree t;
+    const QString caches = t.fixture + "/Library/Caches";
+    touch(caches + "/swap/item.txt", "cache");
+    touch(t.fixture + "/Documents/item.txt", "keep");
+    ASSERT_EQ(SystemJunkDeletionGuard::refusal(caches + "/swap/item.txt", t.fixture, t.fixture), std::nullopt);
+    // After the check, the folder on the way becomes a link to Documents.
+    ASSERT_TRUE(QDir(caches + "/swap").removeRecursively());
+    ASSERT_TRUE(QFile::link(t.fixture + "/Documents", caches + "/swap"));
+
+    const auto result = FixtureTrash::moveChecked(caches + "/swap/item.txt", caches + "/swap/item.txt", t.fixture);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, FixtureTrash::MoveError::Kind::protectedItem);
+    QFile kept(t.fixture + "/Documents/item.txt");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    EXPECT_TRUE(QDir(t.fixture + "/.Trash").isEmpty());
+
+    // The item itself swapped for a link: the link goes, its target stays.
+    touch(caches + "/plain/file", "cache");
+    ASSERT_TRUE(QFile::remove(caches + "/plain/file"));
+    ASSERT_TRUE(QFile::link(t.fixture + "/Documents/item.txt", caches + "/plain/file"));
+    const auto link = FixtureTrash::moveChecked(caches + "/plain/file", caches + "/plain/file", t.fixture);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(QFileInfo(*link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(t.fixture + "/Documents/item.txt"));
+}
+
+} // namespace
