@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <climits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +66,7 @@ bool isPermittedRootAlias(const QString& prefix)
     if (name != QLatin1String("/var") && name != QLatin1String("/etc"))
         return false;
     const QByteArray raw = QFile::encodeName(prefix);
-    char buffer[4096];
+    char buffer[PATH_MAX];
     const ssize_t n = ::readlink(raw.constData(), buffer, sizeof buffer);
     if (n <= 0)
         return false;
