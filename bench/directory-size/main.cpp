@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +52,11 @@ double bestOf(int runs, const std::function<void()>& work)
     return best;
 }
 
+double cpuMs(const timeval& t)
+{
+    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -68,7 +74,11 @@ int main(int argc, char* argv[])
     QProcess::execute(QStringLiteral("du"), {QStringLiteral("-s"), root});
     std::optional<qint64> bytes = DirectorySize::allocatedBytes(root, true);
 
+    rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
     const double walkMs = bestOf(5, [&] { bytes = DirectorySize::allocatedBytes(root, true); });
+    rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
     QByteArray duOutput;
     const double duMs = bestOf(5, [&] {
         QProcess du;
@@ -78,6 +88,8 @@ int main(int argc, char* argv[])
     });
     std::printf("tree: %s\n", qPrintable(root));
     std::printf("DirectorySize: %.1f ms (%lld bytes of files)\n", walkMs, static_cast<long long>(bytes.value_or(-1)));
+    std::printf("  cpu per walk: user %.1f ms, system %.1f ms\n", (cpuMs(after.ru_utime) - cpuMs(before.ru_utime)) / 5,
+                (cpuMs(after.ru_stime) - cpuMs(before.ru_stime)) / 5);
     std::printf("du -s:         %.1f ms (%s)\n", duMs, duOutput.trimmed().split('\t').value(0).constData());
     std::printf("ratio (walk / du): %.2f\n", walkMs / duMs);
     return 0;

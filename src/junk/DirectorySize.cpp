@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -81,22 +82,62 @@ bool isValidUtf8(const char* bytes, size_t length)
     return true;
 }
 
-struct FileSizes {
-    qint64 allocated; // blocks actually allocated
-    qint64 length;    // logical length
-};
+constexpr int kFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 
-qint64 roundUp(qint64 length, qint64 block)
+// Opens a folder without following a link at its last step. A path longer
+// than the kernel takes in one call (deep trees reach that) is resolved one
+// component at a time, as the kernel would resolve it.
+int openFolder(const std::string& path)
 {
-    if (block <= 0)
-        return length;
-    const qint64 blocks = length / block + (length % block ? 1 : 0);
-    if (blocks > LLONG_MAX / block)
-        return length;
-    return blocks * block;
+    const int fd = ::open(path.c_str(), kFolderFlags);
+    if (fd >= 0 || errno != ENAMETOOLONG)
+        return fd;
+    const size_t lastSlash = path.find_last_of('/');
+    if (lastSlash == std::string::npos || lastSlash + 1 >= path.size())
+        return -1;
+    // Intermediate components need only search permission, as in a lookup.
+    int current = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 0;
+    while (current >= 0 && start < lastSlash) {
+        const size_t end = path.find('/', start);
+        if (end > start) {
+            const std::string component = path.substr(start, end - start);
+            const int next = ::openat(current, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ::close(current);
+            current = next;
+        }
+        start = end + 1;
+    }
+    if (current < 0)
+        return -1;
+    const int result = ::openat(current, path.c_str() + lastSlash + 1, kFolderFlags);
+    ::close(current);
+    return result;
 }
 
 } // namespace
+
+qint64 regularFileBytes(qint64 allocated, qint64 length, bool logicalWhenUnallocated,
+                        bool roundUnallocated, qint64 blockSize)
+{
+    if (roundUnallocated && allocated < 1 && length > 0) {
+        if (blockSize <= 0)
+            return length;
+        const qint64 blocks = length / blockSize + (length % blockSize ? 1 : 0);
+        return blocks > LLONG_MAX / blockSize ? length : blocks * blockSize;
+    }
+    if (logicalWhenUnallocated)
+        return allocated >= 1 ? allocated : (length > 0 ? length : 0);
+    return allocated > 0 ? allocated : 0;
+}
+
+bool roundsUnallocatedFiles(long fileSystemType)
+{
+    constexpr long kHfs = 0x4244;
+    constexpr long kHfsPlus = 0x482b;
+    constexpr long kApfs = 0x42535041;
+    return fileSystemType != kHfs && fileSystemType != kHfsPlus && fileSystemType != kApfs;
+}
 
 std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallocated)
 {
@@ -107,16 +148,13 @@ std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallo
 
     qint64 sum = 0;
     qint64 blockSize = 4096;
-    // Block rounding of files without allocated space: the file systems the
-    // rules were first written for report their own sizes; every file system
-    // here gets the rounding.
-    bool roundUnallocated = true;
+    bool roundUnallocated = false;
     bool first = true;
 
     while (!stack.empty()) {
         std::string folder = std::move(stack.back());
         stack.pop_back();
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        const int fd = openFolder(folder);
         if (fd < 0) {
             if (first)
                 return std::nullopt;
@@ -124,16 +162,22 @@ std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallo
         }
         struct stat folderStat {};
         if (::fstat(fd, &folderStat) == 0) {
-            // Bind mounts and similar can show a folder inside itself.
+            // A bind mount can show a folder inside itself: each folder is
+            // walked once.
             if (!visited.insert({folderStat.st_dev, folderStat.st_ino}).second) {
                 ::close(fd);
                 continue;
             }
         }
         if (first) {
+            // The root's file system decides for the whole walk, also below
+            // other volumes mounted inside the tree.
             struct statfs fs {};
-            if (::fstatfs(fd, &fs) == 0 && fs.f_bsize != 0)
-                blockSize = static_cast<qint64>(fs.f_bsize);
+            if (::fstatfs(fd, &fs) == 0) {
+                roundUnallocated = roundsUnallocatedFiles(static_cast<long>(fs.f_type));
+                if (fs.f_bsize != 0)
+                    blockSize = static_cast<qint64>(fs.f_bsize);
+            }
         }
         const std::string prefix = folder == "/" ? std::string() : folder;
 
@@ -158,27 +202,19 @@ std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallo
 
                 unsigned char type = entry->d_type;
                 struct stat st {};
-                bool haveStat = false;
                 if (type == DT_UNKNOWN || type == DT_REG) {
                     if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                         continue;
-                    haveStat = true;
                     type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
                 }
-                if (type == DT_REG && haveStat) {
-                    const FileSizes sizes{static_cast<qint64>(st.st_blocks) * 512, static_cast<qint64>(st.st_size)};
-                    if (roundUnallocated && sizes.allocated < 1 && sizes.length > 0) {
-                        sum += roundUp(sizes.length, blockSize);
-                    } else if (logicalWhenUnallocated) {
-                        if (sizes.allocated >= 1)
-                            sum += sizes.allocated;
-                        else if (sizes.length > 0)
-                            sum += sizes.length;
-                    } else {
-                        sum += sizes.allocated > 0 ? sizes.allocated : 0;
-                    }
+                if (type == DT_REG) {
+                    sum += regularFileBytes(static_cast<qint64>(st.st_blocks) * 512,
+                                            static_cast<qint64>(st.st_size), logicalWhenUnallocated,
+                                            roundUnallocated, blockSize);
                 } else if (type == DT_DIR) {
                     const size_t length = std::strlen(name);
+                    // A name that is not UTF-8 has no faithful path text anywhere
+                    // else in the program: not descended.
                     if (!isValidUtf8(name, length))
                         continue;
                     std::string child;

@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 // The program's one way to size a folder tree by the space its files occupy
@@ -19,24 +20,40 @@ std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallo
 
 // Maps items in parallel on the global pool, results in item order. Fewer than
 // two items run on the calling thread. `transform` must be safe to run
-// concurrently.
+// concurrently. Called from a pool thread, the caller takes part in the work.
 template <typename T, typename Transform>
 auto concurrentMap(const std::vector<T>& items, Transform transform)
-    -> std::vector<decltype(transform(items.front()))>
+    -> std::vector<std::decay_t<std::invoke_result_t<Transform&, const T&>>>
 {
-    using Result = decltype(transform(items.front()));
-    std::vector<Result> results(items.size());
+    using Result = std::decay_t<std::invoke_result_t<Transform&, const T&>>;
+    std::vector<Result> results;
+    results.reserve(items.size());
     if (items.size() < 2) {
-        for (size_t i = 0; i < items.size(); ++i)
-            results[i] = transform(items[i]);
+        for (const T& item : items)
+            results.push_back(transform(item));
         return results;
     }
+    // One separate slot per item (never a packed std::vector<bool>): each
+    // iteration writes only its own slot, so no lock is needed.
+    std::vector<std::optional<Result>> slots(items.size());
     std::vector<size_t> indices(items.size());
     for (size_t i = 0; i < indices.size(); ++i)
         indices[i] = i;
-    // Each iteration writes only its own slot, so no lock is needed.
-    QtConcurrent::blockingMap(indices, [&](size_t i) { results[i] = transform(items[i]); });
+    QtConcurrent::blockingMap(indices, [&](size_t i) { slots[i].emplace(transform(items[i])); });
+    for (std::optional<Result>& slot : slots)
+        results.push_back(std::move(*slot));
     return results;
 }
+
+// The rule for one regular file, given its allocated bytes and its length:
+// `roundUnallocated` (file systems that do not report their own sizes) counts
+// a file without allocated space as its length in whole blocks.
+qint64 regularFileBytes(qint64 allocated, qint64 length, bool logicalWhenUnallocated,
+                        bool roundUnallocated, qint64 blockSize);
+
+// False for the Apple file systems (HFS, HFS+, APFS by their statfs magic
+// numbers), whose files without allocated space count as nothing or as their
+// length; true for every other file system.
+bool roundsUnallocatedFiles(long fileSystemType);
 
 } // namespace DirectorySize

@@ -7,10 +7,22 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <climits>
+#include <optional>
+
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -28,6 +40,58 @@ void writeFile(const QString& path, qint64 bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(bytes, 'x'));
     file.close();
+}
+
+// Runs `work` in a forked child (which may change its mount namespace or drop
+// its capabilities without touching this process) and returns its answer:
+// nullopt for an absent result, `skipped` when the child could not set up.
+struct ChildAnswer {
+    bool skipped = false;
+    std::optional<qint64> bytes;
+};
+
+ChildAnswer inChild(const std::function<bool()>& setUp, const std::function<std::optional<qint64>()>& work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {true, std::nullopt};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        qint64 message[2] = {0, 0}; // status (0 skipped, 1 absent, 2 value), value
+        if (setUp()) {
+            const std::optional<qint64> bytes = work();
+            message[0] = bytes ? 2 : 1;
+            message[1] = bytes.value_or(0);
+        }
+        (void)!::write(fds[1], message, sizeof message);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildAnswer answer{true, std::nullopt};
+    pollfd ready{fds[0], POLLIN, 0};
+    qint64 message[2] = {0, 0};
+    if (pid > 0 && ::poll(&ready, 1, 20000) == 1 && ::read(fds[0], message, sizeof message) == sizeof message) {
+        answer.skipped = message[0] == 0;
+        if (message[0] == 2)
+            answer.bytes = message[1];
+    } else if (pid > 0) {
+        ADD_FAILURE() << "the measuring child did not answer in time";
+        ::kill(pid, SIGKILL);
+        answer.skipped = false;
+    }
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return answer;
+}
+
+// Root reads every folder whatever its mode; without capabilities it cannot.
+bool dropCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 class DirectorySizeTest : public ::testing::Test {
@@ -110,6 +174,105 @@ TEST_F(DirectorySizeTest, SkipsFolderNamesThatAreNotUtf8AndSurvivesLoops)
     ::rmdir(badName.constData());
 }
 
+TEST_F(DirectorySizeTest, UnreadableSubfolderAddsNothingButAnUnreadableRootIsAbsent)
+{
+    writeFile(root() + "/readable/a", 8192);
+    writeFile(root() + "/closed/b", 8192);
+    writeFile(root() + "/closed/deeper/c", 8192);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + "/closed").constData(), 0), 0);
+
+    const QString tree = root();
+    const ChildAnswer walked = inChild(dropCapabilities, [&] { return DirectorySize::allocatedBytes(tree, true); });
+    const ChildAnswer closedRoot =
+        inChild(dropCapabilities, [&] { return DirectorySize::allocatedBytes(tree + "/closed", true); });
+    ::chmod(QFile::encodeName(root() + "/closed").constData(), 0700);
+    if (walked.skipped)
+        GTEST_SKIP() << "capabilities cannot be dropped here";
+    EXPECT_EQ(walked.bytes, allocatedOf(root() + "/readable/a"));
+    EXPECT_FALSE(closedRoot.skipped);
+    EXPECT_FALSE(closedRoot.bytes.has_value());
+}
+
+TEST_F(DirectorySizeTest, AFolderMountedInsideItselfIsWalkedOnce)
+{
+    writeFile(root() + "/top/file", 8192);
+    writeFile(root() + "/top/inner/other", 4096);
+    QDir().mkpath(root() + "/top/inner/loop");
+    const QByteArray source = QFile::encodeName(root() + "/top");
+    const QByteArray target = QFile::encodeName(root() + "/top/inner/loop");
+
+    const ChildAnswer answer = inChild(
+        [&] {
+            // A mount namespace of the child's own: the loop vanishes with it.
+            return ::unshare(CLONE_NEWNS) == 0
+                   && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                   && ::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0;
+        },
+        [&] { return DirectorySize::allocatedBytes(root() + "/top", true); });
+    if (answer.skipped)
+        GTEST_SKIP() << "bind mounts are not allowed here";
+    EXPECT_EQ(answer.bytes, allocatedOf(root() + "/top/file") + allocatedOf(root() + "/top/inner/other"));
+}
+
+TEST_F(DirectorySizeTest, TreesDeeperThanTheLongestPathAreWalkedToTheBottom)
+{
+    // 25 levels of 200-byte names: the bottom's path is far longer than the
+    // kernel takes in one call, so the tree is built relative to open folders.
+    const QByteArray component(200, 'd');
+    std::vector<int> chain{::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY)};
+    ASSERT_GE(chain.back(), 0);
+    for (int level = 0; level < 25; ++level) {
+        ASSERT_EQ(::mkdirat(chain.back(), component.constData(), 0700), 0);
+        chain.push_back(::openat(chain.back(), component.constData(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(chain.back(), 0);
+    }
+    const int fd = ::openat(chain.back(), "bottom", O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, QByteArray(8192, 'x').constData(), 8192), 8192);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    ::close(fd);
+
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), qint64(st.st_blocks) * 512);
+
+    // Taken down the same way: nothing else can remove it.
+    ::unlinkat(chain.back(), "bottom", 0);
+    while (chain.size() > 1) {
+        ::close(chain.back());
+        chain.pop_back();
+        ::unlinkat(chain.back(), component.constData(), AT_REMOVEDIR);
+    }
+    ::close(chain.back());
+}
+
+TEST(DirectorySizeRuleTest, RegularFileBytesFollowsTheFileSystemsRule)
+{
+    struct Case {
+        qint64 allocated, length;
+        bool logical, rounding;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {8192, 5000, false, true, 8192},    // allocated space wins
+        {8192, 5000, true, false, 8192},
+        {0, 5, true, false, 5},             // unrounded file system: the length...
+        {0, 5, false, false, 0},            // ...or nothing
+        {0, 1, false, true, 4096},          // rounded file system: whole blocks
+        {0, 4097, true, true, 8192},
+        {0, 0, true, true, 0},
+        {-1, 0, false, false, 0},           // never negative
+        {0, LLONG_MAX - 5, false, true, LLONG_MAX - 5}, // rounding would overflow: the length
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DirectorySize::regularFileBytes(c.allocated, c.length, c.logical, c.rounding, 4096), c.expected)
+            << c.allocated << " " << c.length << " " << c.logical << " " << c.rounding;
+    }
+    EXPECT_FALSE(DirectorySize::roundsUnallocatedFiles(0x482b)); // HFS+
+    EXPECT_FALSE(DirectorySize::roundsUnallocatedFiles(0x42535041)); // APFS
+    EXPECT_TRUE(DirectorySize::roundsUnallocatedFiles(0xEF53)); // ext4
+    EXPECT_TRUE(DirectorySize::roundsUnallocatedFiles(0x01021994)); // tmpfs
+}
+
 TEST(DirectorySizeMapTest, KeepsOrderAndRunsSmallInputsInline)
 {
     EXPECT_TRUE(DirectorySize::concurrentMap(std::vector<int>{}, [](int v) { return v; }).empty());
@@ -129,6 +292,12 @@ TEST(DirectorySizeMapTest, KeepsOrderAndRunsSmallInputsInline)
     ASSERT_EQ(squares.size(), 1000u);
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ(squares[size_t(i)], qint64(i) * i);
+
+    // Booleans land in slots of their own, not in shared bits.
+    const auto odd = DirectorySize::concurrentMap(many, [](int v) { return v % 2 == 1; });
+    ASSERT_EQ(odd.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(odd[size_t(i)], i % 2 == 1);
 }
 
 } // namespace
