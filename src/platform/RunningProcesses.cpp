@@ -1,10 +1,10 @@
 #include "platform/RunningProcesses.h"
 
-#include <QDir>
+#include "platform/ProcessTable.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,24 +41,15 @@ QString shortName(const QString& folder)
 std::vector<RunningProcess> ownedBy(uid_t uid, const QString& root)
 {
     std::vector<RunningProcess> processes;
-    const QStringList entries = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool numeric = false;
-        const qlonglong pid = entry.toLongLong(&numeric);
-        if (!numeric || pid <= 0 || !entry.at(0).isDigit())
-            continue;
-        const QString folder = root + QLatin1Char('/') + entry;
-        struct stat info {};
-        // The folder of a process belongs to the process's effective user.
-        if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_uid != uid)
-            continue;
+    for (const pid_t pid : ProcessTable::processesOwnedBy(uid, root).value_or(std::vector<pid_t>{})) {
+        const QString folder = root + QLatin1Char('/') + QString::number(pid);
         const QString executable = readLink(QFile::encodeName(folder + QStringLiteral("/exe")));
         if (!executable.startsWith(QLatin1Char('/')))
-            continue;
+            continue; // a kernel thread, or a process that has exited meanwhile
         QString name = QFileInfo(executable).fileName();
         if (name.isEmpty())
             name = shortName(folder);
-        processes.push_back({pid_t(pid), name, executable});
+        processes.push_back({pid, name, executable});
     }
     std::sort(processes.begin(), processes.end(),
               [](const RunningProcess& a, const RunningProcess& b) { return a.pid < b.pid; });
