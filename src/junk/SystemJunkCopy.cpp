@@ -13,8 +13,10 @@ QString displayedExecutable(const std::optional<QString>& path)
     if (BrandCopy::mentionsEngine(*path))
         return QStringLiteral("Installed");
     // A user's home folder, with or without the data-volume prefix, but not
-    // the shared folder.
-    static const QRegularExpression home(QStringLiteral(R"((?:/System/Volumes/Data)?/Users/(?!Shared(?:/|$))[^/\s]+)"));
+    // the shared folder; a space of any script ends the name.
+    static const QRegularExpression home(
+        QStringLiteral(R"((?:/System/Volumes/Data)?/Users/(?!Shared(?:/|$))[^/\s]+)"),
+        QRegularExpression::UseUnicodePropertiesOption);
     QString shown = *path;
     return shown.replace(home, QStringLiteral("~"));
 }

@@ -93,6 +93,7 @@ TEST(SystemJunkCopy, DisplayedExecutableHidesTheEngineAndShortensHomes)
              Case{s("/Users/Shared"), "/Users/Shared"},
              Case{s("/Users/Shareddrive/cleaner"), "~/cleaner"},
              Case{s("/usr/local/bin/mower"), "/usr/local/bin/mower"},
+             Case{s("/Users/ann\u2003copy/x"), "~\u2003copy/x"},
          }) {
         EXPECT_EQ(SystemJunkCopy::displayedExecutable(c.path), s(c.expected)) << c.expected;
     }
