@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
 namespace {
 
 // Renders the gallery of every shared component in both appearances for
@@ -14,6 +18,13 @@ TEST(GalleryTest, RendersWithoutWarningsInBothAppearances)
         QmlHarness harness;
         ASSERT_TRUE(harness.load(QUrl(QStringLiteral("qrc:/Larkspan/Design/Gallery.qml")), {}, {1180, 1460}))
             << harness.warnings().join('\n').toStdString();
+        // The pointer rests on one list row, so its hover tint shows too.
+        auto* row = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("galleryRow")));
+        ASSERT_TRUE(row);
+        QTest::mouseMove(harness.window(), QPoint(1, 1));
+        QTest::mouseMove(harness.window(), row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
+        harness.settle(30);
+        EXPECT_TRUE(row->property("hovering").toBool());
         const QString name = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
         EXPECT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/design-gallery-") + name + u".png"));
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
