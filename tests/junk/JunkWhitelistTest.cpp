@@ -201,4 +201,19 @@ TEST(JunkWhitelistFile, WriteCreatesTheFoldersAndReportsFailures)
     EXPECT_TRUE(QFileInfo(folderURL).isDir());
 }
 
+TEST(JunkWhitelistFile, WritingThroughALinkKeepsTheLink)
+{
+    // Configuration folders are often links into a folder kept elsewhere.
+    QTemporaryDir dir;
+    const QString target = dir.path() + s("/dotfiles/whitelist");
+    writeBytes(target, "/a\n");
+    const QString url = JunkWhitelist::fileURL(dir.path() + s("/home"));
+    QDir().mkpath(QFileInfo(url).absolutePath());
+    ASSERT_TRUE(QFile::link(target, url));
+
+    ASSERT_TRUE(JunkWhitelist::write(s("/a\n/b\n"), url));
+    EXPECT_TRUE(QFileInfo(url).isSymLink());
+    EXPECT_EQ(fileBytes(target), QByteArray("/a\n/b\n"));
+}
+
 } // namespace
