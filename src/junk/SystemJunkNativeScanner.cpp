@@ -1,0 +1,184 @@
+#include "junk/SystemJunkNativeScanner.h"
+
+#include "junk/DirectorySize.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include <dirent.h>
+
+namespace SystemJunkNativeScanner {
+
+namespace {
+
+// Allocated space when the file system reports any, else the length.
+double fileSpace(const struct stat& st)
+{
+    const qint64 allocated = static_cast<qint64>(st.st_blocks) * 512;
+    if (allocated >= 1)
+        return static_cast<double>(allocated);
+    return st.st_size > 0 ? static_cast<double>(st.st_size) : 0.0;
+}
+
+bool lstatPath(const QString& path, struct stat& st)
+{
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+// The folder's entry names in the listing's order; nullopt when the folder
+// cannot be listed.
+std::optional<QStringList> entryNames(const QString& folder, bool includeHidden)
+{
+    DIR* directory = ::opendir(QFile::encodeName(folder).constData());
+    if (!directory)
+        return std::nullopt;
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        if (!includeHidden && raw.startsWith('.'))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        if (QFile::encodeName(name) != raw)
+            continue;
+        names.append(name);
+    }
+    const bool failed = errno != 0;
+    ::closedir(directory);
+    if (failed)
+        return std::nullopt;
+    return names;
+}
+
+std::optional<SystemJunkCandidate> candidate(const QString& path, double bytes, SystemJunkSource source)
+{
+    if (!(bytes > 0))
+        return std::nullopt;
+    SystemJunkCandidate found;
+    found.path = path;
+    found.bytes = bytes;
+    found.sizeKnown = true;
+    found.count = 1;
+    found.lastUsed = lastUsed(path);
+    found.source = source;
+    found.countsInTotal = true;
+    return found;
+}
+
+} // namespace
+
+QList<SystemJunkCandidate> scan(const QString& home, bool includeSystemLocations, bool deepCaches,
+                                const QString& systemLibrary)
+{
+    const QString library = joined(home, QStringLiteral("Library"));
+    const SystemJunkSource source = SystemJunkSource::native;
+    QList<SystemJunkCandidate> found;
+    const auto addChildren = [&](const QString& folder) { found += children(folder, source, false); };
+
+    if (deepCaches) {
+        addChildren(joined(library, QStringLiteral("Caches")));
+        addChildren(joined(library, QStringLiteral("Logs")));
+        if (includeSystemLocations) {
+            addChildren(joined(systemLibrary, QStringLiteral("Caches")));
+            addChildren(joined(systemLibrary, QStringLiteral("Logs")));
+        }
+        addChildren(joined(library, QStringLiteral("Developer/Xcode/DerivedData")));
+    }
+    addChildren(joined(library, QStringLiteral("Application Support/MobileSync/Backup")));
+    found += single(joined(library, QStringLiteral("Application Support/Spotify/PersistentCache")), source);
+    found += single(joined(library, QStringLiteral("Application Support/Adobe/Common/Media Cache Files")), source);
+    found += single(joined(home, QStringLiteral(".gradle/caches")), source);
+    addChildren(joined(home, QStringLiteral(".Trash")));
+    return found;
+}
+
+QList<SystemJunkCandidate> children(const QString& folder, SystemJunkSource source, bool includeHidden)
+{
+    const std::optional<QStringList> names = entryNames(folder, includeHidden);
+    if (!names)
+        return {};
+    const std::vector<QString> entries(names->cbegin(), names->cend());
+    const auto measured = DirectorySize::concurrentMap(entries, [&](const QString& name) {
+        const QString path = joined(folder, name);
+        struct stat st {};
+        if (lstatPath(path, st) && S_ISLNK(st.st_mode))
+            return std::optional<SystemJunkCandidate>();
+        if (name.toLower().endsWith(QLatin1String(".lproj")))
+            return std::optional<SystemJunkCandidate>();
+        return candidate(path, allocatedSize(path), source);
+    });
+    QList<SystemJunkCandidate> found;
+    for (const std::optional<SystemJunkCandidate>& entry : measured) {
+        if (entry)
+            found.append(*entry);
+    }
+    return found;
+}
+
+QList<SystemJunkCandidate> single(const QString& path, SystemJunkSource source)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (std::optional<SystemJunkCandidate> found = candidate(path, allocatedSize(path), source))
+        return {*found};
+    return {};
+}
+
+std::optional<QDateTime> lastUsed(const QString& path)
+{
+    struct statx st {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_ATIME | STATX_MTIME,
+                &st) != 0)
+        return std::nullopt;
+    const auto toDate = [](const statx_timestamp& time) {
+        return QDateTime::fromMSecsSinceEpoch(time.tv_sec * 1000 + time.tv_nsec / 1000000, Qt::UTC);
+    };
+    if (st.stx_mask & STATX_ATIME)
+        return toDate(st.stx_atime);
+    if (st.stx_mask & STATX_MTIME)
+        return toDate(st.stx_mtime);
+    return std::nullopt;
+}
+
+double allocatedSize(const QString& path)
+{
+    struct stat st {};
+    if (!lstatPath(path, st) || S_ISLNK(st.st_mode))
+        return 0;
+    if (S_ISDIR(st.st_mode))
+        return directoryAllocatedSize(path);
+    return fileSpace(st);
+}
+
+double directoryAllocatedSize(const QString& path)
+{
+    if (const std::optional<qint64> bytes = DirectorySize::allocatedBytes(path, true))
+        return static_cast<double>(*bytes);
+    // Links inside are neither counted nor descended.
+    double sum = 0;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat st {};
+        if (lstatPath(it.next(), st) && S_ISREG(st.st_mode))
+            sum += fileSpace(st);
+    }
+    return sum;
+}
+
+} // namespace SystemJunkNativeScanner

@@ -1,0 +1,217 @@
+#include "junk/SystemJunkNativeScanner.h"
+
+#include "JunkTestSupport.h"
+#include "junk/DirectorySize.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using JunkTestSupport::s;
+using JunkTestSupport::writeBytes;
+
+namespace {
+
+qint64 allocatedOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return qint64(st.st_blocks) * 512;
+}
+
+void link(const QString& target, const QString& at)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+}
+
+QStringList pathsOf(const QList<SystemJunkCandidate>& candidates, const QString& below = {})
+{
+    QStringList paths;
+    for (const SystemJunkCandidate& candidate : candidates)
+        paths.append(below.isEmpty() ? candidate.path : candidate.path.mid(below.size()));
+    return paths;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+class SystemJunkNativeScannerTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString at(const char* relative) const { return dir.path() + QLatin1Char('/') + s(relative); }
+    void file(const char* relative, int bytes) { writeBytes(at(relative), QByteArray(bytes, 'x')); }
+};
+
+TEST_F(SystemJunkNativeScannerTest, ChildrenAreTheMeasuredEntriesThatAreNotLinksLanguagesHiddenOrEmpty)
+{
+    file("Caches/com.app.one/Cache.db", 20000);
+    file("Caches/com.app.one/nested/more", 5000);
+    file("Caches/log.txt", 3000);
+    file("Caches/Base.lproj/Localizable.strings", 4000);
+    file("Caches/English.LPROJ/Localizable.strings", 4000);
+    file("Caches/.hidden-cache/data", 4000);
+    file("Caches/empty-file", 0);
+    QDir().mkpath(at("Caches/empty-folder"));
+    file("elsewhere/big", 50000);
+    link(at("elsewhere"), at("Caches/folder-link"));
+    link(at("elsewhere/big"), at("Caches/file-link"));
+    link(at("nowhere"), at("Caches/dangling"));
+    // A sparse file without any blocks counts its length.
+    const int fd = ::open(QFile::encodeName(at("Caches/sparse")).constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 1 << 20), 0);
+    ::close(fd);
+    // A name that is not UTF-8 has no path text: not offered.
+    const QByteArray badName = QFile::encodeName(at("Caches")) + "/bad\xff";
+    const int bad = ::open(badName.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(bad, 0);
+    ASSERT_EQ(::write(bad, QByteArray(4096, 'x').constData(), 4096), 4096);
+    ::close(bad);
+
+    const QString folder = at("Caches");
+    const QList<SystemJunkCandidate> found = SystemJunkNativeScanner::children(folder, SystemJunkSource::native, false);
+    const QStringList expectedNames{s("/com.app.one"), s("/log.txt"), s("/sparse")};
+    EXPECT_EQ(sorted(pathsOf(found, folder)), expectedNames);
+
+    for (const SystemJunkCandidate& candidate : found) {
+        EXPECT_TRUE(candidate.sizeKnown);
+        EXPECT_EQ(candidate.count, 1);
+        EXPECT_TRUE(candidate.lastUsed.has_value());
+        EXPECT_EQ(candidate.source, SystemJunkSource::native);
+        EXPECT_FALSE(candidate.sectionName || candidate.simulatorIdentifier || candidate.name || candidate.sourceHost
+                     || candidate.selectionOverride);
+        EXPECT_TRUE(candidate.countsInTotal);
+        if (candidate.path.endsWith(QLatin1String("com.app.one")))
+            EXPECT_EQ(candidate.bytes, double(allocatedOf(at("Caches/com.app.one/Cache.db"))
+                                              + allocatedOf(at("Caches/com.app.one/nested/more"))));
+        else if (candidate.path.endsWith(QLatin1String("sparse")))
+            EXPECT_EQ(candidate.bytes, double(1 << 20));
+        else
+            EXPECT_EQ(candidate.bytes, double(allocatedOf(at("Caches/log.txt"))));
+    }
+
+    const QList<SystemJunkCandidate> withHidden =
+        SystemJunkNativeScanner::children(folder, SystemJunkSource::artifact, true);
+    EXPECT_TRUE(pathsOf(withHidden, folder).contains(s("/.hidden-cache")));
+    EXPECT_EQ(withHidden.size(), 4);
+    EXPECT_EQ(withHidden.first().source, SystemJunkSource::artifact);
+
+    EXPECT_TRUE(SystemJunkNativeScanner::children(at("missing"), SystemJunkSource::native, false).isEmpty());
+    EXPECT_TRUE(SystemJunkNativeScanner::children(at("Caches/log.txt"), SystemJunkSource::native, false).isEmpty());
+    ::unlink(badName.constData());
+}
+
+TEST_F(SystemJunkNativeScannerTest, SingleItemsExistOccupySpaceAndAreNotLinks)
+{
+    file("cache/data", 9000);
+    QDir().mkpath(at("empty"));
+    link(at("cache"), at("cache-link"));
+    link(at("nowhere"), at("dangling"));
+
+    const QList<SystemJunkCandidate> found = SystemJunkNativeScanner::single(at("cache"), SystemJunkSource::native);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().path, at("cache"));
+    EXPECT_EQ(found.first().bytes, double(allocatedOf(at("cache/data"))));
+    for (const char* nothing : {"missing", "empty", "cache-link", "dangling"})
+        EXPECT_TRUE(SystemJunkNativeScanner::single(at(nothing), SystemJunkSource::native).isEmpty()) << nothing;
+}
+
+TEST_F(SystemJunkNativeScannerTest, SizesFollowNoLinksButAFolderLinkIsEnumeratedWhenAskedDirectly)
+{
+    file("tree/a", 10000);
+    file("tree/.hidden/b", 7000);
+    file("outside/c", 30000);
+    link(at("outside"), at("tree/inner-link"));
+    link(at("tree"), at("tree-link"));
+    const double tree = double(allocatedOf(at("tree/a")) + allocatedOf(at("tree/.hidden/b")));
+
+    EXPECT_EQ(SystemJunkNativeScanner::allocatedSize(at("tree")), tree);
+    EXPECT_EQ(SystemJunkNativeScanner::allocatedSize(at("tree/a")), double(allocatedOf(at("tree/a"))));
+    EXPECT_EQ(SystemJunkNativeScanner::allocatedSize(at("tree-link")), 0);
+    EXPECT_EQ(SystemJunkNativeScanner::allocatedSize(at("missing")), 0);
+
+    // The walk refuses the link; the enumerator measures the folder behind it,
+    // still without following the link inside.
+    EXPECT_FALSE(DirectorySize::allocatedBytes(at("tree-link"), true).has_value());
+    EXPECT_EQ(SystemJunkNativeScanner::directoryAllocatedSize(at("tree-link")), tree);
+    EXPECT_EQ(SystemJunkNativeScanner::directoryAllocatedSize(at("tree")), tree);
+    EXPECT_EQ(SystemJunkNativeScanner::directoryAllocatedSize(at("tree/a")), 0);
+    EXPECT_EQ(SystemJunkNativeScanner::directoryAllocatedSize(at("missing")), 0);
+}
+
+TEST_F(SystemJunkNativeScannerTest, LastUsedIsTheAccessDateOfTheItemItself)
+{
+    file("item", 10);
+    link(at("item"), at("item-link"));
+    const timespec times[2] = {{1700000000, 250000000}, {1600000000, 0}}; // access, modification
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(at("item")).constData(), times, 0), 0);
+    const timespec linkTimes[2] = {{1500000000, 0}, {1400000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(at("item-link")).constData(), linkTimes, AT_SYMLINK_NOFOLLOW),
+              0);
+
+    EXPECT_EQ(SystemJunkNativeScanner::lastUsed(at("item")), QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC));
+    EXPECT_EQ(SystemJunkNativeScanner::lastUsed(at("item-link")), QDateTime::fromMSecsSinceEpoch(1500000000000, Qt::UTC));
+    EXPECT_EQ(SystemJunkNativeScanner::lastUsed(at("missing")), std::nullopt);
+}
+
+class SystemJunkScanTest : public SystemJunkNativeScannerTest {
+protected:
+    void SetUp() override
+    {
+        file("home/Library/Caches/com.app/cache", 5000);
+        file("home/Library/Logs/app.log", 5000);
+        file("home/Library/Developer/Xcode/DerivedData/Project-abc/Build/out", 5000);
+        file("home/Library/Application Support/MobileSync/Backup/00008101-device/Manifest.db", 5000);
+        file("home/Library/Application Support/Spotify/PersistentCache/Storage/blob", 5000);
+        file("home/Library/Application Support/Adobe/Common/Media Cache Files/clip.cfa", 5000);
+        file("home/.gradle/caches/modules/jar", 5000);
+        file("home/.Trash/old.zip", 5000);
+        file("home/.Trash/.DS_Store", 5000);
+        file("system/Caches/com.system.cache/x", 5000);
+        file("system/Logs/system.log", 5000);
+    }
+    QList<SystemJunkCandidate> scan(bool includeSystemLocations, bool deepCaches)
+    {
+        return SystemJunkNativeScanner::scan(at("home"), includeSystemLocations, deepCaches, at("system"));
+    }
+};
+
+TEST_F(SystemJunkScanTest, TheDeepScanAddsCachesLogsSystemLocationsAndBuildProductsFirst)
+{
+    const QStringList deep{s("/home/Library/Caches/com.app"),
+                           s("/home/Library/Logs/app.log"),
+                           s("/system/Caches/com.system.cache"),
+                           s("/system/Logs/system.log"),
+                           s("/home/Library/Developer/Xcode/DerivedData/Project-abc")};
+    const QStringList always{s("/home/Library/Application Support/MobileSync/Backup/00008101-device"),
+                             s("/home/Library/Application Support/Spotify/PersistentCache"),
+                             s("/home/Library/Application Support/Adobe/Common/Media Cache Files"),
+                             s("/home/.gradle/caches"),
+                             s("/home/.Trash/old.zip")};
+    EXPECT_EQ(pathsOf(scan(true, true), dir.path()), deep + always);
+    EXPECT_EQ(pathsOf(scan(false, true), dir.path()), deep.mid(0, 2) + deep.mid(4) + always);
+    EXPECT_EQ(pathsOf(scan(true, false), dir.path()), always);
+    for (const SystemJunkCandidate& candidate : scan(true, true)) {
+        EXPECT_EQ(candidate.source, SystemJunkSource::native);
+        EXPECT_GT(candidate.bytes, 0);
+    }
+}
+
+TEST_F(SystemJunkScanTest, MissingFoldersAddNothing)
+{
+    EXPECT_TRUE(SystemJunkNativeScanner::scan(at("no-home"), true, true, at("no-system")).isEmpty());
+    QDir(at("home/Library")).removeRecursively();
+    EXPECT_EQ(pathsOf(scan(true, true), dir.path()),
+              (QStringList{s("/system/Caches/com.system.cache"), s("/system/Logs/system.log"), s("/home/.gradle/caches"),
+                           s("/home/.Trash/old.zip")}));
+}
+
+} // namespace
