@@ -1,8 +1,12 @@
 #include "design/AppearanceSource.h"
 #include "design/ColorToken.h"
 #include "support/QmlHarness.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -96,6 +100,30 @@ TEST(PaletteTest, AppearanceDecision)
     for (const Case& c : cases)
         EXPECT_EQ(AppearanceSource::decide(c.variable, c.setting, c.lightness), c.expected)
             << c.variable.value_or("-").toStdString() << " " << c.setting.value_or("-").toStdString();
+}
+
+// With neither variable nor setting, a dark desktop palette means dark, and
+// a change of the desktop's palette is followed while the program runs.
+TEST(PaletteTest, FollowsTheDesktopPalette)
+{
+    TestEnvironment::ScopedEnv variable(AppearanceSource::kVariable, nullptr);
+    AppearanceSource::instance().force(std::nullopt);
+    const QPalette original = QGuiApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    QGuiApplication::setPalette(dark);
+    EXPECT_TRUE(AppearanceSource::instance().isDark());
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    QGuiApplication::setPalette(light);
+    EXPECT_FALSE(AppearanceSource::instance().isDark());
+    QGuiApplication::setPalette(original);
+    {
+        TestEnvironment::ScopedEnv forced(AppearanceSource::kVariable, "dark");
+        AppearanceSource::instance().refresh();
+        EXPECT_TRUE(AppearanceSource::instance().isDark());
+    }
+    AppearanceSource::instance().refresh();
 }
 
 // QML reads the tokens through the qualified import; bindings follow a change
