@@ -1,0 +1,239 @@
+#include "junk/SystemJunkClassification.h"
+
+#include "junk/DeviceBackupInfo.h"
+#include "junk/JunkWhitelist.h"
+#include "junk/rules/SystemJunkPaths.h"
+#include "system/DownloadSource.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace SystemJunkClassifier {
+
+namespace {
+
+using Item = SystemJunkPlan::Item;
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool hasInstallerExtension(const QString& path)
+{
+    const QString last = lastComponent(path);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString extension = last.mid(dot + 1).toLower();
+    static const std::array<QLatin1String, 5> installers = {
+        QLatin1String("dmg"), QLatin1String("pkg"), QLatin1String("iso"),
+        QLatin1String("xip"), QLatin1String("mpkg"),
+    };
+    return std::find(installers.begin(), installers.end(), extension) != installers.end();
+}
+
+bool isLocalization(const QString& path, const QString& section)
+{
+    const QString lower = path.toLower();
+    return lastComponent(lower).endsWith(QLatin1String(".lproj")) || lower.contains(QLatin1String(".lproj/"))
+        || sectionMentions(section, QStringLiteral("localization"))
+        || sectionMentions(section, QStringLiteral("language"));
+}
+
+// The path-dependent rows of the classification, from the installer
+// extension on; gives the category and safety.
+std::pair<JunkCategory, JunkSafety> classifyByPath(const SystemJunkCandidate& candidate, const QString& path,
+                                                  const QString& home, const QString& section)
+{
+    const bool insideHome = SystemJunkPaths::isInside(path, home);
+    const JunkCategory caches = insideHome ? JunkCategory::userCaches : JunkCategory::systemCaches;
+    const JunkCategory logs = insideHome ? JunkCategory::userLogs : JunkCategory::systemLogs;
+    if (hasInstallerExtension(path))
+        return {JunkCategory::installers, JunkSafety::review};
+    if (isDeviceBackup(path, section))
+        return {JunkCategory::deviceBackups, JunkSafety::review};
+    if (isTrash(path, home))
+        return {JunkCategory::trash, JunkSafety::safe};
+    if (isAppSpecificCache(path))
+        return {JunkCategory::appCaches, JunkSafety::safe};
+    if (isCache(path, home, section))
+        return {caches, JunkSafety::safe};
+    if (isLog(path, home, section))
+        return {logs, JunkSafety::safe};
+    if (candidate.source == SystemJunkSource::artifact || isDeveloper(path, section))
+        return {JunkCategory::developer, JunkSafety::safe};
+    if (sectionMentions(section, QStringLiteral("log")))
+        return {logs, JunkSafety::safe};
+    if (looksLikeAppData(path))
+        return {JunkCategory::appCaches, JunkSafety::safe};
+    return {caches, JunkSafety::safe};
+}
+
+// The engine's preview lines as candidates, section by section, then the
+// program's own. The engine's own tick is not carried over.
+QList<SystemJunkCandidate> candidatesOf(const CleanPlan& clean, const QList<SystemJunkCandidate>& extras)
+{
+    QList<SystemJunkCandidate> candidates;
+    qsizetype lines = 0;
+    for (const CleanPlan::Category& category : clean.categories)
+        lines += category.items.size();
+    candidates.reserve(lines + extras.size());
+    for (const CleanPlan::Category& category : clean.categories) {
+        for (const CleanPlan::Item& line : category.items) {
+            SystemJunkCandidate candidate;
+            candidate.path = line.path;
+            candidate.bytes = line.bytes;
+            candidate.sizeKnown = line.sizeKnown;
+            candidate.count = int(std::clamp<qint64>(line.count, INT_MIN, INT_MAX));
+            candidate.countsInTotal = line.countsInTotal;
+            candidate.sectionName = category.name;
+            candidate.source = SystemJunkSource::engine;
+            candidates.append(candidate);
+        }
+    }
+    candidates.append(extras);
+    return candidates;
+}
+
+std::optional<QString> installerHost(const SystemJunkCandidate& candidate, const QString& path)
+{
+    if (candidate.sourceHost)
+        return candidate.sourceHost;
+    if (const std::optional<QByteArray> data = DownloadSource::attributeData(path))
+        return DownloadSource::host(*data);
+    return std::nullopt;
+}
+
+} // namespace
+
+Classification classify(const SystemJunkCandidate& candidate, const QString& path, const QString& home,
+                        const QString& section, const QHash<QString, QString>& runningNames)
+{
+    Classification result;
+    const bool isRuntime = candidate.source == SystemJunkSource::simulator;
+    if (isRuntime && candidate.simulatorIdentifier && !candidate.simulatorIdentifier->isEmpty()) {
+        result.category = JunkCategory::developer;
+        result.safety = JunkSafety::risky;
+        result.owningApp = QStringLiteral("Simulator");
+        result.removal = JunkRemoval::simulator(*candidate.simulatorIdentifier);
+        return result;
+    }
+
+    if (candidate.source == SystemJunkSource::installer) {
+        result.category = JunkCategory::installers;
+        result.safety = JunkSafety::review;
+    } else {
+        std::tie(result.category, result.safety) = classifyByPath(candidate, path, home, section);
+    }
+    result.owningApp = owningApp(path, result.category, runningNames);
+
+    if (isRuntime && candidate.simulatorIdentifier) {
+        // A runtime the simulator tool named with an empty identifier still
+        // goes through the tool, and is never offered as safe.
+        result.removal = JunkRemoval::simulator(*candidate.simulatorIdentifier);
+        result.safety = JunkSafety::risky;
+    } else if (candidate.source == SystemJunkSource::engine) {
+        result.removal = JunkRemoval::engine();
+    } else {
+        result.removal = JunkRemoval::trash();
+    }
+    return result;
+}
+
+SystemJunkPlan assemble(const CleanPlan& clean, const QList<SystemJunkCandidate>& extras,
+                        const QStringList& whitelist, const QStringList& runningBundleIDs,
+                        const QStringList& runningAppPaths, const QHash<QString, QString>& runningNames,
+                        const QString& home, const std::optional<QDateTime>& generatedAt,
+                        const QString& transcript, bool fullDiskAccess, const QTimeZone& timeZone)
+{
+    const QString h = normalize(home, home);
+    const QString comparableHome = SystemJunkPaths::comparable(h);
+
+    QStringList rules;
+    for (const QString& entry : whitelist) {
+        const QString rule = normalize(entry, h);
+        if (!rule.isEmpty())
+            rules.append(rule);
+    }
+    QStringList runningIDs;
+    for (const QString& id : runningBundleIDs)
+        runningIDs.append(id.toLower());
+    QStringList runningPaths;
+    for (const QString& appPath : runningAppPaths)
+        runningPaths.append(normalize(appPath, h));
+
+    std::array<QList<Item>, kAllJunkCategories.size()> lists;
+    QSet<QString> seen;
+
+    for (const SystemJunkCandidate& candidate : candidatesOf(clean, extras)) {
+        const QString n = normalize(candidate.path, h);
+        const bool isRuntime = candidate.source == SystemJunkSource::simulator;
+        const bool isAbsolute = n.startsWith(QLatin1Char('/'));
+        const bool inTrash = isInsideTrash(n, h);
+        if (n.isEmpty() || (!isAbsolute && !isRuntime))
+            continue;
+        if (seen.contains(n))
+            continue;
+        if (!inTrash) {
+            const QString comparable = SystemJunkPaths::comparable(n);
+            if (isBlockedTree(comparable, comparableHome) || isExactProtectedNode(comparable, comparableHome))
+                continue;
+            if (!isRuntime && !isDeletableLocation(n, h))
+                continue;
+        }
+        const QString section = candidate.sectionName ? candidate.sectionName->toLower() : QString();
+        if (isLocalization(n, section))
+            continue;
+
+        const Classification kind = classify(candidate, n, h, section, runningNames);
+        seen.insert(n);
+
+        std::optional<Item::Protection> protection;
+        if (JunkWhitelist::matches(n, rules))
+            protection = Item::Protection::whitelist;
+        else if (belongsToRunningApp(n, runningIDs, runningPaths))
+            protection = Item::Protection::runningApp;
+        const bool wanted = candidate.selectionOverride.value_or(kind.safety == JunkSafety::safe);
+
+        Item item;
+        item.path = n;
+        item.category = kind.category;
+        item.bytes = candidate.bytes;
+        item.sizeKnown = candidate.sizeKnown;
+        item.count = std::max(candidate.count, 1);
+        item.lastUsed = candidate.lastUsed;
+        item.safety = kind.safety;
+        item.owningApp = kind.owningApp;
+        item.isSelected = !protection && !inTrash && candidate.countsInTotal && wanted;
+        item.protection = protection;
+        item.removal = kind.removal;
+        item.name = candidate.name;
+        item.countsInTotal = candidate.countsInTotal;
+        if (kind.category == JunkCategory::installers)
+            item.sourceHost = installerHost(candidate, n);
+        lists[std::size_t(kind.category)].append(std::move(item));
+    }
+
+    SystemJunkPlan plan;
+    plan.transcript = transcript.isEmpty() ? clean.transcript : transcript;
+    plan.generatedAt = generatedAt ? generatedAt : clean.generatedAt;
+    plan.home = h;
+    plan.didScan = true;
+    for (JunkCategory kind : kAllJunkCategories) {
+        QList<Item>& items = lists[std::size_t(kind)];
+        if (items.isEmpty())
+            continue;
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& a, const Item& b) { return a.bytes > b.bytes; });
+        if (kind == JunkCategory::deviceBackups)
+            items = DeviceBackupInfo::labels(items, fullDiskAccess, timeZone);
+        plan.categories.append(SystemJunkPlan::Category{kind, std::move(items)});
+    }
+    return plan;
+}
+
+} // namespace SystemJunkClassifier
