@@ -211,7 +211,8 @@ QString day(const QDateTime& date, const QTimeZone& timeZone)
         QStringLiteral("May"), QStringLiteral("June"), QStringLiteral("July"), QStringLiteral("Aug"),
         QStringLiteral("Sept"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec"),
     };
-    const QDate local = date.toTimeZone(timeZone).date();
+    // A zone the caller could not name reads as the machine's own.
+    const QDate local = date.toTimeZone(timeZone.isValid() ? timeZone : QTimeZone::systemTimeZone()).date();
     if (!local.isValid())
         return {};
     QString year = QString::number(local.year());

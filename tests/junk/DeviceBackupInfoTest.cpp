@@ -219,6 +219,7 @@ TEST(DeviceBackupText, ModelsDaysAndSentences)
     EXPECT_EQ(DeviceBackupInfo::day(utc(2024, 9, 3, 23, 30), QTimeZone::utc()), s("3 Sept 2024"));
     EXPECT_EQ(DeviceBackupInfo::day(utc(2025, 1, 1, 2, 0), newYork), s("31 Dec 2024"));
     EXPECT_EQ(DeviceBackupInfo::day(utc(2023, 6, 15, 12, 0), newYork), s("15 June 2023"));
+    EXPECT_TRUE(DeviceBackupInfo::day(utc(2023, 6, 15, 12, 0), QTimeZone()).endsWith(s(" June 2023")));
 
     DeviceBackupInfo::Details details;
     EXPECT_EQ(DeviceBackupInfo::sentence(details, false, newYork), std::nullopt);
