@@ -1,6 +1,7 @@
 #include "junk/SystemJunkClassification.h"
 
 #include "junk/DeviceBackupInfo.h"
+#include "junk/DirectorySize.h"
 #include "junk/JunkWhitelist.h"
 #include "junk/rules/SystemJunkPaths.h"
 #include "system/DownloadSource.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <vector>
 
 namespace SystemJunkClassifier {
 
@@ -75,13 +77,13 @@ std::pair<JunkCategory, JunkSafety> classifyByPath(const SystemJunkCandidate& ca
 
 // The engine's preview lines as candidates, section by section, then the
 // program's own. The engine's own tick is not carried over.
-QList<SystemJunkCandidate> candidatesOf(const CleanPlan& clean, const QList<SystemJunkCandidate>& extras)
+std::vector<SystemJunkCandidate> candidatesOf(const CleanPlan& clean, const QList<SystemJunkCandidate>& extras)
 {
-    QList<SystemJunkCandidate> candidates;
+    std::vector<SystemJunkCandidate> candidates;
     qsizetype lines = 0;
     for (const CleanPlan::Category& category : clean.categories)
         lines += category.items.size();
-    candidates.reserve(lines + extras.size());
+    candidates.reserve(std::size_t(lines + extras.size()));
     for (const CleanPlan::Category& category : clean.categories) {
         for (const CleanPlan::Item& line : category.items) {
             SystemJunkCandidate candidate;
@@ -92,10 +94,10 @@ QList<SystemJunkCandidate> candidatesOf(const CleanPlan& clean, const QList<Syst
             candidate.countsInTotal = line.countsInTotal;
             candidate.sectionName = category.name;
             candidate.source = SystemJunkSource::engine;
-            candidates.append(candidate);
+            candidates.push_back(std::move(candidate));
         }
     }
-    candidates.append(extras);
+    candidates.insert(candidates.end(), extras.cbegin(), extras.cend());
     return candidates;
 }
 
@@ -166,56 +168,64 @@ SystemJunkPlan assemble(const CleanPlan& clean, const QList<SystemJunkCandidate>
     for (const QString& appPath : runningAppPaths)
         runningPaths.append(normalize(appPath, h));
 
+    // Each candidate is judged on its own, in parallel; only the repeats
+    // depend on order, so they are settled afterwards, in order. A dropped
+    // candidate never marks its path as seen, so judging repeats first and
+    // dropping them later lists exactly the same items.
+    const std::vector<SystemJunkCandidate> candidates = candidatesOf(clean, extras);
+    std::vector<std::optional<Item>> judged =
+        DirectorySize::concurrentMap(candidates, [&](const SystemJunkCandidate& candidate) -> std::optional<Item> {
+            const QString n = normalize(candidate.path, h);
+            const bool isRuntime = candidate.source == SystemJunkSource::simulator;
+            if (n.isEmpty() || (!n.startsWith(QLatin1Char('/')) && !isRuntime))
+                return std::nullopt;
+            const bool inTrash = isInsideTrash(n, h);
+            if (!inTrash) {
+                const QString comparable = SystemJunkPaths::comparable(n);
+                if (isBlockedTree(comparable, comparableHome) || isExactProtectedNode(comparable, comparableHome))
+                    return std::nullopt;
+                if (!isRuntime && !isDeletableLocation(n, h))
+                    return std::nullopt;
+            }
+            const QString section = candidate.sectionName ? candidate.sectionName->toLower() : QString();
+            if (isLocalization(n, section))
+                return std::nullopt;
+
+            const Classification kind = classify(candidate, n, h, section, runningNames);
+            std::optional<Item::Protection> protection;
+            if (JunkWhitelist::matches(n, rules))
+                protection = Item::Protection::whitelist;
+            else if (belongsToRunningApp(n, runningIDs, runningPaths))
+                protection = Item::Protection::runningApp;
+            const bool wanted = candidate.selectionOverride.value_or(kind.safety == JunkSafety::safe);
+
+            Item item;
+            item.path = n;
+            item.category = kind.category;
+            item.bytes = candidate.bytes;
+            item.sizeKnown = candidate.sizeKnown;
+            item.count = std::max(candidate.count, 1);
+            item.lastUsed = candidate.lastUsed;
+            item.safety = kind.safety;
+            item.owningApp = kind.owningApp;
+            item.isSelected = !protection && !inTrash && candidate.countsInTotal && wanted;
+            item.protection = protection;
+            item.removal = kind.removal;
+            item.name = candidate.name;
+            item.countsInTotal = candidate.countsInTotal;
+            if (kind.category == JunkCategory::installers)
+                item.sourceHost = installerHost(candidate, n);
+            return item;
+        });
+
     std::array<QList<Item>, kAllJunkCategories.size()> lists;
     QSet<QString> seen;
-
-    for (const SystemJunkCandidate& candidate : candidatesOf(clean, extras)) {
-        const QString n = normalize(candidate.path, h);
-        const bool isRuntime = candidate.source == SystemJunkSource::simulator;
-        const bool isAbsolute = n.startsWith(QLatin1Char('/'));
-        const bool inTrash = isInsideTrash(n, h);
-        if (n.isEmpty() || (!isAbsolute && !isRuntime))
+    seen.reserve(qsizetype(judged.size()));
+    for (std::optional<Item>& item : judged) {
+        if (!item || seen.contains(item->path))
             continue;
-        if (seen.contains(n))
-            continue;
-        if (!inTrash) {
-            const QString comparable = SystemJunkPaths::comparable(n);
-            if (isBlockedTree(comparable, comparableHome) || isExactProtectedNode(comparable, comparableHome))
-                continue;
-            if (!isRuntime && !isDeletableLocation(n, h))
-                continue;
-        }
-        const QString section = candidate.sectionName ? candidate.sectionName->toLower() : QString();
-        if (isLocalization(n, section))
-            continue;
-
-        const Classification kind = classify(candidate, n, h, section, runningNames);
-        seen.insert(n);
-
-        std::optional<Item::Protection> protection;
-        if (JunkWhitelist::matches(n, rules))
-            protection = Item::Protection::whitelist;
-        else if (belongsToRunningApp(n, runningIDs, runningPaths))
-            protection = Item::Protection::runningApp;
-        const bool wanted = candidate.selectionOverride.value_or(kind.safety == JunkSafety::safe);
-
-        Item item;
-        item.path = n;
-        item.category = kind.category;
-        item.bytes = candidate.bytes;
-        item.sizeKnown = candidate.sizeKnown;
-        item.count = std::max(candidate.count, 1);
-        item.lastUsed = candidate.lastUsed;
-        item.safety = kind.safety;
-        item.owningApp = kind.owningApp;
-        item.isSelected = !protection && !inTrash && candidate.countsInTotal && wanted;
-        item.protection = protection;
-        item.removal = kind.removal;
-        item.name = candidate.name;
-        item.countsInTotal = candidate.countsInTotal;
-        if (kind.category == JunkCategory::installers)
-            item.sourceHost = installerHost(candidate, n);
-        lists[std::size_t(kind.category)].append(std::move(item));
+        seen.insert(item->path);
+        lists[std::size_t(item->category)].append(std::move(*item));
     }
 
     SystemJunkPlan plan;

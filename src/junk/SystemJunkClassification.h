@@ -44,7 +44,8 @@ Classification classify(const SystemJunkCandidate& candidate, const QString& pat
 //
 // Pure apart from reading files: the download origin of installer files and
 // the property lists of device backups. It holds no state and may run on any
-// thread; callers run it off the GUI thread.
+// thread; callers run it off the GUI thread. Candidates are judged in
+// parallel on the global pool, the calling thread taking part.
 SystemJunkPlan assemble(const CleanPlan& clean, const QList<SystemJunkCandidate>& extras,
                         const QStringList& whitelist, const QStringList& runningBundleIDs,
                         const QStringList& runningAppPaths, const QHash<QString, QString>& runningNames,

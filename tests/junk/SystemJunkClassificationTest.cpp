@@ -121,6 +121,31 @@ TEST_F(SystemJunkAssemble, EngineLinesWinRepeatsAndSortLargestFirstKeepingArriva
     EXPECT_EQ(items[3].path, at("Library/Caches/com.example.d"));
 }
 
+TEST_F(SystemJunkAssemble, FirstCandidateWinsAcrossAManyThousandCandidateScan)
+{
+    // Enough candidates to be judged on several threads: every path arrives
+    // three times, the first time in a dropped form (a localisation section),
+    // then twice with different sizes; the second arrival must win.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 1500; ++i) {
+            SystemJunkCandidate c = candidate(at("Library/Caches/com.example.app%1").arg(i),
+                                              SystemJunkSource::native, double(round * 10000 + i));
+            if (round == 0)
+                c.sectionName = s("Language resources");
+            extras.append(c);
+        }
+    }
+    const SystemJunkPlan plan = assemble();
+    const QList<Item> items = plan.items();
+    ASSERT_EQ(items.size(), 1500);
+    for (const Item& item : items) {
+        const int index = item.path.mid(item.path.lastIndexOf(QLatin1String("app")) + 3).toInt();
+        EXPECT_EQ(item.bytes, double(10000 + index)) << item.path.toStdString();
+    }
+    EXPECT_EQ(items.first().bytes, 11499.0);
+    EXPECT_EQ(items.last().bytes, 10000.0);
+}
+
 TEST_F(SystemJunkAssemble, PlacesThatMustStayAreNotListed)
 {
     section(s("Caches"), {line(at("Documents/report.pdf"), 1), line(s("/System/Library/Caches/x"), 1),
