@@ -4,24 +4,13 @@
 
 namespace {
 
-TEST(LaunchOptionsTest, FixtureHomeNeedsARealPath)
+TEST(LaunchOptionsTest, ReadsTheLaunchSwitches)
 {
-    struct Case {
-        QStringList arguments;
-        QString fixtureHome;
-    };
-    const Case cases[] = {
-        {{"--fixture-home", "/tmp/demo"}, "/tmp/demo"},
-        {{"--fixture-home"}, ""},
-        {{"--fixture-home", ""}, ""},
-        {{"--fixture-home", "--preview-setup"}, ""},
-        {{}, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(LaunchOptions::parse(c.arguments).fixtureHome, c.fixtureHome) << c.arguments.join(' ').toStdString();
-
-    const LaunchOptions options = LaunchOptions::parse({"--fixture-home", "--preview-setup"});
-    EXPECT_TRUE(options.previewSetup);
+    EXPECT_EQ(LaunchOptions::parse({}), LaunchOptions{});
+    const LaunchOptions preview = LaunchOptions::parse({"--fixture-home", "/tmp/x", "--preview-setup"});
+    EXPECT_TRUE(preview.previewSetup);
+    EXPECT_FALSE(preview.projectBenchmark);
+    EXPECT_TRUE(LaunchOptions::parse({"--bp4-project"}).projectBenchmark);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "app/LaunchOptions.h"
 #include "platform/AppIdentity.h"
+#include "platform/ChildProcess.h"
+#include "system/LarkspanRuntime.h"
+#include "system/VerifyWindowPreferences.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -10,10 +13,17 @@ Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
 
 int main(int argc, char* argv[])
 {
+    ChildProcess::ignoreSigpipe();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(AppIdentity::name());
     QGuiApplication::setOrganizationDomain(AppIdentity::bundleIdentifierPrefix());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // Before anything reads a setting or a path: a fixture home replaces the
+    // real one everywhere, and a verification build keeps its window settings
+    // inside that fixture.
+    LarkspanRuntime::adopt(application.arguments(), LarkspanRuntime::processEnvironment());
+    VerifyWindowPreferences::installFromProcess();
 
     const LaunchOptions options = LaunchOptions::parse(application.arguments().mid(1));
     Q_UNUSED(options);
