@@ -297,6 +297,15 @@ Rectangle {
                     }
                 }
             }
+
+            SectionTitle { text: "CONFIRMATION" }
+            D.ConfirmAlert {
+                title: "Permanently delete 3 items from the Trash?"
+                message: "This frees 1.5 GB. This can\u2019t be undone."
+                proceedText: "Empty Trash"
+                informational: true
+                tint: "trash"
+            }
         }
     }
 }
