@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Layouts
+import Larkspan.Design as D
+
+// What a screen shows over its content when its store failed: the message,
+// the technical details behind a "Details" disclosure, and the screen's
+// retry actions (functions, or null when the screen offers none).
+Rectangle {
+    id: panel
+
+    property string message: ""
+    property bool hasDetails: false
+    property string details: ""
+    property var retryAction: null
+    property var rescanAction: null
+    property bool detailsExpanded: false
+
+    color: Qt.rgba(D.Palette.windowBG.r, D.Palette.windowBG.g, D.Palette.windowBG.b, 0.96)
+
+    ColumnLayout {
+        id: stack
+        anchors.centerIn: parent
+        width: parent.width - 48
+        spacing: 9
+
+        D.Glyph {
+            Layout.alignment: Qt.AlignHCenter
+            symbol: "exclamationmark.triangle"
+            size: 26
+            color: D.Palette.textTertiary
+        }
+        Text {
+            objectName: "failureTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: D.ScaffoldText.failureTitle
+            font: D.Fonts.system(13, Font.Medium)
+            color: D.Palette.text
+        }
+        Text {
+            objectName: "failureMessage"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: Math.min(380, stack.width)
+            text: panel.message
+            font: D.Fonts.qelCaption
+            color: D.Palette.textTertiary
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
+        ColumnLayout {
+            objectName: "failureDetails"
+            visible: panel.hasDetails
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            Layout.maximumWidth: 380
+            spacing: 6
+
+            Item {
+                objectName: "detailsToggle"
+                Layout.fillWidth: true
+                implicitHeight: toggleRow.implicitHeight
+                Accessible.role: Accessible.Button
+                Accessible.name: D.ScaffoldText.details
+                Row {
+                    id: toggleRow
+                    spacing: 4
+                    D.Glyph {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: panel.detailsExpanded ? "chevron.down" : "chevron.right"
+                        size: 11
+                        color: D.Palette.textSecond
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: D.ScaffoldText.details
+                        font: D.Fonts.qelCaption
+                        color: D.Palette.textSecond
+                    }
+                }
+                MouseArea {
+                    anchors.fill: toggleRow
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: panel.detailsExpanded = !panel.detailsExpanded
+                }
+            }
+            TextEdit {
+                objectName: "detailsText"
+                visible: panel.detailsExpanded
+                Layout.fillWidth: true
+                text: panel.details
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                horizontalAlignment: TextEdit.AlignLeft
+                font: D.Fonts.qelCaption
+                color: D.Palette.textTertiary
+                selectionColor: D.Palette.accent
+            }
+        }
+        Row {
+            objectName: "failureActions"
+            visible: panel.retryAction !== null || panel.rescanAction !== null
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            spacing: 10
+            D.QuietButtonStyle {
+                objectName: "Try Again"
+                visible: panel.retryAction !== null
+                text: D.ScaffoldText.tryAgain
+                Accessible.name: text
+                onClicked: panel.retryAction()
+            }
+            D.QuietButtonStyle {
+                objectName: "Rescan"
+                visible: panel.rescanAction !== null
+                text: D.ScaffoldText.rescan
+                Accessible.name: text
+                onClicked: panel.rescanAction()
+            }
+        }
+    }
+}

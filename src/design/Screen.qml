@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Larkspan.Design as D
+
+// The frame of every feature screen: its content in a scrolling column, with
+// the busy panel over it while the store scans or works and the failure
+// panel while it has failed. The content stays laid out underneath. The
+// actions are functions, or null when the screen does not offer them.
+Rectangle {
+    id: screen
+
+    property D.loadPhase phase
+    property var retryAction: null
+    property var rescanAction: null
+    property var cancelAction: null
+    default property alias content: column.data
+
+    // The last busy phase, so the panel keeps its words while it fades out.
+    property D.loadPhase shownBusyPhase
+    onPhaseChanged: if (phase.busy) shownBusyPhase = phase
+    Component.onCompleted: if (phase.busy) shownBusyPhase = phase
+
+    color: D.Palette.windowBG
+
+    Flickable {
+        id: scroller
+        objectName: "screenScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 22 + 30
+        clip: true
+        boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        ColumnLayout {
+            id: column
+            objectName: "screenContent"
+            x: 24
+            y: 22
+            width: scroller.width - 48
+            spacing: 14
+        }
+    }
+
+    D.FailurePanel {
+        objectName: "failurePanel"
+        anchors.fill: parent
+        visible: screen.phase.failed
+        message: screen.phase.message
+        hasDetails: screen.phase.hasDetails
+        details: screen.phase.details
+        retryAction: screen.retryAction
+        rescanAction: screen.rescanAction
+    }
+
+    Item {
+        id: busyLayer
+        objectName: "busyLayer"
+        anchors.fill: parent
+        opacity: screen.phase.busy ? 1 : 0
+        visible: opacity > 0
+        // Fades in either case: Reduce Motion keeps opacity changes.
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+        Loader {
+            anchors.fill: parent
+            active: busyLayer.visible
+            sourceComponent: D.DiagnosticBusy {
+                objectName: "busyPanel"
+                phase: screen.shownBusyPhase
+                fillsPane: true
+                cancelAction: screen.cancelAction
+            }
+        }
+    }
+}

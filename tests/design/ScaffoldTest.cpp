@@ -1,0 +1,288 @@
+#include "app/phase/LoadPhase.h"
+#include "design/AppearanceSource.h"
+#include "design/ColorToken.h"
+#include "design/GradientText.h"
+#include "design/SpokenControl.h"
+#include "support/QmlHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+QByteArray page(const QByteArray& body, int width = 480, int height = 640)
+{
+    return "import QtQuick\nimport QtQuick.Layouts\nimport Larkspan.Design as D\n"
+           "Rectangle { id: page; width: "
+        + QByteArray::number(width) + "; height: " + QByteArray::number(height)
+        + "; color: D.Palette.windowBG\n  property int retries: 0\n  property int rescans: 0\n"
+          "  property int cancels: 0\n  property int clicks: 0\n"
+        + body + "\n}";
+}
+
+class ScaffoldTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppearanceSource::instance().force(Appearance::light); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+        AppearanceSource::instance().force(std::nullopt);
+    }
+
+    void load(const QByteArray& body, int width = 480, int height = 640)
+    {
+        ASSERT_TRUE(harness.loadText(page(body, width, height))) << harness.warnings().join('\n').toStdString();
+    }
+    QQuickItem* item(const QString& name) { return qobject_cast<QQuickItem*>(harness.find(name)); }
+    bool shown(const QString& name)
+    {
+        QQuickItem* it = item(name);
+        return it && it->isVisible();
+    }
+    void click(QQuickItem* it, QPointF local)
+    {
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, it->mapToScene(local).toPoint());
+        harness.settle(20);
+    }
+    int counter(const char* name) { return harness.root()->property(name).toInt(); }
+    void render(const char* name) { harness.savePng(renderDirectory() + "/design-" + name + ".png"); }
+
+    QmlHarness harness;
+};
+
+TEST_F(ScaffoldTest, FailedPhaseWithoutDetailsOrActionsShowsTheMessageOnly)
+{
+    load("D.Screen { objectName: 'screen'; anchors.fill: parent\n"
+         "  phase: D.Phases.failed('The history could not be read.')\n"
+         "  Text { objectName: 'body'; text: 'Body' } }");
+    EXPECT_TRUE(shown("failurePanel"));
+    EXPECT_EQ(harness.property("failureTitle", "text").toString(), QStringLiteral("That didn\u2019t work"));
+    EXPECT_EQ(harness.property("failureMessage", "text").toString(), "The history could not be read.");
+    EXPECT_FALSE(shown("failureDetails"));
+    EXPECT_FALSE(shown("failureActions"));
+    EXPECT_FALSE(shown("busyLayer"));
+    // The content stays laid out underneath.
+    EXPECT_TRUE(shown("body"));
+    EXPECT_GT(item("body")->width(), 0);
+}
+
+TEST_F(ScaffoldTest, FailureActionsRunAndDetailsDiscloseTheirText)
+{
+    load("D.Screen { anchors.fill: parent\n"
+         "  phase: D.Phases.failedWithDetails('A rather long failure message that is wider than three hundred and "
+         "eighty points and so has to wrap onto several centred lines.', 'exit status 124\\n~/Library/Caches')\n"
+         "  retryAction: function() { page.retries++ }\n"
+         "  rescanAction: function() { page.rescans++ } }");
+    EXPECT_TRUE(shown("failureDetails"));
+    EXPECT_FALSE(shown("detailsText")); // collapsed at first
+    QQuickItem* message = item("failureMessage");
+    EXPECT_LE(message->width(), 380);
+    EXPECT_GT(message->height(), 20); // wrapped
+    QQuickItem* tryAgain = item("Try Again");
+    QQuickItem* rescan = item("Rescan");
+    ASSERT_TRUE(tryAgain && rescan);
+    EXPECT_TRUE(tryAgain->isVisible());
+    EXPECT_LT(tryAgain->mapToScene({0, 0}).x(), rescan->mapToScene({0, 0}).x());
+    click(tryAgain, {10, 10});
+    click(rescan, {10, 10});
+    EXPECT_EQ(counter("retries"), 1);
+    EXPECT_EQ(counter("rescans"), 1);
+
+    click(item("detailsToggle"), {5, 5});
+    EXPECT_TRUE(shown("detailsText"));
+    EXPECT_EQ(harness.property("detailsText", "text").toString(), "exit status 124\n~/Library/Caches");
+    EXPECT_TRUE(harness.property("detailsText", "selectByMouse").toBool());
+    render("failure-panel");
+}
+
+TEST_F(ScaffoldTest, OnlyRescanLeavesTheRowWithRescanAlone)
+{
+    load("D.Screen { anchors.fill: parent; phase: D.Phases.failed('No'); rescanAction: function() {} }");
+    EXPECT_TRUE(shown("failureActions"));
+    EXPECT_FALSE(shown("Try Again"));
+    EXPECT_TRUE(shown("Rescan"));
+}
+
+TEST_F(ScaffoldTest, BusyPhasesLayTheBusyPanelOverTheContent)
+{
+    load("D.Screen { objectName: 'screen'; anchors.fill: parent\n"
+         "  phase: D.Phases.working('Moving to the Trash…', 0.5)\n"
+         "  cancelAction: function() { page.cancels++ }\n"
+         "  Text { objectName: 'body'; text: 'Body' } }");
+    harness.settle(300);
+    EXPECT_TRUE(shown("busyPanel"));
+    EXPECT_FALSE(shown("failurePanel"));
+    EXPECT_TRUE(shown("body"));
+    EXPECT_EQ(harness.property("busyHeadline", "text").toString(), "Moving to the Trash");
+    EXPECT_EQ(harness.property("busyPercent", "text").toString(), "50%");
+    EXPECT_TRUE(shown("busyProgress"));
+    EXPECT_EQ(harness.property("busyVerbLine", "text").toString(), QStringLiteral("WORKING  \u00B7  0:00"));
+    QQuickItem* card = item("busyCard");
+    EXPECT_LE(card->width(), 440);
+    render("busy-working");
+
+    click(item("Cancel"), {10, 10});
+    EXPECT_EQ(counter("cancels"), 1);
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    harness.settle(20);
+    EXPECT_EQ(counter("cancels"), 2);
+
+    // Ready removes the panel; the content remains.
+    harness.find("screen")->setProperty("phase", QVariant::fromValue(LoadPhase::ready()));
+    harness.settle(400);
+    EXPECT_FALSE(shown("busyLayer"));
+    EXPECT_TRUE(shown("body"));
+}
+
+TEST_F(ScaffoldTest, BusyPanelWithoutCancelOrFractionShowsStepsByTime)
+{
+    load("D.Screen { anchors.fill: parent; phase: D.Phases.scanning('Scanning system junk…') }");
+    harness.settle(300);
+    EXPECT_FALSE(shown("Cancel"));
+    EXPECT_FALSE(shown("busyProgress"));
+    EXPECT_EQ(harness.property("busyHeadline", "text").toString(), "System junk");
+    EXPECT_EQ(harness.property("busyDetail", "text").toString(), "User and system locations");
+    const QVariantList steps = harness.property("busyState", "steps").toList();
+    ASSERT_EQ(steps.size(), 4);
+    EXPECT_EQ(steps[0].toMap()["state"], "active");
+    EXPECT_EQ(steps[3].toMap()["state"], "pending");
+    EXPECT_TRUE(harness.property("busyState", "running").toBool());
+}
+
+TEST_F(ScaffoldTest, ReclaimHeaderSplitsTheFigureFromItsUnit)
+{
+    load("ColumnLayout { width: 460\n"
+         "  D.ReclaimHeader { objectName: 'zero'; caption: 'Reclaimable'; bytes: 0; subtitle: 'Nothing yet' }\n"
+         "  D.ReclaimHeader { objectName: 'some'; caption: 'Reclaimable'; bytes: 1234567; subtitle: 'Caches'\n"
+         "    detail: Text { text: 'Detail' }\n"
+         "    actions: D.QuietButtonStyle { text: 'Review' } } }");
+    render("reclaim-header");
+    auto texts = [&](const char* header) {
+        QStringList list;
+        for (QObject* o : harness.find(QString::fromLatin1(header))->findChildren<QObject*>()) {
+            if (o->objectName() == "reclaimFigure" || o->objectName() == "reclaimUnit"
+                || o->objectName() == "reclaimCaption")
+                list.append(o->property("text").toString());
+        }
+        return list;
+    };
+    EXPECT_EQ(texts("zero"), (QStringList{"RECLAIMABLE", "0", "B"}));
+    EXPECT_EQ(texts("some"), (QStringList{"RECLAIMABLE", "1.2", "MB"}));
+}
+
+TEST_F(ScaffoldTest, HeroFigureStopsFollowTheAppearance)
+{
+    load("D.HeroFigure { objectName: 'hero'; text: '42' }");
+    auto* hero = qobject_cast<GradientText*>(harness.find("hero"));
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->stops(), QList<QColor>{QColor(0xC2, 0x18, 0x5B)});
+    EXPECT_GT(hero->baselineOffset(), 0);
+    AppearanceSource::instance().force(Appearance::dark);
+    harness.settle(10);
+    EXPECT_EQ(hero->stops(), (QList<QColor>{QColor(0xFF, 0x7A, 0x4D), QColor(0xFF, 0x3D, 0x81), QColor(0xFF, 0x7A, 0xA8)}));
+    const QImage image = harness.window()->grabWindow();
+    EXPECT_FALSE(image.isNull());
+}
+
+TEST_F(ScaffoldTest, ChartsShowTheirTextsAndColours)
+{
+    load("Row { spacing: 8\n"
+         "  D.HealthRing { objectName: 'ring'; score: 80; caption: ''; diameter: 100 }\n"
+         "  D.HealthRing { objectName: 'ring54'; score: 54; caption: 'HEALTH'; diameter: 100 }\n"
+         "  D.MiniGauge { objectName: 'g1'; value: 0.426 }\n"
+         "  D.MiniGauge { objectName: 'g2'; value: 0.005 }\n"
+         "  D.MiniGauge { objectName: 'g3'; value: 0.3; label: 'Swap' } }");
+    render("charts");
+    EXPECT_EQ(harness.property("ring", "scoreColor").value<QColor>(),
+              PaletteTokens::resolve(ColorToken::green, Appearance::light));
+    EXPECT_EQ(harness.property("ring54", "scoreColor").value<QColor>(),
+              PaletteTokens::resolve(ColorToken::red, Appearance::light));
+    QList<QObject*> captions;
+    for (QObject* o : harness.find("ring")->findChildren<QObject*>())
+        if (o->objectName() == "healthCaption")
+            captions.append(o);
+    ASSERT_EQ(captions.size(), 1);
+    EXPECT_FALSE(qobject_cast<QQuickItem*>(captions[0])->isVisible());
+    QStringList gauges;
+    for (const char* name : {"g1", "g2", "g3"})
+        gauges.append(harness.find(name)->findChild<QObject*>("gaugeText")->property("text").toString());
+    EXPECT_EQ(gauges, (QStringList{"43%", "1%", "Swap"}));
+}
+
+TEST_F(ScaffoldTest, CheckBoxClicksAnywhereInItsSquareAndSpeaksItsState)
+{
+    load("Column { spacing: 4\n"
+         "  D.ZiveCheckbox { objectName: 'on'; checkState: 'on'; label: 'User caches'; onClicked: page.clicks++ }\n"
+         "  D.ZiveCheckbox { objectName: 'mixed'; checkState: 'mixed'; label: 'Logs' }\n"
+         "  D.ZiveCheckbox { objectName: 'off'; label: 'Trash' } }");
+    render("checkboxes");
+    QQuickItem* on = item("on");
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->width(), 24);
+    click(on, {1, 1}); // a transparent corner
+    EXPECT_EQ(counter("clicks"), 1);
+
+    auto proxy = [&](const char* name) { return harness.find(name)->findChild<SpokenControl*>(); };
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(proxy("on"));
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    EXPECT_EQ(iface->text(QAccessible::Name), "User caches");
+    EXPECT_EQ(iface->text(QAccessible::Value), "Selected");
+    EXPECT_FALSE(iface->state().disabled);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(proxy("mixed"))->text(QAccessible::Value), "Mixed");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(proxy("off"))->text(QAccessible::Value), "Not selected");
+    // The screen reader's press runs the action once.
+    QAccessibleActionInterface* action = iface->actionInterface();
+    ASSERT_TRUE(action);
+    action->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(counter("clicks"), 2);
+    EXPECT_TRUE(proxy("off")->identifier().isEmpty());
+}
+
+TEST_F(ScaffoldTest, DisabledCheckBoxesDimAndIgnoreClicksAndPresses)
+{
+    load("Column { spacing: 4\n"
+         "  D.ZiveCheckbox { objectName: 'own'; enabled: false; checkState: 'on'; onClicked: page.clicks++ }\n"
+         "  Item { width: 24; height: 24; enabled: false\n"
+         "    D.ZiveCheckbox { objectName: 'inherited'; onClicked: page.clicks++ } } }");
+    for (const char* name : {"own", "inherited"}) {
+        QQuickItem* box = item(name);
+        ASSERT_TRUE(box);
+        EXPECT_DOUBLE_EQ(box->opacity(), 0.3) << name;
+        click(box, {12, 12});
+        auto* proxy = box->findChild<SpokenControl*>();
+        ASSERT_TRUE(proxy);
+        EXPECT_FALSE(proxy->accessibilityPerformPress());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(proxy);
+        EXPECT_TRUE(iface->state().disabled);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(counter("clicks"), 0);
+}
+
+TEST_F(ScaffoldTest, SpokenControlReadsTextualTitlesAndClearsIdentifiers)
+{
+    load("D.SpokenControl { objectName: 'spoken'; width: 10; height: 10; title: 'Uninstall'; textual: true;\n"
+         "  namedButton: true }");
+    auto* control = qobject_cast<SpokenControl*>(harness.find("spoken"));
+    ASSERT_TRUE(control);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+    EXPECT_EQ(iface->role(), QAccessible::StaticText); // textual wins
+    EXPECT_EQ(iface->text(QAccessible::Value), "Uninstall");
+    control->setValue("12");
+    EXPECT_EQ(iface->text(QAccessible::Value), "12");
+    control->setTextual(false);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    control->setIdentifier("sidebar.uninstall");
+    EXPECT_EQ(control->objectName(), "sidebar.uninstall");
+    control->setIdentifier(QString());
+    EXPECT_TRUE(control->identifier().isEmpty());
+    // Without a handler the press is still handled.
+    EXPECT_TRUE(control->accessibilityPerformPress());
+}
+
+} // namespace
