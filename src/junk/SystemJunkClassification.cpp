@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace SystemJunkClassifier {
