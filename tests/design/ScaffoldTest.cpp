@@ -188,6 +188,21 @@ TEST_F(ScaffoldTest, HeroFigureStopsFollowTheAppearance)
     EXPECT_FALSE(image.isNull());
 }
 
+TEST_F(ScaffoldTest, TheMarkLoadsItsImageIntoARoundedFrame)
+{
+    load("D.LarkspanMark { objectName: 'mark'; x: 20; y: 20; size: 64 }");
+    QQuickItem* image = qobject_cast<QQuickItem*>(harness.find("markImage"));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->property("loaded").toBool());
+    EXPECT_DOUBLE_EQ(image->property("cornerRadius").toDouble(), 64 * 0.27);
+    const QImage shot = harness.window()->grabWindow();
+    const QColor corner = shot.pixelColor(21, 21); // outside the rounded frame
+    const QColor middle = shot.pixelColor(20 + 10, 20 + 32); // inside, on the ground colour
+    EXPECT_LT(std::abs(corner.red() - 0xFA) + std::abs(corner.green() - 0xF7), 40);
+    EXPECT_GT(middle.red(), 180);
+    EXPECT_LT(middle.green(), 140);
+}
+
 TEST_F(ScaffoldTest, ChartsShowTheirTextsAndColours)
 {
     load("Row { spacing: 8\n"
