@@ -72,7 +72,7 @@ Rectangle {
             Framed {
                 D.Screen {
                     anchors.fill: parent
-                    phase: D.Phases.working("Moving to the Trash…", 0.5)
+                    phase: D.Phases.working("Cleaning selected caches…", 0.7)
                     cancelAction: function () {}
                     SampleContent {}
                 }
