@@ -1,5 +1,6 @@
 // The path vocabulary of SpaceMapProtection: keys, link resolution and mounts.
 #include "system/SpaceMapProtection.h"
+#include "platform/LexicalPath.h"
 
 #include "platform/HostLayout.h"
 #include "system/LarkspanRuntime.h"
@@ -44,18 +45,7 @@ QString parentOf(const QString& lexicalPath)
 
 QString lexical(const QString& path)
 {
-    QStringList kept;
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            if (!kept.isEmpty())
-                kept.removeLast();
-            continue;
-        }
-        kept << part;
-    }
-    return QLatin1Char('/') + kept.join(QLatin1Char('/'));
+    return LexicalPath::resolved(path);
 }
 
 QString folded(const QString& path)

@@ -1,4 +1,5 @@
 #include "junk/rules/SystemJunkClassifier.h"
+#include "platform/LexicalPath.h"
 
 #include "junk/rules/SystemJunkPaths.h"
 #include "platform/AppIdentity.h"
@@ -251,20 +252,8 @@ QString normalize(const QString& path, const QString& home)
     if (!result.startsWith(QLatin1Char('/')))
         return result;
 
-    // Lexical resolution, as a file URL is standardised: ".." above the root
-    // stays at the root, and links are not followed.
-    QStringList kept;
-    for (const QString& part : result.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            if (!kept.isEmpty())
-                kept.removeLast();
-            continue;
-        }
-        kept.append(part);
-    }
-    return QLatin1Char('/') + kept.join(QLatin1Char('/'));
+    // Resolved as a file URL is standardised: by text, links not followed.
+    return LexicalPath::resolved(result);
 }
 
 bool isOtherUserHome(const QString& p, const QString& h)
