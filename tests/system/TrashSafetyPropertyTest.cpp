@@ -177,8 +177,9 @@ TEST(TrashSafetyProperty, FixtureRouteNeverMovesAProtectedPlace)
     ScopedEnv data("XDG_DATA_HOME", (tree.home + "/.local/share").toUtf8());
     run(tree, [&](const QString& path) {
         const auto landing = TrashService::move(path);
-        if (landing)
+        if (landing) {
             EXPECT_EQ(QFileInfo(*landing).absolutePath(), tree.home + "/.Trash") << qPrintable(path);
+        }
         return bool(landing);
     }, 7, 3000);
     LarkspanRuntime::resetForTesting();
@@ -197,9 +198,10 @@ TEST(TrashSafetyProperty, RealRouteNeverMovesAProtectedPlace)
         if (SystemJunkDeletionGuard::refusal(path, tree.home, std::nullopt))
             return false;
         const auto landing = TrashService::move(path);
-        if (landing)
+        if (landing) {
             EXPECT_EQ(QFileInfo(*landing).absolutePath(), tree.home + "/.local/share/Trash/files")
                 << qPrintable(path);
+        }
         return bool(landing);
     }, 11, 3000);
     QDir::setCurrent(previous);
