@@ -8,6 +8,8 @@ Item {
     property real value: 0
     property color color: D.Palette.blue
     readonly property real fraction: value > 0 ? Math.min(value, 1) : 0
+    // The value slides; a change of width (a resized window) does not.
+    property real shownFraction: fraction
 
     implicitWidth: 120
     implicitHeight: 6
@@ -20,13 +22,13 @@ Item {
     Rectangle {
         objectName: "zivebarFill"
         height: parent.height
-        width: parent.width * bar.fraction
+        width: parent.width * bar.shownFraction
         radius: Math.min(width, height) / 2
         color: bar.color
+    }
 
-        Behavior on width {
-            enabled: D.MotionGate.animates
-            NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
-        }
+    Behavior on shownFraction {
+        enabled: D.MotionGate.animates
+        NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
     }
 }
