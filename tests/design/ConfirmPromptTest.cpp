@@ -164,7 +164,10 @@ TEST(ConfirmPrompt, WithoutAWindowTheAlertRunsModallyAndAnswersBeforeReturning)
         QmlConfirmPresenter presenter(harness.engine());
         Answer answer;
         bool returned = false;
-        QTimer::singleShot(0, [&] {
+        // Timers owned by this iteration: one still pending when the scope
+        // ends must never fire into the next test with dangling references.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             QQuickWindow* window = presenter.activeWindow();
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->modality(), Qt::ApplicationModal);
@@ -176,7 +179,7 @@ TEST(ConfirmPrompt, WithoutAWindowTheAlertRunsModallyAndAnswersBeforeReturning)
                 QTest::keyClick(window, Qt::Key_Return);
         });
         // Whatever happens above, the window closes: a test never hangs here.
-        QTimer::singleShot(3000, [&] {
+        QTimer::singleShot(3000, &scope, [&] {
             if (QQuickWindow* window = presenter.activeWindow())
                 window->close();
         });
