@@ -126,21 +126,26 @@ TEST(TrashService, TheRealRouteLandsInTheFreedesktopTrashOfATemporaryHome)
 TEST(TrashService, UnitTestsNeverTouchRealFilesOrTheRealTrash)
 {
     Runtime rt(false);
-    // An item outside the temporary folder (beside the test program).
-    const QString outside = QCoreApplication::applicationDirPath() + "/trash-service-probe.txt";
+    // The temporary folder is narrowed to one subfolder, so the places below
+    // stand outside it wherever the build tree and the system's /tmp lie.
+    const QString temporary = rt.root + "/tmp";
+    QDir().mkpath(temporary);
+    ScopedEnv tmp("TMPDIR", temporary.toUtf8());
+
+    // An item outside the temporary folder.
+    const QString outside = rt.root + "/trash-service-probe.txt";
     touch(outside);
     const auto refused = TrashService::move(outside);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, TrashMoveError::Kind::testRefused);
     EXPECT_TRUE(QFileInfo::exists(outside));
-    QFile::remove(outside);
 
     // A temporary item, but a Trash that is not temporary.
-    ScopedEnv data("XDG_DATA_HOME", QCoreApplication::applicationDirPath().toUtf8());
-    touch(rt.root + "/item");
-    EXPECT_EQ(TrashService::move(rt.root + "/item").error().kind, TrashMoveError::Kind::testRefused);
-    EXPECT_TRUE(QFileInfo::exists(rt.root + "/item"));
-    EXPECT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/Trash"));
+    ScopedEnv data("XDG_DATA_HOME", (rt.root + "/data").toUtf8());
+    touch(temporary + "/item");
+    EXPECT_EQ(TrashService::move(temporary + "/item").error().kind, TrashMoveError::Kind::testRefused);
+    EXPECT_TRUE(QFileInfo::exists(temporary + "/item"));
+    EXPECT_FALSE(QFileInfo::exists(rt.root + "/data/Trash"));
     EXPECT_FALSE(LarkspanRuntime::movedToTrash());
 }
 
