@@ -11,8 +11,12 @@ if(LARKSPAN_SANITIZE)
       -fno-omit-frame-pointer)
 endif()
 
+# Paths inside the checkout are written relative to it into objects and debug
+# information, so objects compiled in one checkout serve every other.
+set(LARKSPAN_PATH_FLAGS -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 function(larkspan_apply_flags target)
-  target_compile_options(${target} PRIVATE ${LARKSPAN_WARNINGS} ${LARKSPAN_SANITIZER_FLAGS})
+  target_compile_options(${target} PRIVATE ${LARKSPAN_WARNINGS} ${LARKSPAN_SANITIZER_FLAGS} ${LARKSPAN_PATH_FLAGS})
   target_link_options(${target} PRIVATE ${LARKSPAN_SANITIZER_FLAGS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
 endfunction()

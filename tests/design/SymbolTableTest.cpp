@@ -1,5 +1,7 @@
 #include "design/SymbolTable.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -47,7 +49,7 @@ TEST(SymbolTableTest, EverySymbolNamedInQmlHasAnEntry)
 
     int filesRead = 0;
     QStringList missing;
-    QDirIterator it(QStringLiteral(LARKSPAN_SOURCE_DIR "/src"), {QStringLiteral("*.qml")}, QDir::Files,
+    QDirIterator it(TestEnvironment::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.qml")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "support/TestEnvironment.h"
+
 // The stand-in engine of tools/stand-in-engine, and small fake programs for
 // the engine tests.
 namespace StandInEngine {
@@ -15,7 +17,7 @@ namespace StandInEngine {
 inline QString sourceFolder()
 {
     static const QString folder =
-        QDir(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../tools/stand-in-engine"))
+        QDir(TestEnvironment::sourceDir() + QStringLiteral("/tools/stand-in-engine"))
             .canonicalPath();
     return folder;
 }

@@ -19,7 +19,7 @@ namespace {
 
 QString standIn(const char* name)
 {
-    return QStringLiteral(LARKSPAN_SOURCE_DIR "/tools/stand-in-installer/") + QLatin1String(name);
+    return TestEnvironment::sourceDir() + QStringLiteral("/tools/stand-in-installer/") + QLatin1String(name);
 }
 
 QString sha256Of(const QString& path)

@@ -1,4 +1,5 @@
 #include "support/QmlHarness.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,7 +35,7 @@ QString renderDirectory()
 {
     QString dir = qEnvironmentVariable("LARKSPAN_RENDER_DIR");
     if (dir.isEmpty())
-        dir = QStringLiteral(LARKSPAN_BINARY_DIR) + QStringLiteral("/renders");
+        dir = TestEnvironment::binaryDir() + QStringLiteral("/renders");
     QDir().mkpath(dir);
     return dir;
 }

@@ -32,6 +32,10 @@ void setUpProcess()
 
 QString home() { return homeStorage(); }
 
+QString sourceDir() { return QStringLiteral(LARKSPAN_SOURCE_DIR); }
+
+QString binaryDir() { return QStringLiteral(LARKSPAN_BINARY_DIR); }
+
 ScopedEnv::ScopedEnv(const char* name, const QByteArray& value) : m_name(name)
 {
     m_hadPrevious = qEnvironmentVariableIsSet(name);

@@ -10,6 +10,12 @@ namespace TestEnvironment {
 // The temporary home folder set up by the test main (also $HOME).
 QString home();
 
+// The source tree and the build tree. Only this library knows their absolute
+// paths, so every other test object compiles the same in any checkout and a
+// shared compiler cache serves them all.
+QString sourceDir();
+QString binaryDir();
+
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
 public:
