@@ -19,7 +19,35 @@ function(larkspan_apply_flags target)
   target_compile_options(${target} PRIVATE ${LARKSPAN_WARNINGS} ${LARKSPAN_SANITIZER_FLAGS} ${LARKSPAN_PATH_FLAGS})
   target_link_options(${target} PRIVATE ${LARKSPAN_SANITIZER_FLAGS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+  if(LARKSPAN_PCH AND NOT target STREQUAL "larkspan_pch" AND NOT target STREQUAL "larkspan_test_pch")
+    target_precompile_headers(${target} REUSE_FROM ${LARKSPAN_PCH})
+  endif()
 endfunction()
+
+# Qt Core and the standard library are parsed by nearly every source: one
+# precompiled header holds them and every target reuses it (the tests reuse a
+# second one that adds GoogleTest). Only headers every layer may include belong
+# here; Qt Gui and Qt Quick stay out.
+set(LARKSPAN_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cstdint> <functional> <memory> <mutex> <optional>
+  <utility> <variant> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QSet>
+  <QString> <QStringList> <QVariant>)
+
+function(larkspan_make_pch target)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LINKS" ${ARGN})
+  add_library(${target} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+  target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_LINKS})
+  larkspan_apply_flags(${target})
+  target_precompile_headers(${target} PRIVATE ${LARKSPAN_PCH_HEADERS} ${ARG_HEADERS})
+endfunction()
+
+option(LARKSPAN_USE_PCH "Precompile the common Qt Core and standard headers" ON)
+set(LARKSPAN_PCH "")
+if(LARKSPAN_USE_PCH)
+  larkspan_make_pch(larkspan_pch)
+  set(LARKSPAN_PCH larkspan_pch)
+endif()
 
 # larkspan_module(<name> [QML_URI <uri>] [LINKS <targets>...])
 function(larkspan_module name)

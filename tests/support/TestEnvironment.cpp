@@ -27,6 +27,8 @@ void setUpProcess()
     qunsetenv("VESK_FIXTURE_HOME");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    // The same controls look on every machine, for the screens under test.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     qputenv("LC_ALL", "C.UTF-8");
 }
 

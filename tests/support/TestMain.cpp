@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QQuickStyle>
 
 #include <csignal>
 
@@ -13,7 +12,6 @@ int main(int argc, char** argv)
 {
     TestEnvironment::setUpProcess();
     std::signal(SIGPIPE, SIG_IGN);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
