@@ -1,7 +1,7 @@
 #include "engine/Bash32UninstallLaunch.h"
 
 #include "engine/EngineText.h"
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
 
 #include <QDir>
@@ -201,7 +201,7 @@ std::optional<QString> cacheRootLocked()
     const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (caches.isEmpty())
         return std::nullopt;
-    return caches + QLatin1Char('/') + AppIdentity::bundleIdentifier() + QStringLiteral("/bash32-uninstall");
+    return caches + QLatin1Char('/') + ProgramIdentity::bundleIdentifier() + QStringLiteral("/bash32-uninstall");
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "junk/SystemJunkHistory.h"
 
 #include "junk/JunkFile.h"
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -285,7 +285,7 @@ namespace SystemJunkHistory {
 
 QString fileURL(const QString& home)
 {
-    return QDir::cleanPath(home) + QStringLiteral("/Library/Application Support/") + AppIdentity::name()
+    return QDir::cleanPath(home) + QStringLiteral("/Library/Application Support/") + ProgramIdentity::name()
         + QStringLiteral("/system-junk-history.json");
 }
 

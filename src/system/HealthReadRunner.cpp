@@ -1,6 +1,6 @@
 #include "system/HealthReadRunner.h"
 
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
 #include "system/LarkspanRuntime.h"
 
@@ -103,7 +103,7 @@ QString powerFixtureFileName()
 
 QString fixtureFolder(const QString& fixtureHome)
 {
-    return fixtureHome + QStringLiteral("/Library/Application Support/") + AppIdentity::name()
+    return fixtureHome + QStringLiteral("/Library/Application Support/") + ProgramIdentity::name()
         + QStringLiteral("/health-fixtures");
 }
 

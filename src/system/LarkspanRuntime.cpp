@@ -3,7 +3,7 @@
 #include "junk/rules/JunkWhitelistHome.h"
 #include "junk/rules/RunningAppProbe.h"
 #include "junk/rules/SystemJunkHistoryHome.h"
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 #include "system/ZiveInstallGate.h"
 
 #include <QCoreApplication>
@@ -203,7 +203,7 @@ bool LarkspanRuntime::isRunningUnitTests(const Environment& environment)
 
 QString LarkspanRuntime::unitTestFixturesFolder()
 {
-    return QStringLiteral("/tmp/") + AppIdentity::name().toLower() + QStringLiteral("-unit-fixtures");
+    return QStringLiteral("/tmp/") + ProgramIdentity::name().toLower() + QStringLiteral("-unit-fixtures");
 }
 
 bool LarkspanRuntime::isInsideUnitTestFixtures(const QString& path)
@@ -374,7 +374,7 @@ void LarkspanRuntime::persistDoubledCommands()
 QString LarkspanRuntime::doubledCommandsPath(const QString& fixtureHome)
 {
     return fixtureHome + QStringLiteral("/Library/Application Support/")
-        + AppIdentity::name() + QStringLiteral("/doubled-commands.json");
+        + ProgramIdentity::name() + QStringLiteral("/doubled-commands.json");
 }
 
 QByteArray LarkspanRuntime::encodeCommands(const QList<QStringList>& commands)

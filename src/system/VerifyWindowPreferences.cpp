@@ -1,6 +1,6 @@
 #include "system/VerifyWindowPreferences.h"
 
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/Preferences.h"
 #include "system/LarkspanRuntime.h"
 #include "system/PropertyList.h"
@@ -66,7 +66,7 @@ Preferences::Route route()
 
 QString verificationBundleIdentifier()
 {
-    return AppIdentity::bundleIdentifier() + QStringLiteral(".verify");
+    return ProgramIdentity::bundleIdentifier() + QStringLiteral(".verify");
 }
 
 bool shouldInstall(const std::optional<QString>& bundleID, const std::optional<QString>& fixture)
@@ -100,7 +100,7 @@ QString processBundleIdentifier()
         if (!id.isEmpty())
             return id;
     }
-    return AppIdentity::bundleIdentifier();
+    return ProgramIdentity::bundleIdentifier();
 }
 
 bool installFromProcess()

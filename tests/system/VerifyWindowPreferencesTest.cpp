@@ -1,6 +1,6 @@
 #include "system/VerifyWindowPreferences.h"
 
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/Preferences.h"
 #include "system/LarkspanRuntime.h"
 #include "system/PropertyList.h"
@@ -46,16 +46,16 @@ protected:
 
 TEST_F(VerifyWindowPreferencesTest, OnlyTheVerificationBuildWithAFixtureIsRedirected)
 {
-    const QString verify = AppIdentity::bundleIdentifier() + QStringLiteral(".verify");
+    const QString verify = ProgramIdentity::bundleIdentifier() + QStringLiteral(".verify");
     const QString home = fixture.path();
     EXPECT_EQ(VWP::verificationBundleIdentifier(), verify);
     EXPECT_TRUE(VWP::shouldInstall(verify, home));
     EXPECT_FALSE(VWP::shouldInstall(verify, std::nullopt));
-    EXPECT_FALSE(VWP::shouldInstall(AppIdentity::bundleIdentifier(), home));
+    EXPECT_FALSE(VWP::shouldInstall(ProgramIdentity::bundleIdentifier(), home));
     EXPECT_FALSE(VWP::shouldInstall(std::nullopt, home));
     EXPECT_FALSE(VWP::shouldInstall(verify + QStringLiteral("x"), home));
 
-    VWP::install(AppIdentity::bundleIdentifier(), home);
+    VWP::install(ProgramIdentity::bundleIdentifier(), home);
     VWP::install(verify, std::nullopt);
     EXPECT_FALSE(VWP::isInstalled());
     real.setValue(kFrameKey, QStringLiteral("0 0 800 600"));
@@ -140,7 +140,7 @@ TEST_F(VerifyWindowPreferencesTest, TheProcessInstallsOnlyAsTheVerificationBuild
 {
     LarkspanRuntime::resetForTesting();
     TestEnvironment::ScopedEnv home("LARKSPAN_FIXTURE_HOME", fixture.path().toUtf8());
-    EXPECT_EQ(VWP::processBundleIdentifier(), AppIdentity::bundleIdentifier());
+    EXPECT_EQ(VWP::processBundleIdentifier(), ProgramIdentity::bundleIdentifier());
     EXPECT_FALSE(VWP::installFromProcess());
 
     QCoreApplication::instance()->setProperty("desktopFileName", VWP::verificationBundleIdentifier());

@@ -1,5 +1,5 @@
 #include "app/LaunchOptions.h"
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
 #include "system/LarkspanRuntime.h"
 #include "system/VerifyWindowPreferences.h"
@@ -15,8 +15,8 @@ int main(int argc, char* argv[])
 {
     ChildProcess::ignoreSigpipe();
     QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(AppIdentity::name());
-    QGuiApplication::setOrganizationDomain(AppIdentity::bundleIdentifierPrefix());
+    QGuiApplication::setApplicationName(ProgramIdentity::name());
+    QGuiApplication::setOrganizationDomain(ProgramIdentity::bundleIdentifierPrefix());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     // Before anything reads a setting or a path: a fixture home replaces the

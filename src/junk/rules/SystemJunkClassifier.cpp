@@ -2,7 +2,7 @@
 #include "platform/LexicalPath.h"
 
 #include "junk/rules/SystemJunkPaths.h"
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 
 #include <QSet>
 
@@ -273,8 +273,8 @@ bool isOtherUserHome(const QString& p, const QString& h)
 
 bool isLarkspanData(const QString& p, const QString& h)
 {
-    const QString id = AppIdentity::bundleIdentifier().toLower();
-    const QString name = AppIdentity::name().toLower();
+    const QString id = ProgramIdentity::bundleIdentifier().toLower();
+    const QString name = ProgramIdentity::name().toLower();
     const QStringList ownFolders = {
         QStringLiteral("/library/application support/") + id,
         QStringLiteral("/library/application support/") + name,

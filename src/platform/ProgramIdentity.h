@@ -4,7 +4,7 @@
 
 // The program's one identity. Folder names, notification names and the
 // staging cache all derive from these constants, so they never drift apart.
-namespace AppIdentity {
+namespace ProgramIdentity {
 
 inline constexpr const char* kName = "Larkspan";
 inline constexpr const char* kBundleIdentifier = "app.larkspan.Larkspan";
@@ -20,4 +20,4 @@ inline QString bundleIdentifierPrefix()
     return dot < 0 ? id : id.left(dot);
 }
 
-} // namespace AppIdentity
+} // namespace ProgramIdentity
