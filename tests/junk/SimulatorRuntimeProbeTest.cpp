@@ -129,7 +129,8 @@ TEST_F(SimulatorRuntimeToolTest, ADeletionPastItsTimeLimitIsKilledAndReportedNot
 
     QElapsedTimer timer;
     timer.start();
-    const DeleteOutcome outcome = SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}, tool(0.3));
+    // Long enough for a loaded machine to start the tool and let it write its pid.
+    const DeleteOutcome outcome = SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}, tool(1.5));
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_TRUE(outcome.removed.isEmpty());
     EXPECT_EQ(outcome.failed, (QList<Failure>{{s("ABC-1"), kCouldNotDelete}}));
