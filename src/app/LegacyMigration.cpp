@@ -213,7 +213,9 @@ void migrateConfined(const QString& home)
     }
     own.insert(markerKey(), true);
     const QString folder = QDir::cleanPath(home) + kPreferences;
-    if (!staysUnder(home, ownFile) || !QDir().mkpath(folder) || !staysUnder(home, ownFile))
+    // The file is replaced whole (written beside it, then renamed), so only
+    // its folder must not lead elsewhere.
+    if (!staysUnder(home, folder) || !QDir().mkpath(folder) || !staysUnder(home, folder))
         return;
     PropertyList::writeFile(ownFile, own);
 }
