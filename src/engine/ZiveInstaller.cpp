@@ -80,12 +80,15 @@ QStringList ZiveInstaller::environment()
 }
 
 Expected<Done, ZiveInstallError> ZiveInstaller::install(const ZiveInstallPlan& plan, std::chrono::milliseconds timeout,
-                                                        const OutputHandler& onOutput)
+                                                        const OutputHandler& onOutput,
+                                                        std::shared_ptr<std::atomic_bool> cancelRequest)
 {
     {
         std::lock_guard lock(m_lock);
         m_cancelled = false;
     }
+    if (cancelRequest && cancelRequest->load())
+        return unexpected(ZiveInstallError::cancelled());
 
     if (m_setup.gated) {
         std::shared_ptr<const Gate> gate;
@@ -105,7 +108,7 @@ Expected<Done, ZiveInstallError> ZiveInstaller::install(const ZiveInstallPlan& p
     request.environment = environment();
     request.timeout = timeout;
     request.killGrace = m_setup.killGrace;
-    request.cancel = std::make_shared<std::atomic_bool>(false);
+    request.cancel = cancelRequest ? cancelRequest : std::make_shared<std::atomic_bool>(false);
     request.onOutput = [&transcript, &onOutput](ChildProcess::Stream, const QByteArray& chunk) {
         if (chunk.isEmpty())
             return;
@@ -119,7 +122,7 @@ Expected<Done, ZiveInstallError> ZiveInstaller::install(const ZiveInstallPlan& p
 
     {
         std::lock_guard lock(m_lock);
-        if (m_cancelled)
+        if (m_cancelled || request.cancel->load())
             return unexpected(ZiveInstallError::cancelled());
         m_running = request.cancel;
     }
@@ -130,7 +133,7 @@ Expected<Done, ZiveInstallError> ZiveInstaller::install(const ZiveInstallPlan& p
     {
         std::lock_guard lock(m_lock);
         m_running.reset();
-        cancelled = m_cancelled;
+        cancelled = m_cancelled || request.cancel->load();
     }
     if (!result.launched)
         return unexpected(ZiveInstallError::launchFailed(

@@ -46,8 +46,14 @@ public:
     ZiveInstaller(const ZiveInstaller&) = delete;
     ZiveInstaller& operator=(const ZiveInstaller&) = delete;
 
+    // `cancelRequest`, when given, is the caller's own cancel switch for this
+    // one install: set before the install starts, nothing is launched; set
+    // while the installer runs, it is ended at once. A cancel asked for
+    // before the child exists is therefore never lost, and a cancelled
+    // install is never reported as a success.
     Expected<Done, ZiveInstallError> install(const ZiveInstallPlan& plan, std::chrono::milliseconds timeout,
-                                             const OutputHandler& onOutput = {});
+                                             const OutputHandler& onOutput = {},
+                                             std::shared_ptr<std::atomic_bool> cancelRequest = {});
 
     // Stops the running install (it ends as cancelled), or keeps the next
     // launch of the install that is starting from happening. The flag is

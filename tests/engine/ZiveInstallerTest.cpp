@@ -250,6 +250,27 @@ TEST_F(ZiveInstallerRun, CancelDuringTheRunAndBeforeTheLaunch)
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+// The caller's own switch: a cancel pressed before the install was even
+// entered is kept (the installer's shared flag is cleared at each start, the
+// caller's is not), and one pressed mid-run ends the child.
+TEST_F(ZiveInstallerRun, TheCallersCancelSwitchHoldsBeforeTheStartAndEndsARun)
+{
+    auto early = std::make_shared<std::atomic_bool>(true);
+    QFile::remove(marker);
+    const auto refused = installer.install(brewPlan(), 30s, {}, early);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), ZiveInstallError::cancelled());
+    EXPECT_FALSE(QFile::exists(marker));
+
+    ScopedEnv env("LARKSPAN_STAND_IN_BREW", "hang");
+    auto during = std::make_shared<std::atomic_bool>(false);
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = installer.install(brewPlan(), 30s, [during](const QString&) { during->store(true); }, during);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), ZiveInstallError::cancelled());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
 TEST_F(ZiveInstallerRun, MissingExecutableIsALaunchFailure)
 {
     const auto outcome = installer.install({ZiveInstallMethod::homebrew, folder.filePath(QStringLiteral("brew")), {}}, 5s);

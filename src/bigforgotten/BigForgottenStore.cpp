@@ -1,0 +1,7 @@
+#include "bigforgotten/BigForgottenStore.h"
+
+BigForgottenStore::BigForgottenStore(QString home, QObject* parent)
+    : QObject(parent), cachedSnapshot([] { return std::shared_ptr<const SpaceMapSnapshot>(); }),
+      m_home(std::move(home))
+{
+}

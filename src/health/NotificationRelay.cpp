@@ -1,0 +1,7 @@
+#include "health/NotificationRelay.h"
+
+NotificationRelay& NotificationRelay::shared()
+{
+    static NotificationRelay relay;
+    return relay;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/shell/Feature.h"
+#include "app/shell/HelpTopic.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+// Why a storage-health check runs.
+enum class CheckReason { launch, timer, mount, unmount, wake, powerChanged, afterClean, settingsChanged, userRequested };
+
+enum class StorageLevel { ok, low, critical };
+
+// The free-space thresholds that apply to a watched volume.
+struct ResolvedThresholds {
+    double lowBytes = 0;
+    double criticalBytes = 0;
+    bool operator==(const ResolvedThresholds&) const = default;
+};
+
+// One volume as the drive-health readings see it.
+struct VolumeRow {
+    QString name;
+    std::optional<ResolvedThresholds> thresholds; // present for a volume storage alerts watch
+    StorageLevel level = StorageLevel::ok;
+    bool operator==(const VolumeRow&) const = default;
+};
+
+struct DriveHealthSnapshot {
+    QList<VolumeRow> volumes;
+    bool operator==(const DriveHealthSnapshot&) const = default;
+};
+
+// Where a notification action or a screen asks to go.
+struct StorageHealthRoute {
+    std::variant<Feature, HelpTopic> target;
+};
+
+// The real readers and senders, or ones that read and send nothing.
+struct StorageHealthProbes {
+    bool reads = false;
+    static StorageHealthProbes live();
+    static StorageHealthProbes idle();
+};
+
+// Where the storage-alert settings and the ledger live.
+struct StorageHealthFiles {
+    QString directory;
+    static StorageHealthFiles temporary();
+};
+
+// The drive-health store. This is its least form: it keeps the coalescing
+// state the application state drives, counts the checks asked of it and
+// holds an empty snapshot; the readings and rules come with Drive Health.
+class StorageHealthStore : public QObject {
+    Q_OBJECT
+
+public:
+    StorageHealthStore(StorageHealthProbes probes, StorageHealthFiles files, QObject* parent = nullptr);
+
+    // Called with a route when a notification action or a screen asks to
+    // navigate; the application state sets it.
+    std::function<void(const StorageHealthRoute&)> onRoute;
+
+    // One check for a reason. Nothing to read yet: records the reason and
+    // finishes at once, unless a test holds it open (holdChecks).
+    QFuture<void> perform(CheckReason reason);
+
+    // The in-progress flag and the one pending reason of coalesced requests.
+    // GUI thread only.
+    bool running = false;
+    std::optional<CheckReason> again;
+
+    const DriveHealthSnapshot& snapshot() const { return m_snapshot; }
+    void setSnapshot(DriveHealthSnapshot snapshot);
+
+    // Starts the check cadence; nothing to watch yet.
+    void start();
+    bool isStarted() const { return m_started; }
+
+    const StorageHealthFiles& files() const { return m_files; }
+    const QList<CheckReason>& performed() const { return m_performed; }
+
+    // Tests: checks stay open until releaseHeldChecks().
+    void holdChecks(bool hold) { m_hold = hold; }
+    void releaseHeldChecks();
+
+Q_SIGNALS:
+    void snapshotChanged();
+
+private:
+    StorageHealthProbes m_probes;
+    StorageHealthFiles m_files;
+    DriveHealthSnapshot m_snapshot;
+    bool m_started = false;
+    bool m_hold = false;
+    QList<CheckReason> m_performed;
+    QList<std::shared_ptr<QPromise<void>>> m_held;
+};

@@ -1,0 +1,8 @@
+#include "junk/CleanStore.h"
+
+CleanStore::CleanStore(QObject* parent) : QObject(parent) {}
+
+QFuture<void> CleanStore::scan()
+{
+    return QtFuture::makeReadyFuture();
+}

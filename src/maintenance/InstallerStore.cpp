@@ -1,0 +1,3 @@
+#include "maintenance/InstallerStore.h"
+
+InstallerStore::InstallerStore(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "maintenance/OptimizeStore.h"
+
+OptimizeStore::OptimizeStore(QObject* parent) : QObject(parent) {}

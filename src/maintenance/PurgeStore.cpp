@@ -1,0 +1,3 @@
+#include "maintenance/PurgeStore.h"
+
+PurgeStore::PurgeStore(QObject* parent) : QObject(parent) {}

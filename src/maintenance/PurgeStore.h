@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+// The Dev Artifacts store. This is its least form: nothing listed yet; the
+// scan comes with its screen.
+class PurgeStore : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PurgeStore(QObject* parent = nullptr);
+
+    // The sizes of every listed artifact together; 0 when none.
+    double totalBytes() const { return m_totalBytes; }
+
+Q_SIGNALS:
+    void totalBytesChanged();
+
+private:
+    double m_totalBytes = 0;
+};
