@@ -118,7 +118,7 @@ QFuture<Outcome> bootout(const QString& plistPath, const QString& home)
     const std::optional<QStringList> command = arguments(plistPath, home, uid);
     if (!command)
         return QtFuture::makeReadyFuture(Outcome{false, false, notUserAgentMessage()});
-    if (!QFileInfo::exists(plistPath) && !QFileInfo(plistPath).isSymLink())
+    if (!QFileInfo::exists(plistPath))
         return QtFuture::makeReadyFuture(Outcome{false, false, alreadyGoneMessage()});
     const std::optional<QString> label = agentLabel(plistPath);
     if (!label)

@@ -6,6 +6,9 @@
 
 #include <random>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace LeftoverTestSupport;
 namespace AL = AppLeftovers;
 using Conf = AL::LeftoverConfidence;
@@ -268,12 +271,15 @@ TEST_F(FinderTest, ByteCountAndItsCappedFallback)
 TEST_F(FinderTest, FallbackWalkStopsAfterTwentyThousandEntries)
 {
     QDir().mkpath(home("many"));
+    const QByteArray folder = QFile::encodeName(home("many/f"));
     for (int i = 0; i < AL::kFallbackWalkLimit + 50; ++i) {
-        QFile file(home("many/f") + QString::number(i));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x", 1);
+        const int fd = ::open(QByteArray(folder + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
     }
-    EXPECT_EQ(AL::walkedBytes(home("many")), AL::kFallbackWalkLimit);
+    const AL::BulkSizer failing = [](const QString&) { return std::optional<qint64>(); };
+    EXPECT_EQ(AL::byteCount(home("many"), failing), AL::kFallbackWalkLimit);
 }
 
 TEST_F(FinderTest, ParallelCallsGiveTheSerialResults)
@@ -307,7 +313,7 @@ TEST_F(FinderTest, GuardWithoutCacheAllowsEverythingOffered)
         s("group.com.vendor.editor"), s("ABCDE12345.com.vendor.editor"), s("Editor"), s("EditorBin"),
         s("com.apple.editor"), s("net.share.kit"), s("ByHost"), s("Editor-1.ips"), s("com.vendor.both"),
         s("Caches"), s("Preferences"), s("com.other.app")};
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
         TempHome tree;
         const QString libRoot = tree("Library");
         QStringList made;

@@ -37,9 +37,10 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// Plain writes: the atomic writer's flush to disk would make fixtures slow.
 inline void writePlist(const QString& path, const QVariantMap& values)
 {
-    ASSERT_TRUE(PropertyList::writeFile(path, values)) << path.toStdString();
+    writeBytes(path, PropertyList::toXml(values));
 }
 
 inline void makeLink(const QString& target, const QString& link)
@@ -122,4 +123,12 @@ inline QStringList paths(const QList<AppLeftovers::LeftoverItem>& items)
     return list;
 }
 
+} // namespace LeftoverTestSupport
+
+namespace LeftoverTestSupport {
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 } // namespace LeftoverTestSupport
