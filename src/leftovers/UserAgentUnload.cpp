@@ -61,6 +61,13 @@ std::optional<QString> agentLabel(const QString& path)
     const QString trimmed = label.toString().trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
+    // The label becomes part of a service address: one with a "/" or a
+    // control character inside could name something else, so it names nothing.
+    for (QChar c : trimmed) {
+        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            return std::nullopt;
+    }
     return trimmed;
 }
 
@@ -95,6 +102,8 @@ Outcome unload(const QString& label, const QString& path, uint uid, const Runner
 RunResult invokeLaunchctl(const QStringList& arguments, const QString& executable,
                           std::chrono::milliseconds timeLimit)
 {
+    if (LaunchctlRunner::containsSystemDomain(arguments))
+        return RunResult{1, LaunchctlRunner::systemDomainMessage()};
     if (!ChildProcess::isExecutableFile(executable))
         return RunResult{1, launchctlMissingMessage()};
     ChildProcess::Request request;

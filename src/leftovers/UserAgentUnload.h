@@ -42,7 +42,8 @@ QFuture<Outcome> bootout(const QString& plistPath, const QString& home);
 // not directly in the home's Library/LaunchAgents or does not end ".plist".
 std::optional<QStringList> arguments(const QString& plistPath, const QString& home, uint uid);
 
-// The trimmed "Label" text of the property list.
+// The trimmed "Label" text of the property list; none when it holds a "/" or
+// a line break or other control character.
 std::optional<QString> agentLabel(const QString& path);
 
 Outcome unload(const QString& label, const QString& path, uint uid, const Runner& run);
@@ -50,7 +51,8 @@ Outcome unload(const QString& label, const QString& path, uint uid, const Runner
 inline constexpr std::chrono::seconds kLaunchctlTimeLimit{30};
 
 // Runs the tool (default "/bin/launchctl") with the arguments; a run that
-// outlasts the limit is stopped and answers 124.
+// outlasts the limit is stopped and answers 124. Arguments naming the system
+// domain are refused, as every runner of the program refuses them.
 RunResult invokeLaunchctl(const QStringList& arguments,
                           const QString& executable = QStringLiteral("/bin/launchctl"),
                           std::chrono::milliseconds timeLimit = kLaunchctlTimeLimit);

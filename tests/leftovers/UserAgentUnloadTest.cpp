@@ -45,13 +45,17 @@ TEST_F(AgentTest, OutcomesBeforeAnythingRuns)
     EXPECT_EQ(UA::bootout(plist, home.path()).result(), (UA::Outcome{false, false, s("Already gone.")}));
     for (const QByteArray& bytes : {QByteArray("garbage"), PropertyList::toXml(QVariantMap{{s("Label"), qlonglong(3)}}),
                                     PropertyList::toXml(QVariantMap{{s("Label"), s(" \n ")}}),
-                                    PropertyList::toXml(QVariantList{s("Label")})}) {
+                                    PropertyList::toXml(QVariantList{s("Label")}),
+                                    PropertyList::toXml(QVariantMap{{s("Label"), s("com.x\nagent")}}),
+                                    PropertyList::toXml(QVariantMap{{s("Label"), s("../system/com.x")}})}) {
         writeBytes(plist, bytes);
         EXPECT_EQ(UA::bootout(plist, home.path()).result(),
                   (UA::Outcome{false, false, s("The launch agent has no label.")}));
     }
     writePlist(plist, {{s("Label"), s("  com.x.agent\n")}});
     EXPECT_EQ(UA::agentLabel(plist), s("com.x.agent"));
+    writePlist(plist, {{s("Label"), s(" com.x agent ")}});
+    EXPECT_EQ(UA::agentLabel(plist), s("com.x agent"));
     // Under unit tests nothing runs and the agent counts as unloaded.
     EXPECT_EQ(UA::bootout(plist, home.path()).result(), (UA::Outcome{true, true, QString()}));
 }
@@ -170,6 +174,9 @@ TEST_F(FakeLaunchctlTest, MissingAndHungTools)
     EXPECT_EQ(UA::invokeLaunchctl({s("print"), s("gui/1/x")}, hung, std::chrono::milliseconds(300)),
               (UA::RunResult{124, s("The command timed out.")}));
     EXPECT_LT(clock.elapsed(), 3000);
+
+    EXPECT_EQ(UA::invokeLaunchctl({s("print"), s("system/com.x")}, hung),
+              (UA::RunResult{1, s("The system domain is not used.")}));
 
     const QString failing = writeTool("echo '  went wrong  ' >&2\nexit 7\n");
     EXPECT_EQ(UA::invokeLaunchctl({s("bootout")}, failing), (UA::RunResult{7, s("went wrong")}));
