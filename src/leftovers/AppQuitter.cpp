@@ -1,0 +1,263 @@
+#include "leftovers/AppQuitter.h"
+
+#include "junk/rules/RunningAppProbe.h"
+#include "leftovers/AppIdentity.h"
+#include "leftovers/LeftoverFiles.h"
+#include "platform/LexicalPath.h"
+#include "platform/ProcessSignal.h"
+#include "platform/ProgramIdentity.h"
+#include "platform/RunningProcesses.h"
+#include "system/LarkspanRuntime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace AppQuitter {
+
+namespace {
+
+QString standardized(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return LexicalPath::resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+bool isInsideOrEqual(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+bool identifierIsProtected(const QString& bundleID)
+{
+    const QString identifier = bundleID.trimmed();
+    if (identifier.isEmpty())
+        return false;
+    if (identifier.compare(larkSpanBundleID(), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString own = ProgramIdentity::bundleIdentifier();
+    if (!own.isEmpty() && identifier.compare(own, Qt::CaseInsensitive) == 0)
+        return true;
+    return AppLeftovers::isAppleBundleID(identifier);
+}
+
+QThreadPool& quitPool()
+{
+    // Waiting quits sleep between looks: they get threads of their own so
+    // they never hold up the shared pool's scanners.
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(4);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+QList<RunningApplicationRecord> processRecords()
+{
+    QList<RunningApplicationRecord> records;
+    for (const RunningProcess& process : RunningProcesses::ownedBy(::getuid()))
+        records.append({qint32(process.pid), std::nullopt, process.executablePath});
+    return records;
+}
+
+bool waitUntilGone(const QStringList& bundleIDs, const QStringList& paths, const Timing& timing)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (!isRunning(bundleIDs, paths))
+            return true;
+        if (clock.elapsed() >= timing.deadline.count())
+            return false;
+        QThread::msleep(static_cast<unsigned long>(timing.pause.count()));
+    }
+}
+
+bool quitNow(const QStringList& requestedIDs, const QStringList& requestedPaths, bool force, const Timing& timing)
+{
+    QStringList bundleIDs;
+    QStringList paths;
+    bool dropped = false;
+    for (const QString& id : requestedIDs) {
+        if (id.isEmpty())
+            continue;
+        if (isProtected(id, QString()))
+            dropped = true;
+        else
+            bundleIDs.append(id);
+    }
+    for (const QString& path : requestedPaths) {
+        if (path.isEmpty())
+            continue;
+        // A path target comes from outside: only an application bundle is
+        // one, never a folder that would stand for everything inside it.
+        if (isProtected(QString(), path) || !standardized(path).endsWith(QLatin1String(".app")))
+            dropped = true;
+        else
+            paths.append(path);
+    }
+    if (dropped && bundleIDs.isEmpty() && paths.isEmpty())
+        return false;
+    if (!isRunning(bundleIDs, paths))
+        return true;
+
+    bool doubles = false;
+    {
+        QMutexLocker locker(&LarkspanRuntime::lock());
+        doubles = LarkspanRuntime::prepareDoublesLocked();
+    }
+    if (doubles) {
+        bool allAccepted = true;
+        const QString firstPath = paths.isEmpty() ? QString() : paths.first();
+        for (const QString& id : bundleIDs)
+            allAccepted = LarkspanRuntime::recordAppQuit(id, firstPath, force) && allAccepted;
+        if (allAccepted && !isRunning(bundleIDs, paths))
+            return true;
+        if (force)
+            return !isRunning(bundleIDs, paths);
+        return waitUntilGone(bundleIDs, paths, timing);
+    }
+
+    const QList<RunningApplicationRecord> matched =
+        matchingApplications(processRecords(), qint32(::getpid()), bundleIDs, paths);
+    if (matched.isEmpty())
+        return !isRunning(bundleIDs, paths);
+    QHash<qint32, QString> executables;
+    for (const RunningApplicationRecord& record : matched)
+        executables.insert(record.processIdentifier, record.bundlePath.value_or(QString()));
+    for (const RunningApplicationRecord& record : processRecords()) {
+        const auto it = executables.constFind(record.processIdentifier);
+        // The same process still runs the same program: signal it, pinned.
+        if (it == executables.constEnd() || record.bundlePath.value_or(QString()) != it.value())
+            continue;
+        (void)ProcessSignal::send(pid_t(record.processIdentifier), it.value(), force ? SIGKILL : SIGTERM);
+    }
+    return waitUntilGone(bundleIDs, paths, timing);
+}
+
+} // namespace
+
+QString larkSpanBundleID()
+{
+    return ProgramIdentity::bundleIdentifier();
+}
+
+QString ownBundlePath()
+{
+    const QString executable = standardized(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                                         : QString());
+    QString folder = executable;
+    while (folder.size() > 1) {
+        folder = folder.left(folder.lastIndexOf(QLatin1Char('/')));
+        if (folder.endsWith(QLatin1String(".app")))
+            return folder;
+        if (folder.isEmpty())
+            break;
+    }
+    return {};
+}
+
+bool isProtected(const QString& bundleID, const QString& path)
+{
+    if (identifierIsProtected(bundleID))
+        return true;
+    if (path.isEmpty())
+        return false;
+    const QString p = standardized(path);
+    if (isInsideOrEqual(p, QStringLiteral("/System")))
+        return true;
+    const QString own = ownBundlePath();
+    if (!own.isEmpty() && isInsideOrEqual(p, own))
+        return true;
+    const std::optional<QVariantMap> info = LeftoverFiles::readDictionary(p + QStringLiteral("/Contents/Info.plist"));
+    if (!info)
+        return false;
+    const QVariant identifier = info->value(QStringLiteral("CFBundleIdentifier"));
+    return identifier.typeId() == QMetaType::QString && identifierIsProtected(identifier.toString());
+}
+
+bool isRunning(const QStringList& bundleIDs, const QStringList& paths)
+{
+    const RunningAppSnapshot snapshot = RunningAppProbe::current();
+    for (const QString& id : bundleIDs) {
+        if (!id.isEmpty() && snapshot.bundleIDs.contains(id))
+            return true;
+    }
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            continue;
+        const QString target = standardized(path);
+        for (const QString& running : snapshot.bundlePaths) {
+            const QString r = standardized(running);
+            if (r.isEmpty())
+                continue;
+            if (target == r || target.startsWith(r + QLatin1Char('/')) || r.startsWith(target + QLatin1Char('/')))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isRunning(const QString& bundleID, const QString& path)
+{
+    return isRunning(bundleID.isEmpty() ? QStringList() : QStringList{bundleID},
+                     path.isEmpty() ? QStringList() : QStringList{path});
+}
+
+QList<RunningApplicationRecord> matchingApplications(const QList<RunningApplicationRecord>& records,
+                                                     qint32 ownProcessID, const QStringList& bundleIDs,
+                                                     const QStringList& paths)
+{
+    QStringList targets;
+    for (const QString& path : paths) {
+        if (!path.isEmpty())
+            targets.append(standardized(path));
+    }
+    QList<RunningApplicationRecord> selected;
+    for (const RunningApplicationRecord& record : records) {
+        if (record.processIdentifier == ownProcessID)
+            continue;
+        if (record.bundleIdentifier && isProtected(*record.bundleIdentifier, QString()))
+            continue;
+        if (record.bundlePath && isProtected(QString(), *record.bundlePath))
+            continue;
+        if (record.bundleIdentifier && bundleIDs.contains(*record.bundleIdentifier)) {
+            selected.append(record);
+            continue;
+        }
+        if (!record.bundlePath)
+            continue;
+        const QString p = standardized(*record.bundlePath);
+        for (const QString& target : targets) {
+            if (isInsideOrEqual(p, target)) {
+                selected.append(record);
+                break;
+            }
+        }
+    }
+    return selected;
+}
+
+QFuture<bool> quit(const QStringList& bundleIDs, const QStringList& paths, bool force, Timing timing)
+{
+    return QtConcurrent::run(&quitPool(), [bundleIDs, paths, force, timing] {
+        return quitNow(bundleIDs, paths, force, timing);
+    });
+}
+
+QFuture<bool> quit(const QString& bundleID, const QString& path, bool force, Timing timing)
+{
+    return quit(QStringList{bundleID}, QStringList{path}, force, timing);
+}
+
+} // namespace AppQuitter

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Tells whether applications named by bundle identifiers and bundle paths are
+// running, refuses protected ones (the program itself, Apple's, anything under
+// /System) and asks running ones to quit, politely or by force, then waits a
+// bounded time until they are gone. Stateless; every answer looks afresh.
+//
+// This platform has no application bundles among its processes: a process is
+// known by its executable's path, so a target ".../Foo.app" stands for the
+// processes running a program inside that folder.
+namespace AppQuitter {
+
+struct RunningApplicationRecord {
+    qint32 processIdentifier = 0;
+    std::optional<QString> bundleIdentifier;
+    std::optional<QString> bundlePath;
+    bool operator==(const RunningApplicationRecord&) const = default;
+};
+
+// The program's own bundle identifier.
+QString larkSpanBundleID();
+
+bool isProtected(const QString& bundleID, const QString& path);
+
+bool isRunning(const QStringList& bundleIDs, const QStringList& paths);
+bool isRunning(const QString& bundleID, const QString& path);
+
+// The records to quit, in input order.
+QList<RunningApplicationRecord> matchingApplications(const QList<RunningApplicationRecord>& records,
+                                                     qint32 ownProcessID, const QStringList& bundleIDs,
+                                                     const QStringList& paths);
+
+// How long a quit waits for its targets to go, and the pause between looks.
+struct Timing {
+    std::chrono::milliseconds deadline{5000};
+    std::chrono::milliseconds pause{200};
+};
+
+// True when no target is running any more when it finishes. Waits on a
+// worker thread of its own pool, never on the caller's.
+QFuture<bool> quit(const QStringList& bundleIDs, const QStringList& paths, bool force, Timing timing = {});
+QFuture<bool> quit(const QString& bundleID, const QString& path, bool force, Timing timing = {});
+
+// The standardised path of the program's own bundle (the ".app" folder that
+// holds its executable), or empty.
+QString ownBundlePath();
+
+} // namespace AppQuitter

@@ -1,0 +1,156 @@
+#include "leftovers/LeftoverFiles.h"
+
+#include "leftovers/LeftoverText.h"
+#include "system/PropertyList.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+namespace LeftoverFiles {
+
+namespace {
+
+std::function<void(const QString&)>& linkProbeHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+Facts fromStat(const struct stat& st)
+{
+    Facts f;
+    f.isLink = S_ISLNK(st.st_mode);
+    f.isDirectory = S_ISDIR(st.st_mode);
+    f.isRegular = S_ISREG(st.st_mode);
+    f.size = qint64(st.st_size);
+    f.allocated = qint64(st.st_blocks) * 512;
+    // Whole nanoseconds first, so the division truncates toward zero also
+    // before 1970.
+    const qint64 nanos = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    f.modifiedMs = nanos / 1000000;
+    return f;
+}
+
+} // namespace
+
+std::optional<Facts> facts(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return fromStat(st);
+}
+
+bool isDirectoryFollowingLinks(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QList<Entry> list(const QString& folder)
+{
+    QList<Entry> entries;
+    if (folder.isEmpty())
+        return entries;
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR* dir = ::opendir(encoded.constData());
+    if (!dir)
+        return entries;
+    const int fd = ::dirfd(dir);
+    std::vector<std::pair<QByteArray, Entry>> keyed;
+    while (struct dirent* item = ::readdir(dir)) {
+        if (item->d_name[0] == '.')
+            continue; // hidden, and "." and ".."
+        Entry entry;
+        entry.name = QFile::decodeName(item->d_name);
+        entry.path = folder.endsWith(QLatin1Char('/')) ? QString(folder + entry.name)
+                                                       : QString(folder + QLatin1Char('/') + entry.name);
+        if (item->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                entry.isLink = S_ISLNK(st.st_mode);
+                entry.isDirectory = S_ISDIR(st.st_mode);
+            }
+        } else {
+            entry.isLink = item->d_type == DT_LNK;
+            entry.isDirectory = item->d_type == DT_DIR;
+        }
+        keyed.emplace_back(LeftoverText::composed(entry.name).toUtf8(), std::move(entry));
+    }
+    ::closedir(dir);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    entries.reserve(qsizetype(keyed.size()));
+    for (auto& pair : keyed)
+        entries.append(std::move(pair.second));
+    return entries;
+}
+
+std::optional<QByteArray> readCapped(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    // Non-blocking, so a named pipe put where a file belongs cannot stall us.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kReadLimit) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+        if (bytes.size() > kReadLimit) { // grew while we read
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<QVariantMap> readDictionary(const QString& path)
+{
+    const std::optional<QByteArray> bytes = readCapped(path);
+    if (!bytes)
+        return std::nullopt;
+    const QVariant value = PropertyList::parse(*bytes);
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value.toMap();
+}
+
+void setLinkProbeHook(std::function<void(const QString&)> hook)
+{
+    linkProbeHook() = std::move(hook);
+}
+
+void notifyLinkProbe(const QString& path)
+{
+    if (const auto& hook = linkProbeHook())
+        hook(path);
+}
+
+} // namespace LeftoverFiles

@@ -1,0 +1,245 @@
+#include "LeftoverTestSupport.h"
+
+#include "leftovers/AppQuitter.h"
+#include "platform/ProcessSignal.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace LeftoverTestSupport;
+using Record = AppQuitter::RunningApplicationRecord;
+
+namespace {
+
+// A program copied into an application folder and started from there, so
+// the process table names it by a path inside the bundle.
+class FakeApp {
+public:
+    FakeApp(const QString& bundle, const QString& original, const QStringList& arguments)
+        : m_bundle(bundle)
+    {
+        const QString name = QFileInfo(bundle).completeBaseName();
+        m_executable = bundle + s("/Contents/MacOS/") + name;
+        QDir().mkpath(QFileInfo(m_executable).absolutePath());
+        QFile::copy(original, m_executable);
+        QFile(m_executable).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QList<QByteArray> storage{QFile::encodeName(m_executable)};
+        for (const QString& argument : arguments)
+            storage.append(argument.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& item : storage)
+            argv.push_back(item.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            m_pid = 0;
+    }
+    ~FakeApp()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return m_pid; }
+    const QString& bundle() const { return m_bundle; }
+    const QString& executable() const { return m_executable; }
+
+    // Reaps the process when it has ended; true while it runs.
+    bool alive()
+    {
+        if (m_pid <= 0)
+            return false;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            return false;
+        }
+        return true;
+    }
+
+    // Until the process table shows the copied program (after exec).
+    bool waitUntilListed()
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (QFileInfo(s("/proc/%1/exe").arg(m_pid)).symLinkTarget() == m_executable)
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+private:
+    QString m_bundle;
+    QString m_executable;
+    pid_t m_pid = 0;
+};
+
+// Reaps the fake application in the background while a quit waits for it.
+bool quitAndReap(FakeApp& app, QFuture<bool> future)
+{
+    while (!future.isFinished()) {
+        app.alive();
+        QThread::msleep(5);
+    }
+    return future.result();
+}
+
+const AppQuitter::Timing kShort{std::chrono::milliseconds(1500), std::chrono::milliseconds(20)};
+
+} // namespace
+
+class QuitterTest : public LeftoverTest {
+protected:
+    TempHome home;
+};
+
+TEST_F(QuitterTest, ProtectedTargets)
+{
+    makeBundle(home("Applications/Safari.app"), s("com.apple.Safari"));
+    makeBundle(home("Applications/Plain.app"), s("com.vendor.plain"));
+    const struct { QString id; QString path; bool isProtected; } cases[] = {
+        {AppQuitter::larkSpanBundleID().toUpper(), {}, true},
+        {s(" com.apple.mail\n"), {}, true},
+        {s("group.com.apple.notes"), {}, true},
+        {s("com.vendor.plain"), {}, false},
+        {{}, s("/System/Applications/Foo.app"), true},
+        {{}, s("/Applications/../System/Foo.app"), true},
+        {{}, home("Applications/Safari.app"), true},
+        {{}, home("Applications/Plain.app"), false},
+        {{}, home("Applications/Missing.app"), false},
+        {{}, {}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppQuitter::isProtected(c.id, c.path), c.isProtected) << c.id.toStdString() << c.path.toStdString();
+}
+
+TEST_F(QuitterTest, ChoosingRecordsToQuit)
+{
+    const QList<Record> records = {
+        {10, s("com.vendor.app"), s("/Applications/App.app")},
+        {11, s("COM.VENDOR.APP"), std::nullopt},
+        {12, std::nullopt, s("/Applications/Tools/Tool.app/Contents/MacOS/Tool")},
+        {13, s("com.apple.finder"), s("/Applications/Tools/Finder.app")},
+        {14, std::nullopt, s("/System/Applications/Tools/X.app")},
+        {15, std::nullopt, s("/Applications")},
+        {99, s("com.vendor.app"), s("/Applications/App.app")},
+    };
+    const auto chosen = AppQuitter::matchingApplications(records, 99, {s("com.vendor.app")},
+                                                         {s("/Applications/Tools/"), s("")});
+    QList<qint32> pids;
+    for (const auto& record : chosen)
+        pids.append(record.processIdentifier);
+    EXPECT_EQ(pids, (QList<qint32>{10, 12}));
+    // A target inside an application does not choose it.
+    EXPECT_TRUE(AppQuitter::matchingApplications(records, 99, {}, {s("/Applications/App.app/Contents")}).isEmpty());
+}
+
+TEST_F(QuitterTest, GracefulQuitOfARealProcess)
+{
+    FakeApp app(home("Applications/Foo.app"), s("/bin/sleep"), {s("30")});
+    ASSERT_TRUE(app.waitUntilListed());
+    EXPECT_TRUE(AppQuitter::isRunning(QString(), app.bundle()));
+    EXPECT_TRUE(AppQuitter::isRunning(QString(), app.bundle() + s("/Contents/MacOS/Foo/extra")));
+    EXPECT_FALSE(AppQuitter::isRunning(QString(), home("Applications/Fo.app")));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(quitAndReap(app, AppQuitter::quit(QString(), app.bundle(), false, kShort)));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(app.alive());
+}
+
+TEST_F(QuitterTest, IgnoredTerminateThenForce)
+{
+    const QString ready = home("ready");
+    FakeApp app(home("Applications/Stubborn.app"), s("/bin/bash"),
+                {s("-c"), s("trap '' TERM; : > '%1'; while :; do sleep 0.05; done").arg(ready)});
+    ASSERT_TRUE(app.waitUntilListed());
+    for (int i = 0; i < 200 && !QFile::exists(ready); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(ready));
+
+    const AppQuitter::Timing brief{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(quitAndReap(app, AppQuitter::quit(QString(), app.bundle(), false, brief)));
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_TRUE(app.alive());
+    EXPECT_TRUE(quitAndReap(app, AppQuitter::quit(QString(), app.bundle(), true, kShort)));
+    EXPECT_FALSE(app.alive());
+}
+
+TEST_F(QuitterTest, RefusedTargetsAreNeverSignalled)
+{
+    FakeApp folderApp(home("Apps/Kept.app"), s("/bin/sleep"), {s("30")});
+    makeBundle(home("Apps2/Mail.app"), s("com.apple.mail"));
+    FakeApp apple(home("Apps2/Mail.app"), s("/bin/sleep"), {s("30")});
+    ASSERT_TRUE(folderApp.waitUntilListed());
+    ASSERT_TRUE(apple.waitUntilListed());
+
+    // A folder is no application: with force it would kill everything in it.
+    EXPECT_FALSE(AppQuitter::quit(QString(), home("Apps"), true, kShort).result());
+    EXPECT_FALSE(AppQuitter::quit(QString(), apple.bundle(), true, kShort).result());
+    EXPECT_FALSE(AppQuitter::quit(s("com.apple.mail"), QString(), true, kShort).result());
+    // Mixed with an unprotected target that is not running: only that one counts.
+    EXPECT_TRUE(AppQuitter::quit({s("com.apple.mail")}, {home("Apps/Other.app")}, true, kShort).result());
+    // Nothing named, nothing running.
+    EXPECT_TRUE(AppQuitter::quit(QString(), QString(), true, kShort).result());
+    QThread::msleep(50);
+    EXPECT_TRUE(folderApp.alive());
+    EXPECT_TRUE(apple.alive());
+}
+
+TEST_F(QuitterTest, PinnedSignalChecksTheProgram)
+{
+    FakeApp app(home("Applications/Pin.app"), s("/bin/sleep"), {s("30")});
+    ASSERT_TRUE(app.waitUntilListed());
+    EXPECT_EQ(ProcessSignal::send(app.pid(), s("/usr/bin/other"), SIGKILL), ProcessSignal::Outcome::replaced);
+    EXPECT_TRUE(app.alive());
+    EXPECT_EQ(ProcessSignal::send(app.pid(), app.executable(), SIGKILL), ProcessSignal::Outcome::sent);
+    for (int i = 0; i < 200 && app.alive(); ++i)
+        QThread::msleep(5);
+    EXPECT_FALSE(app.alive());
+}
+
+TEST_F(QuitterTest, FixtureProcedureThroughTheDoubles)
+{
+    enterFixture(home.path());
+    auto running = [](const QStringList& ids, const QStringList& paths) {
+        LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& doubles) {
+            doubles.runningApps.bundleIDs = ids;
+            doubles.runningApps.bundlePaths = paths;
+            doubles.quitRefusesGraceful = false;
+            doubles.quitRefusesForce = false;
+        });
+    };
+    const AppQuitter::Timing brief{std::chrono::milliseconds(200), std::chrono::milliseconds(20)};
+
+    running({s("com.vendor.a")}, {home("Applications/A.app")});
+    EXPECT_TRUE(AppQuitter::quit(s("com.vendor.a"), home("Applications/A.app"), false, brief).result());
+    EXPECT_FALSE(AppQuitter::isRunning(s("com.vendor.a"), QString()));
+    EXPECT_FALSE(AppQuitter::isRunning(QString(), home("Applications/A.app")));
+
+    running({s("com.vendor.a")}, {});
+    EXPECT_FALSE(AppQuitter::isRunning(s("COM.VENDOR.A"), QString()));
+    LarkspanRuntime::changeDoublesForTesting([](auto& d) { d.quitRefusesGraceful = true; });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(AppQuitter::quit(s("com.vendor.a"), QString(), false, brief).result());
+    EXPECT_GE(clock.elapsed(), 200);
+
+    LarkspanRuntime::changeDoublesForTesting([](auto& d) { d.quitRefusesForce = true; });
+    clock.restart();
+    EXPECT_FALSE(AppQuitter::quit(s("com.vendor.a"), QString(), true, AppQuitter::Timing{}).result());
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    running({}, {home("Applications/B.app")});
+    EXPECT_FALSE(AppQuitter::quit(QString(), home("Applications/B.app"), true, brief).result());
+    EXPECT_TRUE(AppQuitter::isRunning(QString(), home("Applications/B.app")));
+}

@@ -1,0 +1,153 @@
+#include "LeftoverTestSupport.h"
+
+#include "leftovers/LeftoverFiles.h"
+
+#include <atomic>
+
+using namespace LeftoverTestSupport;
+namespace AL = AppLeftovers;
+using Refusal = AL::LeftoverRefusal;
+
+class PathGuardTest : public LeftoverTest {
+protected:
+    TempHome home;
+    std::optional<Refusal> refusal(const QString& path, const AL::GuardFacts& facts = {}, bool cache = false)
+    {
+        return AL::pathRefusal(path, home.path(), cache, facts);
+    }
+};
+
+TEST_F(PathGuardTest, ChainByTable)
+{
+    writeBytes(home("Elsewhere/file"), "x");
+    makeLink(home("Elsewhere"), home("Library/Caches/linked"));
+    makeLink(home("Elsewhere/file"), home("Library/Caches/com.vendor.file"));
+    const QString h = home.path();
+    const struct { QString path; std::optional<Refusal> expected; } cases[] = {
+        {s(""), Refusal::protectedItem},
+        {s("  "), Refusal::protectedItem},
+        {s("/"), Refusal::protectedItem},
+        {h + s("/Library"), Refusal::protectedItem},
+        {s("/Library"), Refusal::protectedItem},
+        {h + s("/Library/Caches"), Refusal::protectedItem},
+        {s("/Library/Caches"), Refusal::protectedItem},
+        {h + s("/Library/Cookies/"), Refusal::protectedItem},
+        {h + s("/Library/Logs/DiagnosticReports"), Refusal::protectedItem},
+        {s("/Library/Preferences/ByHost"), Refusal::protectedItem},
+        {h + s("/library/launchagents"), Refusal::protectedItem},
+        {h, Refusal::protectedItem},
+        {s("/System/Library/Caches/x"), Refusal::protectedItem},
+        {s("/usr/lib/x"), Refusal::protectedItem},
+        {s("/System/Volumes/Data") + h + s("/Library/Caches/com.vendor.x"), Refusal::apple},
+        {h + s("/Library/Preferences/com.apple.finder.plist"), Refusal::apple},
+        {h + s("/Library/Group Containers/group.com.apple.notes"), Refusal::apple},
+        {h + s("/Library/Mail/com.vendor.x"), Refusal::outsideExpectedLocation},
+        {h + s("/Documents2/com.vendor.x"), Refusal::outsideExpectedLocation},
+        {s("Library/Caches/com.vendor.x"), Refusal::outsideExpectedLocation},
+        {s("/Applications/Foo.app/Contents/Helper.app"), Refusal::outsideExpectedLocation},
+        {s("/Applications/Foo.app/Contents/Info.plist"), Refusal::outsideExpectedLocation},
+        {s("/Applications/Foo.APP"), Refusal::outsideExpectedLocation},
+        {s("/Volumes/X/Foo.app"), Refusal::protectedItem},
+        {h + s("/Library/Caches/linked"), Refusal::outsideExpectedLocation},
+        {h + s("/Library/Caches/linked/inner"), Refusal::outsideExpectedLocation},
+        {h + s("/Library/Caches/com.vendor.file"), Refusal::outsideExpectedLocation},
+        {h + s("/Library/Caches/com.vendor.x"), std::nullopt},
+        {h + s("/Library/Caches//com.vendor.x/"), std::nullopt},
+        {h + s("/Library/Caches/../Caches/com.vendor.x"), std::nullopt},
+        {s("~/Library/Caches/com.vendor.x"), std::nullopt},
+        {h + s("/Library/Preferences/ByHost/com.vendor.x.0123456789AB.plist"), std::nullopt},
+        {s("/Library/LaunchDaemons/com.vendor.x.plist"), std::nullopt},
+        {s("/Applications/Foo.app"), std::nullopt},
+        {s("/Applications/Tools/Foo.app"), std::nullopt},
+        {h + s("/Applications/Foo.app"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusal(c.path), c.expected) << c.path.toStdString();
+        EXPECT_EQ(refusal(c.path, {}, true), c.expected) << "cached " << c.path.toStdString();
+    }
+}
+
+TEST_F(PathGuardTest, AccessAndRunningApplicationsComeLast)
+{
+    const QString h = home.path();
+    const QString prefs = h + s("/Library/Preferences/");
+    EXPECT_EQ(refusal(prefs + s("com.vendor.x.plist"), {true, {}, {}}), Refusal::needsFullDiskAccess);
+    EXPECT_EQ(refusal(h + s("/Library/Mail/x"), {true, {}, {}}), Refusal::outsideExpectedLocation);
+
+    const AL::GuardFacts running{false, {s("Com.Vendor.X"), s("com.vendor.app"), s("")},
+                                 {s("/Applications/Run.app"), s("/")}};
+    const struct { QString path; bool blocked; } cases[] = {
+        {prefs + s("com.vendor.x.plist"), true},
+        {prefs + s("ByHost/com.vendor.x.0123456789ab.plist"), true},
+        {prefs + s("ByHost/com.vendor.x.01234567-89AB-CDEF-0123-456789ABCDEF.plist"), true},
+        {h + s("/Library/Group Containers/group.com.vendor.x"), true},
+        {h + s("/Library/Group Containers/groups.com.vendor.x"), true},
+        {prefs + s("com.vendor.x.extra.plist"), false},
+        {prefs + s("com.vendor.xy.plist"), false},
+        {h + s("/Library/Application Support/com.vendor.app"), true}, // its identifier ends like a suffix
+        {h + s("/Library/Application Support/com.vendor"), false},
+        {s("/Applications/Run.app"), true},
+        {s("/Applications/Runner.app"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusal(c.path, running), c.blocked ? std::optional(Refusal::runningApp) : std::nullopt)
+            << c.path.toStdString();
+        EXPECT_EQ(refusal(c.path), std::nullopt) << "discovery " << c.path.toStdString();
+    }
+    EXPECT_TRUE(AL::blockedByRunningApp(s("/Applications/Run.app/Contents/x"), {}, {s("/Applications/Run.app/")}));
+    EXPECT_FALSE(AL::blockedByRunningApp(s("/Applications/Run.app"), {}, {s("/"), s("x")}));
+    EXPECT_FALSE(AL::blockedByRunningApp(s("/a/b"), {}, {}));
+}
+
+TEST_F(PathGuardTest, FixtureModeAsksTheDeletionGuard)
+{
+    enterFixture(home.path());
+    const QString h = home.path();
+    EXPECT_EQ(refusal(h + s("/Library/Caches")), Refusal::protectedItem);
+    EXPECT_EQ(refusal(s("/Library/Caches")), Refusal::protectedItem);
+    EXPECT_EQ(refusal(h + s("/Library/Caches/com.vendor.x")), std::nullopt);
+    EXPECT_EQ(refusal(s("/Library/Caches/com.vendor.x")), Refusal::outsideFixture);
+    EXPECT_EQ(refusal(s("/Applications/Foo.app")), Refusal::outsideFixture);
+    EXPECT_EQ(refusal(h + s("/Applications/Foo.app")), std::nullopt);
+    // Accepted by the deletion guard, then judged by the location rule.
+    EXPECT_EQ(refusal(h + s("/Library/Mail/x")), Refusal::outsideExpectedLocation);
+}
+
+TEST_F(PathGuardTest, CachedLinkAnswersUntilCleared)
+{
+    std::atomic_int probes{0};
+    LeftoverFiles::setLinkProbeHook([&](const QString&) { ++probes; });
+    const QString path = home("Library/Caches/com.vendor.x/inner");
+    writeBytes(path, "x");
+
+    EXPECT_EQ(refusal(path, {}, true), std::nullopt);
+    const int first = probes.load();
+    EXPECT_EQ(first, 3); // Caches, com.vendor.x, inner
+    EXPECT_EQ(refusal(path, {}, true), std::nullopt);
+    EXPECT_EQ(probes.load(), first);
+
+    // A link made after the first answer: discovery keeps the old answer, the
+    // check before a move (cache off) sees it.
+    QDir(home("Library/Caches/com.vendor.x")).removeRecursively();
+    writeBytes(home("Elsewhere/inner"), "x");
+    makeLink(home("Elsewhere"), home("Library/Caches/com.vendor.x"));
+    EXPECT_EQ(refusal(path, {}, true), std::nullopt);
+    EXPECT_EQ(refusal(path, {}, false), Refusal::outsideExpectedLocation);
+    AL::clearEscapeAnswers();
+    probes = 0;
+    EXPECT_EQ(refusal(path, {}, true), Refusal::outsideExpectedLocation);
+    EXPECT_GT(probes.load(), 0);
+    LeftoverFiles::setLinkProbeHook({});
+}
+
+TEST(PathGuardRules, ComponentMatchesAndCategoryRoots)
+{
+    EXPECT_TRUE(AL::componentMatches(s("com.a.b"), s("com.a.b")));
+    EXPECT_TRUE(AL::componentMatches(s("com.a.b.0123456789ab"), s("com.a.b")));
+    EXPECT_TRUE(AL::componentMatches(s("group.com.a.b"), s("com.a.b")));
+    EXPECT_FALSE(AL::componentMatches(s("com.a.b.c"), s("com.a.b")));
+    EXPECT_FALSE(AL::componentMatches(s("com.a.b.0123456789ab.x"), s("com.a.b")));
+    EXPECT_FALSE(AL::componentMatches(s("com.a.b"), s("")));
+    EXPECT_TRUE(AL::containsAppleIdentifier(s("/x/com.apple.Safari.savedState/y")));
+    EXPECT_FALSE(AL::containsAppleIdentifier(s("/x/com.applesauce.y")));
+}
