@@ -103,8 +103,14 @@ int DirectoryLister::open(const std::string& path)
             errno = saved;
         }
     }
-    if (fd < 0)
-        return errno ? errno : EIO;
+    if (fd < 0) {
+        const int error = errno ? errno : EIO;
+        // With O_DIRECTORY the kernel answers ENOTDIR for a link; say what it is.
+        struct stat st {};
+        if (error == ENOTDIR && statNoFollow(path, &st) == 0 && S_ISLNK(st.st_mode))
+            return ELOOP;
+        return error;
+    }
     m_fd = fd;
     struct statx self {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &self) == 0) {

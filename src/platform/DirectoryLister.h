@@ -25,7 +25,7 @@ public:
     DirectoryLister& operator=(const DirectoryLister&) = delete;
 
     // Opens the folder at `path` for listing. A link at the last step is
-    // never followed (ELOOP, or ENOTDIR). Paths longer than the kernel takes
+    // never followed (ELOOP). Paths longer than the kernel takes
     // in one call are resolved one component at a time. 0, or the error number.
     int open(const std::string& path);
 

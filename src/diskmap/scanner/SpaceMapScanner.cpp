@@ -5,7 +5,6 @@
 
 #include <QCollator>
 #include <QFile>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +13,8 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -58,7 +59,12 @@ QCollator& naturalCollator()
 {
     // One per thread: a collator is not safe to share.
     thread_local QCollator collator = [] {
-        QCollator made;
+        // The C locale has no collation of its own (it would compare code
+        // points and ignore numbers): the language-neutral English one stands in.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English);
+        QCollator made(locale);
         made.setNumericMode(true);
         made.setCaseSensitivity(Qt::CaseInsensitive);
         return made;
@@ -392,13 +398,28 @@ std::shared_ptr<const ScanTable::Order> naturalOrder(const ScanTable& table)
     auto order = std::make_shared<ScanTable::Order>();
     order->local.assign(table.recordCount(), 0);
     const std::shared_ptr<const ScanTable::View> view = table.view();
-    std::vector<quint32> folders = table.foldersWithChildren();
+    const std::vector<quint32> folders = table.foldersWithChildren();
     std::mutex largeLock;
-    const auto orderOne = [&](quint32 folder) { orderFolder(*view, folder, *order, largeLock); };
-    if (folders.size() < 2)
-        std::for_each(folders.begin(), folders.end(), orderOne);
-    else
-        QtConcurrent::blockingMap(folders, [&](quint32& folder) { orderOne(folder); });
+    std::atomic_size_t next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < folders.size(); i = next++)
+            orderFolder(*view, folders[i], *order, largeLock);
+    };
+    // Threads of our own: the work is short and must not wait behind (or
+    // occupy) the shared pool that the caller may be running on.
+    const size_t helpers = std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u) - 1, 7,
+                                             folders.size() / 64});
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer helpers; this thread does the rest
+        }
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
     return order;
 }
 
