@@ -171,6 +171,7 @@ int main(int argc, char* argv[])
     }
 
     std::map<QString, std::vector<double>> times;
+    std::vector<double> walkTimes;
     QByteArray duOutput;
     SpaceMapSnapshot ours;
     const auto runOurs = [&] {
@@ -196,6 +197,7 @@ int main(int argc, char* argv[])
         runPeer(peer);
     for (int round = 0; round < 5; ++round) {
         times[QStringLiteral("ours")].push_back(runOurs());
+        walkTimes.push_back(ours.elapsed * 1e3);
         for (const Peer& peer : present)
             times[peer.name].push_back(runPeer(peer));
     }
@@ -219,7 +221,8 @@ int main(int argc, char* argv[])
                 static_cast<long long>(counted.folders - 1), static_cast<long long>(ours.root.fileCount()),
                 ours.finished ? "yes" : "no", ours.partial ? "yes" : "no");
     const double oursMs = median(times[QStringLiteral("ours")]);
-    std::printf("medians of 5 runs:\n  ours (4 readers, full tree): %8.1f ms\n", oursMs);
+    std::printf("medians of 5 runs:\n  ours (4 readers, full tree): %8.1f ms (walk %.1f ms, then ordering)\n", oursMs,
+                median(walkTimes));
     for (const Peer& peer : present) {
         const double peerMs = median(times[peer.name]);
         std::printf("  %-27s %8.1f ms   ours / %s = %.2f\n", qPrintable(peer.name + QLatin1Char(':')), peerMs,

@@ -8,6 +8,9 @@
 namespace {
 
 constexpr quint64 kUnit = 512;
+// Ends the used part of an arena chunk: a two-byte length prefix of 0 (or a
+// lone first byte at the chunk's very end), which no name ever has.
+constexpr unsigned char kSkipMark = 0x80;
 
 template <typename T>
 size_t lastAtOrBefore(const ScanTable::SideView<T>& side, quint32 record)
@@ -32,13 +35,29 @@ size_t lastAtOrBefore(const ScanTable::SideView<T>& side, quint32 record)
 std::string_view ScanTable::View::name(quint32 record) const
 {
     const RecordChunk& c = chunk(record);
-    const quint64 offset = c.nameBase + c.nameOffset[slot(record)];
-    const char* bytes = names[offset >> kNameBits]->bytes + (offset & (kNameChunkBytes - 1));
-    const auto first = static_cast<unsigned char>(bytes[0]);
-    if (first < 0x80)
-        return {bytes + 1, first};
-    const size_t length = (first & 0x7Fu) | (size_t(static_cast<unsigned char>(bytes[1])) << 7);
-    return {bytes + 2, length};
+    const size_t inChunk = slot(record);
+    quint64 offset = c.nameBase + c.nameGroup[inChunk / kNameGroup];
+    // Walk from the group's first name; a skip mark sends the walk to the
+    // next chunk of the arena.
+    for (size_t index = inChunk & ~(kNameGroup - 1);;) {
+        const size_t position = offset & (kNameChunkBytes - 1);
+        const char* bytes = names[offset >> kNameBits]->bytes + position;
+        const auto first = static_cast<unsigned char>(bytes[0]);
+        if (first == kSkipMark && (position + 1 == kNameChunkBytes || bytes[1] == 0)) {
+            offset = ((offset >> kNameBits) + 1) << kNameBits;
+            continue;
+        }
+        size_t prefix = 1;
+        size_t length = first;
+        if (first >= 0x80) {
+            prefix = 2;
+            length = (first & 0x7Fu) | (size_t(static_cast<unsigned char>(bytes[1])) << 7);
+        }
+        if (index == inChunk)
+            return {bytes + prefix, length};
+        offset += prefix + length;
+        ++index;
+    }
 }
 
 quint64 ScanTable::View::device(quint32 record) const
@@ -138,13 +157,22 @@ void ScanTable::appendName(std::string_view name, quint32 record)
 {
     name = name.substr(0, kLongestName);
     const size_t needed = name.size() + (name.size() < 0x80 ? 1 : 2);
-    // A name never straddles two chunks of the arena.
-    if ((m_nameEnd & (kNameChunkBytes - 1)) + needed > kNameChunkBytes)
+    // A name never straddles two chunks of the arena: the rest of a chunk
+    // too short for it gets a skip mark.
+    const size_t used = m_nameEnd & (kNameChunkBytes - 1);
+    if (used != 0 && used + needed > kNameChunkBytes) {
+        char* rest = m_names[m_nameEnd >> kNameBits]->bytes + used;
+        rest[0] = char(kSkipMark);
+        if (used + 1 < kNameChunkBytes)
+            rest[1] = 0;
         m_nameEnd = ((m_nameEnd >> kNameBits) + 1) << kNameBits;
+    }
     while ((m_nameEnd >> kNameBits) >= m_names.size())
         m_names.push_back(std::shared_ptr<NameChunk>(new NameChunk));
     RecordChunk& chunk = *m_records[record >> kRecordBits];
-    chunk.nameOffset[record & (kRecordsPerChunk - 1)] = quint32(m_nameEnd - chunk.nameBase);
+    const size_t inChunk = record & (kRecordsPerChunk - 1);
+    if (inChunk % kNameGroup == 0)
+        chunk.nameGroup[inChunk / kNameGroup] = quint32(m_nameEnd - chunk.nameBase);
     char* bytes = m_names[m_nameEnd >> kNameBits]->bytes + (m_nameEnd & (kNameChunkBytes - 1));
     if (name.size() < 0x80) {
         bytes[0] = char(name.size());

@@ -28,6 +28,9 @@ public:
     static constexpr unsigned kNameBits = 18;
     static constexpr size_t kNameChunkBytes = size_t(1) << kNameBits;
     static constexpr size_t kLongestName = 0x7FFF; // two bytes of length prefix at most
+    // Names are found from the start of their group of records: one offset
+    // per 16 records instead of one per record.
+    static constexpr size_t kNameGroup = 16;
 
     enum Flag : quint8 {
         directory = 1 << 0,
@@ -45,8 +48,8 @@ public:
         quint64 fileID[kRecordsPerChunk];
         double modified[kRecordsPerChunk];
         quint32 size[kRecordsPerChunk];       // 512-byte units; a folder's record holds its folder number
-        quint32 nameOffset[kRecordsPerChunk]; // relative to nameBase
         quint8 flags[kRecordsPerChunk];
+        quint32 nameGroup[kRecordsPerChunk / kNameGroup]; // where each group's first name starts, from nameBase
         quint64 nameBase;
     };
 
@@ -174,6 +177,7 @@ private:
         SideView<T> view() const;
     };
     void appendName(std::string_view name, quint32 record);
+
 
     QString m_rootPath;
     quint64 m_rootDevice = 0;

@@ -1,6 +1,7 @@
 #include "diskmap/scanner/SpaceMapScanner.h"
 
 #include "platform/DirectoryLister.h"
+#include "platform/ProcessMemory.h"
 #include "system/SpaceMapProtection.h"
 
 #include <QCollator>
@@ -512,6 +513,9 @@ void scan(const QString& root, ProgressDetail detail, const Progress& progress, 
     last.partial = walk.partial();
     deliver(last);
     pool->shutdown();
+    // The listings and the ordering's working set are gone; the heap they
+    // grew need not stay resident beside the tree.
+    ProcessMemory::releaseFreeHeap();
 }
 
 } // namespace SpaceMapScanner
