@@ -60,6 +60,25 @@ std::string_view ScanTable::View::name(quint32 record) const
     }
 }
 
+quint64 ScanTable::View::fileID(quint32 record) const
+{
+    const RecordChunk& c = chunk(record);
+    const size_t chunkIndex = record >> kRecordBits;
+    const size_t end = chunkIndex + 1 < records.size() ? records[chunkIndex + 1]->firstWideFileID : fileIDs.size;
+    size_t low = c.firstWideFileID;
+    size_t high = end;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (fileIDs[middle].record < record)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < end && fileIDs[low].record == record)
+        return fileIDs[low].value;
+    return (quint64(c.fileIDHigh) << 32) | c.fileIDLow[slot(record)];
+}
+
 quint64 ScanTable::View::device(quint32 record) const
 {
     if (!(flags(record) & otherDevice))
@@ -194,10 +213,14 @@ quint32 ScanTable::append(const Input& input, quint32 parentFolder)
         // any view can reach it.
         m_records.push_back(std::shared_ptr<RecordChunk>(new RecordChunk));
         m_records.back()->nameBase = m_nameEnd;
+        m_records.back()->fileIDHigh = quint32(input.fileID >> 32);
+        m_records.back()->firstWideFileID = quint32(m_fileIDs.size);
     }
     RecordChunk& chunk = *m_records.back();
     quint8 flags = input.flags & ~(otherDevice | wideSize);
-    chunk.fileID[slot] = input.fileID;
+    chunk.fileIDLow[slot] = quint32(input.fileID);
+    if (quint32(input.fileID >> 32) != chunk.fileIDHigh)
+        m_fileIDs.push({record, input.fileID});
     chunk.modified[slot] = input.modified;
     if (input.device != m_rootDevice) {
         flags |= otherDevice;
@@ -270,6 +293,7 @@ std::shared_ptr<const ScanTable::View> ScanTable::view(std::shared_ptr<const Ord
     view->ranges = m_ranges.view();
     view->devices = m_devices.view();
     view->sizes = m_sizes.view();
+    view->fileIDs = m_fileIDs.view();
     view->order = std::move(order);
     return view;
 }

@@ -45,12 +45,16 @@ public:
 
     // The columns of 4,096 records.
     struct RecordChunk {
-        quint64 fileID[kRecordsPerChunk];
+        quint32 fileIDLow[kRecordsPerChunk];
         double modified[kRecordsPerChunk];
         quint32 size[kRecordsPerChunk];       // 512-byte units; a folder's record holds its folder number
         quint8 flags[kRecordsPerChunk];
         quint32 nameGroup[kRecordsPerChunk / kNameGroup]; // where each group's first name starts, from nameBase
         quint64 nameBase;
+        // File IDs share the high word of the chunk's first one; the few that
+        // do not are in `fileIDs`, from this position on.
+        quint32 fileIDHigh;
+        quint32 firstWideFileID;
     };
 
     struct FolderState {
@@ -111,10 +115,11 @@ public:
         SideView<Range> ranges;
         SideView<Wide> devices;
         SideView<Wide> sizes;
+        SideView<Wide> fileIDs;
         std::shared_ptr<const Order> order; // none: listing order
 
         quint8 flags(quint32 record) const { return chunk(record).flags[slot(record)]; }
-        quint64 fileID(quint32 record) const { return chunk(record).fileID[slot(record)]; }
+        quint64 fileID(quint32 record) const;
         double modified(quint32 record) const { return chunk(record).modified[slot(record)]; }
         std::string_view name(quint32 record) const;
         quint64 device(quint32 record) const;
@@ -190,4 +195,5 @@ private:
     Side<Range> m_ranges;
     Side<Wide> m_devices;
     Side<Wide> m_sizes;
+    Side<Wide> m_fileIDs;
 };

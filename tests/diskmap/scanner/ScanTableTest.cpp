@@ -36,7 +36,10 @@ TEST(ScanTableTest, RecordsReadBackWithPathsBuiltFromTheirParents)
     table.append(item("odd", 1000, ScanTable::countedFile), subFolder);   // not whole 512-byte units
     table.append(item("elsewhere", 0, ScanTable::partial, 0x0900), subFolder);
     table.append(item("huge", qint64(3) << 40, ScanTable::countedFile), subFolder); // beyond 2 TiB
-    table.setChildren(subFolder, inner, 3);
+    ScanTable::Input wideID = item("wide-id", 512, ScanTable::countedFile);
+    wideID.fileID = 0x1234567800000001ULL; // another high word than the chunk's
+    table.append(wideID, subFolder);
+    table.setChildren(subFolder, inner, 4);
 
     const std::shared_ptr<const ScanTable::View> view = table.view();
     EXPECT_EQ(view->path(0), "/");
@@ -52,6 +55,8 @@ TEST(ScanTableTest, RecordsReadBackWithPathsBuiltFromTheirParents)
     EXPECT_EQ(view->device(first), kDevice);
     EXPECT_EQ(view->device(inner + 1), 0x0900u);
     EXPECT_EQ(view->parentFolder(inner + 2), subFolder);
+    EXPECT_EQ(view->fileID(inner + 3), 0x1234567800000001ULL);
+    EXPECT_EQ(view->fileID(inner + 2), 1000u + (quint64(3) << 40));
     EXPECT_EQ(view->parentFolder(first + 2), 0u);
 
     const SpaceMapNode root(view, 0);
@@ -93,6 +98,7 @@ TEST(ScanTableTest, ViewsKeepWhatTheyShowWhileTheTableGrows)
     EXPECT_EQ(now.childCount(), 5001);
     EXPECT_EQ(now.allocatedBytes(), 512 * 5001);
     EXPECT_EQ(now.child(4500).path(), "/home/someone/f4499"); // past the first chunk of records
+    EXPECT_EQ(now.child(4500).fileID(), 1512u);
     EXPECT_FALSE(now == beforeRoot);
 }
 
