@@ -107,14 +107,19 @@ SpaceMapSnapshot fullScan(const QString& root)
 // The fresh process that measures memory.
 int measureMemory(const QString& root)
 {
-    // Fixed costs that do not grow with the tree (the collation tables, the
-    // worker threads) are paid before the baseline.
+    // Fixed costs that do not grow with the tree (the collation tables for
+    // names like the tree's, the ordering threads' stacks) are paid before
+    // the baseline, by a scan of a small tree of the same make.
     QTemporaryDir warm;
-    QDir(warm.path()).mkpath(QStringLiteral("a/b"));
-    QFile(warm.path() + QStringLiteral("/a/x1")).open(QIODevice::WriteOnly);
-    QFile(warm.path() + QStringLiteral("/a/x2")).open(QIODevice::WriteOnly);
+    for (int folder = 0; folder < 130; ++folder) {
+        const QString path = warm.path() + QStringLiteral("/Folder %1").arg(folder);
+        QDir().mkpath(path);
+        for (const char* name : {"IMG_12.jpg", "notes-3.txt", "report 45.pdf", "data_6.dat", "backup-78.log"})
+            QFile(path + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
+    }
     (void)fullScan(warm.path());
     const qint64 before = statusField("VmRSS:");
+    const qint64 anonymousBefore = statusField("RssAnon:");
     SpaceMapSnapshot final;
     SpaceMapScanner::scan(root, SpaceMapScanner::ProgressDetail::fullTree, [&](const SpaceMapSnapshot& snapshot) {
         if (snapshot.finished)
@@ -122,10 +127,12 @@ int measureMemory(const QString& root)
     });
     const qint64 after = statusField("VmRSS:");
     const qint64 peak = statusField("VmHWM:");
+    const qint64 anonymousAfter = statusField("RssAnon:");
     Tally counted;
     tally(final.root, counted);
-    std::printf("memory before=%lld after=%lld peak=%lld entries=%lld\n", static_cast<long long>(before),
-                static_cast<long long>(after), static_cast<long long>(peak), static_cast<long long>(counted.nodes));
+    std::printf("memory before=%lld after=%lld peak=%lld anonymous=%lld entries=%lld\n",
+                static_cast<long long>(before), static_cast<long long>(after), static_cast<long long>(peak),
+                static_cast<long long>(anonymousAfter - anonymousBefore), static_cast<long long>(counted.nodes));
     return 0;
 }
 
@@ -243,9 +250,10 @@ int main(int argc, char* argv[])
     if (memory.count("entries") && memory["entries"] > 0) {
         const double entries = double(memory["entries"]);
         std::printf("memory (fresh process, final snapshot held): %lld entries, VmRSS growth %.1f MiB = %.1f "
-                    "bytes/entry, peak growth %.1f MiB = %.1f bytes/entry (goal <= 48)\n",
+                    "bytes/entry (anonymous memory %.1f bytes/entry), peak growth %.1f MiB = %.1f bytes/entry "
+                    "(goal <= 48)\n",
                     static_cast<long long>(memory["entries"]), double(memory["after"] - memory["before"]) / 1048576,
-                    double(memory["after"] - memory["before"]) / entries,
+                    double(memory["after"] - memory["before"]) / entries, double(memory["anonymous"]) / entries,
                     double(memory["peak"] - memory["before"]) / 1048576,
                     double(memory["peak"] - memory["before"]) / entries);
     } else {
