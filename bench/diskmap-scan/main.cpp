@@ -109,9 +109,10 @@ int measureMemory(const QString& root)
 {
     // Fixed costs that do not grow with the tree (the collation tables for
     // names like the tree's, the ordering threads' stacks) are paid before
-    // the baseline, by a scan of a small tree of the same make.
+    // the baseline, by a scan of a small tree of the same make with as many
+    // threads (each thread keeps a heap of its own).
     QTemporaryDir warm;
-    for (int folder = 0; folder < 130; ++folder) {
+    for (int folder = 0; folder < 460; ++folder) {
         const QString path = warm.path() + QStringLiteral("/Folder %1").arg(folder);
         QDir().mkpath(path);
         for (const char* name : {"IMG_12.jpg", "notes-3.txt", "report 45.pdf", "data_6.dat", "backup-78.log"})
