@@ -8,7 +8,7 @@
 namespace {
 
 // Builds one packed record the way the bulk directory read lays it out.
-struct RecordSpec {
+struct RecordShape {
     std::string name = "entry";
     quint32 objectType = 1;
     bool directoryGroup = false;
@@ -34,42 +34,42 @@ void put(std::vector<unsigned char>& bytes, size_t offset, T value)
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
-std::vector<unsigned char> record(const RecordSpec& spec)
+std::vector<unsigned char> record(const RecordShape& shape)
 {
     std::vector<unsigned char> bytes(80, 0);
     size_t end = 80;
-    if (spec.directoryGroup) {
-        put<quint32>(bytes, end, spec.mountStatus);
-        put<qint64>(bytes, end + 4, spec.directoryAllocated);
+    if (shape.directoryGroup) {
+        put<quint32>(bytes, end, shape.mountStatus);
+        put<qint64>(bytes, end + 4, shape.directoryAllocated);
         end += 12;
     }
-    if (spec.fileGroup) {
-        put<quint32>(bytes, end, spec.linkCount);
-        put<qint64>(bytes, end + 4, spec.fileAllocated);
-        put<qint64>(bytes, end + 12, spec.dataLength);
+    if (shape.fileGroup) {
+        put<quint32>(bytes, end, shape.linkCount);
+        put<qint64>(bytes, end + 4, shape.fileAllocated);
+        put<qint64>(bytes, end + 12, shape.dataLength);
         end += 20;
     }
     const size_t nameStart = end;
-    bytes.resize(nameStart + spec.name.size() + 1, 0);
-    std::memcpy(bytes.data() + nameStart, spec.name.data(), spec.name.size());
+    bytes.resize(nameStart + shape.name.size() + 1, 0);
+    std::memcpy(bytes.data() + nameStart, shape.name.data(), shape.name.size());
     bytes.resize((bytes.size() + 7) & ~size_t(7), 0);
-    put<quint32>(bytes, 0, spec.lengthOverride ? spec.lengthOverride : quint32(bytes.size()));
+    put<quint32>(bytes, 0, shape.lengthOverride ? shape.lengthOverride : quint32(bytes.size()));
     put<quint32>(bytes, 4, 0xA204040F);
-    put<quint32>(bytes, 12, spec.directoryGroup ? 0x0C : 0);
-    put<quint32>(bytes, 16, spec.fileGroup ? 0x205 : 0);
-    put<quint32>(bytes, 24, spec.error);
-    put<qint32>(bytes, 28, qint32(nameStart) - 28 + spec.nameOffsetAdjust);
+    put<quint32>(bytes, 12, shape.directoryGroup ? 0x0C : 0);
+    put<quint32>(bytes, 16, shape.fileGroup ? 0x205 : 0);
+    put<quint32>(bytes, 24, shape.error);
+    put<qint32>(bytes, 28, qint32(nameStart) - 28 + shape.nameOffsetAdjust);
     put<quint32>(bytes, 32,
-                 spec.zeroNameLength ? 0u
-                 : spec.nameLengthOverride ? spec.nameLengthOverride
-                                           : quint32(spec.name.size() + 1));
+                 shape.zeroNameLength ? 0u
+                 : shape.nameLengthOverride ? shape.nameLengthOverride
+                                           : quint32(shape.name.size() + 1));
     put<quint32>(bytes, 36, 0x01000004);
     put<quint32>(bytes, 40, 7);
     put<quint32>(bytes, 44, 9);
-    put<quint32>(bytes, 48, spec.objectType);
+    put<quint32>(bytes, 48, shape.objectType);
     put<qint64>(bytes, 52, 1700000000);
     put<qint64>(bytes, 60, 500000000);
-    put<quint32>(bytes, 68, spec.flags);
+    put<quint32>(bytes, 68, shape.flags);
     put<quint64>(bytes, 72, 123456789);
     return bytes;
 }
@@ -78,7 +78,7 @@ std::vector<unsigned char> record(const RecordSpec& spec)
 
 TEST(BulkEntryTest, ReadsEveryFieldOfFileAndFolderRecords)
 {
-    RecordSpec file;
+    RecordShape file;
     file.name = "report.pdf";
     file.linkCount = 2;
     file.fileAllocated = 8192;
@@ -86,7 +86,7 @@ TEST(BulkEntryTest, ReadsEveryFieldOfFileAndFolderRecords)
     file.flags = 0x40000000;
     std::vector<unsigned char> buffer = record(file);
 
-    RecordSpec folder;
+    RecordShape folder;
     folder.name = "Photos";
     folder.objectType = 2;
     folder.directoryGroup = true;
@@ -135,9 +135,9 @@ TEST(BulkEntryTest, KindsFlagsAndSizesFollowTheRecord)
     };
     for (const Case& c : {Case{1, BulkKind::file}, Case{2, BulkKind::directory}, Case{5, BulkKind::symlink},
                           Case{3, BulkKind::other}, Case{4, BulkKind::other}, Case{7, BulkKind::other}}) {
-        RecordSpec spec;
-        spec.objectType = c.objectType;
-        const std::vector<unsigned char> bytes = record(spec);
+        RecordShape shape;
+        shape.objectType = c.objectType;
+        const std::vector<unsigned char> bytes = record(shape);
         size_t cursor = 0;
         const std::optional<BulkEntry> entry = BulkEntry::parse(bytes.data(), bytes.size(), cursor);
         ASSERT_TRUE(entry);
@@ -145,7 +145,7 @@ TEST(BulkEntryTest, KindsFlagsAndSizesFollowTheRecord)
     }
     // Both groups: the file group's allocation is kept; negatives become 0;
     // a per-entry error is reported.
-    RecordSpec both;
+    RecordShape both;
     both.directoryGroup = true;
     both.directoryAllocated = 111;
     both.fileAllocated = -5;
@@ -164,47 +164,47 @@ TEST(BulkEntryTest, MalformedRecordsAreSkippedAndShortBuffersLeaveTheCursor)
 {
     struct Case {
         const char* what;
-        RecordSpec spec;
+        RecordShape shape;
         size_t truncateTo; // 0: the whole record
         bool advances;
     };
     std::vector<Case> cases;
     {
-        RecordSpec s;
+        RecordShape s;
         s.lengthOverride = 60; // shorter than the fixed part
         cases.push_back({"shorter than 80 bytes", s, 0, true});
     }
     {
-        RecordSpec s;
+        RecordShape s;
         s.nameOffsetAdjust = -1000;
         cases.push_back({"name before the record", s, 0, true});
     }
     {
-        RecordSpec s;
+        RecordShape s;
         s.nameLengthOverride = 4000;
         cases.push_back({"name past the record", s, 0, true});
     }
     {
-        RecordSpec s;
+        RecordShape s;
         s.zeroNameLength = true;
         cases.push_back({"name length 0", s, 0, true});
     }
     {
-        RecordSpec s;
+        RecordShape s;
         s.lengthOverride = 4000;
         cases.push_back({"record past the buffer", s, 0, false});
     }
     {
-        RecordSpec s;
+        RecordShape s;
         cases.push_back({"fewer than 4 bytes", s, 3, false});
     }
     {
-        RecordSpec s;
+        RecordShape s;
         s.lengthOverride = 2;
         cases.push_back({"length below 4", s, 0, false});
     }
     for (const Case& c : cases) {
-        std::vector<unsigned char> bytes = record(c.spec);
+        std::vector<unsigned char> bytes = record(c.shape);
         if (c.truncateTo)
             bytes.resize(c.truncateTo);
         size_t cursor = 0;
@@ -218,7 +218,7 @@ TEST(BulkEntryTest, MalformedRecordsAreSkippedAndShortBuffersLeaveTheCursor)
 
 TEST(BulkEntryTest, NamesThatAreNotUtf8AreEmptyAndNamesEndAtTheirZero)
 {
-    RecordSpec bad;
+    RecordShape bad;
     bad.name = std::string("bad\xff\xfe", 5);
     std::vector<unsigned char> bytes = record(bad);
     size_t cursor = 0;
@@ -226,7 +226,7 @@ TEST(BulkEntryTest, NamesThatAreNotUtf8AreEmptyAndNamesEndAtTheirZero)
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->name.empty());
 
-    RecordSpec padded;
+    RecordShape padded;
     padded.name = "short";
     padded.nameLengthOverride = 12; // the zero comes early; the rest is padding
     bytes = record(padded);
