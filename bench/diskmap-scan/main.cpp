@@ -131,9 +131,10 @@ int measureMemory(const QString& root)
     const qint64 anonymousAfter = statusField("RssAnon:");
     Tally counted;
     tally(final.root, counted);
-    std::printf("memory before=%lld after=%lld peak=%lld anonymous=%lld entries=%lld\n",
+    std::printf("memory before=%lld after=%lld peak=%lld anonymous=%lld entries=%lld total=%lld partial=%d\n",
                 static_cast<long long>(before), static_cast<long long>(after), static_cast<long long>(peak),
-                static_cast<long long>(anonymousAfter - anonymousBefore), static_cast<long long>(counted.nodes));
+                static_cast<long long>(anonymousAfter - anonymousBefore), static_cast<long long>(counted.nodes),
+                static_cast<long long>(final.root.allocatedBytes()), int(final.partial));
     return 0;
 }
 
