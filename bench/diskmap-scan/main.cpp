@@ -1,0 +1,265 @@
+// Measures the disk scanner on one generated tree against du, gdu and ncdu,
+// and the resident memory a finished scan holds per entry.
+//
+// usage: bench_diskmap_scan [tree-folder]
+//   tree-folder  where the tree lives (default: bench-trees/diskmap-scan in
+//                the build folder); built there once, reused afterwards
+//
+// After one warm-up each, five alternating rounds time our full scan (the
+// whole-disk map's kind, from the call to the final ordered snapshot),
+// `du -s -x`, `gdu -n -p -s -x` and `ncdu -0 -x -o /dev/null`; the figures are
+// medians. The memory figure comes from a fresh process of this program
+// (VmRSS growth with the final snapshot held; peak printed too).
+
+#include "TreeGenerator.h"
+
+#include "diskmap/scanner/SpaceMapScanner.h"
+#include "platform/ChildProcess.h"
+#include "platform/DirectoryLister.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+struct Peer {
+    QString name;
+    QString program;
+    QStringList arguments;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+qint64 statusField(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+int cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+    return int(::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+struct Tally {
+    qint64 nodes = 0;
+    qint64 files = 0;
+    qint64 folders = 0;
+    qint64 duplicates = 0;
+    qint64 partial = 0;
+};
+
+void tally(const SpaceMapNode& node, Tally& into)
+{
+    ++into.nodes;
+    if (node.isDirectory())
+        ++into.folders;
+    else if (!node.isSymlink() && (node.fileCount() == 1 || node.isDuplicateHardLink()))
+        ++into.files;
+    if (node.isDuplicateHardLink())
+        ++into.duplicates;
+    if (node.isPartial())
+        ++into.partial;
+    const qsizetype count = node.childCount();
+    for (qsizetype i = 0; i < count; ++i)
+        tally(node.child(i), into);
+}
+
+SpaceMapSnapshot fullScan(const QString& root)
+{
+    SpaceMapSnapshot last;
+    SpaceMapScanner::scan(root, SpaceMapScanner::ProgressDetail::fullTree, [&](const SpaceMapSnapshot& snapshot) {
+        // The whole-disk map hands every snapshot on; the last one is kept.
+        last = snapshot;
+    });
+    return last;
+}
+
+// The fresh process that measures memory.
+int measureMemory(const QString& root)
+{
+    // Fixed costs that do not grow with the tree (the collation tables for
+    // names like the tree's, the ordering threads' stacks) are paid before
+    // the baseline, by a scan of a small tree of the same make with as many
+    // threads (each thread keeps a heap of its own).
+    QTemporaryDir warm;
+    for (int folder = 0; folder < 460; ++folder) {
+        const QString path = warm.path() + QStringLiteral("/Folder %1").arg(folder);
+        QDir().mkpath(path);
+        for (const char* name : {"IMG_12.jpg", "notes-3.txt", "report 45.pdf", "data_6.dat", "backup-78.log"})
+            QFile(path + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
+    }
+    (void)fullScan(warm.path());
+    const qint64 before = statusField("VmRSS:");
+    const qint64 anonymousBefore = statusField("RssAnon:");
+    SpaceMapSnapshot final;
+    SpaceMapScanner::scan(root, SpaceMapScanner::ProgressDetail::fullTree, [&](const SpaceMapSnapshot& snapshot) {
+        if (snapshot.finished)
+            final = snapshot;
+    });
+    const qint64 after = statusField("VmRSS:");
+    const qint64 peak = statusField("VmHWM:");
+    const qint64 anonymousAfter = statusField("RssAnon:");
+    Tally counted;
+    tally(final.root, counted);
+    std::printf("memory before=%lld after=%lld peak=%lld anonymous=%lld entries=%lld total=%lld partial=%d\n",
+                static_cast<long long>(before), static_cast<long long>(after), static_cast<long long>(peak),
+                static_cast<long long>(anonymousAfter - anonymousBefore), static_cast<long long>(counted.nodes),
+                static_cast<long long>(final.root.allocatedBytes()), int(final.partial));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--memory"))
+        return measureMemory(arguments[2]);
+
+    const QString root = QDir::cleanPath(arguments.size() > 1 ? arguments[1] : QStringLiteral(LARKSPAN_BENCH_TREE));
+    ChildProcess::run({QStringLiteral("/bin/bash"), {QStringLiteral(LARKSPAN_BENCH_SETUP)}});
+
+    QString error;
+    const std::optional<TreeGenerator::Manifest> manifest = TreeGenerator::ensure(root, error);
+    if (!manifest) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::string fileSystem = "unknown";
+    const int rootFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd >= 0) {
+        if (const auto volume = DirectoryLister::volumeOf(rootFd))
+            fileSystem = volume->typeName;
+        ::close(rootFd);
+    }
+
+    std::vector<Peer> peers = {
+        {QStringLiteral("du"), QStringLiteral("/usr/bin/du"), {QStringLiteral("-s"), QStringLiteral("-x"), QStringLiteral("-B1"), root}},
+        {QStringLiteral("gdu"), QStringLiteral("/usr/bin/gdu"),
+         {QStringLiteral("-n"), QStringLiteral("-p"), QStringLiteral("-s"), QStringLiteral("-x"), root}},
+        {QStringLiteral("ncdu"), QStringLiteral("/usr/bin/ncdu"),
+         {QStringLiteral("-0"), QStringLiteral("-x"), QStringLiteral("-o"), QStringLiteral("/dev/null"), root}},
+    };
+    std::vector<Peer> present;
+    for (const Peer& peer : peers) {
+        if (ChildProcess::isExecutableFile(peer.program))
+            present.push_back(peer);
+        else
+            std::printf("%s: not installed, skipped\n", qPrintable(peer.name));
+    }
+
+    std::map<QString, std::vector<double>> times;
+    std::vector<double> walkTimes;
+    QByteArray duOutput;
+    SpaceMapSnapshot ours;
+    const auto runOurs = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        ours = fullScan(root);
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    const auto runPeer = [&](const Peer& peer) {
+        QElapsedTimer timer;
+        timer.start();
+        const ChildProcess::Result result = ChildProcess::run({peer.program, peer.arguments});
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (peer.name == QLatin1String("du"))
+            duOutput = result.standardOutput;
+        if (!result.launched || result.exitStatus != 0)
+            std::printf("%s failed (status %d)\n", qPrintable(peer.name), result.exitStatus);
+        return ms;
+    };
+    // Warm-up: every contender once, caches filled.
+    runOurs();
+    for (const Peer& peer : present)
+        runPeer(peer);
+    for (int round = 0; round < 5; ++round) {
+        times[QStringLiteral("ours")].push_back(runOurs());
+        walkTimes.push_back(ours.elapsed * 1e3);
+        for (const Peer& peer : present)
+            times[peer.name].push_back(runPeer(peer));
+    }
+
+    const ChildProcess::Result memoryRun = ChildProcess::run(
+        {QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), root}});
+
+    Tally counted;
+    tally(ours.root, counted);
+    double load[3] = {0, 0, 0};
+    ::getloadavg(load, 3);
+    std::printf("machine: %d cores, load average %.1f %.1f %.1f (shared machine: figures are noisy)\n", cores(),
+                load[0], load[1], load[2]);
+    std::printf("tree: %s on %s\n", qPrintable(root), fileSystem.c_str());
+    std::printf("  generated: %lld file entries (%lld hard links), %lld folders, %lld bytes of content\n",
+                static_cast<long long>(manifest->entries), static_cast<long long>(manifest->hardLinks),
+                static_cast<long long>(manifest->folders), static_cast<long long>(manifest->bytes));
+    std::printf("  scanned:   %lld file entries (%lld further hard links), %lld folders below the root, "
+                "%lld files counted, finished %s, partial %s\n",
+                static_cast<long long>(counted.files), static_cast<long long>(counted.duplicates),
+                static_cast<long long>(counted.folders - 1), static_cast<long long>(ours.root.fileCount()),
+                ours.finished ? "yes" : "no", ours.partial ? "yes" : "no");
+    const double oursMs = median(times[QStringLiteral("ours")]);
+    std::printf("medians of 5 runs:\n  ours (4 readers, full tree): %8.1f ms (walk %.1f ms, then ordering)\n", oursMs,
+                median(walkTimes));
+    for (const Peer& peer : present) {
+        const double peerMs = median(times[peer.name]);
+        std::printf("  %-27s %8.1f ms   ours / %s = %.2f\n", qPrintable(peer.name + QLatin1Char(':')), peerMs,
+                    qPrintable(peer.name), oursMs / peerMs);
+    }
+    std::printf("goals: ours / du <= 0.25 (four readers); ours / gdu <= 0.6 (on 8 cores)\n");
+    std::printf("root total: ours %lld bytes, du -s -x %s bytes (du also counts the root folder itself)\n",
+                static_cast<long long>(ours.root.allocatedBytes()),
+                duOutput.trimmed().split('\t').value(0).constData());
+
+    const QList<QByteArray> fields = memoryRun.standardOutput.trimmed().split(' ');
+    std::map<QByteArray, qint64> memory;
+    for (const QByteArray& field : fields) {
+        const QList<QByteArray> pair = field.split('=');
+        if (pair.size() == 2)
+            memory[pair[0]] = pair[1].toLongLong();
+    }
+    if (memory.count("entries") && memory["entries"] > 0) {
+        const double entries = double(memory["entries"]);
+        std::printf("memory (fresh process, final snapshot held): %lld entries, VmRSS growth %.1f MiB = %.1f "
+                    "bytes/entry (anonymous memory %.1f bytes/entry), peak growth %.1f MiB = %.1f bytes/entry "
+                    "(goal <= 48)\n",
+                    static_cast<long long>(memory["entries"]), double(memory["after"] - memory["before"]) / 1048576,
+                    double(memory["after"] - memory["before"]) / entries, double(memory["anonymous"]) / entries,
+                    double(memory["peak"] - memory["before"]) / 1048576,
+                    double(memory["peak"] - memory["before"]) / entries);
+    } else {
+        std::printf("memory: the measuring process gave no figures (%s)\n", memoryRun.standardError.constData());
+    }
+    return 0;
+}

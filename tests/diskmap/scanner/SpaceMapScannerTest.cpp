@@ -1,0 +1,435 @@
+#include "diskmap/scanner/SpaceMapScanner.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace {
+
+using Detail = SpaceMapScanner::ProgressDetail;
+
+qint64 allocatedOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return qint64(st.st_blocks) * 512;
+}
+
+void writeFile(const QString& path, qint64 bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(bytes, 'x'));
+}
+
+struct Delivered {
+    std::vector<SpaceMapSnapshot> snapshots;
+    const SpaceMapSnapshot& last() const { return snapshots.back(); }
+};
+
+Delivered scan(const QString& root, Detail detail = Detail::fullTree, const std::atomic_bool* cancelled = nullptr,
+         const SpaceMapScanner::Options& options = {})
+{
+    Delivered run;
+    SpaceMapScanner::scan(
+        root, detail, [&](const SpaceMapSnapshot& snapshot) { run.snapshots.push_back(snapshot); }, cancelled,
+        options);
+    return run;
+}
+
+std::optional<SpaceMapNode> find(const SpaceMapNode& node, const QString& path)
+{
+    if (node.path() == path)
+        return node;
+    for (const SpaceMapNode& child : node.children())
+        if (path.startsWith(child.path()))
+            if (std::optional<SpaceMapNode> found = find(child, path))
+                return found;
+    return std::nullopt;
+}
+
+QStringList childNames(const SpaceMapNode& node)
+{
+    QStringList names;
+    for (const SpaceMapNode& child : node.children())
+        names.append(child.name());
+    return names;
+}
+
+// The fields of a whole tree as owned values, for comparing later.
+SpaceMapNode ownedCopy(const SpaceMapNode& node)
+{
+    QList<SpaceMapNode> children;
+    for (const SpaceMapNode& child : node.children())
+        children.append(ownedCopy(child));
+    return SpaceMapNode(node.fields(), children);
+}
+
+class SpaceMapScannerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(SpaceMapScanner::stuckReaders(), 0); }
+    void TearDown() override { EXPECT_TRUE(waitUntilNoReaderIsStuck()); }
+    QString root() const { return dir.path(); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(SpaceMapScannerTest, AnEmptyRootGivesItsFirstSnapshotThenTheFinalOne)
+{
+    const Delivered run = scan(root());
+    ASSERT_EQ(run.snapshots.size(), 2u);
+    EXPECT_FALSE(run.snapshots[0].finished);
+    EXPECT_EQ(run.snapshots[0].root.childCount(), 0);
+    const SpaceMapSnapshot& last = run.last();
+    EXPECT_TRUE(last.finished);
+    EXPECT_FALSE(last.partial);
+    EXPECT_EQ(last.root.allocatedBytes(), 0);
+    EXPECT_EQ(last.root.path(), root());
+    EXPECT_TRUE(last.root.isDirectory());
+    EXPECT_EQ(last.unreadableCount, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(root()).constData(), &st), 0);
+    EXPECT_EQ(last.root.fileID(), quint64(st.st_ino));
+    EXPECT_EQ(last.root.device(), quint64(st.st_dev));
+}
+
+TEST_F(SpaceMapScannerTest, RootsAreNamedAndNormalised)
+{
+    EXPECT_EQ(SpaceMapScanner::rootName(QStringLiteral("/")), "Data");
+    EXPECT_EQ(SpaceMapScanner::rootName(QStringLiteral("/System/Volumes/Data")), "Data");
+    EXPECT_EQ(SpaceMapScanner::rootName(QStringLiteral("/Users/someone")), "someone");
+    QDir().mkpath(root() + "/someone");
+    const Delivered run = scan(root() + "/someone/");
+    EXPECT_EQ(run.last().root.path(), root() + "/someone");
+    EXPECT_EQ(run.last().root.name(), "someone");
+}
+
+TEST_F(SpaceMapScannerTest, SizesAddUpFromFilesAndFoldersAndLinksCountNothing)
+{
+    writeFile(root() + "/a.bin", 10000);
+    writeFile(root() + "/sub/b.bin", 50000);
+    writeFile(root() + "/sub/deeper/c", 3000);
+    writeFile(root() + "/sub/empty", 0);
+    writeFile(root() + "/big/inside", 200000);
+    ASSERT_EQ(::symlink(QFile::encodeName(root() + "/big").constData(),
+                        QFile::encodeName(root() + "/to-big").constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root() + "/pipe").constData(), 0600), 0);
+
+    const SpaceMapSnapshot last = scan(root()).last();
+    EXPECT_TRUE(last.finished);
+    EXPECT_FALSE(last.partial);
+    const SpaceMapNode tree = last.root;
+    const qint64 deeper = allocatedOf(root() + "/sub/deeper") + allocatedOf(root() + "/sub/deeper/c");
+    const qint64 sub = allocatedOf(root() + "/sub") + allocatedOf(root() + "/sub/b.bin") + deeper;
+    const qint64 big = allocatedOf(root() + "/big") + allocatedOf(root() + "/big/inside");
+    EXPECT_EQ(find(tree, root() + "/sub/deeper")->allocatedBytes(), deeper);
+    EXPECT_EQ(find(tree, root() + "/sub")->allocatedBytes(), sub);
+    // The root has no listing of its own: only what lies below it.
+    EXPECT_EQ(tree.allocatedBytes(), allocatedOf(root() + "/a.bin") + sub + big);
+    EXPECT_EQ(tree.fileCount(), 5);
+    EXPECT_EQ(find(tree, root() + "/sub")->fileCount(), 3);
+
+    const SpaceMapNode link = *find(tree, root() + "/to-big");
+    EXPECT_TRUE(link.isSymlink());
+    EXPECT_EQ(link.allocatedBytes(), 0);
+    EXPECT_EQ(link.childCount(), 0);
+    EXPECT_FALSE(link.isPartial());
+    const SpaceMapNode pipe = *find(tree, root() + "/pipe");
+    EXPECT_EQ(pipe.fileCount(), 0);
+    const SpaceMapNode file = *find(tree, root() + "/a.bin");
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(root() + "/a.bin").constData(), &st), 0);
+    EXPECT_EQ(file.fileID(), quint64(st.st_ino));
+    EXPECT_EQ(file.device(), quint64(st.st_dev));
+    EXPECT_DOUBLE_EQ(file.modified(), double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9);
+    EXPECT_FALSE(file.isDataless());
+}
+
+TEST_F(SpaceMapScannerTest, AHardLinkedFileCountsOnceWhereBreadthFirstMeetsItFirst)
+{
+    writeFile(root() + "/deep/er/original", 4096);
+    QDir().mkpath(root() + "/near");
+    ASSERT_EQ(::link(QFile::encodeName(root() + "/deep/er/original").constData(),
+                     QFile::encodeName(root() + "/near/second").constData()), 0);
+    const SpaceMapNode tree = scan(root()).last().root;
+    const SpaceMapNode second = *find(tree, root() + "/near/second");
+    const SpaceMapNode original = *find(tree, root() + "/deep/er/original");
+    // "near" is one level up from "er": its link is met first.
+    EXPECT_FALSE(second.isDuplicateHardLink());
+    EXPECT_EQ(second.allocatedBytes(), allocatedOf(root() + "/near/second"));
+    EXPECT_EQ(second.fileCount(), 1);
+    EXPECT_TRUE(original.isDuplicateHardLink());
+    EXPECT_EQ(original.allocatedBytes(), 0);
+    EXPECT_EQ(original.fileCount(), 0);
+    EXPECT_EQ(tree.fileCount(), 1);
+}
+
+TEST_F(SpaceMapScannerTest, FinishedChildrenAreLargestFirstThenInNaturalNameOrder)
+{
+    writeFile(root() + "/file10", 100);
+    writeFile(root() + "/file9", 100);
+    writeFile(root() + "/File2", 100);
+    writeFile(root() + "/large", 100000);
+    writeFile(root() + "/sub/x", 8000);
+    const Delivered run = scan(root());
+    EXPECT_EQ(childNames(run.last().root), (QStringList{"large", "sub", "File2", "file9", "file10"}));
+    // Progress snapshots keep the listing's order.
+    QStringList listed = childNames(run.snapshots.front().root);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"File2", "file10", "file9", "large", "sub"}));
+}
+
+TEST_F(SpaceMapScannerTest, SnapshotsStayAsTheyWereWhileTheWalkGoesOn)
+{
+    for (int i = 0; i < 30; ++i)
+        writeFile(root() + QStringLiteral("/f%1/g/h/file").arg(i), 100 * i);
+    std::vector<SpaceMapNode> copies;
+    std::vector<SpaceMapNode> held;
+    SpaceMapScanner::scan(root(), Detail::fullTree, [&](const SpaceMapSnapshot& snapshot) {
+        held.push_back(snapshot.root);
+        copies.push_back(ownedCopy(snapshot.root));
+    });
+    ASSERT_GE(held.size(), 2u);
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(held[i], copies[i]) << i;
+    EXPECT_EQ(held.back().fileCount(), 30);
+    // The same tree scanned again compares equal.
+    EXPECT_EQ(scan(root()).last().root, held.back());
+}
+
+TEST_F(SpaceMapScannerTest, RootTotalsProgressCarriesNoChildrenButTheEndCarriesTheTree)
+{
+    for (int i = 0; i < 5; ++i)
+        writeFile(root() + QStringLiteral("/f%1/file").arg(i), 5000);
+    const Delivered run = scan(root(), Detail::rootTotals);
+    ASSERT_GE(run.snapshots.size(), 2u);
+    for (size_t i = 0; i + 1 < run.snapshots.size(); ++i) {
+        EXPECT_EQ(run.snapshots[i].root.childCount(), 0);
+        EXPECT_FALSE(run.snapshots[i].finished);
+    }
+    EXPECT_GT(run.snapshots[run.snapshots.size() - 2].root.allocatedBytes(), 0);
+    EXPECT_EQ(run.last().root.childCount(), 5);
+    EXPECT_EQ(run.last().root.fileCount(), 5);
+}
+
+TEST_F(SpaceMapScannerTest, RootsThatCannotBeListed)
+{
+    // Missing: one finished, partial snapshot, nothing read.
+    Delivered run = scan(root() + "/missing");
+    ASSERT_EQ(run.snapshots.size(), 1u);
+    EXPECT_TRUE(run.last().finished);
+    EXPECT_TRUE(run.last().partial);
+    EXPECT_EQ(run.last().root.readErrno(), ENOENT);
+    EXPECT_TRUE(run.last().root.isPartial());
+    EXPECT_EQ(run.last().unreadablePaths, QStringList{root() + "/missing"});
+    EXPECT_EQ(run.last().unreadableCount, 1);
+
+    // A link to a folder opens, but its listing does not follow links.
+    writeFile(root() + "/real/file", 100);
+    ASSERT_EQ(::symlink("real", QFile::encodeName(root() + "/alias").constData()), 0);
+    run = scan(root() + "/alias");
+    EXPECT_TRUE(run.last().finished);
+    EXPECT_TRUE(run.last().partial);
+    EXPECT_EQ(run.last().root.readErrno(), ELOOP);
+    EXPECT_EQ(run.last().root.childCount(), 0);
+    EXPECT_EQ(run.last().unreadableCount, 1);
+}
+
+TEST_F(SpaceMapScannerTest, FileSystemsThatReportNoAllocationAreEstimatedInWholeBlocks)
+{
+    const QString sparse = root() + "/sparse";
+    const int fd = ::open(QFile::encodeName(sparse).constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 1), 0);
+    ::close(fd);
+    if (allocatedOf(sparse) != 0)
+        GTEST_SKIP() << "this file system allocates a block for a 1-byte hole";
+    struct statfs fs {};
+    ASSERT_EQ(::statfs(QFile::encodeName(root()).constData(), &fs), 0);
+    const qint64 block = fs.f_frsize ? qint64(fs.f_frsize) : qint64(fs.f_bsize);
+    EXPECT_EQ(scan(root()).last().root.allocatedBytes(), block);
+}
+
+TEST_F(SpaceMapScannerTest, CancellingDeliversWhatWasCountedInListingOrder)
+{
+    for (int i = 0; i < 40; ++i)
+        writeFile(root() + QStringLiteral("/f%1/inner/file").arg(i), 4096);
+    std::atomic_bool cancelled{false};
+    std::vector<SpaceMapSnapshot> snapshots;
+    SpaceMapScanner::scan(
+        root(), Detail::fullTree,
+        [&](const SpaceMapSnapshot& snapshot) {
+            snapshots.push_back(snapshot);
+            cancelled = true; // after the first snapshot (the root's listing)
+        },
+        &cancelled);
+    ASSERT_EQ(snapshots.size(), 2u);
+    const SpaceMapSnapshot& last = snapshots.back();
+    EXPECT_FALSE(last.finished);
+    EXPECT_EQ(childNames(last.root), childNames(snapshots.front().root));
+    EXPECT_LT(last.root.fileCount(), 40);
+    EXPECT_GT(last.root.allocatedBytes(), 0); // the folders' own allocation was counted
+}
+
+TEST_F(SpaceMapScannerTest, AFolderWhoseOpenStallsIsGivenUpAndMarked)
+{
+    writeFile(root() + "/fine/file", 4096);
+    QDir().mkpath(root() + "/stall");
+    writeFile(root() + "/stall/hidden", 4096);
+    const auto gate = std::make_shared<Gate>();
+    SpaceMapScanner::Options options;
+    options.openTimeout = 0.2;
+    options.hook = [gate](const std::string& path) {
+        if (path.size() >= 6 && path.compare(path.size() - 6, 6, "/stall") == 0)
+            gate->pass();
+    };
+    const SpaceMapSnapshot last = scan(root(), Detail::fullTree, nullptr, options).last();
+    EXPECT_TRUE(last.finished);
+    EXPECT_TRUE(last.partial);
+    const SpaceMapNode stalled = *find(last.root, root() + "/stall");
+    EXPECT_EQ(stalled.readErrno(), ETIMEDOUT);
+    EXPECT_TRUE(stalled.isPartial());
+    EXPECT_EQ(stalled.fileCount(), 0);
+    EXPECT_EQ(last.unreadablePaths, QStringList{root() + "/stall"});
+    EXPECT_EQ(last.root.fileCount(), 1);
+    EXPECT_EQ(SpaceMapScanner::stuckReaders(), 1);
+    gate->open();
+}
+
+TEST_F(SpaceMapScannerTest, WithEveryReaderStuckTheRootTimesOutAtOnce)
+{
+    writeFile(root() + "/file", 100);
+    QDir().mkpath(root() + "/stall");
+    const auto gate = std::make_shared<Gate>();
+    std::vector<std::shared_ptr<ReadPool>> earlier;
+    for (int i = 0; i < 4; ++i) {
+        earlier.push_back(ReadPool::create(0.05, [gate](const std::string&) { gate->pass(); }));
+        earlier.back()->submit(0, QFile::encodeName(root() + "/stall").toStdString());
+        ASSERT_TRUE(earlier.back()->take(0)->timedOut);
+        earlier.back()->shutdown();
+    }
+    ASSERT_EQ(SpaceMapScanner::stuckReaders(), 4);
+    const Delivered run = scan(root());
+    const SpaceMapSnapshot& last = run.last();
+    EXPECT_TRUE(last.finished);
+    EXPECT_TRUE(last.partial);
+    EXPECT_EQ(last.root.readErrno(), ETIMEDOUT);
+    EXPECT_EQ(last.root.childCount(), 0);
+    EXPECT_LT(last.elapsed, 1.0);
+    gate->open();
+}
+
+TEST_F(SpaceMapScannerTest, TreesDeeperThanTheLongestPathAreReadToTheBottom)
+{
+    const std::string component(200, 'd');
+    std::vector<int> chain{::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    for (int level = 0; level < 25; ++level) {
+        ASSERT_EQ(::mkdirat(chain.back(), component.c_str(), 0700), 0);
+        chain.push_back(::openat(chain.back(), component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(chain.back(), 0);
+    }
+    const int fd = ::openat(chain.back(), "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_EQ(::write(fd, QByteArray(8192, 'x').constData(), 8192), 8192);
+    ::close(fd);
+
+    const SpaceMapSnapshot last = scan(root()).last();
+    EXPECT_FALSE(last.partial);
+    EXPECT_EQ(last.root.fileCount(), 1);
+    SpaceMapNode node = last.root;
+    while (node.childCount() == 1 && node.isDirectory())
+        node = node.child(0);
+    EXPECT_EQ(node.name(), "bottom");
+    EXPECT_TRUE(node.path().endsWith(QString::fromStdString(component) + "/bottom"));
+
+    ::unlinkat(chain.back(), "bottom", 0);
+    while (chain.size() > 1) {
+        ::close(chain.back());
+        chain.pop_back();
+        ::unlinkat(chain.back(), component.c_str(), AT_REMOVEDIR);
+    }
+    ::close(chain.back());
+}
+
+TEST_F(SpaceMapScannerTest, AMountPointIsAPartialChildThatIsNotRead)
+{
+    writeFile(root() + "/top/file", 8192);
+    writeFile(root() + "/elsewhere/big", 100000);
+    QDir().mkpath(root() + "/top/mounted");
+    const QByteArray source = QFile::encodeName(root() + "/elsewhere");
+    const QByteArray target = QFile::encodeName(root() + "/top/mounted");
+    const QString top = root() + "/top";
+    const std::optional<QByteArray> answer = inChild([&] { return bindInOwnNamespace(source, target); },
+                                                     [&] {
+                                                         const SpaceMapSnapshot last = scan(top).last();
+                                                         const SpaceMapNode mounted = last.root.child(0).name() == "mounted" ? last.root.child(0) : last.root.child(1);
+                                                         return QByteArray::number(last.partial) + " "
+                                                                + QByteArray::number(last.root.isPartial()) + " "
+                                                                + QByteArray::number(mounted.isPartial()) + " "
+                                                                + QByteArray::number(mounted.allocatedBytes()) + " "
+                                                                + QByteArray::number(mounted.childCount()) + " "
+                                                                + QByteArray::number(last.root.allocatedBytes());
+                                                     });
+    if (!answer)
+        GTEST_SKIP() << "bind mounts are not allowed here";
+    EXPECT_EQ(*answer, "1 0 1 0 0 " + QByteArray::number(allocatedOf(top + "/file")));
+}
+
+TEST_F(SpaceMapScannerTest, MountsBelowTheRootAreLeftUnread)
+{
+    // /dev holds the system's mounts of pseudo-terminals and shared memory.
+    struct stat devices {};
+    struct stat terminals {};
+    if (::stat("/dev", &devices) != 0 || ::stat("/dev/pts", &terminals) != 0 || devices.st_dev == terminals.st_dev)
+        GTEST_SKIP() << "no mount below /dev here";
+    const SpaceMapSnapshot last = scan(QStringLiteral("/dev")).last();
+    EXPECT_TRUE(last.finished);
+    EXPECT_TRUE(last.partial);
+    EXPECT_FALSE(last.root.isPartial());
+    const std::optional<SpaceMapNode> pts = find(last.root, QStringLiteral("/dev/pts"));
+    ASSERT_TRUE(pts);
+    EXPECT_TRUE(pts->isPartial());
+    EXPECT_EQ(pts->allocatedBytes(), 0);
+    EXPECT_EQ(pts->childCount(), 0);
+    EXPECT_EQ(pts->readErrno(), 0);
+}
+
+TEST_F(SpaceMapScannerTest, UnreadableFoldersAreMarkedCountedAndListedUpToTwenty)
+{
+    writeFile(root() + "/readable/a", 8192);
+    for (int i = 0; i < 23; ++i) {
+        const QString closed = root() + QStringLiteral("/closed%1").arg(i, 2, 10, QLatin1Char('0'));
+        writeFile(closed + "/inside", 4096);
+        ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0), 0);
+    }
+    const QString tree = root();
+    const std::optional<QByteArray> answer = inChild(dropCapabilities, [&] {
+        const SpaceMapSnapshot last = scan(tree).last();
+        QByteArray text = QByteArray::number(last.unreadableCount) + "\n"
+                          + QByteArray::number(last.unreadablePaths.size()) + "\n"
+                          + QByteArray::number(last.partial) + "\n" + QByteArray::number(last.root.fileCount())
+                          + "\n";
+        const SpaceMapNode closed = *find(last.root, tree + "/closed00");
+        text += QByteArray::number(closed.readErrno()) + " " + QByteArray::number(closed.isPartial());
+        return text;
+    });
+    for (int i = 0; i < 23; ++i)
+        ::chmod(QFile::encodeName(root() + QStringLiteral("/closed%1").arg(i, 2, 10, QLatin1Char('0'))).constData(),
+                0700);
+    if (!answer)
+        GTEST_SKIP() << "capabilities cannot be dropped here";
+    EXPECT_EQ(*answer, "23\n20\n1\n1\n13 1");
+}

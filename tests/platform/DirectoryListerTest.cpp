@@ -1,0 +1,216 @@
+#include "platform/DirectoryLister.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string bytesOf(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+void writeFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 'x'));
+}
+
+struct Listed {
+    int openError = 0;
+    std::vector<BulkEntry> entries;
+    int batches = 0;
+    bool failed = false;
+    bool malformed = false;
+};
+
+Listed list(const QString& path)
+{
+    Listed result;
+    DirectoryLister lister;
+    result.openError = lister.open(bytesOf(path));
+    if (result.openError)
+        return result;
+    const auto buffer = std::make_unique<unsigned char[]>(DirectoryLister::kBufferBytes);
+    for (;;) {
+        const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), result.entries);
+        result.malformed |= batch.malformed;
+        if (batch.outcome == DirectoryLister::Outcome::failed)
+            result.failed = true;
+        if (batch.outcome != DirectoryLister::Outcome::more)
+            break;
+        ++result.batches;
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(DirectoryListerTest, ReportsEachEntryFromItsOwnAttributes)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeFile(root + "/file", 10000);
+    ASSERT_EQ(::link(bytesOf(root + "/file").c_str(), bytesOf(root + "/second").c_str()), 0);
+    ASSERT_TRUE(QDir().mkpath(root + "/folder"));
+    ASSERT_EQ(::symlink("/usr", bytesOf(root + "/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo(bytesOf(root + "/pipe").c_str(), 0600), 0);
+    const QByteArray badName = QFile::encodeName(root) + "/bad\xff";
+    ::close(::open(badName.constData(), O_CREAT | O_WRONLY, 0600));
+
+    const Listed listed = list(root);
+    ASSERT_EQ(listed.openError, 0);
+    EXPECT_FALSE(listed.failed);
+    EXPECT_FALSE(listed.malformed);
+    std::map<std::string, BulkEntry> byName;
+    for (const BulkEntry& entry : listed.entries)
+        byName[entry.name] = entry;
+    // ".", ".." and the name that is not UTF-8 are left out.
+    ASSERT_EQ(byName.size(), 5u);
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(bytesOf(root + "/file").c_str(), &st), 0);
+    const BulkEntry& file = byName["file"];
+    EXPECT_EQ(file.kind, BulkKind::file);
+    EXPECT_EQ(file.fileID, quint64(st.st_ino));
+    EXPECT_EQ(file.device, quint64(st.st_dev));
+    EXPECT_EQ(file.fsid, FileSystemID::fromDevice(quint64(st.st_dev)));
+    EXPECT_EQ(file.allocated, qint64(st.st_blocks) * 512);
+    EXPECT_EQ(file.dataLength, 10000);
+    EXPECT_EQ(file.linkCount, 2u);
+    EXPECT_DOUBLE_EQ(file.modified, double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9);
+    EXPECT_FALSE(file.dataless);
+    EXPECT_FALSE(file.errored);
+
+    EXPECT_EQ(byName["folder"].kind, BulkKind::directory);
+    EXPECT_EQ(byName["folder"].linkCount, 0u);
+    EXPECT_EQ(byName["folder"].dataLength, 0);
+    EXPECT_FALSE(byName["folder"].mountPoint);
+    EXPECT_EQ(byName["link"].kind, BulkKind::symlink);
+    EXPECT_EQ(byName["pipe"].kind, BulkKind::other);
+
+    ::unlink(badName.constData());
+}
+
+TEST(DirectoryListerTest, OpensNoLinkAndNoFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/real"));
+    ASSERT_EQ(::symlink("real", bytesOf(dir.path() + "/alias").c_str()), 0);
+    writeFile(dir.path() + "/plain", 1);
+    EXPECT_EQ(list(dir.path() + "/alias").openError, ELOOP);
+    EXPECT_EQ(list(dir.path() + "/plain").openError, ENOTDIR);
+    EXPECT_EQ(list(dir.path() + "/missing").openError, ENOENT);
+    EXPECT_EQ(list(dir.path() + "/real").openError, 0);
+}
+
+TEST(DirectoryListerTest, AFolderLargerThanOneBatchIsReadInSeveral)
+{
+    QTemporaryDir dir;
+    // 4,000 names of 120 bytes take well over one 256 KiB batch of records.
+    const std::string padding(110, 'n');
+    const std::string root = bytesOf(dir.path());
+    for (int i = 0; i < 4000; ++i) {
+        const std::string path = root + "/" + padding + std::to_string(10000 + i);
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const Listed listed = list(dir.path());
+    EXPECT_GE(listed.batches, 2);
+    ASSERT_EQ(listed.entries.size(), 4000u);
+    std::vector<std::string> names;
+    for (const BulkEntry& entry : listed.entries)
+        names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(names.front(), padding + "10000");
+    EXPECT_EQ(names.back(), padding + "13999");
+}
+
+TEST(DirectoryListerTest, PathsLongerThanTheKernelTakesAreOpenedStepByStep)
+{
+    QTemporaryDir dir;
+    const std::string component(200, 'd');
+    std::string path = bytesOf(dir.path());
+    std::vector<int> chain{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    ASSERT_GE(chain.back(), 0);
+    for (int level = 0; level < 25; ++level) {
+        ASSERT_EQ(::mkdirat(chain.back(), component.c_str(), 0700), 0);
+        chain.push_back(::openat(chain.back(), component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(chain.back(), 0);
+        path += "/" + component;
+    }
+    ::close(::openat(chain.back(), "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    ASSERT_GT(path.size(), size_t(PATH_MAX));
+
+    DirectoryLister lister;
+    ASSERT_EQ(lister.open(path), 0);
+    const auto buffer = std::make_unique<unsigned char[]>(DirectoryLister::kBufferBytes);
+    std::vector<BulkEntry> entries;
+    lister.readBatch(buffer.get(), entries);
+    lister.close();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "bottom");
+    struct stat st {};
+    EXPECT_EQ(DirectoryLister::statNoFollow(path, &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    // Nothing that works with whole paths can remove it: taken down from the bottom.
+    ::unlinkat(chain.back(), "bottom", 0);
+    while (chain.size() > 1) {
+        ::close(chain.back());
+        chain.pop_back();
+        ::unlinkat(chain.back(), component.c_str(), AT_REMOVEDIR);
+    }
+    ::close(chain.back());
+}
+
+TEST(DirectoryListerTest, NamesFileSystemTypes)
+{
+    EXPECT_EQ(DirectoryLister::fileSystemTypeName(0xEF53), "ext4");
+    EXPECT_EQ(DirectoryLister::fileSystemTypeName(0x01021994), "tmpfs");
+    EXPECT_EQ(DirectoryLister::fileSystemTypeName(0x42535041), "apfs");
+    EXPECT_EQ(DirectoryLister::fileSystemTypeName(0x482B), "hfs");
+    EXPECT_EQ(DirectoryLister::fileSystemTypeName(0x12345), "unknown");
+    QTemporaryDir dir;
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
+    ::close(fd);
+    ASSERT_TRUE(volume);
+    EXPECT_GT(volume->blockSize, 0);
+}
+
+TEST(DirectoryListerTest, FoldersOfOtherMountsAreMountPoints)
+{
+    // The system's own mounts below the root (no bind mount can be made in
+    // every test environment).
+    const Listed listed = list(QStringLiteral("/"));
+    ASSERT_EQ(listed.openError, 0);
+    int checked = 0;
+    for (const BulkEntry& entry : listed.entries) {
+        if (entry.name == "proc" || entry.name == "sys") {
+            EXPECT_TRUE(entry.mountPoint) << entry.name;
+            ++checked;
+        }
+        if (entry.name == "usr" || entry.name == "etc") {
+            EXPECT_FALSE(entry.mountPoint) << entry.name; // plain folders of the root's volume here
+        }
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no system mount below the root here";
+}
