@@ -3,6 +3,7 @@
 #include "engine/ANSI.h"
 #include "engine/ZiveCLI.h"
 #include "platform/ChildProcess.h"
+#include "platform/GuiThread.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -82,6 +83,8 @@ QStringList ZiveInstaller::environment()
 Expected<Done, ZiveInstallError> ZiveInstaller::install(const ZiveInstallPlan& plan, std::chrono::milliseconds timeout,
                                                         const OutputHandler& onOutput)
 {
+    if (GuiThread::refusesBlockingWait("ZiveInstaller::install"))
+        return unexpected(ZiveInstallError::refusedOnGuiThread());
     {
         std::lock_guard lock(m_lock);
         m_cancelled = false;
