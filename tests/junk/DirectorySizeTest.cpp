@@ -256,7 +256,8 @@ TEST_F(DirectorySizeTest, AnotherMountInsideTheTreeIsNeverEntered)
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
                 || ::mount("tmpfs", volume.constData(), "tmpfs", 0, "size=1m") != 0)
                 return false;
-            const int fd = ::open((volume + "/inside").constData(), O_CREAT | O_WRONLY, 0600);
+            const QByteArray inside = volume + "/inside";
+            const int fd = ::open(inside.constData(), O_CREAT | O_WRONLY, 0600);
             const bool written = fd >= 0 && ::write(fd, QByteArray(65536, 'x').constData(), 65536) == 65536;
             ::close(fd);
             return written;

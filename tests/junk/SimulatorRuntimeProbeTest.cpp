@@ -152,7 +152,7 @@ TEST_F(SimulatorRuntimeToolTest, RefusedOnTheGuiThread)
         EXPECT_EQ(SimulatorRuntimeProbe::run(path("tool"), {s("simctl")}, 10), std::nullopt);
         EXPECT_TRUE(SimulatorRuntimeProbe::unavailable(tool()).isEmpty());
     }
-    EXPECT_TRUE(calls().isEmpty()) << "the tool never started";
+    EXPECT_FALSE(QFile::exists(path("calls.log"))) << "the tool never started";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEBUG_DEATH((void)SimulatorRuntimeProbe::unavailable(tool()), "GUI thread");
 }
