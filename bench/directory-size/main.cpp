@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -88,12 +89,13 @@ int main(int argc, char* argv[])
     QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/larkspan-bench-XXXXXX"));
     const bool given = argc > 2;
     const QString root = given ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    std::optional<Built> built;
     if (!given || !QFileInfo::exists(root)) {
         std::printf("building %d files under %s ...\n", files, qPrintable(root));
         std::fflush(stdout);
-        const Built built = buildTree(root, files);
-        std::printf("built: %d files, %lld bytes allocated to them (lstat)\n", built.files,
-                    static_cast<long long>(built.allocated));
+        built = buildTree(root, files);
+        std::printf("built: %d files, %lld bytes allocated to them (lstat)\n", built->files,
+                    static_cast<long long>(built->allocated));
     } else {
         std::printf("measuring the existing tree %s\n", qPrintable(root));
     }
@@ -136,6 +138,10 @@ int main(int argc, char* argv[])
     std::printf("du -s:         %.1f ms best of %d (%s bytes, folders included; cpu %.1f ms a run)\n", duMs, rounds,
                 duOutput.trimmed().split('\t').value(0).constData(),
                 (cpuMs(children.ru_utime) + cpuMs(children.ru_stime)) / (rounds + 1));
+    if (built) {
+        std::printf("check: DirectorySize %s the built files' allocation\n",
+                    bytes == built->allocated ? "equals" : "DIFFERS FROM");
+    }
     std::printf("ratio (walk / du): %.2f\n", walkMs / duMs);
     // Removing the temporary tree takes a while: the figures come first.
     std::fflush(stdout);
