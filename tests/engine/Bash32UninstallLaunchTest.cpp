@@ -336,7 +336,8 @@ TEST(Bash32UninstallLaunchTest, RunnerLaunchesTheStagedEngine)
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->apps.size(), 3);
     EXPECT_FALSE(rows->partial);
-    const auto status = TestEnvironment::offGuiThread([&] { return cli.run({QStringLiteral("status")}, std::nullopt, 10s); });
+    const auto status = TestEnvironment::offGuiThread(
+        [&] { return cli.run({QStringLiteral("status")}, std::nullopt, 10s); });
     ASSERT_TRUE(status);
 
     const QList<QByteArray> lines = readAll(dir.filePath(QStringLiteral("log"))).split('\n');

@@ -86,7 +86,8 @@ TEST(ZiveCLIJsonTest, RunJsonCutsAndDecodes)
     ScopedEnv noise("STANDIN_NOISE", "1");
     ScopedEnv escapes("STANDIN_ESCAPES", "1");
     f.can("status.json", R"({"host": "mac", "uptime_seconds": 42, "extra": [1]})");
-    const auto probe = TestEnvironment::offGuiThread([&] { return f.cli.runJSON<Probe>({QStringLiteral("status")}, 10s); });
+    const auto probe = TestEnvironment::offGuiThread(
+        [&] { return f.cli.runJSON<Probe>({QStringLiteral("status")}, 10s); });
     ASSERT_TRUE(probe) << probe.error().description().toStdString();
     EXPECT_EQ(probe->host, QStringLiteral("mac"));
     EXPECT_EQ(probe->uptimeSeconds, 42);
@@ -101,7 +102,8 @@ TEST(ZiveCLIJsonTest, StandInAnswersDecodeIntoTheEngineRecords)
     cli.setOverridePath(StandInEngine::install(dir.filePath(QStringLiteral("prefix"))));
     ScopedEnv noise("STANDIN_NOISE", "1");
 
-    const auto status = TestEnvironment::offGuiThread([&] { return cli.runJSON<ZiveStatus>({QStringLiteral("status")}, 45s); });
+    const auto status = TestEnvironment::offGuiThread(
+        [&] { return cli.runJSON<ZiveStatus>({QStringLiteral("status")}, 45s); });
     ASSERT_TRUE(status) << status.error().description().toStdString();
     EXPECT_EQ(status->host, QStringLiteral("demo-mac"));
     EXPECT_EQ(status->memory.pressure, QStringLiteral("warn"));
@@ -116,7 +118,8 @@ TEST(ZiveCLIJsonTest, StandInAnswersDecodeIntoTheEngineRecords)
     EXPECT_EQ(history->deletions.size(), 3);
 
     const QString folder = QStringLiteral("/Users/demo/Quoted \"Stuff\"");
-    const auto scan = TestEnvironment::offGuiThread([&] { return cli.runJSON<ZiveDiskScan>({QStringLiteral("analyze"), QStringLiteral("--json"), folder}, 900s); });
+    const auto scan = TestEnvironment::offGuiThread(
+        [&] { return cli.runJSON<ZiveDiskScan>({QStringLiteral("analyze"), QStringLiteral("--json"), folder}, 900s); });
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->path, folder);
     ASSERT_EQ(scan->entries.size(), 5);
@@ -163,8 +166,10 @@ TEST(ZiveCLIJsonTest, RunJsonFailures)
     f.cli.setOverridePath(std::nullopt);
     ZiveCLI missing{ZiveCLI::Setup{.wellKnownPaths = {}, .shellLookupLimit = 1ms}};
     ScopedEnv shell("SHELL", "/nonexistent/shell");
-    EXPECT_EQ(TestEnvironment::offGuiThread([&] { return missing.runJSON<Probe>(status, 10s); }).error(), ZiveCLIError::notInstalled());
-    EXPECT_EQ(TestEnvironment::offGuiThread([&] { return f.cli.runJSON<Probe>({QStringLiteral("optimize")}, 10s); }).error().kind,
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return missing.runJSON<Probe>(status, 10s); }).error(), ZiveCLIError::notInstalled());
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return f.cli.runJSON<Probe>({QStringLiteral("optimize")}, 10s); }).error().kind,
               ZiveCLIError::Kind::commandFailed);
 }
 

@@ -205,7 +205,8 @@ TEST(ZiveInstallErrorText, DescriptionsNeverNameTheEngine)
 TEST_F(ZiveInstallerRun, HomebrewRouteSucceedsWithCleanProgressLines)
 {
     QStringList lines;
-    const auto outcome = TestEnvironment::offGuiThread([&] { return installer.install(brewPlan(), 30s, [&lines](const QString& line) { lines.append(line); }); });
+    const auto outcome = TestEnvironment::offGuiThread(
+        [&] { return installer.install(brewPlan(), 30s, [&lines](const QString& line) { lines.append(line); }); });
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
     EXPECT_EQ(readAll(marker), QStringLiteral("install\nzive\n"));
     ASSERT_FALSE(lines.isEmpty());
@@ -253,7 +254,8 @@ TEST_F(ZiveInstallerRun, TimeLimitStopsEvenAnInstallerThatIgnoresTerminate)
 TEST_F(ZiveInstallerRun, CancelDuringTheRunAndBeforeTheLaunch)
 {
     ScopedEnv env("LARKSPAN_STAND_IN_BREW", "hang");
-    const auto outcome = TestEnvironment::offGuiThread([&] { return installer.install(brewPlan(), 30s, [this](const QString&) { installer.cancel(); }); });
+    const auto outcome = TestEnvironment::offGuiThread(
+        [&] { return installer.install(brewPlan(), 30s, [this](const QString&) { installer.cancel(); }); });
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), ZiveInstallError::cancelled());
 
@@ -290,7 +292,8 @@ TEST_F(ZiveInstallerRun, RefusedOnTheGuiThread)
 
 TEST_F(ZiveInstallerRun, MissingExecutableIsALaunchFailure)
 {
-    const auto outcome = TestEnvironment::offGuiThread([&] { return installer.install({ZiveInstallMethod::homebrew, folder.filePath(QStringLiteral("brew")), {}}, 5s); });
+    const auto outcome = TestEnvironment::offGuiThread(
+        [&] { return installer.install({ZiveInstallMethod::homebrew, folder.filePath(QStringLiteral("brew")), {}}, 5s); });
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().kind, ZiveInstallError::Kind::launchFailed);
     EXPECT_TRUE(outcome.error().description().startsWith(QStringLiteral("Couldn’t start the cleanup engine installer: ")))
@@ -306,7 +309,8 @@ TEST_F(ZiveInstallerRun, ScriptRouteRunsOnlyTheVerifiedDownload)
     ZiveInstallScript script = standInScript();
     script.location = QStringLiteral("https://downloads.example.invalid/install.sh?v='1'&x=$(touch%20pwned)");
     QStringList lines;
-    auto outcome = TestEnvironment::offGuiThread([&] { return installer.install(scriptPlan(script), 30s, [&lines](const QString& line) { lines.append(line); }); });
+    auto outcome = TestEnvironment::offGuiThread(
+        [&] { return installer.install(scriptPlan(script), 30s, [&lines](const QString& line) { lines.append(line); }); });
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
     EXPECT_EQ(readAll(marker), QStringLiteral("ran\n"));
     EXPECT_EQ(readAll(fetchLog).trimmed(), QUrl(script.location).toString(QUrl::FullyEncoded));

@@ -82,7 +82,8 @@ TEST_F(SimulatorRuntimeToolTest, ListsTheOfferedRuntimesThroughTheTool)
     addRow("DEF-2", R"({"deletable": true, "state": "Ready"})");
     addRow("GHI-3", "{\"deletable\": true, \"state\": \"unusable\", \"name\": \"bad \xff byte\"}");
 
-    const QList<SystemJunkCandidate> candidates = TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::unavailable(tool()); });
+    const QList<SystemJunkCandidate> candidates = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::unavailable(tool()); });
     ASSERT_EQ(candidates.size(), 2);
     EXPECT_EQ(candidates.at(0).simulatorIdentifier, s("ABC-1"));
     EXPECT_EQ(candidates.at(0).name, s("iOS 16.4"));
@@ -94,7 +95,8 @@ TEST_F(SimulatorRuntimeToolTest, ListsTheOfferedRuntimesThroughTheTool)
     // A failing tool, a missing tool: nothing offered.
     writeBytes(path("list-fails"), "");
     EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::unavailable(tool()); }).isEmpty());
-    EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::unavailable({path("missing-tool"), 10, 10}); }).isEmpty());
+    EXPECT_TRUE(TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::unavailable({path("missing-tool"), 10, 10}); }).isEmpty());
 }
 
 TEST_F(SimulatorRuntimeToolTest, DeletesEachRuntimeAfterAFreshListAndPassesTheTrimmedIdentifier)
@@ -121,7 +123,8 @@ TEST_F(SimulatorRuntimeToolTest, DeletesEachRuntimeAfterAFreshListAndPassesTheTr
     expected << list << s("<simctl><runtime><delete><ABC-1>") << list << list << list << list << list << list
              << s("<simctl><runtime><delete><XYZ-9>");
     EXPECT_EQ(calls(), expected);
-    EXPECT_EQ(TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::deleteRuntimes({}, tool()); }), DeleteOutcome{});
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::deleteRuntimes({}, tool()); }), DeleteOutcome{});
 }
 
 TEST_F(SimulatorRuntimeToolTest, ADeletionPastItsTimeLimitIsKilledAndReportedNotDeleted)
@@ -131,7 +134,8 @@ TEST_F(SimulatorRuntimeToolTest, ADeletionPastItsTimeLimitIsKilledAndReportedNot
 
     QElapsedTimer timer;
     timer.start();
-    const DeleteOutcome outcome = TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}, tool(0.3)); });
+    const DeleteOutcome outcome = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}, tool(0.3)); });
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_TRUE(outcome.removed.isEmpty());
     EXPECT_EQ(outcome.failed, (QList<Failure>{{s("ABC-1"), kCouldNotDelete}}));
@@ -160,8 +164,10 @@ TEST_F(SimulatorRuntimeToolTest, RefusedOnTheGuiThread)
 TEST_F(SimulatorRuntimeToolTest, UnderUnitTestsTheSystemToolNeverRuns)
 {
     EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::unavailable(); }).isEmpty());
-    EXPECT_EQ(TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::run(s("/usr/bin/xcrun"), {s("simctl")}, 1); }), std::nullopt);
-    const DeleteOutcome outcome = TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}); });
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::run(s("/usr/bin/xcrun"), {s("simctl")}, 1); }), std::nullopt);
+    const DeleteOutcome outcome = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}); });
     EXPECT_EQ(outcome.failed, (QList<Failure>{{s("ABC-1"), kUnrecognized}}));
 }
 
@@ -188,14 +194,17 @@ TEST_F(SimulatorRuntimeFixtureTest, AnswersFromTheSimulatedListAndRecordsDeletio
         [](LarkspanRuntime::Doubles& doubles) { doubles.simulatorDeletes.insert(s("ABC-1")); });
 
     // The system tool is never asked in fixture mode.
-    const QList<SystemJunkCandidate> candidates = TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::unavailable(); });
+    const QList<SystemJunkCandidate> candidates = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::unavailable(); });
     ASSERT_EQ(candidates.size(), 2);
     EXPECT_EQ(candidates.at(0).simulatorIdentifier, s("ABC-1"));
     EXPECT_EQ(candidates.at(0).sectionName, s("Unavailable Simulator Runtimes"));
     EXPECT_EQ(candidates.at(0).source, SystemJunkSource::simulator);
-    EXPECT_EQ(TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::currentDeletableIdentifiers(); }), (QSet<QString>{s("ABC-1"), s("XYZ-9")}));
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::currentDeletableIdentifiers(); }), (QSet<QString>{s("ABC-1"), s("XYZ-9")}));
 
-    const DeleteOutcome outcome = TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::deleteRuntimes({s(" ABC-1"), s("XYZ-9"), s("USE-4")}); });
+    const DeleteOutcome outcome = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::deleteRuntimes({s(" ABC-1"), s("XYZ-9"), s("USE-4")}); });
     EXPECT_EQ(outcome.removed, QStringList{s(" ABC-1")});
     EXPECT_EQ(outcome.failed, (QList<Failure>{{s("XYZ-9"), kCouldNotDelete}, {s("USE-4"), kUnrecognized}}));
     EXPECT_EQ(LarkspanRuntime::currentDoubles()->removedSimulators, (QStringList{s("ABC-1"), s("XYZ-9")}));
@@ -205,7 +214,8 @@ TEST_F(SimulatorRuntimeFixtureTest, WithoutASimulatedListNothingIsOfferedOrDelet
 {
     LarkspanRuntime::adopt({s("larkspan"), s("--fixture-home"), fixture.path()}, {});
     EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::unavailable(); }).isEmpty());
-    const DeleteOutcome outcome = TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}); });
+    const DeleteOutcome outcome = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}); });
     EXPECT_EQ(outcome.failed, (QList<Failure>{{s("ABC-1"), kUnrecognized}}));
     EXPECT_TRUE(LarkspanRuntime::currentDoubles()->removedSimulators.isEmpty());
 }

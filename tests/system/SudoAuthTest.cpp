@@ -116,10 +116,12 @@ TEST_F(SudoAuthTest, PrivilegedRunsAreNonInteractiveWithNothingOnTheirInput)
     const QString sudo = tools.write(QStringLiteral("sudo"),
                                      "printf '%s|' \"$@\" > '" + args.toUtf8() + "'; cat > '" + input.toUtf8()
                                          + "'; exit 7");
-    EXPECT_EQ(TestEnvironment::offGuiThread([&] { return SudoAuth::runSudo({QStringLiteral("--"), QStringLiteral("/usr/bin/killall"), QStringLiteral("-HUP")}, sudo); }), 7);
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return SudoAuth::runSudo({QStringLiteral("--"), QStringLiteral("/usr/bin/killall"), QStringLiteral("-HUP")}, sudo); }), 7);
     EXPECT_EQ(contents(args), QByteArray("-n|--|/usr/bin/killall|-HUP|"));
     EXPECT_EQ(contents(input), QByteArray());
-    EXPECT_EQ(TestEnvironment::offGuiThread([&] { return SudoAuth::runSudo({QStringLiteral("-k")}, tools.path(QStringLiteral("missing"))); }), 1);
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return SudoAuth::runSudo({QStringLiteral("-k")}, tools.path(QStringLiteral("missing"))); }), 1);
 }
 
 TEST_F(SudoAuthTest, ThePasswordTravelsOnlyThroughTheInputPipe)
@@ -128,13 +130,16 @@ TEST_F(SudoAuthTest, ThePasswordTravelsOnlyThroughTheInputPipe)
     const QString input = tools.path(QStringLiteral("input"));
     const QString accepting = tools.write(
         QStringLiteral("sudo-ok"), "printf '%s|' \"$@\" > '" + args.toUtf8() + "'; cat > '" + input.toUtf8() + "'");
-    EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return SudoAuth::authenticate(QStringLiteral(" p\u00e4ss word "), accepting); }));
+    EXPECT_TRUE(TestEnvironment::offGuiThread(
+        [&] { return SudoAuth::authenticate(QStringLiteral(" p\u00e4ss word "), accepting); }));
     EXPECT_EQ(contents(args), QByteArray("-S|-p||-v|"));
     EXPECT_EQ(contents(input), QByteArray(" p\xc3\xa4ss word \n"));
 
     const QString refusing = tools.write(QStringLiteral("sudo-no"), "cat > /dev/null; exit 1");
-    EXPECT_FALSE(TestEnvironment::offGuiThread([&] { return SudoAuth::authenticate(QStringLiteral("wrong"), refusing); }));
-    EXPECT_FALSE(TestEnvironment::offGuiThread([&] { return SudoAuth::authenticate(QStringLiteral("x"), tools.path(QStringLiteral("missing"))); }));
+    EXPECT_FALSE(TestEnvironment::offGuiThread(
+        [&] { return SudoAuth::authenticate(QStringLiteral("wrong"), refusing); }));
+    EXPECT_FALSE(TestEnvironment::offGuiThread(
+        [&] { return SudoAuth::authenticate(QStringLiteral("x"), tools.path(QStringLiteral("missing"))); }));
 }
 
 TEST_F(SudoAuthTest, WithoutSudoTheSessionIsAskedForAndRefused)
