@@ -12,9 +12,14 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <cerrno>
+#include <climits>
 #include <mutex>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace Bash32UninstallLaunch {
@@ -67,6 +72,47 @@ bool writeExecutable(const QString& text, const QString& path)
     return ::chmod(QFile::encodeName(path).constData(), 0755) == 0;
 }
 
+struct Entry {
+    QString name;
+    bool realFolder = false; // a folder, not a symbolic link to one
+};
+
+// Every entry of a folder, or nothing when any part of the listing fails: a
+// folder that cannot be read completely must never pass for an empty one.
+std::optional<QList<Entry>> listFolder(const QString& folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    QList<Entry> entries;
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            complete = errno == 0;
+            break;
+        }
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        struct stat info {};
+        const QString name = QFile::decodeName(raw);
+        // A name our paths cannot carry back to the same bytes could not be
+        // linked faithfully.
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0
+            || QFile::encodeName(name) != raw) {
+            complete = false;
+            break;
+        }
+        entries.append({name, S_ISDIR(info.st_mode)});
+    }
+    ::closedir(dir);
+    if (!complete)
+        return std::nullopt;
+    return entries;
+}
+
 // Mirrors `source` into `destination`: real folders are descended into,
 // everything else (files, and symbolic links to anything) becomes a symbolic
 // link to the engine's own entry, except brew.sh, which is written patched.
@@ -75,20 +121,59 @@ bool mirror(const QString& source, const QString& destination, const QString& re
 {
     if (!QDir().mkpath(destination))
         return false;
-    const QFileInfoList entries =
-        QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        const QString target = destination + QLatin1Char('/') + name;
-        const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-        const QString entryPath = source + QLatin1Char('/') + name;
-        if (entry.isDir() && !entry.isSymLink()) {
+    const std::optional<QList<Entry>> entries = listFolder(source);
+    if (!entries)
+        return false;
+    for (const Entry& entry : *entries) {
+        const QString target = destination + QLatin1Char('/') + entry.name;
+        const QString path = relative.isEmpty() ? entry.name : relative + QLatin1Char('/') + entry.name;
+        const QString entryPath = source + QLatin1Char('/') + entry.name;
+        if (entry.realFolder) {
             if (!mirror(entryPath, target, path, patchedBrew))
                 return false;
         } else if (path == kBrewPath) {
             if (!writeAtomically(patchedBrew, target))
                 return false;
         } else if (!QFile::link(entryPath, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A symbolic link's text as written, or nothing.
+QByteArray linkTarget(const QString& link)
+{
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(link).constData(), target.data(), size_t(target.size()));
+    if (length < 0 || length >= target.size())
+        return {};
+    target.truncate(length);
+    return target;
+}
+
+// Whether `destination` mirrors every entry of `source` as mirror() makes it:
+// the same real folders, a link to each other entry, a file for brew.sh. A
+// copy left incomplete, or an engine that gained files since, fails.
+bool mirrorIsComplete(const QString& source, const QString& destination, const QString& relative)
+{
+    const std::optional<QList<Entry>> entries = listFolder(source);
+    if (!entries)
+        return false;
+    for (const Entry& entry : *entries) {
+        const QString target = destination + QLatin1Char('/') + entry.name;
+        const QString path = relative.isEmpty() ? entry.name : relative + QLatin1Char('/') + entry.name;
+        struct stat info {};
+        if (::lstat(QFile::encodeName(target).constData(), &info) != 0)
+            return false;
+        if (entry.realFolder) {
+            if (!S_ISDIR(info.st_mode) || !mirrorIsComplete(source + QLatin1Char('/') + entry.name, target, path))
+                return false;
+        } else if (path == kBrewPath) {
+            if (!S_ISREG(info.st_mode))
+                return false;
+        } else if (!S_ISLNK(info.st_mode)
+                   || linkTarget(target) != QFile::encodeName(source + QLatin1Char('/') + entry.name)) {
             return false;
         }
     }
@@ -135,7 +220,8 @@ std::optional<QString> prepare(const QString& real, const QString& root)
 
     if (ChildProcess::isExecutableFile(stagedLauncher)) {
         const std::optional<QString> stagedBrew = readUtf8(stagedLibexec + QLatin1Char('/') + kBrewPath);
-        if (stagedBrew && stagedBrew->contains(guardedLoop()) && !stagedBrew->contains(vulnerableLoop()))
+        if (stagedBrew && stagedBrew->contains(guardedLoop()) && !stagedBrew->contains(vulnerableLoop())
+            && mirrorIsComplete(*scriptDir, stagedLibexec, QString()))
             return stagedLauncher;
     }
 
@@ -146,7 +232,15 @@ std::optional<QString> prepare(const QString& real, const QString& root)
         ~RemoveStaging() { removeStaged(path); }
     } cleanup{staging};
 
-    if (!mirror(*scriptDir, staging + QStringLiteral("/libexec"), QString(), patched))
+    // The whole copy, launcher included, is made and checked in the staging
+    // folder; only a complete one is renamed into place.
+    const QString stagingLibexec = staging + QStringLiteral("/libexec");
+    if (!mirror(*scriptDir, stagingLibexec, QString(), patched))
+        return std::nullopt;
+    const std::optional<QString> rewritten = rewriteLauncher(*launcher, stagedLibexec);
+    if (!rewritten || !writeExecutable(*rewritten, staging + QStringLiteral("/mo")))
+        return std::nullopt;
+    if (!mirrorIsComplete(*scriptDir, stagingLibexec, QString()))
         return std::nullopt;
     if (!QDir().mkpath(root))
         return std::nullopt;
@@ -160,14 +254,6 @@ std::optional<QString> prepare(const QString& real, const QString& root)
         }
     }
     if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(staged).constData()) != 0)
-        return std::nullopt;
-
-    const std::optional<QString> rewritten = rewriteLauncher(*launcher, stagedLibexec);
-    if (!rewritten) {
-        removeStaged(staged);
-        return std::nullopt;
-    }
-    if (!writeExecutable(*rewritten, stagedLauncher))
         return std::nullopt;
     return stagedLauncher;
 }

@@ -4,6 +4,7 @@
 #include "engine/Bash32UninstallLaunch.h"
 #include "engine/BrandCopy.h"
 #include "platform/ChildProcess.h"
+#include "platform/GuiThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,6 +242,8 @@ Expected<CommandResult, ZiveCLIError> ZiveCLI::run(const QStringList& arguments,
                                                    std::chrono::milliseconds timeout,
                                                    const OutputHandler& onOutput)
 {
+    if (GuiThread::refusesBlockingWait("ZiveCLI::run"))
+        return unexpected(ZiveCLIError::refusedOnGuiThread());
     if (const std::optional<QString> message = guardRefusal(arguments))
         return unexpected(ZiveCLIError::commandFailed(refusal(arguments, *message)));
     if (const std::optional<QString> message = optionLikeValueRefusal(arguments))

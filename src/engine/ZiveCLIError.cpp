@@ -27,6 +27,11 @@ ZiveCLIError ZiveCLIError::notInstalled()
     return {Kind::notInstalled, {}, {}};
 }
 
+ZiveCLIError ZiveCLIError::refusedOnGuiThread()
+{
+    return {Kind::refusedOnGuiThread, {}, {}};
+}
+
 QString ZiveCLIError::description() const
 {
     switch (kind) {
@@ -52,6 +57,8 @@ QString ZiveCLIError::description() const
         return QStringLiteral("Couldn\u2019t read the cleanup engine\u2019s output. It may have changed its format.");
     case Kind::notInstalled:
         return QStringLiteral("The cleanup engine isn\u2019t installed.");
+    case Kind::refusedOnGuiThread:
+        return QStringLiteral("The cleanup engine doesn\u2019t run on the interface thread.");
     }
     return {};
 }

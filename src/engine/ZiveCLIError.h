@@ -12,6 +12,7 @@ struct ZiveCLIError {
         commandFailed,  // result: a refused command, or a non-zero exit where one is required
         decodingFailed, // detail: the arguments joined with single spaces
         notInstalled,
+        refusedOnGuiThread, // the run would have frozen the interface
     };
 
     Kind kind = Kind::notInstalled;
@@ -23,6 +24,7 @@ struct ZiveCLIError {
     static ZiveCLIError commandFailed(const CommandResult& result);
     static ZiveCLIError decodingFailed(const QStringList& arguments);
     static ZiveCLIError notInstalled();
+    static ZiveCLIError refusedOnGuiThread();
 
     // A launch detail that names the engine is withheld from the text and
     // written to standard error instead.

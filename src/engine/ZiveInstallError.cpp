@@ -38,6 +38,11 @@ ZiveInstallError ZiveInstallError::timedOut()
     return {Kind::timedOut, 0, {}};
 }
 
+ZiveInstallError ZiveInstallError::refusedOnGuiThread()
+{
+    return {Kind::refusedOnGuiThread, 0, {}};
+}
+
 QString ZiveInstallError::description() const
 {
     switch (kind) {
@@ -50,6 +55,8 @@ QString ZiveInstallError::description() const
         return QStringLiteral("Installation was cancelled.");
     case Kind::timedOut:
         return QStringLiteral("Installing the cleanup engine took too long and was stopped.");
+    case Kind::refusedOnGuiThread:
+        return QStringLiteral("The cleanup engine installer doesn’t run on the interface thread.");
     }
     return {};
 }

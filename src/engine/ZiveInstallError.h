@@ -9,6 +9,7 @@ struct ZiveInstallError {
         failed,       // status and detail: the installer's exit status and last line
         cancelled,
         timedOut,
+        refusedOnGuiThread, // the install would have frozen the interface
     };
 
     Kind kind = Kind::failed;
@@ -19,6 +20,7 @@ struct ZiveInstallError {
     static ZiveInstallError failed(qint32 status, const QString& detail);
     static ZiveInstallError cancelled();
     static ZiveInstallError timedOut();
+    static ZiveInstallError refusedOnGuiThread();
 
     // A detail that names the engine is withheld (written to standard error)
     // and a fixed sentence stands in.

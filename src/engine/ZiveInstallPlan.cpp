@@ -80,6 +80,23 @@ QString ZiveInstallPlan::defaultShell()
     return shell.isEmpty() ? QStringLiteral("/bin/zsh") : shell;
 }
 
+bool ZiveInstallPlan::isShFamily(const QString& shell)
+{
+    static const QStringList family = {
+        QStringLiteral("sh"),   QStringLiteral("bash"), QStringLiteral("zsh"),   QStringLiteral("dash"),
+        QStringLiteral("ksh"),  QStringLiteral("ksh93"), QStringLiteral("mksh"), QStringLiteral("pdksh"),
+        QStringLiteral("ash"),  QStringLiteral("yash"), QStringLiteral("posh"),
+    };
+    return family.contains(QFileInfo(shell).fileName());
+}
+
+QString ZiveInstallPlan::scriptShell(const QString& loginShell)
+{
+    if (QFileInfo(loginShell).isAbsolute() && isShFamily(loginShell))
+        return loginShell;
+    return QStringLiteral("/bin/sh");
+}
+
 ZiveInstallPlan ZiveInstallPlan::make(const std::function<bool(const QString&)>& fileExists, const QString& shell,
                                       const ZiveInstallScript& script)
 {
@@ -87,7 +104,7 @@ ZiveInstallPlan ZiveInstallPlan::make(const std::function<bool(const QString&)>&
         if (fileExists(brew))
             return {ZiveInstallMethod::homebrew, brew, {QStringLiteral("install"), QStringLiteral("zive")}};
     }
-    return {ZiveInstallMethod::script, shell, {QStringLiteral("-lc"), scriptCommand(script)}};
+    return {ZiveInstallMethod::script, scriptShell(shell), {QStringLiteral("-lc"), scriptCommand(script)}};
 }
 
 QString ZiveInstallPlan::scriptCommand(const ZiveInstallScript& script)
@@ -96,7 +113,10 @@ QString ZiveInstallPlan::scriptCommand(const ZiveInstallScript& script)
         return refusalCommand(*reason);
 
     const QString location = QUrl(script.location.trimmed(), QUrl::StrictMode).toString(QUrl::FullyEncoded);
+    // Private while downloading and checking; the install itself creates its
+    // files as the user's other programs do.
     const QStringList lines = {
+        QStringLiteral("user_umask=$(umask)"),
         QStringLiteral("umask 077"),
         QStringLiteral("dir=$(mktemp -d \"${TMPDIR:-/tmp}/larkspan-install.XXXXXX\") || "
                        "{ echo 'Couldn’t prepare a private folder for the installer.' >&2; exit 1; }"),
@@ -114,6 +134,7 @@ QString ZiveInstallPlan::scriptCommand(const ZiveInstallScript& script)
         QStringLiteral("if [ \"$actual\" != ") + shellQuoted(normalizedDigest(script.sha256))
             + QStringLiteral(" ]; then echo 'The downloaded installer didn’t match its expected checksum, "
                              "so it was not run.' >&2; exit 1; fi"),
+        QStringLiteral("umask \"$user_umask\""),
         QStringLiteral("/bin/bash \"$script\""),
         QStringLiteral("status=$?"),
         QStringLiteral("rm -rf \"$dir\""),

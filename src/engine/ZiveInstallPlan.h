@@ -27,7 +27,9 @@ struct ZiveInstallScript {
 };
 
 // How the missing engine is installed: Homebrew when a Homebrew executable
-// exists, otherwise the verified install script run by the login shell.
+// exists, otherwise the verified install script run by the login shell, or
+// by /bin/sh as a login shell when the user's shell does not speak the POSIX
+// shell language the command is written in (fish, tcsh, nushell, ...).
 struct ZiveInstallPlan {
     ZiveInstallMethod method = ZiveInstallMethod::homebrew;
     QString executablePath;
@@ -41,6 +43,12 @@ struct ZiveInstallPlan {
     static bool isExecutableFile(const QString& path);
     // $SHELL, or "/bin/zsh" when it is unset or empty.
     static QString defaultShell();
+    // Whether a shell, by its file name, reads the POSIX shell language (sh,
+    // bash, zsh, dash, ksh and their kin).
+    static bool isShFamily(const QString& shell);
+    // The shell that runs the script route: the login shell when it is of the
+    // sh family and named by its full path, otherwise "/bin/sh".
+    static QString scriptShell(const QString& loginShell);
 
     static ZiveInstallPlan make(const std::function<bool(const QString&)>& fileExists = isExecutableFile,
                                 const QString& shell = defaultShell(),
@@ -48,9 +56,10 @@ struct ZiveInstallPlan {
 
     // The shell command of the script route: download once into a private
     // temporary folder (https only), check the SHA-256 digest of that file,
-    // and run that same file with bash only when it matches. Every value
-    // from the configuration reaches the line single-quoted. An unusable
-    // configuration gives a command that only explains why and fails.
+    // and run that same file with bash only when it matches, under the
+    // user's own umask. Every value from the configuration reaches the line
+    // single-quoted. An unusable configuration gives a command that only
+    // explains why and fails.
     static QString scriptCommand(const ZiveInstallScript& script);
 
     // The last non-empty line of a text, trimmed, or nothing.

@@ -3,6 +3,7 @@
 #include "engine/ANSI.h"
 #include "engine/ZiveCLI.h"
 #include "platform/ChildProcess.h"
+#include "platform/GuiThread.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -83,6 +84,8 @@ Expected<Done, ZiveInstallError> ZiveInstaller::install(const ZiveInstallPlan& p
                                                         const OutputHandler& onOutput,
                                                         std::shared_ptr<std::atomic_bool> cancelRequest)
 {
+    if (GuiThread::refusesBlockingWait("ZiveInstaller::install"))
+        return unexpected(ZiveInstallError::refusedOnGuiThread());
     {
         std::lock_guard lock(m_lock);
         m_cancelled = false;

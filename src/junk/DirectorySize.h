@@ -15,7 +15,8 @@ namespace DirectorySize {
 // counted, hard links counted once per link. With `logicalWhenUnallocated`, a
 // file with no allocated blocks (inline data, all holes) counts its length.
 // Absent only when the walk cannot start: `path` is not a folder, is a link,
-// or cannot be read at all. Unreadable subfolders add nothing.
+// or cannot be read at all. Unreadable subfolders add nothing; a folder on
+// another mount (another volume, a bind mount) is never entered.
 std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallocated);
 
 // Maps items in parallel on the global pool, results in item order. Fewer than

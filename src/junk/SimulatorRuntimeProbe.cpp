@@ -2,6 +2,7 @@
 
 #include "junk/SimulatorRuntimeList.h"
 #include "platform/ChildProcess.h"
+#include "platform/GuiThread.h"
 #include "system/LarkspanRuntime.h"
 
 #include <QMutexLocker>
@@ -70,6 +71,8 @@ QString deleteFailedMessage()
 
 std::optional<QString> run(const QString& executable, const QStringList& arguments, double timeoutSeconds)
 {
+    if (GuiThread::refusesBlockingWait("SimulatorRuntimeProbe::run"))
+        return std::nullopt;
     if (LarkspanRuntime::isRunningUnitTests() && executable == systemExecutable())
         return std::nullopt;
     if (!ChildProcess::isExecutableFile(executable))

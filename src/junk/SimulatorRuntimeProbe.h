@@ -29,7 +29,8 @@ Tool systemTool();
 // Runs the tool without a shell. Its standard output as UTF-8 (invalid bytes
 // repaired) when it exits with status 0 within `timeoutSeconds`; nothing when
 // it is missing, fails to start, fails or runs out of time (then it is
-// terminated, killed if it must be, and reaped before this returns).
+// terminated, killed if it must be, and reaped before this returns), and on
+// the GUI thread, where it is refused.
 std::optional<QString> run(const QString& executable, const QStringList& arguments, double timeoutSeconds);
 
 // The runtimes offered as System Junk; none when the tool gives nothing.

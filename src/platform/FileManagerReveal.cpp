@@ -1,6 +1,7 @@
 #include "platform/FileManagerReveal.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/ProcessWaitPool.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -49,8 +50,9 @@ void reveal(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
-    // dbus-send waits for the reply, so the request runs off the caller's thread.
-    QThreadPool::globalInstance()->start([paths] {
+    // dbus-send waits for the reply, so the request runs off the caller's
+    // thread, among the other waits on child processes.
+    ProcessWaitPool::pool()->start([paths] {
         const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
         if (!dbusSend.isEmpty()) {
             ChildProcess::Request request;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 
 namespace RunningProcesses {
 
@@ -36,6 +38,44 @@ QString shortName(const QString& folder)
     return QString::fromUtf8(file.read(256)).trimmed();
 }
 
+struct LaunchEnvironment {
+    QString flatpakId;
+    QString snapName;
+    QString desktopFileId;
+};
+
+// The few variables that tell what a process was launched as. The file holds
+// the environment the process started with, NUL-separated; a huge one is read
+// only in part.
+LaunchEnvironment launchEnvironment(const QString& folder)
+{
+    LaunchEnvironment found;
+    QFile file(folder + QStringLiteral("/environ"));
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    const QByteArray bytes = file.read(1 << 20);
+    for (const QByteArray& entry : bytes.split('\0')) {
+        const auto value = [&entry](const char* key) -> std::optional<QString> {
+            const qsizetype length = qsizetype(std::strlen(key));
+            if (entry.size() <= length + 1 || !entry.startsWith(key) || entry.at(length) != '=')
+                return std::nullopt;
+            return QString::fromUtf8(entry.mid(length + 1)).trimmed();
+        };
+        if (const auto id = value("FLATPAK_ID"))
+            found.flatpakId = *id;
+        else if (const auto name = value("SNAP_NAME"))
+            found.snapName = *name;
+        else if (const auto desktop = value("GIO_LAUNCHED_DESKTOP_FILE")) {
+            QString id = desktop->section(QLatin1Char('/'), -1);
+            static const QString suffix = QStringLiteral(".desktop");
+            if (id.endsWith(suffix))
+                id.chop(suffix.size());
+            found.desktopFileId = id;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 std::vector<RunningProcess> ownedBy(uid_t uid, const QString& root)
@@ -49,7 +89,8 @@ std::vector<RunningProcess> ownedBy(uid_t uid, const QString& root)
         QString name = QFileInfo(executable).fileName();
         if (name.isEmpty())
             name = shortName(folder);
-        processes.push_back({pid, name, executable});
+        const LaunchEnvironment launched = launchEnvironment(folder);
+        processes.push_back({pid, name, executable, launched.flatpakId, launched.snapName, launched.desktopFileId});
     }
     std::sort(processes.begin(), processes.end(),
               [](const RunningProcess& a, const RunningProcess& b) { return a.pid < b.pid; });

@@ -14,6 +14,14 @@ struct RunningProcess {
     pid_t pid = 0;
     QString name;           // the executable's file name, else the kernel's short name
     QString executablePath; // absolute; a replaced or deleted file keeps its old path
+    // What the process was started as, from the environment it started with
+    // (empty when unset or unreadable): the sandboxed application's id
+    // (FLATPAK_ID), the snap's name (SNAP_NAME), and the id of the desktop
+    // file that launched it (GIO_LAUNCHED_DESKTOP_FILE without its folder and
+    // ".desktop").
+    QString flatpakId;
+    QString snapName;
+    QString desktopFileId;
     bool operator==(const RunningProcess&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
+#include "platform/GuiThread.h"
 #include "system/LarkspanRuntime.h"
 
 #include <QCoreApplication>
@@ -81,11 +82,6 @@ Reading read(const QString& fixtureName, const Tool& tool)
     return launch(tool.executable, tool.arguments);
 }
 
-bool onMainThread()
-{
-    const QCoreApplication* application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
-}
 
 } // namespace
 
@@ -126,7 +122,7 @@ Reading launch(const QString& executable, const QStringList& arguments,
         return unexpected(error(HealthReadError::Kind::FixtureMissing));
     if (LarkspanRuntime::isRunningUnitTests())
         return unexpected(error(HealthReadError::Kind::Unavailable));
-    if (onMainThread())
+    if (GuiThread::refusesBlockingWait("HealthReadRunner::launch"))
         return unexpected(error(HealthReadError::Kind::RefusedOnMainThread));
     // The disk utility and the system profiler exist only on the system they
     // were written for; elsewhere the readings are simply not available.

@@ -1,6 +1,7 @@
 #include "system/LaunchctlRunner.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/GuiThread.h"
 #include "system/LarkspanRuntime.h"
 
 #include <QFileInfo>
@@ -49,6 +50,7 @@ Result failure(const QString& message)
 QString systemDomainMessage() { return QStringLiteral("The system domain is not used."); }
 QString unavailableMessage() { return QStringLiteral("The command isn't available."); }
 QString timedOutMessage() { return QStringLiteral("The command timed out."); }
+QString guiThreadMessage() { return QStringLiteral("The command doesn\u2019t run on the interface thread."); }
 
 bool containsSystemDomain(const QStringList& arguments)
 {
@@ -63,6 +65,8 @@ bool containsSystemDomain(const QStringList& arguments)
 Result run(const QString& executable, const QStringList& arguments,
            std::optional<double> timeoutSeconds)
 {
+    if (GuiThread::refusesBlockingWait("LaunchctlRunner::run"))
+        return failure(guiThreadMessage());
     if (containsSystemDomain(arguments))
         return failure(systemDomainMessage());
 

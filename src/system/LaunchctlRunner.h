@@ -40,12 +40,14 @@ inline constexpr int kTimedOutStatus = 124;
 QString systemDomainMessage();   // "The system domain is not used."
 QString unavailableMessage();    // "The command isn't available."
 QString timedOutMessage();       // "The command timed out."
+QString guiThreadMessage();      // "The command doesn’t run on the interface thread."
 
 // An argument that is "system", begins with "system/" or contains "/system/".
 bool containsSystemDomain(const QStringList& arguments);
 
 // `executable` is an absolute path; `timeoutSeconds` nullopt: no limit. A tool
 // that ignores the terminate request at the limit is killed after one second.
+// Refused on the GUI thread (status 1, guiThreadMessage()), in every mode.
 Result run(const QString& executable, const QStringList& arguments,
            std::optional<double> timeoutSeconds);
 

@@ -1,6 +1,7 @@
 #include "system/SudoAuth.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/GuiThread.h"
 #include "system/LarkspanRuntime.h"
 
 #include <QMutex>
@@ -79,6 +80,10 @@ bool ensureSession(const QString& reason)
     }
     if (refusedUnderUnitTests())
         return false;
+    // The prompt hands over to the GUI thread and waits: from there it could
+    // never be answered.
+    if (GuiThread::refusesBlockingWait("SudoAuth::ensureSession"))
+        return false;
     if (hasSession())
         return true;
     const std::optional<QString> password = prompt(reason);
@@ -138,6 +143,8 @@ std::optional<QString> typedPassword(const std::optional<QString>& answer)
 
 int runSudo(const QStringList& arguments, const QString& sudo)
 {
+    if (GuiThread::refusesBlockingWait("SudoAuth::runSudo"))
+        return 1;
     ChildProcess::Request request;
     request.program = sudo;
     request.arguments = QStringList{QStringLiteral("-n")} + arguments;
@@ -151,6 +158,8 @@ int runSudo(const QStringList& arguments, const QString& sudo)
 
 bool authenticate(const QString& password, const QString& sudo)
 {
+    if (GuiThread::refusesBlockingWait("SudoAuth::authenticate"))
+        return false;
     ChildProcess::Request request;
     request.program = sudo;
     request.arguments = {QStringLiteral("-S"), QStringLiteral("-p"), QString(), QStringLiteral("-v")};

@@ -17,6 +17,8 @@
 // runs and rights are refused.
 //
 // Every function blocks its calling thread; call them from background work.
+// On the GUI thread the real runs and the password prompt are refused (the
+// answer is "no rights"; a debug build stops with an assertion).
 namespace SudoAuth {
 
 // Asks the user for the administrator password, showing `reason`; returns

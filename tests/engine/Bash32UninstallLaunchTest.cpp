@@ -11,8 +11,15 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <csignal>
+#include <functional>
 
+#include <linux/capability.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +159,87 @@ TEST(Bash32UninstallLaunchTest, ReusesRebuildsAndKeepsOlderFingerprints)
     EXPECT_EQ(e.stagedFolders().size(), 2);
 }
 
+// Runs `work` in a forked child without capabilities (root reads every folder
+// whatever its mode; the child cannot) and returns its answer, or nullopt
+// when the child could not drop them.
+std::optional<bool> withoutCapabilities(const std::function<bool()>& work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        char answer = 's';
+        if (::syscall(SYS_capset, &header, data) == 0)
+            answer = work() ? 'y' : 'n';
+        (void)!::write(fds[1], &answer, 1);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    char answer = 's';
+    pollfd ready{fds[0], POLLIN, 0};
+    if (pid > 0 && (::poll(&ready, 1, 20000) != 1 || ::read(fds[0], &answer, 1) != 1)) {
+        ADD_FAILURE() << "the child did not answer in time";
+        ::kill(pid, SIGKILL);
+    }
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    if (answer == 's')
+        return std::nullopt;
+    return answer == 'y';
+}
+
+// A folder of the engine that cannot be listed leaves no copy behind, and a
+// copy that lacks an entry of the engine (left by an interrupted build, or
+// older than a file the engine gained) is never reused but rebuilt.
+TEST(Bash32UninstallLaunchTest, IncompleteCopiesAreNeverUsed)
+{
+    Installation e;
+    writeScript(e.scripts + QStringLiteral("/lib/extra/tool.sh"), "echo tool\n");
+    const QByteArray closed = QFile::encodeName(e.scripts + QStringLiteral("/lib/extra"));
+    ASSERT_EQ(::chmod(closed.constData(), 0), 0);
+    const std::optional<bool> fellBack =
+        withoutCapabilities([&] { return Launch::executable(e.launcher, kList) == e.launcher; });
+    ::chmod(closed.constData(), 0755);
+    if (!fellBack)
+        GTEST_SKIP() << "capabilities cannot be dropped here";
+    EXPECT_TRUE(*fellBack);
+    EXPECT_EQ(e.stagedFolders(), QStringList()) << "neither a staged copy nor a staging folder";
+
+    const QString staged = Launch::executable(e.launcher, kList);
+    ASSERT_NE(staged, e.launcher);
+    const QString libexec = QFileInfo(staged).absolutePath() + QStringLiteral("/libexec");
+    const QString tool = libexec + QStringLiteral("/lib/extra/tool.sh");
+    EXPECT_TRUE(QFileInfo(tool).isSymLink());
+
+    ASSERT_TRUE(QFile::remove(tool));
+    EXPECT_EQ(Launch::executable(e.launcher, kList), staged);
+    EXPECT_TRUE(QFileInfo(tool).isSymLink()) << "the incomplete copy was replaced";
+
+    writeScript(e.scripts + QStringLiteral("/lib/added.sh"), "echo added\n");
+    EXPECT_EQ(Launch::executable(e.launcher, kList), staged);
+    EXPECT_EQ(QFileInfo(libexec + QStringLiteral("/lib/added.sh")).symLinkTarget(),
+              e.scripts + QStringLiteral("/lib/added.sh"));
+    EXPECT_EQ(e.stagedFolders().size(), 1);
+}
+
+// A script folder named relative to the launcher is linked as named, and the
+// copy made from it passes its own check (it is reused, not rebuilt).
+TEST(Bash32UninstallLaunchTest, RelativeScriptFolderIsStagedAndReused)
+{
+    Installation e("SCRIPT_DIR=../libexec");
+    const QString staged = Launch::executable(e.launcher, kList);
+    ASSERT_NE(staged, e.launcher);
+    const QString marker = QFileInfo(staged).absolutePath() + QStringLiteral("/marker");
+    writeScript(marker, "kept\n");
+    EXPECT_EQ(Launch::executable(e.launcher, kList), staged);
+    EXPECT_TRUE(QFile::exists(marker));
+}
+
 TEST(Bash32UninstallLaunchTest, NothingToStageGivesTheEngineItself)
 {
     {
@@ -240,7 +328,7 @@ TEST(Bash32UninstallLaunchTest, RunnerLaunchesTheStagedEngine)
     ZiveCLI cli{ZiveCLI::Setup{.wellKnownPaths = {}}};
     cli.setOverridePath(engine);
 
-    const auto list = cli.run(kList, std::nullopt, 10s);
+    const auto list = TestEnvironment::offGuiThread([&] { return cli.run(kList, std::nullopt, 10s); });
     ASSERT_TRUE(list);
     EXPECT_EQ(list->status, 0) << list->standardError.toStdString();
     const auto outcome = UninstallList::parse(list->standardOutput, list->standardError, list->status);
@@ -248,7 +336,8 @@ TEST(Bash32UninstallLaunchTest, RunnerLaunchesTheStagedEngine)
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->apps.size(), 3);
     EXPECT_FALSE(rows->partial);
-    const auto status = cli.run({QStringLiteral("status")}, std::nullopt, 10s);
+    const auto status = TestEnvironment::offGuiThread(
+        [&] { return cli.run({QStringLiteral("status")}, std::nullopt, 10s); });
     ASSERT_TRUE(status);
 
     const QList<QByteArray> lines = readAll(dir.filePath(QStringLiteral("log"))).split('\n');

@@ -231,7 +231,7 @@ TEST(CleanPlanRun, ScanReadsWhatTheStandInEngineWrote)
 
     const QString home = TestEnvironment::home();
     const QString preview = home + QStringLiteral("/.config/zive/clean-list.txt");
-    const auto plan = CleanPlan::scan(engine, preview, home);
+    const auto plan = TestEnvironment::offGuiThread([&] { return CleanPlan::scan(engine, preview, home); });
     ASSERT_TRUE(plan) << plan.error().description().toStdString();
     EXPECT_FALSE(plan->transcript.isEmpty());
     EXPECT_TRUE(plan->generatedAt);
@@ -245,7 +245,7 @@ TEST(CleanPlanRun, ScanReadsWhatTheStandInEngineWrote)
     ZiveCLI missing(ZiveCLI::Setup{{}, std::chrono::milliseconds(500)});
     missing.setOverridePath(prefix.filePath(QStringLiteral("none")));
     ScopedEnv noShell("SHELL", "/bin/false");
-    const auto failed = CleanPlan::scan(missing, preview, home);
+    const auto failed = TestEnvironment::offGuiThread([&] { return CleanPlan::scan(missing, preview, home); });
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), ZiveCLIError::notInstalled());
 }

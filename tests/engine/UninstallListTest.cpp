@@ -188,7 +188,8 @@ TEST(UninstallListOutcome, ReadsTheStandInEnginesList)
     ZiveCLI engine;
     engine.setOverridePath(StandInEngine::install(prefix.path()));
     {
-        const auto run = engine.run({QStringLiteral("uninstall"), QStringLiteral("--list")}, std::nullopt, std::chrono::seconds(240));
+        const auto run = TestEnvironment::offGuiThread(
+            [&] { return engine.run({QStringLiteral("uninstall"), QStringLiteral("--list")}, std::nullopt, std::chrono::seconds(240)); });
         ASSERT_TRUE(run);
         const Rows rows = rowsOf(UninstallList::parse(run->standardOutput, run->standardError, run->status));
         EXPECT_EQ(namesOf(rows), (QStringList{QStringLiteral("Example"), QStringLiteral("Browser"), QStringLiteral("Editor")}));
@@ -199,7 +200,8 @@ TEST(UninstallListOutcome, ReadsTheStandInEnginesList)
         TestEnvironment::ScopedEnv noise("STANDIN_NOISE", "1");
         TestEnvironment::ScopedEnv escapes("STANDIN_ESCAPES", "1");
         TestEnvironment::ScopedEnv status("STANDIN_EXIT", "1");
-        const auto run = engine.run({QStringLiteral("uninstall"), QStringLiteral("--list")}, std::nullopt, std::chrono::seconds(240));
+        const auto run = TestEnvironment::offGuiThread(
+            [&] { return engine.run({QStringLiteral("uninstall"), QStringLiteral("--list")}, std::nullopt, std::chrono::seconds(240)); });
         ASSERT_TRUE(run);
         const Rows rows = rowsOf(UninstallList::parse(run->standardOutput, run->standardError, run->status));
         EXPECT_EQ(rows.apps.size(), 3);

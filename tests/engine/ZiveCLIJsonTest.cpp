@@ -86,7 +86,8 @@ TEST(ZiveCLIJsonTest, RunJsonCutsAndDecodes)
     ScopedEnv noise("STANDIN_NOISE", "1");
     ScopedEnv escapes("STANDIN_ESCAPES", "1");
     f.can("status.json", R"({"host": "mac", "uptime_seconds": 42, "extra": [1]})");
-    const auto probe = f.cli.runJSON<Probe>({QStringLiteral("status")}, 10s);
+    const auto probe = TestEnvironment::offGuiThread(
+        [&] { return f.cli.runJSON<Probe>({QStringLiteral("status")}, 10s); });
     ASSERT_TRUE(probe) << probe.error().description().toStdString();
     EXPECT_EQ(probe->host, QStringLiteral("mac"));
     EXPECT_EQ(probe->uptimeSeconds, 42);
@@ -101,22 +102,24 @@ TEST(ZiveCLIJsonTest, StandInAnswersDecodeIntoTheEngineRecords)
     cli.setOverridePath(StandInEngine::install(dir.filePath(QStringLiteral("prefix"))));
     ScopedEnv noise("STANDIN_NOISE", "1");
 
-    const auto status = cli.runJSON<ZiveStatus>({QStringLiteral("status")}, 45s);
+    const auto status = TestEnvironment::offGuiThread(
+        [&] { return cli.runJSON<ZiveStatus>({QStringLiteral("status")}, 45s); });
     ASSERT_TRUE(status) << status.error().description().toStdString();
     EXPECT_EQ(status->host, QStringLiteral("demo-mac"));
     EXPECT_EQ(status->memory.pressure, QStringLiteral("warn"));
     EXPECT_EQ(status->disks.size(), 2);
     EXPECT_EQ(status->topProcesses.size(), 3);
 
-    const auto history = cli.runJSON<ZiveHistory>(
-        {QStringLiteral("history"), QStringLiteral("--json"), QStringLiteral("--limit"), QStringLiteral("200")}, 90s);
+    const auto history = TestEnvironment::offGuiThread([&] { return cli.runJSON<ZiveHistory>(
+        {QStringLiteral("history"), QStringLiteral("--json"), QStringLiteral("--limit"), QStringLiteral("200")}, 90s); });
     ASSERT_TRUE(history);
     EXPECT_EQ(history->limit, 200);
     EXPECT_EQ(history->sessions.size(), 3);
     EXPECT_EQ(history->deletions.size(), 3);
 
     const QString folder = QStringLiteral("/Users/demo/Quoted \"Stuff\"");
-    const auto scan = cli.runJSON<ZiveDiskScan>({QStringLiteral("analyze"), QStringLiteral("--json"), folder}, 900s);
+    const auto scan = TestEnvironment::offGuiThread(
+        [&] { return cli.runJSON<ZiveDiskScan>({QStringLiteral("analyze"), QStringLiteral("--json"), folder}, 900s); });
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->path, folder);
     ASSERT_EQ(scan->entries.size(), 5);
@@ -147,7 +150,7 @@ TEST(ZiveCLIJsonTest, RunJsonFailures)
     for (const Case& c : cases) {
         f.can("status.json", c.output);
         ScopedEnv exitStatus("STANDIN_EXIT", c.exitStatus);
-        const auto result = f.cli.runJSON<Probe>(status, 10s);
+        const auto result = TestEnvironment::offGuiThread([&] { return f.cli.runJSON<Probe>(status, 10s); });
         ASSERT_FALSE(result) << c.output.constData();
         EXPECT_EQ(result.error().kind, c.kind) << c.output.constData();
         if (c.kind == ZiveCLIError::Kind::decodingFailed) {
@@ -163,8 +166,10 @@ TEST(ZiveCLIJsonTest, RunJsonFailures)
     f.cli.setOverridePath(std::nullopt);
     ZiveCLI missing{ZiveCLI::Setup{.wellKnownPaths = {}, .shellLookupLimit = 1ms}};
     ScopedEnv shell("SHELL", "/nonexistent/shell");
-    EXPECT_EQ(missing.runJSON<Probe>(status, 10s).error(), ZiveCLIError::notInstalled());
-    EXPECT_EQ(f.cli.runJSON<Probe>({QStringLiteral("optimize")}, 10s).error().kind,
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return missing.runJSON<Probe>(status, 10s); }).error(), ZiveCLIError::notInstalled());
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return f.cli.runJSON<Probe>({QStringLiteral("optimize")}, 10s); }).error().kind,
               ZiveCLIError::Kind::commandFailed);
 }
 
@@ -186,19 +191,19 @@ TEST(ZiveCLIJsonTest, VersionReadsTheNumberOnly)
     };
     for (const Case& c : cases) {
         f.can("version.txt", c.output);
-        EXPECT_EQ(f.cli.version(), c.version) << c.output.constData();
+        EXPECT_EQ(TestEnvironment::offGuiThread([&] { return f.cli.version(); }), c.version) << c.output.constData();
     }
     // The exit status and standard error are ignored; a failed run gives nothing.
     f.can("version.txt", "v3.1\n");
     {
         ScopedEnv exitStatus("STANDIN_EXIT", "9");
         ScopedEnv stderrText("STANDIN_STDERR", "mo: 9.9.9");
-        EXPECT_EQ(f.cli.version(), QStringLiteral("3.1"));
+        EXPECT_EQ(TestEnvironment::offGuiThread([&] { return f.cli.version(); }), QStringLiteral("3.1"));
     }
     f.cli.setOverridePath(f.dir.filePath(QStringLiteral("missing")));
     ZiveCLI missing{ZiveCLI::Setup{.wellKnownPaths = {}, .shellLookupLimit = 1ms}};
     ScopedEnv shell("SHELL", "/nonexistent/shell");
-    EXPECT_EQ(missing.version(), std::nullopt);
+    EXPECT_EQ(TestEnvironment::offGuiThread([&] { return missing.version(); }), std::nullopt);
 }
 
 } // namespace

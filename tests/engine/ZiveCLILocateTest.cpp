@@ -144,7 +144,7 @@ TEST(ZiveCLILocateTest, StandInInstalledUnderHomeIsFoundAndRuns)
     const auto found = cli.locate();
     ASSERT_TRUE(found);
     if (*found == engine) {
-        EXPECT_EQ(cli.version(), QStringLiteral("1.27.3"));
+        EXPECT_EQ(TestEnvironment::offGuiThread([&] { return cli.version(); }), QStringLiteral("1.27.3"));
     }
     QDir(prefix).removeRecursively();
     if (*found != engine)

@@ -1,6 +1,8 @@
 #include "engine/ZiveCLI.h"
 
 #include "engine/ANSI.h"
+#include "engine/CleanPlan.h"
+#include "platform/GuiThread.h"
 
 #include "StandInEngine.h"
 #include "support/TestEnvironment.h"
@@ -70,7 +72,7 @@ TEST(ZiveCLIGuardTest, RefusalStartsNoProcess)
         {QStringLiteral("analyze"), QStringLiteral("--json"), QStringLiteral("--all")},
     };
     for (const QStringList& arguments : refused) {
-        const auto result = f.cli.run(arguments, std::nullopt, 10s);
+        const auto result = TestEnvironment::offGuiThread([&] { return f.cli.run(arguments, std::nullopt, 10s); });
         ASSERT_FALSE(result) << arguments.join(QLatin1Char(' ')).toStdString();
         const ZiveCLIError& error = result.error();
         EXPECT_EQ(error.kind, ZiveCLIError::Kind::commandFailed);
@@ -79,7 +81,8 @@ TEST(ZiveCLIGuardTest, RefusalStartsNoProcess)
         EXPECT_TRUE(error.result.standardOutput.isEmpty());
         EXPECT_EQ(error.description(), error.result.standardError);
     }
-    EXPECT_EQ(f.cli.run({QStringLiteral("clean")}, std::nullopt, 10s).error().description(),
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("clean")}, std::nullopt, 10s); }).error().description(),
               QStringLiteral("Clean and uninstall run only as a dry run."));
     EXPECT_FALSE(QFile::exists(f.path("log")));
 
@@ -88,8 +91,43 @@ TEST(ZiveCLIGuardTest, RefusalStartsNoProcess)
         consulted = true;
         return CommandResult{};
     });
-    EXPECT_FALSE(f.cli.run({QStringLiteral("optimize")}, std::nullopt, 10s));
+    EXPECT_FALSE(TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("optimize")}, std::nullopt, 10s); }));
     EXPECT_FALSE(consulted);
+}
+
+// A run would freeze the interface for as long as the engine takes: on the
+// GUI thread it is refused before anything starts, the substitute runner
+// included. A debug build stops there.
+TEST(ZiveCLIRunTest, RefusedOnTheGuiThread)
+{
+    Fixture f;
+    ScopedEnv log("STANDIN_LOG", f.path("log").toUtf8());
+    {
+        GuiThread::ScopedAssertionOff release;
+        const auto status = f.cli.run({QStringLiteral("status")}, std::nullopt, 10s);
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error(), ZiveCLIError::refusedOnGuiThread());
+        EXPECT_EQ(status.error().description(), QStringLiteral("The cleanup engine doesn\u2019t run on the interface thread."));
+        EXPECT_EQ(f.cli.version(), std::nullopt);
+        const auto scan = CleanPlan::scan(f.cli, f.path("clean-list.txt"), TestEnvironment::home());
+        ASSERT_FALSE(scan);
+        EXPECT_EQ(scan.error().kind, ZiveCLIError::Kind::refusedOnGuiThread);
+
+        bool consulted = false;
+        f.cli.setTestHandler([&](const QStringList&, const std::optional<QString>&) -> Expected<CommandResult, ZiveCLIError> {
+            consulted = true;
+            return CommandResult{};
+        });
+        EXPECT_FALSE(f.cli.run({QStringLiteral("status")}, std::nullopt, 10s));
+        EXPECT_FALSE(consulted);
+        f.cli.setTestHandler({});
+    }
+    EXPECT_FALSE(QFile::exists(f.path("log")));
+    EXPECT_EQ(TestEnvironment::offGuiThread([&] { return f.cli.version(); }), QStringLiteral("1.27.3"));
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEBUG_DEATH((void)f.cli.run({QStringLiteral("status")}, std::nullopt, 10s), "GUI thread");
 }
 
 TEST(ZiveCLIRunTest, SubstituteRunnerAnswersUnchanged)
@@ -104,7 +142,7 @@ TEST(ZiveCLIRunTest, SubstituteRunnerAnswersUnchanged)
         return CommandResult{arguments, 7, QStringLiteral("\x1b[1mraw\r"), QString()};
     });
     const QStringList arguments = {QStringLiteral("uninstall"), QStringLiteral("--dry-run"), QStringLiteral("App")};
-    const auto result = f.cli.run(arguments, QStringLiteral("y\n"), 1ms);
+    const auto result = TestEnvironment::offGuiThread([&] { return f.cli.run(arguments, QStringLiteral("y\n"), 1ms); });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 7);
     EXPECT_EQ(result->standardOutput, QStringLiteral("\x1b[1mraw\r")); // no cleaning
@@ -114,7 +152,8 @@ TEST(ZiveCLIRunTest, SubstituteRunnerAnswersUnchanged)
     f.cli.setTestHandler([](const QStringList&, const std::optional<QString>&) -> Expected<CommandResult, ZiveCLIError> {
         return unexpected(ZiveCLIError::timedOut({QStringLiteral("status")}));
     });
-    EXPECT_EQ(f.cli.run({QStringLiteral("status")}, std::nullopt, 1s).error().kind, ZiveCLIError::Kind::timedOut);
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("status")}, std::nullopt, 1s); }).error().kind, ZiveCLIError::Kind::timedOut);
 }
 
 TEST(ZiveCLIRunTest, RunsTheEngineAndRemovesEscapes)
@@ -125,8 +164,9 @@ TEST(ZiveCLIRunTest, RunsTheEngineAndRemovesEscapes)
     ScopedEnv exitStatus("STANDIN_EXIT", "4");
     ScopedEnv stderrText("STANDIN_STDERR", "\x1b[31mwarning\x1b[0m");
     QString streamed;
-    const auto result = f.cli.run({QStringLiteral("--version")}, std::nullopt, 10s,
-                                  [&](const QString& chunk) { streamed += chunk; });
+    const auto result = TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("--version")}, std::nullopt, 10s,
+                                  [&](const QString& chunk) { streamed += chunk; }); });
     ASSERT_TRUE(result) << result.error().description().toStdString();
     EXPECT_EQ(result->arguments, QStringList{QStringLiteral("--version")});
     EXPECT_EQ(result->status, 4);
@@ -167,7 +207,8 @@ TEST(ZiveCLIRunTest, EnvironmentIsFixedAndPathGainsPackageFolders)
     ScopedEnv color("CLICOLOR", "1");
     ScopedEnv keep("KEEP_ME", "kept");
     ScopedEnv path("PATH", "/usr/bin:/bin");
-    const auto result = f.cli.run({QStringLiteral("status")}, std::nullopt, 10s);
+    const auto result = TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("status")}, std::nullopt, 10s); });
     ASSERT_TRUE(result);
     const QString expectedPath =
         QFileInfo::exists(QStringLiteral("/usr/local/bin")) ? QStringLiteral("/usr/local/bin:/usr/bin:/bin")
@@ -209,8 +250,9 @@ TEST(ZiveCLIRunTest, EnvironmentIsFixedAndPathGainsPackageFolders)
 TEST(ZiveCLIRunTest, StandardInputReachesTheEngineThenEndOfFile)
 {
     Fixture f;
-    const auto preview = f.cli.run({QStringLiteral("uninstall"), QStringLiteral("--dry-run"), QStringLiteral("Example")},
-                                   QStringLiteral("y\n"), 10s);
+    const auto preview = TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("uninstall"), QStringLiteral("--dry-run"), QStringLiteral("Example")},
+                                   QStringLiteral("y\n"), 10s); });
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->status, 0);
     EXPECT_TRUE(preview->standardOutput.startsWith(QStringLiteral("Proceed with uninstall of Example? [y/N] y\n")));
@@ -219,9 +261,11 @@ TEST(ZiveCLIRunTest, StandardInputReachesTheEngineThenEndOfFile)
     // `cat` ends only at end of file: with the text, and with none at all.
     const QString echo = StandInEngine::writeScript(f.path("bin/cat-engine"), "#!/bin/sh\ncat; echo '<eof>'\n");
     f.cli.setOverridePath(echo);
-    EXPECT_EQ(f.cli.run({QStringLiteral("status")}, QStringLiteral("y\n"), 5s)->standardOutput,
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("status")}, QStringLiteral("y\n"), 5s); })->standardOutput,
               QStringLiteral("y\n<eof>\n"));
-    EXPECT_EQ(f.cli.run({QStringLiteral("status")}, std::nullopt, 5s)->standardOutput, QStringLiteral("<eof>\n"));
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("status")}, std::nullopt, 5s); })->standardOutput, QStringLiteral("<eof>\n"));
 }
 
 // Text split across reads keeps its characters.
@@ -234,7 +278,8 @@ TEST(ZiveCLIRunTest, MultibyteOutputSurvivesChunking)
     f.cli.setOverridePath(big);
     QString streamed;
     const auto result =
-        f.cli.run({QStringLiteral("status")}, std::nullopt, 10s, [&](const QString& chunk) { streamed += chunk; });
+        TestEnvironment::offGuiThread(
+            [&] { return f.cli.run({QStringLiteral("status")}, std::nullopt, 10s, [&](const QString& chunk) { streamed += chunk; }); });
     ASSERT_TRUE(result);
     const QString expected = QString(QStringLiteral("\u00e9\u20ac")).repeated(20000);
     EXPECT_EQ(result->standardOutput, expected);
@@ -253,13 +298,15 @@ TEST(ZiveCLIRunTest, ConcurrentRunsAreIndependent)
     std::vector<std::thread> threads;
     const auto start = Clock::now();
     threads.emplace_back([&] {
-        auto result = f.cli.run({QStringLiteral("slow")}, std::nullopt, 10s);
+        auto result = TestEnvironment::offGuiThread(
+            [&] { return f.cli.run({QStringLiteral("slow")}, std::nullopt, 10s); });
         outputs[0] = result ? std::optional(result->standardOutput) : std::nullopt;
     });
     std::this_thread::sleep_for(50ms);
     for (int i = 1; i < 6; ++i) {
         threads.emplace_back([&, i] {
-            auto result = f.cli.run({QStringLiteral("status"), QString::number(i)}, std::nullopt, 10s);
+            auto result = TestEnvironment::offGuiThread(
+                [&] { return f.cli.run({QStringLiteral("status"), QString::number(i)}, std::nullopt, 10s); });
             outputs[i] = result ? std::optional(result->standardOutput) : std::nullopt;
         });
     }
@@ -279,7 +326,8 @@ TEST(ZiveCLIRunTest, TimeLimitStopsAStubbornEngine)
     ScopedEnv sleep("STANDIN_SLEEP", "30");
     ScopedEnv stubborn("STANDIN_IGNORE_TERM", "1");
     const auto start = Clock::now();
-    const auto result = f.cli.run({QStringLiteral("status")}, std::nullopt, 300ms);
+    const auto result = TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("status")}, std::nullopt, 300ms); });
     const auto elapsed = Clock::now() - start;
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, ZiveCLIError::Kind::timedOut);
@@ -296,7 +344,8 @@ TEST(ZiveCLIRunTest, LaunchFailureWithholdsTheEngineName)
     // Executable, but its interpreter is missing: the start itself fails.
     const QString broken = StandInEngine::writeScript(f.path("bin/mo"), "#!/nonexistent/interpreter\n");
     f.cli.setOverridePath(broken);
-    const auto result = f.cli.run({QStringLiteral("status")}, std::nullopt, 5s);
+    const auto result = TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("status")}, std::nullopt, 5s); });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, ZiveCLIError::Kind::launchFailed);
     EXPECT_TRUE(result.error().detail.contains(QStringLiteral("\u201cmo\u201d")));
@@ -308,7 +357,8 @@ TEST(ZiveCLIRunTest, LaunchFailureWithholdsTheEngineName)
 
     const QString plain = StandInEngine::writeScript(f.path("bin/cleaner"), "#!/nonexistent/interpreter\n");
     f.cli.setOverridePath(plain);
-    EXPECT_EQ(f.cli.run({QStringLiteral("status")}, std::nullopt, 5s).error().description(),
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("status")}, std::nullopt, 5s); }).error().description(),
               QStringLiteral("Couldn\u2019t start the cleanup engine: The file \u201c"
                              "cleaner\u201d doesn\u2019t exist."));
     EXPECT_EQ(ZiveCLIError::launchFailed(QString()).description(), QStringLiteral("Couldn\u2019t start the cleanup engine."));
@@ -319,7 +369,8 @@ TEST(ZiveCLIRunTest, MissingEngineIsNotInstalled)
     QTemporaryDir dir;
     ScopedEnv shell("SHELL", StandInEngine::writeScript(dir.filePath(QStringLiteral("sh")), "#!/bin/sh\nexit 1\n").toUtf8());
     ZiveCLI cli{ZiveCLI::Setup{.wellKnownPaths = {dir.filePath(QStringLiteral("none/mo"))}}};
-    const auto result = cli.run({QStringLiteral("status")}, std::nullopt, 5s);
+    const auto result = TestEnvironment::offGuiThread(
+        [&] { return cli.run({QStringLiteral("status")}, std::nullopt, 5s); });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), ZiveCLIError::notInstalled());
     EXPECT_EQ(result.error().description(), QStringLiteral("The cleanup engine isn\u2019t installed."));
@@ -332,7 +383,8 @@ TEST(ZiveCLIRunTest, ExitStatusIsAResultAndItsErrorTextIsFiltered)
     Fixture f;
     ScopedEnv exitStatus("STANDIN_EXIT", "3");
     ScopedEnv stderrText("STANDIN_STDERR", "\n  Disk is locked  \n\n");
-    const auto result = f.cli.run({QStringLiteral("status")}, std::nullopt, 10s);
+    const auto result = TestEnvironment::offGuiThread(
+        [&] { return f.cli.run({QStringLiteral("status")}, std::nullopt, 10s); });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 3);
     EXPECT_EQ(ZiveCLIError::commandFailed(*result).description(), QStringLiteral("Disk is locked"));

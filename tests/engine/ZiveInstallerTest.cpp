@@ -1,5 +1,6 @@
 #include "engine/ZiveInstaller.h"
 
+#include "platform/GuiThread.h"
 #include "platform/Preferences.h"
 #include "support/TestEnvironment.h"
 
@@ -11,6 +12,8 @@
 #include <QUrl>
 
 #include <chrono>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using TestEnvironment::ScopedEnv;
@@ -86,6 +89,27 @@ TEST(ZiveInstallPlanMake, HomebrewFirstThenTheVerifiedScript)
 
     ScopedEnv noShell("SHELL", nullptr);
     EXPECT_EQ(ZiveInstallPlan::defaultShell(), QStringLiteral("/bin/zsh"));
+}
+
+// The script route's command is POSIX shell: a login shell that speaks
+// another language hands it to /bin/sh, still as a login shell.
+TEST(ZiveInstallPlanMake, ScriptRouteShell)
+{
+    const struct {
+        const char* loginShell;
+        const char* runner;
+    } cases[] = {
+        {"/bin/zsh", "/bin/zsh"},         {"/usr/bin/bash", "/usr/bin/bash"}, {"/bin/dash", "/bin/dash"},
+        {"/usr/bin/ksh93", "/usr/bin/ksh93"}, {"/bin/sh", "/bin/sh"},       {"/usr/bin/fish", "/bin/sh"},
+        {"/bin/tcsh", "/bin/sh"},         {"/bin/csh", "/bin/sh"},           {"/usr/bin/nu", "/bin/sh"},
+        {"/usr/local/bin/xonsh", "/bin/sh"}, {"zsh", "/bin/sh"},             {"", "/bin/sh"},
+    };
+    for (const auto& c : cases) {
+        const ZiveInstallPlan plan =
+            ZiveInstallPlan::make([](const QString&) { return false; }, QString::fromUtf8(c.loginShell), standInScript());
+        EXPECT_EQ(plan.executablePath, QString::fromUtf8(c.runner)) << c.loginShell;
+        EXPECT_EQ(plan.arguments.value(0), QStringLiteral("-lc")) << c.loginShell;
+    }
 }
 
 TEST(ZiveInstallPlanMake, ScriptConfigurationMustBeHttpsAndAFullDigest)
@@ -172,6 +196,7 @@ TEST(ZiveInstallErrorText, DescriptionsNeverNameTheEngine)
         {ZiveInstallError::failed(2, QString()), "The cleanup engine installer exited with an error."},
         {ZiveInstallError::cancelled(), "Installation was cancelled."},
         {ZiveInstallError::timedOut(), "Installing the cleanup engine took too long and was stopped."},
+        {ZiveInstallError::refusedOnGuiThread(), "The cleanup engine installer doesn’t run on the interface thread."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.error.description(), QString::fromUtf8(c.description));
@@ -180,7 +205,8 @@ TEST(ZiveInstallErrorText, DescriptionsNeverNameTheEngine)
 TEST_F(ZiveInstallerRun, HomebrewRouteSucceedsWithCleanProgressLines)
 {
     QStringList lines;
-    const auto outcome = installer.install(brewPlan(), 30s, [&lines](const QString& line) { lines.append(line); });
+    const auto outcome = TestEnvironment::offGuiThread(
+        [&] { return installer.install(brewPlan(), 30s, [&lines](const QString& line) { lines.append(line); }); });
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
     EXPECT_EQ(readAll(marker), QStringLiteral("install\nzive\n"));
     ASSERT_FALSE(lines.isEmpty());
@@ -205,7 +231,7 @@ TEST_F(ZiveInstallerRun, FailuresCarryTheLastLineUnlessItNamesTheEngine)
     };
     for (const auto& c : cases) {
         ScopedEnv mode("LARKSPAN_STAND_IN_BREW", c.mode);
-        const auto outcome = installer.install(brewPlan(), 30s);
+        const auto outcome = TestEnvironment::offGuiThread([&] { return installer.install(brewPlan(), 30s); });
         ASSERT_FALSE(outcome) << c.mode;
         EXPECT_EQ(outcome.error().kind, ZiveInstallError::Kind::failed) << c.mode;
         EXPECT_EQ(outcome.error().status, c.status) << c.mode;
@@ -218,7 +244,7 @@ TEST_F(ZiveInstallerRun, TimeLimitStopsEvenAnInstallerThatIgnoresTerminate)
     for (const char* mode : {"hang", "stubborn"}) {
         ScopedEnv env("LARKSPAN_STAND_IN_BREW", mode);
         const auto started = std::chrono::steady_clock::now();
-        const auto outcome = installer.install(brewPlan(), 300ms);
+        const auto outcome = TestEnvironment::offGuiThread([&] { return installer.install(brewPlan(), 300ms); });
         ASSERT_FALSE(outcome) << mode;
         EXPECT_EQ(outcome.error(), ZiveInstallError::timedOut()) << mode;
         EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << mode;
@@ -228,13 +254,14 @@ TEST_F(ZiveInstallerRun, TimeLimitStopsEvenAnInstallerThatIgnoresTerminate)
 TEST_F(ZiveInstallerRun, CancelDuringTheRunAndBeforeTheLaunch)
 {
     ScopedEnv env("LARKSPAN_STAND_IN_BREW", "hang");
-    const auto outcome = installer.install(brewPlan(), 30s, [this](const QString&) { installer.cancel(); });
+    const auto outcome = TestEnvironment::offGuiThread(
+        [&] { return installer.install(brewPlan(), 30s, [this](const QString&) { installer.cancel(); }); });
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), ZiveInstallError::cancelled());
 
     // A cancel from an earlier install does not reach the next one.
     ScopedEnv ok("LARKSPAN_STAND_IN_BREW", "ok");
-    EXPECT_TRUE(installer.install(brewPlan(), 30s));
+    EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return installer.install(brewPlan(), 30s); }));
 
     // A cancel that arrives after the start but before the launch: nothing runs.
     GateReset reset;
@@ -244,7 +271,7 @@ TEST_F(ZiveInstallerRun, CancelDuringTheRunAndBeforeTheLaunch)
         return std::nullopt;
     });
     QFile::remove(marker);
-    const auto refused = gated.install(brewPlan(), 30s);
+    const auto refused = TestEnvironment::offGuiThread([&] { return gated.install(brewPlan(), 30s); });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), ZiveInstallError::cancelled());
     EXPECT_FALSE(QFile::exists(marker));
@@ -257,7 +284,7 @@ TEST_F(ZiveInstallerRun, TheCallersCancelSwitchHoldsBeforeTheStartAndEndsARun)
 {
     auto early = std::make_shared<std::atomic_bool>(true);
     QFile::remove(marker);
-    const auto refused = installer.install(brewPlan(), 30s, {}, early);
+    const auto refused = TestEnvironment::offGuiThread([&] { return installer.install(brewPlan(), 30s, {}, early); });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), ZiveInstallError::cancelled());
     EXPECT_FALSE(QFile::exists(marker));
@@ -265,15 +292,30 @@ TEST_F(ZiveInstallerRun, TheCallersCancelSwitchHoldsBeforeTheStartAndEndsARun)
     ScopedEnv env("LARKSPAN_STAND_IN_BREW", "hang");
     auto during = std::make_shared<std::atomic_bool>(false);
     const auto started = std::chrono::steady_clock::now();
-    const auto outcome = installer.install(brewPlan(), 30s, [during](const QString&) { during->store(true); }, during);
+    const auto outcome = TestEnvironment::offGuiThread(
+        [&] { return installer.install(brewPlan(), 30s, [during](const QString&) { during->store(true); }, during); });
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), ZiveInstallError::cancelled());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
+TEST_F(ZiveInstallerRun, RefusedOnTheGuiThread)
+{
+    {
+        GuiThread::ScopedAssertionOff release;
+        const auto outcome = installer.install(brewPlan(), 30s);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error(), ZiveInstallError::refusedOnGuiThread());
+    }
+    EXPECT_FALSE(QFile::exists(marker)) << "the installer never started";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEBUG_DEATH((void)installer.install(brewPlan(), 30s), "GUI thread");
+}
+
 TEST_F(ZiveInstallerRun, MissingExecutableIsALaunchFailure)
 {
-    const auto outcome = installer.install({ZiveInstallMethod::homebrew, folder.filePath(QStringLiteral("brew")), {}}, 5s);
+    const auto outcome = TestEnvironment::offGuiThread(
+        [&] { return installer.install({ZiveInstallMethod::homebrew, folder.filePath(QStringLiteral("brew")), {}}, 5s); });
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().kind, ZiveInstallError::Kind::launchFailed);
     EXPECT_TRUE(outcome.error().description().startsWith(QStringLiteral("Couldn’t start the cleanup engine installer: ")))
@@ -289,7 +331,8 @@ TEST_F(ZiveInstallerRun, ScriptRouteRunsOnlyTheVerifiedDownload)
     ZiveInstallScript script = standInScript();
     script.location = QStringLiteral("https://downloads.example.invalid/install.sh?v='1'&x=$(touch%20pwned)");
     QStringList lines;
-    auto outcome = installer.install(scriptPlan(script), 30s, [&lines](const QString& line) { lines.append(line); });
+    auto outcome = TestEnvironment::offGuiThread(
+        [&] { return installer.install(scriptPlan(script), 30s, [&lines](const QString& line) { lines.append(line); }); });
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
     EXPECT_EQ(readAll(marker), QStringLiteral("ran\n"));
     EXPECT_EQ(readAll(fetchLog).trimmed(), QUrl(script.location).toString(QUrl::FullyEncoded));
@@ -299,7 +342,7 @@ TEST_F(ZiveInstallerRun, ScriptRouteRunsOnlyTheVerifiedDownload)
     QFile::remove(marker);
     script = standInScript();
     script.sha256 = QString(64, QLatin1Char('0'));
-    outcome = installer.install(scriptPlan(script), 30s);
+    outcome = TestEnvironment::offGuiThread([&] { return installer.install(scriptPlan(script), 30s); });
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().description(),
               QStringLiteral("The downloaded installer didn’t match its expected checksum, so it was not run."));
@@ -308,7 +351,7 @@ TEST_F(ZiveInstallerRun, ScriptRouteRunsOnlyTheVerifiedDownload)
     // The script's own failure status comes back.
     {
         ScopedEnv status("LARKSPAN_STAND_IN_SCRIPT_STATUS", "3");
-        outcome = installer.install(scriptPlan(standInScript()), 30s);
+        outcome = TestEnvironment::offGuiThread([&] { return installer.install(scriptPlan(standInScript()), 30s); });
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error().status, 3);
     }
@@ -316,7 +359,7 @@ TEST_F(ZiveInstallerRun, ScriptRouteRunsOnlyTheVerifiedDownload)
     // A failed download.
     {
         ScopedEnv fail("LARKSPAN_STAND_IN_FETCH_FAIL", "1");
-        outcome = installer.install(scriptPlan(standInScript()), 30s);
+        outcome = TestEnvironment::offGuiThread([&] { return installer.install(scriptPlan(standInScript()), 30s); });
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error().description(), QStringLiteral("Couldn’t download the installer."));
     }
@@ -324,7 +367,7 @@ TEST_F(ZiveInstallerRun, ScriptRouteRunsOnlyTheVerifiedDownload)
     // Nothing configured: fails at once, nothing is fetched.
     QFile::remove(fetchLog);
     QFile::remove(marker);
-    outcome = installer.install(scriptPlan({}), 30s);
+    outcome = TestEnvironment::offGuiThread([&] { return installer.install(scriptPlan({}), 30s); });
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().description(),
               QStringLiteral("No verified download is set up for the cleanup engine installer."));
@@ -332,11 +375,36 @@ TEST_F(ZiveInstallerRun, ScriptRouteRunsOnlyTheVerifiedDownload)
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+// A user whose login shell is not of the sh family still installs, and the
+// install script creates its files under the user's umask, not the private
+// one of the download.
+TEST_F(ZiveInstallerRun, ScriptRouteRunsUnderShAndTheUsersUmask)
+{
+    const QString source = folder.filePath(QStringLiteral("install.sh"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("umask > \"$LARKSPAN_STAND_IN_MARKER\"\n");
+    }
+    ScopedEnv served("LARKSPAN_STAND_IN_SCRIPT_SOURCE", QFile::encodeName(source));
+    ZiveInstallScript script = standInScript();
+    script.sha256 = sha256Of(source);
+    const ZiveInstallPlan plan =
+        ZiveInstallPlan::make([](const QString&) { return false; }, QStringLiteral("/usr/bin/fish"), script);
+    ASSERT_EQ(plan.executablePath, QStringLiteral("/bin/sh"));
+
+    const mode_t previous = ::umask(022);
+    const auto outcome = TestEnvironment::offGuiThread([&] { return installer.install(plan, 30s); });
+    ::umask(previous);
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    EXPECT_EQ(readAll(marker).trimmed(), QStringLiteral("0022"));
+}
+
 TEST_F(ZiveInstallerRun, GatedInstallsNeverRunUnderUnitTests)
 {
     GateReset reset;
     ZiveInstaller gated;
-    const auto refused = gated.install(brewPlan(), 30s);
+    const auto refused = TestEnvironment::offGuiThread([&] { return gated.install(brewPlan(), 30s); });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, ZiveInstallError::Kind::launchFailed);
     EXPECT_FALSE(QFile::exists(marker));
@@ -347,7 +415,7 @@ TEST_F(ZiveInstallerRun, GatedInstallsNeverRunUnderUnitTests)
         recorded.append(QStringList{plan.executablePath} + plan.arguments);
         return Expected<Done, ZiveInstallError>(Done{});
     });
-    EXPECT_TRUE(gated.install(brewPlan(), 30s));
+    EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return gated.install(brewPlan(), 30s); }));
     EXPECT_EQ(recorded, (QList<QStringList>{{standIn("brew"), QStringLiteral("install"), QStringLiteral("zive")}}));
     EXPECT_FALSE(QFile::exists(marker));
 }

@@ -245,6 +245,69 @@ TEST_F(DirectorySizeTest, TreesDeeperThanTheLongestPathAreWalkedToTheBottom)
     ::close(chain.back());
 }
 
+TEST_F(DirectorySizeTest, AnotherMountInsideTheTreeIsNeverEntered)
+{
+    writeFile(root() + "/own/file", 8192);
+    QDir().mkpath(root() + "/own/volume");
+    const QByteArray volume = QFile::encodeName(root() + "/own/volume");
+
+    const ChildAnswer answer = inChild(
+        [&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("tmpfs", volume.constData(), "tmpfs", 0, "size=1m") != 0)
+                return false;
+            const QByteArray inside = volume + "/inside";
+            const int fd = ::open(inside.constData(), O_CREAT | O_WRONLY, 0600);
+            const bool written = fd >= 0 && ::write(fd, QByteArray(65536, 'x').constData(), 65536) == 65536;
+            ::close(fd);
+            return written;
+        },
+        [&] { return DirectorySize::allocatedBytes(root() + "/own", true); });
+    if (answer.skipped)
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(answer.bytes, allocatedOf(root() + "/own/file"));
+}
+
+// More levels than the walk keeps open: folders closed on the way down are
+// reopened name by name to finish their other subfolders, and every
+// descriptor is closed again at the end.
+TEST_F(DirectorySizeTest, TreesDeeperThanTheOpenFoldersAreWalkedCompletely)
+{
+    const auto openCount = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    std::vector<int> chain{::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY)};
+    ASSERT_GE(chain.back(), 0);
+    qint64 expected = 0;
+    const auto addFile = [&expected](int folder, const char* name) {
+        const int fd = ::openat(folder, name, O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "data", 4), 4);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        expected += qint64(st.st_blocks) * 512;
+        ::close(fd);
+    };
+    for (int level = 0; level < 130; ++level) {
+        // A side folder beside the way down, walked before or after it as
+        // the listing orders them.
+        ASSERT_EQ(::mkdirat(chain.back(), "side", 0700), 0);
+        const int side = ::openat(chain.back(), "side", O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(side, 0);
+        addFile(side, "f");
+        ::close(side);
+        ASSERT_EQ(::mkdirat(chain.back(), "down", 0700), 0);
+        chain.push_back(::openat(chain.back(), "down", O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(chain.back(), 0);
+    }
+    addFile(chain.back(), "bottom");
+    for (size_t i = 1; i < chain.size(); ++i)
+        ::close(chain[i]);
+    ::close(chain[0]);
+
+    const qsizetype before = openCount();
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), expected);
+    EXPECT_EQ(openCount(), before);
+}
+
 TEST(DirectorySizeRuleTest, RegularFileBytesFollowsTheFileSystemsRule)
 {
     struct Case {

@@ -1,6 +1,8 @@
 #include "junk/SimulatorRuntimeProbe.h"
 
 #include "JunkTestSupport.h"
+#include "platform/GuiThread.h"
+#include "support/TestEnvironment.h"
 #include "system/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +82,8 @@ TEST_F(SimulatorRuntimeToolTest, ListsTheOfferedRuntimesThroughTheTool)
     addRow("DEF-2", R"({"deletable": true, "state": "Ready"})");
     addRow("GHI-3", "{\"deletable\": true, \"state\": \"unusable\", \"name\": \"bad \xff byte\"}");
 
-    const QList<SystemJunkCandidate> candidates = SimulatorRuntimeProbe::unavailable(tool());
+    const QList<SystemJunkCandidate> candidates = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::unavailable(tool()); });
     ASSERT_EQ(candidates.size(), 2);
     EXPECT_EQ(candidates.at(0).simulatorIdentifier, s("ABC-1"));
     EXPECT_EQ(candidates.at(0).name, s("iOS 16.4"));
@@ -91,8 +94,9 @@ TEST_F(SimulatorRuntimeToolTest, ListsTheOfferedRuntimesThroughTheTool)
 
     // A failing tool, a missing tool: nothing offered.
     writeBytes(path("list-fails"), "");
-    EXPECT_TRUE(SimulatorRuntimeProbe::unavailable(tool()).isEmpty());
-    EXPECT_TRUE(SimulatorRuntimeProbe::unavailable({path("missing-tool"), 10, 10}).isEmpty());
+    EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::unavailable(tool()); }).isEmpty());
+    EXPECT_TRUE(TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::unavailable({path("missing-tool"), 10, 10}); }).isEmpty());
 }
 
 TEST_F(SimulatorRuntimeToolTest, DeletesEachRuntimeAfterAFreshListAndPassesTheTrimmedIdentifier)
@@ -102,8 +106,8 @@ TEST_F(SimulatorRuntimeToolTest, DeletesEachRuntimeAfterAFreshListAndPassesTheTr
     addRow("all", kUnusable);
     addRow("USE-4", R"({"deletable": true, "state": "Ready"})");
 
-    const DeleteOutcome outcome = SimulatorRuntimeProbe::deleteRuntimes(
-        {s(" ABC-1 "), s("ABC-1"), s("all"), s("-h"), s(""), s("USE-4"), s("XYZ-9")}, tool());
+    const DeleteOutcome outcome = TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::deleteRuntimes(
+        {s(" ABC-1 "), s("ABC-1"), s("all"), s("-h"), s(""), s("USE-4"), s("XYZ-9")}, tool()); });
 
     EXPECT_EQ(outcome.removed, (QStringList{s(" ABC-1 "), s("XYZ-9")}));
     const QList<Failure> failed{{s("ABC-1"), kUnrecognized}, // gone since the first deletion
@@ -119,7 +123,8 @@ TEST_F(SimulatorRuntimeToolTest, DeletesEachRuntimeAfterAFreshListAndPassesTheTr
     expected << list << s("<simctl><runtime><delete><ABC-1>") << list << list << list << list << list << list
              << s("<simctl><runtime><delete><XYZ-9>");
     EXPECT_EQ(calls(), expected);
-    EXPECT_EQ(SimulatorRuntimeProbe::deleteRuntimes({}, tool()), DeleteOutcome{});
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::deleteRuntimes({}, tool()); }), DeleteOutcome{});
 }
 
 TEST_F(SimulatorRuntimeToolTest, ADeletionPastItsTimeLimitIsKilledAndReportedNotDeleted)
@@ -130,7 +135,8 @@ TEST_F(SimulatorRuntimeToolTest, ADeletionPastItsTimeLimitIsKilledAndReportedNot
     QElapsedTimer timer;
     timer.start();
     // Long enough for a loaded machine to start the tool and let it write its pid.
-    const DeleteOutcome outcome = SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}, tool(1.5));
+    const DeleteOutcome outcome = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}, tool(1.5)); });
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_TRUE(outcome.removed.isEmpty());
     EXPECT_EQ(outcome.failed, (QList<Failure>{{s("ABC-1"), kCouldNotDelete}}));
@@ -143,11 +149,26 @@ TEST_F(SimulatorRuntimeToolTest, ADeletionPastItsTimeLimitIsKilledAndReportedNot
     EXPECT_TRUE(QFile::exists(path("rows/ABC-1")));
 }
 
+TEST_F(SimulatorRuntimeToolTest, RefusedOnTheGuiThread)
+{
+    addRow("ABC-1", kUnusable);
+    {
+        GuiThread::ScopedAssertionOff release;
+        EXPECT_EQ(SimulatorRuntimeProbe::run(path("tool"), {s("simctl")}, 10), std::nullopt);
+        EXPECT_TRUE(SimulatorRuntimeProbe::unavailable(tool()).isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(path("calls.log"))) << "the tool never started";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEBUG_DEATH((void)SimulatorRuntimeProbe::unavailable(tool()), "GUI thread");
+}
+
 TEST_F(SimulatorRuntimeToolTest, UnderUnitTestsTheSystemToolNeverRuns)
 {
-    EXPECT_TRUE(SimulatorRuntimeProbe::unavailable().isEmpty());
-    EXPECT_EQ(SimulatorRuntimeProbe::run(s("/usr/bin/xcrun"), {s("simctl")}, 1), std::nullopt);
-    const DeleteOutcome outcome = SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")});
+    EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::unavailable(); }).isEmpty());
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::run(s("/usr/bin/xcrun"), {s("simctl")}, 1); }), std::nullopt);
+    const DeleteOutcome outcome = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}); });
     EXPECT_EQ(outcome.failed, (QList<Failure>{{s("ABC-1"), kUnrecognized}}));
 }
 
@@ -174,14 +195,17 @@ TEST_F(SimulatorRuntimeFixtureTest, AnswersFromTheSimulatedListAndRecordsDeletio
         [](LarkspanRuntime::Doubles& doubles) { doubles.simulatorDeletes.insert(s("ABC-1")); });
 
     // The system tool is never asked in fixture mode.
-    const QList<SystemJunkCandidate> candidates = SimulatorRuntimeProbe::unavailable();
+    const QList<SystemJunkCandidate> candidates = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::unavailable(); });
     ASSERT_EQ(candidates.size(), 2);
     EXPECT_EQ(candidates.at(0).simulatorIdentifier, s("ABC-1"));
     EXPECT_EQ(candidates.at(0).sectionName, s("Unavailable Simulator Runtimes"));
     EXPECT_EQ(candidates.at(0).source, SystemJunkSource::simulator);
-    EXPECT_EQ(SimulatorRuntimeProbe::currentDeletableIdentifiers(), (QSet<QString>{s("ABC-1"), s("XYZ-9")}));
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::currentDeletableIdentifiers(); }), (QSet<QString>{s("ABC-1"), s("XYZ-9")}));
 
-    const DeleteOutcome outcome = SimulatorRuntimeProbe::deleteRuntimes({s(" ABC-1"), s("XYZ-9"), s("USE-4")});
+    const DeleteOutcome outcome = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::deleteRuntimes({s(" ABC-1"), s("XYZ-9"), s("USE-4")}); });
     EXPECT_EQ(outcome.removed, QStringList{s(" ABC-1")});
     EXPECT_EQ(outcome.failed, (QList<Failure>{{s("XYZ-9"), kCouldNotDelete}, {s("USE-4"), kUnrecognized}}));
     EXPECT_EQ(LarkspanRuntime::currentDoubles()->removedSimulators, (QStringList{s("ABC-1"), s("XYZ-9")}));
@@ -190,8 +214,9 @@ TEST_F(SimulatorRuntimeFixtureTest, AnswersFromTheSimulatedListAndRecordsDeletio
 TEST_F(SimulatorRuntimeFixtureTest, WithoutASimulatedListNothingIsOfferedOrDeleted)
 {
     LarkspanRuntime::adopt({s("larkspan"), s("--fixture-home"), fixture.path()}, {});
-    EXPECT_TRUE(SimulatorRuntimeProbe::unavailable().isEmpty());
-    const DeleteOutcome outcome = SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")});
+    EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return SimulatorRuntimeProbe::unavailable(); }).isEmpty());
+    const DeleteOutcome outcome = TestEnvironment::offGuiThread(
+        [&] { return SimulatorRuntimeProbe::deleteRuntimes({s("ABC-1")}); });
     EXPECT_EQ(outcome.failed, (QList<Failure>{{s("ABC-1"), kUnrecognized}}));
     EXPECT_TRUE(LarkspanRuntime::currentDoubles()->removedSimulators.isEmpty());
 }

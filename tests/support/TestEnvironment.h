@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
 // Every test process runs against a throwaway home folder and in unit-test
 // mode, so nothing a test does can reach the developer's own files or Trash.
 namespace TestEnvironment {
@@ -30,5 +35,22 @@ private:
     QByteArray m_previous;
     bool m_hadPrevious = false;
 };
+
+// Runs `work` on a thread of its own and returns what it returns. Tests run
+// on the GUI thread, where calls that wait on a child process are refused.
+template <typename Work>
+auto offGuiThread(Work&& work)
+{
+    using Result = decltype(work());
+    if constexpr (std::is_void_v<Result>) {
+        std::thread thread(std::forward<Work>(work));
+        thread.join();
+    } else {
+        std::optional<Result> result;
+        std::thread thread([&] { result.emplace(work()); });
+        thread.join();
+        return std::move(*result);
+    }
+}
 
 } // namespace TestEnvironment

@@ -1,6 +1,7 @@
 #include "system/HealthReadRunner.h"
 
 #include "ToolScripts.h"
+#include "platform/GuiThread.h"
 #include "support/TestEnvironment.h"
 #include "system/LarkspanRuntime.h"
 
@@ -139,8 +140,13 @@ TEST_F(HealthReadRunnerRealTest, RefusesToWaitOnTheGuiThread)
 {
     const QString marker = tools.path(QStringLiteral("ran"));
     const QString tool = tools.write(QStringLiteral("tool"), "touch '" + marker.toUtf8() + "'");
-    EXPECT_EQ(kindOf(HealthReadRunner::launch(tool, {})), Kind::RefusedOnMainThread);
+    {
+        GuiThread::ScopedAssertionOff release;
+        EXPECT_EQ(kindOf(HealthReadRunner::launch(tool, {})), Kind::RefusedOnMainThread);
+    }
     EXPECT_FALSE(QFile::exists(marker));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEBUG_DEATH((void)HealthReadRunner::launch(tool, {}), "GUI thread");
 }
 
 } // namespace

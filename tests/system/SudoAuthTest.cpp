@@ -1,6 +1,7 @@
 #include "system/SudoAuth.h"
 
 #include "ToolScripts.h"
+#include "platform/GuiThread.h"
 #include "support/TestEnvironment.h"
 #include "system/LarkspanRuntime.h"
 
@@ -115,10 +116,12 @@ TEST_F(SudoAuthTest, PrivilegedRunsAreNonInteractiveWithNothingOnTheirInput)
     const QString sudo = tools.write(QStringLiteral("sudo"),
                                      "printf '%s|' \"$@\" > '" + args.toUtf8() + "'; cat > '" + input.toUtf8()
                                          + "'; exit 7");
-    EXPECT_EQ(SudoAuth::runSudo({QStringLiteral("--"), QStringLiteral("/usr/bin/killall"), QStringLiteral("-HUP")}, sudo), 7);
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return SudoAuth::runSudo({QStringLiteral("--"), QStringLiteral("/usr/bin/killall"), QStringLiteral("-HUP")}, sudo); }), 7);
     EXPECT_EQ(contents(args), QByteArray("-n|--|/usr/bin/killall|-HUP|"));
     EXPECT_EQ(contents(input), QByteArray());
-    EXPECT_EQ(SudoAuth::runSudo({QStringLiteral("-k")}, tools.path(QStringLiteral("missing"))), 1);
+    EXPECT_EQ(TestEnvironment::offGuiThread(
+        [&] { return SudoAuth::runSudo({QStringLiteral("-k")}, tools.path(QStringLiteral("missing"))); }), 1);
 }
 
 TEST_F(SudoAuthTest, ThePasswordTravelsOnlyThroughTheInputPipe)
@@ -127,13 +130,16 @@ TEST_F(SudoAuthTest, ThePasswordTravelsOnlyThroughTheInputPipe)
     const QString input = tools.path(QStringLiteral("input"));
     const QString accepting = tools.write(
         QStringLiteral("sudo-ok"), "printf '%s|' \"$@\" > '" + args.toUtf8() + "'; cat > '" + input.toUtf8() + "'");
-    EXPECT_TRUE(SudoAuth::authenticate(QStringLiteral(" p\u00e4ss word "), accepting));
+    EXPECT_TRUE(TestEnvironment::offGuiThread(
+        [&] { return SudoAuth::authenticate(QStringLiteral(" p\u00e4ss word "), accepting); }));
     EXPECT_EQ(contents(args), QByteArray("-S|-p||-v|"));
     EXPECT_EQ(contents(input), QByteArray(" p\xc3\xa4ss word \n"));
 
     const QString refusing = tools.write(QStringLiteral("sudo-no"), "cat > /dev/null; exit 1");
-    EXPECT_FALSE(SudoAuth::authenticate(QStringLiteral("wrong"), refusing));
-    EXPECT_FALSE(SudoAuth::authenticate(QStringLiteral("x"), tools.path(QStringLiteral("missing"))));
+    EXPECT_FALSE(TestEnvironment::offGuiThread(
+        [&] { return SudoAuth::authenticate(QStringLiteral("wrong"), refusing); }));
+    EXPECT_FALSE(TestEnvironment::offGuiThread(
+        [&] { return SudoAuth::authenticate(QStringLiteral("x"), tools.path(QStringLiteral("missing"))); }));
 }
 
 TEST_F(SudoAuthTest, WithoutSudoTheSessionIsAskedForAndRefused)
@@ -141,13 +147,21 @@ TEST_F(SudoAuthTest, WithoutSudoTheSessionIsAskedForAndRefused)
     if (QFile::exists(QString::fromLatin1(SudoAuth::kSudo)))
         GTEST_SKIP() << "sudo is installed here";
     ScopedEnv real("LARKSPAN_UNIT_TESTS", nullptr);
-    EXPECT_FALSE(SudoAuth::hasSession());
-    EXPECT_FALSE(SudoAuth::ensureSession(QStringLiteral("DNS flush requires admin access.")));
+    EXPECT_FALSE(TestEnvironment::offGuiThread([] { return SudoAuth::hasSession(); }));
+    EXPECT_FALSE(TestEnvironment::offGuiThread(
+        [] { return SudoAuth::ensureSession(QStringLiteral("DNS flush requires admin access.")); }));
     EXPECT_EQ(reasons, QStringList{QStringLiteral("DNS flush requires admin access.")});
+
+    // On the GUI thread the prompt is never reached: it would wait for itself.
+    {
+        GuiThread::ScopedAssertionOff release;
+        EXPECT_FALSE(SudoAuth::ensureSession(QStringLiteral("from the interface")));
+    }
+    EXPECT_EQ(reasons.size(), 1);
 
     // No prompt installed: no dialog is available, so no password.
     SudoAuth::setPasswordPrompt({});
-    EXPECT_FALSE(SudoAuth::ensureSession(QStringLiteral("again")));
+    EXPECT_FALSE(TestEnvironment::offGuiThread([] { return SudoAuth::ensureSession(QStringLiteral("again")); }));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ protected:
 TEST_F(ZiveInstallGateTest, UnitTestsWithoutFixtureRefuse)
 {
     ZiveInstaller installer;
-    const auto outcome = installer.install(markingPlan(), 5s);
+    const auto outcome = TestEnvironment::offGuiThread([&] { return installer.install(markingPlan(), 5s); });
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().kind, ZiveInstallError::Kind::launchFailed);
     EXPECT_FALSE(QFile::exists(marker));
@@ -51,7 +51,7 @@ TEST_F(ZiveInstallGateTest, FixtureModeRecordsTheCommandInsteadOfRunning)
     QTemporaryDir fixture;
     LarkspanRuntime::adopt({QStringLiteral("larkspan"), QStringLiteral("--fixture-home"), fixture.path()}, {});
     ZiveInstaller installer;
-    EXPECT_TRUE(installer.install(markingPlan(), 5s));
+    EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return installer.install(markingPlan(), 5s); }));
     EXPECT_FALSE(QFile::exists(marker));
     const std::optional<LarkspanRuntime::Doubles> doubles = LarkspanRuntime::currentDoubles();
     ASSERT_TRUE(doubles);

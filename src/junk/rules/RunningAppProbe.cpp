@@ -2,6 +2,8 @@
 
 #include "platform/RunningProcesses.h"
 
+#include <QFileInfo>
+
 #include <unistd.h>
 
 #include <memory>
@@ -38,10 +40,26 @@ void setFixtureSource(FixtureSource source)
     installedSource = std::move(shared);
 }
 
+QStringList identifiers(const RunningProcess& process)
+{
+    QStringList found;
+    for (const QString& candidate :
+         {process.flatpakId, process.snapName, process.desktopFileId, QFileInfo(process.executablePath).fileName()}) {
+        if (!candidate.isEmpty() && !found.contains(candidate, Qt::CaseInsensitive))
+            found.append(candidate);
+    }
+    return found;
+}
+
 RunningAppSnapshot fromProcessTable(const QString& root)
 {
     RunningAppSnapshot snapshot;
     for (const RunningProcess& process : RunningProcesses::ownedBy(::getuid(), root)) {
+        for (const QString& identifier : identifiers(process)) {
+            snapshot.bundleIDs.append(identifier);
+            if (!process.name.isEmpty())
+                snapshot.namesByBundleID.insert(identifier, process.name);
+        }
         snapshot.bundlePaths.append(process.executablePath);
         if (!process.name.isEmpty())
             snapshot.namesByPath.insert(process.executablePath, process.name);

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "junk/rules/RunningAppSnapshot.h"
+#include "platform/RunningProcesses.h"
 
 #include <functional>
 #include <optional>
 
 // Takes one snapshot of the running applications. In fixture mode the
 // runtime switchboard supplies the answer (its simulated running
-// applications); otherwise the process table is read: this platform has no
-// bundle identifiers, so every process of the current user that has an
-// executable counts by its executable's path and name.
+// applications); otherwise the process table is read: every process of the
+// current user that has an executable counts by its executable's path and
+// name, and by the identifiers that stand in for a bundle identifier here:
+// its sandboxed application id, snap name and desktop-file id when it was
+// started as one, and its executable's file name.
 namespace RunningAppProbe {
 
 // A source of simulated answers: a snapshot when simulation is on, nullopt
@@ -25,5 +28,8 @@ void setFixtureSource(FixtureSource source);
 // The system's answer, without consulting the fixture source; `root` is the
 // process file system to read.
 RunningAppSnapshot fromProcessTable(const QString& root);
+
+// One process's identifiers, in that order, each once (case ignored).
+QStringList identifiers(const RunningProcess& process);
 
 } // namespace RunningAppProbe

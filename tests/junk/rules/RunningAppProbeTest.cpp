@@ -1,4 +1,5 @@
 #include "junk/rules/RunningAppProbe.h"
+#include "junk/rules/SystemJunkClassifier.h"
 #include "platform/RunningProcesses.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 namespace {
 
 // A stand-in process file system: one folder per process with its
-// executable link and short name.
-void addProcess(const QString& root, int pid, const QString& executable, const QByteArray& comm)
+// executable link, short name and, when given, the environment it started
+// with (NUL-separated).
+void addProcess(const QString& root, int pid, const QString& executable, const QByteArray& comm,
+                const QByteArray& environment = {})
 {
     const QString folder = root + QLatin1Char('/') + QString::number(pid);
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -25,6 +28,19 @@ void addProcess(const QString& root, int pid, const QString& executable, const Q
     QFile file(folder + QStringLiteral("/comm"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(comm + '\n');
+    if (!environment.isEmpty()) {
+        QFile started(folder + QStringLiteral("/environ"));
+        ASSERT_TRUE(started.open(QIODevice::WriteOnly));
+        started.write(environment);
+    }
+}
+
+QByteArray startedWith(std::initializer_list<const char*> entries)
+{
+    QByteArray bytes;
+    for (const char* entry : entries)
+        bytes.append(entry).append('\0');
+    return bytes;
 }
 
 struct SourceReset {
@@ -55,19 +71,66 @@ TEST(RunningProcesses, ListsProgramProcessesInIdentifierOrder)
     EXPECT_TRUE(RunningProcesses::ownedBy(::getuid(), root.path() + QStringLiteral("/missing")).empty());
 }
 
-TEST(RunningAppProbe, ProcessTableGivesPathsAndNamesWithoutIdentifiers)
+TEST(RunningProcesses, ReadsWhatEachProcessWasLaunchedAs)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    addProcess(root.path(), 10, QStringLiteral("/app/lib/firefox/firefox"), "firefox",
+               startedWith({"HOME=/home/ann", "FLATPAK_ID=org.mozilla.firefox", "PATH=/app/bin"}));
+    addProcess(root.path(), 11, QStringLiteral("/snap/spotify/80/usr/share/spotify/spotify"), "spotify",
+               startedWith({"SNAP_NAME=spotify", "SNAP_REVISION=80"}));
+    addProcess(root.path(), 12, QStringLiteral("/usr/bin/nautilus"), "nautilus",
+               startedWith({"GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.gnome.Nautilus.desktop", "GIO_LAUNCHED_DESKTOP_FILE_PID=12", "XFLATPAK_ID=no", "SNAP_NAME="}));
+    addProcess(root.path(), 13, QStringLiteral("/usr/bin/plain"), "plain"); // no environment readable
+
+    const std::vector<RunningProcess> listed = RunningProcesses::ownedBy(::getuid(), root.path());
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0].flatpakId, QStringLiteral("org.mozilla.firefox"));
+    EXPECT_EQ(listed[1].snapName, QStringLiteral("spotify"));
+    EXPECT_EQ(listed[2].desktopFileId, QStringLiteral("org.gnome.Nautilus"));
+    EXPECT_EQ(listed[2].flatpakId, QString());
+    EXPECT_EQ(listed[2].snapName, QString());
+    EXPECT_EQ(listed[3], (RunningProcess{13, QStringLiteral("plain"), QStringLiteral("/usr/bin/plain")}));
+}
+
+// Without bundle identifiers, what a process was launched as stands in for
+// one, so the caches of running applications stay protected outside fixture
+// mode too; the executable's name always counts.
+TEST(RunningAppProbe, ProcessTableGivesIdentifiersPathsAndNames)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     addProcess(root.path(), 10, QStringLiteral("/opt/Editor/editor"), "editor");
     addProcess(root.path(), 11, QStringLiteral("/opt/Editor/editor"), "editor");
+    addProcess(root.path(), 12, QStringLiteral("/app/lib/firefox/firefox"), "firefox",
+               startedWith({"FLATPAK_ID=org.mozilla.firefox", "GIO_LAUNCHED_DESKTOP_FILE=/x/org.mozilla.firefox.desktop"}));
+    addProcess(root.path(), 13, QStringLiteral("/snap/spotify/80/spotify"), "spotify",
+               startedWith({"SNAP_NAME=Spotify"}));
 
     const RunningAppSnapshot snapshot = RunningAppProbe::fromProcessTable(root.path());
-    EXPECT_TRUE(snapshot.bundleIDs.isEmpty());
-    EXPECT_TRUE(snapshot.namesByBundleID.isEmpty());
+    // Each instance contributes its identifiers, each once per process.
+    EXPECT_EQ(snapshot.bundleIDs,
+              (QStringList{QStringLiteral("editor"), QStringLiteral("editor"), QStringLiteral("org.mozilla.firefox"),
+                           QStringLiteral("firefox"), QStringLiteral("Spotify")}));
+    EXPECT_EQ(snapshot.namesByBundleID,
+              (QHash<QString, QString>{{QStringLiteral("editor"), QStringLiteral("editor")},
+                                       {QStringLiteral("org.mozilla.firefox"), QStringLiteral("firefox")},
+                                       {QStringLiteral("firefox"), QStringLiteral("firefox")},
+                                       {QStringLiteral("Spotify"), QStringLiteral("spotify")}}));
     // Two instances: the path twice, one name.
-    EXPECT_EQ(snapshot.bundlePaths, (QStringList{QStringLiteral("/opt/Editor/editor"), QStringLiteral("/opt/Editor/editor")}));
-    EXPECT_EQ(snapshot.namesByPath, (QHash<QString, QString>{{QStringLiteral("/opt/Editor/editor"), QStringLiteral("editor")}}));
+    EXPECT_EQ(snapshot.bundlePaths.mid(0, 2), (QStringList{QStringLiteral("/opt/Editor/editor"), QStringLiteral("/opt/Editor/editor")}));
+    EXPECT_EQ(snapshot.bundlePaths.size(), 4);
+    EXPECT_EQ(snapshot.namesByPath.value(QStringLiteral("/opt/Editor/editor")), QStringLiteral("editor"));
+
+    // What the rules then protect: the sandboxed application's data and the
+    // caches named after a running program.
+    const QString home = QStringLiteral("/home/ann");
+    const QStringList paths = {home + QStringLiteral("/.var/app/org.mozilla.firefox/cache/data"),
+                               home + QStringLiteral("/.cache/editor/index"),
+                               home + QStringLiteral("/snap/spotify/common/.cache/x"),
+                               home + QStringLiteral("/.cache/other/x")};
+    EXPECT_EQ(SystemJunkClassifier::pathsBlockedByRunningApps(paths, snapshot.bundleIDs, snapshot.bundlePaths, home),
+              paths.mid(0, 3));
 }
 
 TEST(RunningAppProbe, RealTableIncludesThisProcess)
