@@ -17,6 +17,7 @@ struct FileIdentity {
     bool mountRoot = false; // the item is the root of the mount it is reached through
     std::uint32_t mode = 0;
     std::uint32_t owner = 0;
+    std::int64_t size = 0; // the apparent size in bytes
     bool operator==(const FileIdentity&) const = default;
 
     bool isFolder() const;
@@ -34,5 +35,11 @@ namespace FileIdentities {
 // when `name` is empty. Never follows a link at the last step. Sets errno
 // and answers nothing on failure.
 std::optional<FileIdentity> at(int folderFd, const QByteArray& name);
+
+// Opens the folder at the absolute `path` one component at a time from "/",
+// never following a link (a link on the way fails with ELOOP). `flags` are
+// added to O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC (O_RDONLY to list it,
+// O_PATH to only work inside it). Answers the descriptor, or -1 and errno.
+int openFolderWithoutLinks(const QByteArray& path, int flags);
 
 } // namespace FileIdentities

@@ -1,5 +1,6 @@
 #include "platform/PlatformTrash.h"
 
+#include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -80,51 +81,6 @@ struct TrashFixture {
     ~TrashFixture() { QDir::setCurrent(previousCurrent); }
 };
 
-
-// Runs `work` in a forked child with a mount namespace of its own (the
-// mounts vanish with it; the test process is never changed) and answers the
-// child's report: empty when all went as expected, "skip" when mounts are
-// not allowed here.
-QByteArray inMountNamespace(const std::function<bool()>& setUp, const std::function<QByteArray()>& work)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "skip";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::alarm(20);
-        QByteArray report = "skip";
-        try {
-            if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-                && setUp())
-                report = work();
-        } catch (const std::exception& e) {
-            report = QByteArray("threw ") + e.what();
-        }
-        (void)!::write(fds[1], report.constData(), size_t(report.size()));
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, n);
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return report;
-}
-
-bool bindMount(const QString& from, const QString& to)
-{
-    return ::mount(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), nullptr, MS_BIND,
-                   nullptr) == 0;
-}
-
-bool tmpfsAt(const QString& at)
-{
-    return ::mount("larkspan-test", QFile::encodeName(at).constData(), "tmpfs", 0, "size=1m") == 0;
-}
 
 QByteArray expectKind(const QString& path, Kind kind)
 {
@@ -339,12 +295,12 @@ TEST(PlatformTrash, MountPointsAndFoldersHoldingThemAreRefused)
         QDir().mkpath(r + "/" + QString::fromUtf8(folder));
     writeFile(r + "/holder/keep");
     writeFile(r + "/a/x/keep");
-    const QByteArray report = inMountNamespace(
+    const QByteArray report = MountNamespace::inChild(
         [&] {
             // b shows a's folder through a bind mount; a/x/sub then gets a
             // file system of its own, which b/x holds as well.
-            return tmpfsAt(r + "/mnt") && tmpfsAt(r + "/holder/inner") && bindMount(r + "/a", r + "/b")
-                && tmpfsAt(r + "/a/x/sub");
+            return MountNamespace::tmpfs(r + "/mnt") && MountNamespace::tmpfs(r + "/holder/inner") && MountNamespace::bind(r + "/a", r + "/b")
+                && MountNamespace::tmpfs(r + "/a/x/sub");
         },
         [&]() -> QByteArray {
             return expectKind(r + "/mnt", Kind::MountPoint) + expectKind(r + "/holder", Kind::HoldsMountPoint)
@@ -367,8 +323,8 @@ TEST(PlatformTrash, ItemsOnOtherMountsGoToTheirVolumesOwnTrashOrStay)
     writeFile(r + "/view-src/file", "bound");
     writeFile(r + "/bad-src/file", "stays");
     ASSERT_TRUE(QFile::link(r + "/elsewhere", r + "/bad-src/.Trash-" + QString::number(::geteuid())));
-    const QByteArray report = inMountNamespace(
-        [&] { return tmpfsAt(r + "/usb") && bindMount(r + "/view-src", r + "/view") && bindMount(r + "/bad-src", r + "/bad"); },
+    const QByteArray report = MountNamespace::inChild(
+        [&] { return MountNamespace::tmpfs(r + "/usb") && MountNamespace::bind(r + "/view-src", r + "/view") && MountNamespace::bind(r + "/bad-src", r + "/bad"); },
         [&] {
             QByteArray problems;
             const QString trash = "/.Trash-" + QString::number(::geteuid());
