@@ -1,5 +1,7 @@
 #include "junk/DirectorySize.h"
 
+#include "platform/FileIdentity.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -150,6 +152,7 @@ std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallo
     qint64 blockSize = 4096;
     bool roundUnallocated = false;
     bool first = true;
+    std::optional<FileIdentity> rootIdentity;
 
     while (!stack.empty()) {
         std::string folder = std::move(stack.back());
@@ -160,18 +163,24 @@ std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallo
                 return std::nullopt;
             continue;
         }
-        struct stat folderStat {};
-        if (::fstat(fd, &folderStat) == 0) {
-            // A bind mount can show a folder inside itself: each folder is
-            // walked once.
-            if (!visited.insert({folderStat.st_dev, folderStat.st_ino}).second) {
+        const std::optional<FileIdentity> identity = FileIdentities::at(fd, {});
+        if (identity) {
+            // Another file system, or another mount of this one (a bind
+            // mount shares the device number), is not part of the tree.
+            if (rootIdentity && rootIdentity->mountDiffers(*identity)) {
+                ::close(fd);
+                continue;
+            }
+            if (!rootIdentity)
+                rootIdentity = identity;
+            // Each folder is walked once.
+            if (!visited.insert({dev_t(identity->device), ino_t(identity->inode)}).second) {
                 ::close(fd);
                 continue;
             }
         }
         if (first) {
-            // The root's file system decides for the whole walk, also below
-            // other volumes mounted inside the tree.
+            // The root's file system decides for the whole walk.
             struct statfs fs {};
             if (::fstatfs(fd, &fs) == 0) {
                 roundUnallocated = roundsUnallocatedFiles(static_cast<long>(fs.f_type));
