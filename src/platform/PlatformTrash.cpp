@@ -474,14 +474,16 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
 
     // The record is written under a private name first and renamed into
     // place without replacing anything: it reserves the item's name in
-    // files/, and a reader never sees half a record.
+    // files/, and a reader never sees half a record. It is not synced, as
+    // desktops do not sync theirs: a sync per item would make trashing a
+    // thousand files take seconds.
     const QByteArray draft = ".larkspan-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     {
         const Fd out(::openat(place->info.get(), draft.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid())
             return fail(MoveError::Kind::CannotPrepare, errno);
-        if (!writeAll(out.get(), record) || ::fsync(out.get()) != 0) {
+        if (!writeAll(out.get(), record)) {
             const int error = errno;
             ::unlinkat(place->info.get(), draft.constData(), 0);
             return fail(MoveError::Kind::CannotPrepare, error);
