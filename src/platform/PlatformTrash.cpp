@@ -389,7 +389,19 @@ QString MoveError::recoverySuggestion() const
     }
 }
 
-Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& hooks)
+std::optional<FileIdentity> identify(const QString& path)
+{
+    const std::optional<QList<QByteArray>> parts = componentsOf(native(path));
+    if (!parts || parts->isEmpty())
+        return std::nullopt;
+    auto parent = walk(parts->mid(0, parts->size() - 1));
+    if (!parent)
+        return std::nullopt;
+    return FileIdentities::at(parent->get(), parts->last());
+}
+
+Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& hooks,
+                                         const std::optional<FileIdentity>& expected)
 {
     const auto fail = [&](MoveError::Kind kind, int code = 0) {
         return unexpected(MoveError{kind, path, code});
@@ -414,6 +426,8 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
                     errno);
     if (!folder)
         return fail(MoveError::Kind::SystemRefused, errno);
+    if (expected && !before->sameItem(*expected))
+        return fail(MoveError::Kind::ChangedDuringMove);
     if (folder->mountDiffers(*before))
         return fail(MoveError::Kind::MountPoint);
     const QList<MountTable::Entry> mounts = MountTable::readNow();

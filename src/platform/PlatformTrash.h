@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/Expected.h"
+#include "platform/FileIdentity.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The user's Trash as this platform keeps it, and the one move into it.
 // On Linux that is the freedesktop Trash: the item under files/, a
@@ -60,6 +62,14 @@ struct MoveHooks {
 // and folders with a mount point inside, are refused. When what landed is
 // not the item that was checked, it is put back, and its record kept unless
 // it is back.
-Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& hooks = {});
+// With `expected` (what a gate checked, from identify()), an item that is no
+// longer that one is left in place and the move fails as changed.
+Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& hooks = {},
+                                         const std::optional<FileIdentity>& expected = std::nullopt);
+
+// The item at `path` as the move will find it (its folders opened from "/"
+// without following a link), for a gate to hand to moveToTrash; nothing
+// when it cannot be reached that way.
+std::optional<FileIdentity> identify(const QString& path);
 
 } // namespace PlatformTrash

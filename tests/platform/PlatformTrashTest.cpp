@@ -159,6 +159,28 @@ TEST(PlatformTrash, AnItemSwappedDuringTheMoveIsPutBack)
     EXPECT_TRUE(QDir(f.data + "/Trash/info").isEmpty());
 }
 
+TEST(PlatformTrash, AnItemThatIsNoLongerTheCheckedOneStaysInPlace)
+{
+    TrashFixture f;
+    const QString item = f.root.filePath("item");
+    writeFile(item, "checked");
+    const std::optional<FileIdentity> checked = PlatformTrash::identify(item);
+    ASSERT_TRUE(checked);
+    // After the gate looked, another item takes the path.
+    QFile::rename(item, f.root.filePath("item-moved-away"));
+    writeFile(item, "intruder");
+    const auto result = PlatformTrash::moveToTrash(item, {}, checked);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, Kind::ChangedDuringMove);
+    EXPECT_EQ(readFile(item), QByteArray("intruder"));
+    EXPECT_TRUE(QDir(f.data + "/Trash/info").isEmpty());
+    // The one checked moves.
+    EXPECT_TRUE(PlatformTrash::moveToTrash(f.root.filePath("item-moved-away"), {}, checked));
+    // Nothing is identified through a link on the way.
+    ASSERT_TRUE(QFile::link(f.root.path(), f.root.filePath("linked")));
+    EXPECT_FALSE(PlatformTrash::identify(f.root.filePath("linked/item")));
+}
+
 TEST(PlatformTrash, APutBackThatFailsKeepsTheRecordSoTheItemStaysRestorable)
 {
     TrashFixture f;
