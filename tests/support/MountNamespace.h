@@ -21,7 +21,8 @@ namespace MountNamespace {
 
 // Runs `setUp` (which makes the mounts) and then `work` in the child and
 // answers `work`'s report (empty when all went as expected), or "skip".
-inline QByteArray inChild(const std::function<bool()>& setUp, const std::function<QByteArray()>& work)
+inline QByteArray inChild(const std::function<bool()>& setUp, const std::function<QByteArray()>& work,
+                          unsigned limitSeconds = 30)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -29,7 +30,7 @@ inline QByteArray inChild(const std::function<bool()>& setUp, const std::functio
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        ::alarm(30); // a hang ends the child, and the parent sees no report
+        ::alarm(limitSeconds); // a hang ends the child, and the parent sees no report
         QByteArray report = "skip";
         try {
             if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0

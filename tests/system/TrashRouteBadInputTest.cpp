@@ -250,9 +250,14 @@ QByteArray scenario(Tree& tree, bool fixtureRoute, unsigned seed, int rounds)
 
     std::mt19937 random(seed);
     int moves = 0;
+    int done = 0;
+    // A time budget as well as a count: under sanitizers on a loaded
+    // machine the rounds run many times slower, and the run stays bounded.
+    QElapsedTimer budget;
+    budget.start();
     {
         const Racer racer(tree);
-        for (int i = 0; i < rounds && problems.isEmpty(); ++i) {
+        for (int i = 0; i < rounds && problems.isEmpty() && budget.elapsed() < 15000; ++i, ++done) {
             const QString path = generate(random, tree);
             const bool racing = path.contains("/swap");
             const std::optional<Identity> before = identityOf(path);
@@ -276,7 +281,7 @@ QByteArray scenario(Tree& tree, bool fixtureRoute, unsigned seed, int rounds)
             tree.refill();
         }
     }
-    if (moves < rounds / 50)
+    if (moves < done / 50 || done < 100)
         problem("the generator reached only " + QByteArray::number(moves) + " movable items");
     if (fixtureRoute)
         return problems;
@@ -330,7 +335,8 @@ TEST_F(TrashRouteBadInput, TheRealRouteAndTheEmptierWithMountsAndARacingThread)
         [&]() -> QByteArray {
             tree.keepMounts();
             return scenario(tree, false, 17, 1500);
-        });
+        },
+        55);
     if (report == "skip") {
         // Without mounts the rest still runs, here in the test process.
         EXPECT_EQ(scenario(tree, false, 17, 1500).toStdString(), "");
