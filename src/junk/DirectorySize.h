@@ -12,7 +12,8 @@
 namespace DirectorySize {
 
 // The bytes allocated to regular files under `path`, links never followed or
-// counted, hard links counted once per link. With `logicalWhenUnallocated`, a
+// counted, hard links counted once per link, folders on another mount (a
+// volume or a bind mount inside the tree) never entered. With `logicalWhenUnallocated`, a
 // file with no allocated blocks (inline data, all holes) counts its length.
 // Absent only when the walk cannot start: `path` is not a folder, is a link,
 // or cannot be read at all. Unreadable subfolders add nothing; a folder on

@@ -1,6 +1,7 @@
 #include "junk/SystemJunkNativeScanner.h"
 
 #include "junk/DirectorySize.h"
+#include "platform/FileIdentity.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <unistd.h>
 
 namespace SystemJunkNativeScanner {
 
@@ -112,15 +114,25 @@ QList<SystemJunkCandidate> children(const QString& folder, SystemJunkSource sour
     if (!names)
         return {};
     const std::vector<QString> entries(names->cbegin(), names->cend());
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::optional<FileIdentity> folderIdentity =
+        folderFd >= 0 ? FileIdentities::at(folderFd, {}) : std::nullopt;
     const auto measured = DirectorySize::concurrentMap(entries, [&](const QString& name) {
         const QString path = joined(folder, name);
         struct stat st {};
         if (lstatPath(path, st) && S_ISLNK(st.st_mode))
             return std::optional<SystemJunkCandidate>();
+        // A volume or a bind mount in the folder is not the folder's junk.
+        const std::optional<FileIdentity> entry =
+            folderFd >= 0 ? FileIdentities::at(folderFd, QFile::encodeName(name)) : std::nullopt;
+        if (!folderIdentity || !entry || folderIdentity->mountDiffers(*entry))
+            return std::optional<SystemJunkCandidate>();
         if (name.toLower().endsWith(QLatin1String(".lproj")))
             return std::optional<SystemJunkCandidate>();
         return candidate(path, allocatedSize(path), source);
     });
+    if (folderFd >= 0)
+        ::close(folderFd);
     QList<SystemJunkCandidate> found;
     for (const std::optional<SystemJunkCandidate>& entry : measured) {
         if (entry)

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace MountTable {
@@ -17,7 +18,7 @@ namespace {
 
 // The kernel writes space, tab, newline and backslash in mount points as
 // three-digit octal escapes ("\040").
-QString decodeField(const QByteArray& field)
+QByteArray decodeBytes(const QByteArray& field)
 {
     QByteArray out;
     out.reserve(field.size());
@@ -36,8 +37,10 @@ QString decodeField(const QByteArray& field)
         }
         out.append(c);
     }
-    return QString::fromUtf8(out);
+    return out;
 }
+
+QString decodeField(const QByteArray& field) { return QString::fromUtf8(decodeBytes(field)); }
 
 struct Cache {
     std::mutex mutex; // guards everything below
@@ -82,6 +85,13 @@ QList<Entry> parseMountInfo(const QByteArray& text)
             continue;
         Entry entry;
         entry.mountPoint = decodeField(fields[4]);
+        entry.nativeMountPoint = decodeBytes(fields[4]);
+        entry.root = decodeBytes(fields[3]);
+        entry.mountId = fields[0].toULongLong();
+        entry.parentId = fields[1].toULongLong();
+        const QList<QByteArray> numbers = fields[2].split(':');
+        if (numbers.size() == 2)
+            entry.device = makedev(numbers[0].toUInt(), numbers[1].toUInt());
         if (!entry.mountPoint.startsWith(QLatin1Char('/')))
             continue;
         if (dash + 1 < fields.size())
@@ -109,6 +119,16 @@ QList<Entry> current()
         c.loaded = true;
     }
     return c.entries;
+}
+
+QList<Entry> readNow()
+{
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const QList<Entry> entries = parseMountInfo(readAll(fd));
+    ::close(fd);
+    return entries;
 }
 
 QString longestMountAbove(const QString& canonicalPath, const QList<Entry>& mounts)

@@ -12,6 +12,11 @@ struct Entry {
     QString mountPoint;  // with the kernel's octal escapes decoded
     QString fileSystem;  // "ext4", "tmpfs", ...
     QString source;      // "/dev/sda1", "tmpfs", ...
+    quint64 mountId = 0;   // the kernel's id of this mount (statx's mount id)
+    quint64 parentId = 0;  // the mount this one is attached to
+    quint64 device = 0;    // the file system's device number
+    QByteArray root;       // the folder of the file system shown at the mount point
+    QByteArray nativeMountPoint; // the mount point's bytes
     bool operator==(const Entry&) const = default;
 };
 
@@ -28,6 +33,11 @@ QList<Entry> parseMountInfo(const QByteArray& text);
 
 // The current table (cached, re-read after the kernel reports a change).
 QList<Entry> current();
+
+// The table as the calling process sees it now, read afresh (a process that
+// entered a mount namespace of its own after the cache was filled sees its
+// own mounts here).
+QList<Entry> readNow();
 
 // The longest mount point of `mounts` that is `canonicalPath` or above it.
 // `canonicalPath` must be absolute and free of links; empty when none.

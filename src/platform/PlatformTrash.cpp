@@ -1,15 +1,20 @@
 #include "platform/PlatformTrash.h"
 
+#include "platform/FileIdentity.h"
+#include "platform/HostLayout.h"
+#include "platform/MountTable.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QSaveFile>
-#include <QStorageInfo>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -22,12 +27,109 @@ namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
+// Closes a descriptor when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr char kInfoSuffix[] = ".trashinfo";
+
+// The components of an absolute path, or nothing when it has none or holds
+// "." / ".." (which the kernel would read through links) or a NUL.
+std::optional<QList<QByteArray>> componentsOf(const QByteArray& path)
+{
+    if (!path.startsWith('/') || path.contains('\0'))
+        return std::nullopt;
+    QList<QByteArray> parts;
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty())
+            continue;
+        if (part == "." || part == "..")
+            return std::nullopt;
+        parts << part;
+    }
+    return parts;
+}
+
+// Why a walk from "/" stopped.
+struct WalkError {
+    MoveError::Kind kind;
+    int code;
+};
+
+// Opens the folder named by `parts` from "/", one component at a time,
+// never following a link.
+Expected<Fd, WalkError> walk(const QList<QByteArray>& parts)
+{
+    Fd current(::open("/", kFolderFlags));
+    if (!current.valid())
+        return unexpected(WalkError{MoveError::Kind::SystemRefused, errno});
+    for (const QByteArray& part : parts) {
+        Fd next(::openat(current.get(), part.constData(), kFolderFlags));
+        if (!next.valid()) {
+            const int error = errno;
+            const std::optional<FileIdentity> what = FileIdentities::at(current.get(), part);
+            if (what && what->isLink())
+                return unexpected(WalkError{MoveError::Kind::ThroughLink, ELOOP});
+            if (error == ENOENT || error == ENOTDIR)
+                return unexpected(WalkError{MoveError::Kind::Missing, error});
+            return unexpected(WalkError{MoveError::Kind::SystemRefused, error});
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+// Opens (creating it, mode 0700, when missing) the folder `name` inside
+// `parentFd`, never through a link. With `mustBeOurs`, the folder must be
+// owned by this user and private, as a volume's per-user Trash must be.
+Expected<Fd, int> privateFolder(int parentFd, const QByteArray& name, bool mustBeOurs)
+{
+    if (::mkdirat(parentFd, name.constData(), 0700) != 0 && errno != EEXIST)
+        return unexpected(errno);
+    Fd fd(::openat(parentFd, name.constData(), kFolderFlags));
+    if (!fd.valid())
+        return unexpected(errno == ENOTDIR || errno == ELOOP ? ENOTDIR : errno);
+    if (mustBeOurs) {
+        const std::optional<FileIdentity> identity = FileIdentities::at(fd.get(), {});
+        if (!identity || identity->owner != ::geteuid() || (identity->mode & 07777) != 0700)
+            return unexpected(EPERM);
+    }
+    return fd;
+}
+
 // Creates every missing folder of `path` with mode 0700; false on failure.
+// These are the folders above the home Trash ($XDG_DATA_HOME and its
+// parents), which the user may well have made links.
 bool makePrivatePath(const QString& path, int* error)
 {
-    const QString clean = QDir::cleanPath(path);
     QString prefix;
-    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QString& part : QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         prefix += QLatin1Char('/') + part;
         const QByteArray p = native(prefix);
         if (::mkdir(p.constData(), 0700) == 0)
@@ -45,102 +147,181 @@ bool makePrivatePath(const QString& path, int* error)
     return true;
 }
 
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity&) const = default;
+// One Trash: its files/ and info/ folders open, where it is shown, and the
+// folder that Path= records are relative to (empty: absolute records).
+struct TrashPlace {
+    Fd files;
+    Fd info;
+    QString filesPath;
+    QByteArray recordBase;
 };
 
-std::optional<Identity> identityOf(const QString& path)
+Expected<TrashPlace, int> openTrashIn(int topFd, const QString& shownTop)
 {
-    struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0)
-        return std::nullopt;
-    return Identity{st.st_dev, st.st_ino};
+    TrashPlace place;
+    auto files = privateFolder(topFd, "files", false);
+    if (!files)
+        return unexpected(files.error());
+    auto info = privateFolder(topFd, "info", false);
+    if (!info)
+        return unexpected(info.error());
+    place.files = std::move(*files);
+    place.info = std::move(*info);
+    place.filesPath = shownTop + QStringLiteral("/files");
+    return place;
 }
 
-// The Trash folders a landing may lie in: the home Trash's files/, and the
-// per-user Trash at the top of the item's own volume (both forms).
-QStringList acceptedFolders(const QString& itemPath)
+Expected<TrashPlace, int> homeTrash()
 {
-    QStringList folders{QDir::cleanPath(trashFolder())};
-    const QString home = QFileInfo(folders.first()).canonicalFilePath();
-    if (!home.isEmpty())
-        folders << home;
-    const QStorageInfo volume(QFileInfo(itemPath).absolutePath());
-    if (volume.isValid()) {
-        const QString top = QDir::cleanPath(volume.rootPath());
-        const QString uid = QString::number(::getuid());
-        const QString base = top == QLatin1String("/") ? QString() : top;
-        folders << base + QStringLiteral("/.Trash/") + uid + QStringLiteral("/files")
-                << base + QStringLiteral("/.Trash-") + uid + QStringLiteral("/files");
-    }
-    return folders;
+    const QString root = QDir::cleanPath(trashRoot());
+    const QFileInfo info(root);
+    int error = 0;
+    if (!makePrivatePath(info.absolutePath(), &error))
+        return unexpected(error);
+    const Fd parent(::open(native(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid())
+        return unexpected(errno);
+    auto top = privateFolder(parent.get(), native(info.fileName()), false);
+    if (!top)
+        return unexpected(top.error());
+    return openTrashIn(top->get(), root);
 }
 
-bool landedInTrash(const QString& landing, const QStringList& folders)
+// Whether a volume mounted at `mountPoint` is one whose top may not receive
+// a Trash folder: the root file system and the host's system folders.
+bool isSystemVolume(const QString& mountPoint)
 {
-    if (!QDir::isAbsolutePath(landing) || QDir::cleanPath(landing) != landing)
-        return false;
-    const QString parent = QFileInfo(landing).absolutePath();
-    const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
-    return folders.contains(parent) || (!canonicalParent.isEmpty() && folders.contains(canonicalParent));
-}
-
-bool hasDotComponent(const QString& path)
-{
-    for (const QString& part : path.split(QLatin1Char('/')))
-        if (part == QLatin1String(".") || part == QLatin1String(".."))
+    if (mountPoint == QLatin1String("/"))
+        return true;
+    for (const QString& folder : HostLayout::current().systemFolders) {
+        const QString clean = QDir::cleanPath(folder);
+        if (mountPoint == clean || mountPoint.startsWith(clean + QLatin1Char('/')))
             return true;
+    }
     return false;
 }
 
-// Puts a wrongly landed item back at its old path (never over another item)
-// and removes the info record the system may have written for it.
-void putBack(const QString& landing, const QString& original)
+bool isBelow(const QByteArray& path, const QByteArray& folder)
 {
-    const QByteArray from = native(landing);
-    const QByteArray to = native(original);
-    ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-    const QFileInfo landed(landing);
-    const QString info = QFileInfo(landed.absolutePath()).absolutePath() + QStringLiteral("/info/")
-        + landed.fileName() + QStringLiteral(".trashinfo");
-    if (QFileInfo(landed.absolutePath()).fileName() == QLatin1String("files"))
-        QFile::remove(info);
+    if (folder == "/")
+        return path.size() > 1 && path.startsWith('/');
+    return path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == '/';
 }
 
-// Qt 6.4 writes the original path into the info record as raw text, so a
-// name holding a newline breaks the record and one holding "%" is restored
-// to the wrong place. The record is rewritten with the path URL-escaped, as
-// the freedesktop format asks.
-void rewriteInfoRecord(const QString& landing, const QString& original, const QString& volumeTop)
+QByteArray joinPath(const QByteArray& folder, const QByteArray& rest)
 {
-    const QFileInfo landed(landing);
-    const QString info = QFileInfo(landed.absolutePath()).absolutePath() + QStringLiteral("/info/")
-        + landed.fileName() + QStringLiteral(".trashinfo");
-    QFile current(info);
-    if (!current.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray text = current.readAll();
-    current.close();
-    QByteArray deletionDate;
-    for (const QByteArray& line : text.split('\n'))
-        if (line.startsWith("DeletionDate="))
-            deletionDate = line;
-    // Items in a volume's own Trash are recorded relative to the volume's top.
-    QString recorded = original;
-    const bool homeTrash = QFileInfo(landed.absolutePath()).canonicalFilePath()
-        == QFileInfo(trashFolder()).canonicalFilePath();
-    if (!homeTrash && volumeTop != QLatin1String("/") && original.startsWith(volumeTop + QLatin1Char('/')))
-        recorded = original.mid(volumeTop.size() + 1);
-    QSaveFile out(info);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.write("[Trash Info]\nPath=" + QUrl::toPercentEncoding(recorded, "/") + '\n');
-    if (!deletionDate.isEmpty())
-        out.write(deletionDate + '\n');
-    out.commit();
+    if (rest.isEmpty() || rest == "/")
+        return folder;
+    if (folder == "/" || folder.isEmpty())
+        return rest.startsWith('/') ? rest : "/" + rest;
+    return folder + (rest.startsWith('/') ? rest : "/" + rest);
 }
+
+// The item's place inside its file system (the mount's root folder plus the
+// path below the mount point).
+QByteArray placeInFileSystem(const MountTable::Entry& mount, const QByteArray& path)
+{
+    const QByteArray& point = mount.nativeMountPoint;
+    const QByteArray below = point == "/" ? path : path.mid(point.size());
+    return joinPath(mount.root, below);
+}
+
+// Whether a file system is mounted anywhere inside the folder `path`, which
+// lies in the mount `mountId`: mounted below that path, or below the same
+// folder of the file system as another mount shows it (a bind mount).
+bool holdsMountPoint(const QByteArray& path, quint64 mountId, const QList<MountTable::Entry>& mounts)
+{
+    const MountTable::Entry* own = nullptr;
+    for (const MountTable::Entry& entry : mounts)
+        if (entry.mountId == mountId)
+            own = &entry;
+    for (const MountTable::Entry& entry : mounts)
+        if (isBelow(entry.nativeMountPoint, path))
+            return true;
+    if (!own)
+        return false;
+    const QByteArray inside = placeInFileSystem(*own, path);
+    for (const MountTable::Entry& entry : mounts) {
+        for (const MountTable::Entry& parent : mounts) {
+            if (parent.mountId != entry.parentId || parent.device != own->device || parent.mountId == entry.mountId)
+                continue;
+            if (!entry.nativeMountPoint.startsWith(parent.nativeMountPoint))
+                continue;
+            if (isBelow(placeInFileSystem(parent, entry.nativeMountPoint), inside))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The name the item gets in files/ on attempt `attempt`: the name itself,
+// then with a number before its extension; shortened (on a character
+// boundary) so that the record's name fits the file system's limit.
+QByteArray candidateName(const QByteArray& name, int attempt, qsizetype limit)
+{
+    qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0 || name.size() - dot > 16)
+        dot = name.size();
+    QByteArray stem = name.left(dot);
+    const QByteArray extension = name.mid(dot);
+    QByteArray suffix;
+    if (attempt > 0 && attempt < 100)
+        suffix = '.' + QByteArray::number(attempt + 1);
+    else if (attempt >= 100)
+        suffix = '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const qsizetype room = limit - suffix.size() - extension.size();
+    if (stem.size() > room) {
+        qsizetype cut = std::max<qsizetype>(room, 1);
+        while (cut > 1 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.truncate(cut);
+    }
+    return stem + suffix + extension;
+}
+
+QByteArray infoRecord(const QByteArray& recordedPath)
+{
+    return "[Trash Info]\nPath=" + recordedPath.toPercentEncoding("/")
+        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
+        + '\n';
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+// Renames without ever replacing: on a file system that cannot promise that,
+// a file is linked (which never replaces either); folders are renamed only
+// after a look shows the name free, inside a Trash folder that only we write.
+int renameNoReplace(int fromFd, const QByteArray& from, int toFd, const QByteArray& to, bool isFolder)
+{
+    if (::renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (!isFolder) {
+        if (::linkat(fromFd, from.constData(), toFd, to.constData(), 0) != 0)
+            return errno;
+        ::unlinkat(fromFd, from.constData(), 0);
+        return 0;
+    }
+    struct stat st {};
+    if (::fstatat(toFd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromFd, from.constData(), toFd, to.constData()) == 0 ? 0 : errno;
+}
+
+int injected(const MoveHooks& hooks, MoveStep step) { return hooks.fault ? hooks.fault(step) : 0; }
 
 } // namespace
 
@@ -171,8 +352,18 @@ QString MoveError::description() const
         return QStringLiteral("“%1” couldn’t be moved to the Trash because it no longer exists.").arg(name);
     case Kind::CannotPrepare:
         return QStringLiteral("The Trash folder couldn’t be created.");
+    case Kind::MountPoint:
+    case Kind::HoldsMountPoint:
+        return QStringLiteral("“%1” couldn’t be moved to the Trash because another volume is mounted there.")
+            .arg(name);
+    case Kind::NoSafeTrash:
+        return QStringLiteral("“%1” couldn’t be moved to the Trash because its volume has no Trash Larkspan can use.")
+            .arg(name);
+    case Kind::StuckInTrash:
+        return QStringLiteral("“%1” changed while it was being moved, and what was moved couldn’t be put back.")
+            .arg(name);
     case Kind::UnclearPath:
-    case Kind::StrayLanding:
+    case Kind::ThroughLink:
     case Kind::ChangedDuringMove:
         return QStringLiteral("“%1” couldn’t be moved to the Trash safely, so it was left in place.").arg(name);
     case Kind::SystemRefused:
@@ -191,59 +382,184 @@ QString MoveError::recoverySuggestion() const
         return QStringLiteral("Check that your home folder can be written to.");
     case Kind::ChangedDuringMove:
         return QStringLiteral("The item changed while it was being moved. Scan again and retry.");
+    case Kind::StuckInTrash:
+        return QStringLiteral("It is in the Trash, where you can put it back.");
     default:
         return {};
     }
 }
 
-Expected<QString, MoveError> moveToTrash(const QString& path, const Mover& mover)
+std::optional<FileIdentity> identify(const QString& path)
 {
-    // A relative path names whatever the process's current folder holds, and
-    // the kernel reads "a/link/.." through the link while every check reads
-    // it as "a": only the plain form is moved.
-    if (!path.startsWith(QLatin1Char('/')) || hasDotComponent(path))
-        return unexpected(MoveError{MoveError::Kind::UnclearPath, path, 0});
-    const std::optional<Identity> before = identityOf(path);
+    const std::optional<QList<QByteArray>> parts = componentsOf(native(path));
+    if (!parts || parts->isEmpty())
+        return std::nullopt;
+    auto parent = walk(parts->mid(0, parts->size() - 1));
+    if (!parent)
+        return std::nullopt;
+    return FileIdentities::at(parent->get(), parts->last());
+}
+
+Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& hooks,
+                                         const std::optional<FileIdentity>& expected)
+{
+    const auto fail = [&](MoveError::Kind kind, int code = 0) {
+        return unexpected(MoveError{kind, path, code});
+    };
+    const QByteArray nativePath = native(path);
+    const std::optional<QList<QByteArray>> parts = componentsOf(nativePath);
+    if (!parts || parts->isEmpty())
+        return fail(MoveError::Kind::UnclearPath);
+    const QByteArray name = parts->last();
+    const QList<QByteArray> parentParts = parts->mid(0, parts->size() - 1);
+    QByteArray cleanPath;
+    for (const QByteArray& part : *parts)
+        cleanPath += '/' + part;
+
+    auto parent = walk(parentParts);
+    if (!parent)
+        return fail(parent.error().kind, parent.error().code);
+    const std::optional<FileIdentity> folder = FileIdentities::at(parent->get(), {});
+    const std::optional<FileIdentity> before = FileIdentities::at(parent->get(), name);
     if (!before)
-        return unexpected(MoveError{MoveError::Kind::Missing, path, errno});
+        return fail(errno == ENOENT || errno == ENOTDIR ? MoveError::Kind::Missing : MoveError::Kind::SystemRefused,
+                    errno);
+    if (!folder)
+        return fail(MoveError::Kind::SystemRefused, errno);
+    if (expected && !before->sameItem(*expected))
+        return fail(MoveError::Kind::ChangedDuringMove);
+    if (folder->mountDiffers(*before))
+        return fail(MoveError::Kind::MountPoint);
+    const QList<MountTable::Entry> mounts = MountTable::readNow();
+    if (before->isFolder() && holdsMountPoint(cleanPath, before->mountId, mounts))
+        return fail(MoveError::Kind::HoldsMountPoint);
 
-#ifndef Q_OS_MACOS
-    // Without its folders, the system's call would "trash" the item into
-    // ./files under the current folder and still report success.
-    int prepareError = 0;
-    if (!makePrivatePath(trashRoot() + QStringLiteral("/files"), &prepareError)
-        || !makePrivatePath(trashRoot() + QStringLiteral("/info"), &prepareError))
-        return unexpected(MoveError{MoveError::Kind::CannotPrepare, path, prepareError});
-#endif
+    // The home Trash when the item lies on the home Trash's mount; else the
+    // per-user Trash at the top of the item's own volume.
+    auto place = homeTrash();
+    if (!place)
+        return fail(MoveError::Kind::CannotPrepare, place.error());
+    const std::optional<FileIdentity> homeFiles = FileIdentities::at(place->files.get(), {});
+    if (!homeFiles)
+        return fail(MoveError::Kind::CannotPrepare, errno);
+    const bool sameMount = homeFiles->device == before->device
+        && (!homeFiles->knowsMountId || !before->knowsMountId || homeFiles->mountId == before->mountId);
+    if (!sameMount) {
+        const MountTable::Entry* own = nullptr;
+        for (const MountTable::Entry& entry : mounts)
+            if (entry.mountId == before->mountId && (own == nullptr || entry.nativeMountPoint.size() > own->nativeMountPoint.size()))
+                own = &entry;
+        if (!own || !before->knowsMountId || isSystemVolume(own->mountPoint)
+            || !(own->nativeMountPoint == "/" || isBelow(cleanPath, own->nativeMountPoint)))
+            return fail(MoveError::Kind::NoSafeTrash);
+        const std::optional<QList<QByteArray>> topParts = componentsOf(own->nativeMountPoint);
+        if (!topParts)
+            return fail(MoveError::Kind::NoSafeTrash);
+        auto top = walk(*topParts);
+        if (!top)
+            return fail(MoveError::Kind::NoSafeTrash, top.error().code);
+        const QByteArray trashName = ".Trash-" + QByteArray::number(::geteuid());
+        auto volumeTrash = privateFolder(top->get(), trashName, true);
+        if (!volumeTrash)
+            return fail(MoveError::Kind::NoSafeTrash, volumeTrash.error());
+        const QString shownTop = QFile::decodeName(own->nativeMountPoint) + QLatin1Char('/') + QFile::decodeName(trashName);
+        auto opened = openTrashIn(volumeTrash->get(), shownTop);
+        if (!opened)
+            return fail(MoveError::Kind::NoSafeTrash, opened.error());
+        const std::optional<FileIdentity> files = FileIdentities::at(opened->files.get(), {});
+        if (!files || files->owner != ::geteuid() || files->device != before->device
+            || (files->knowsMountId && files->mountId != before->mountId))
+            return fail(MoveError::Kind::NoSafeTrash);
+        opened->recordBase = own->nativeMountPoint;
+        place = std::move(opened);
+    }
 
-    const QStringList folders = acceptedFolders(path);
-    const QString original = [&] {
-        QString absolute = QFileInfo(path).absoluteFilePath();
-        while (absolute.size() > 1 && absolute.endsWith(QLatin1Char('/')))
-            absolute.chop(1);
-        return absolute;
-    }();
-    const QStorageInfo volume(QFileInfo(original).absolutePath());
-    const QString volumeTop = volume.isValid() ? QDir::cleanPath(volume.rootPath()) : QStringLiteral("/");
-    QString landing;
-    errno = 0;
-    const bool moved = mover ? mover(path, &landing) : QFile::moveToTrash(path, &landing);
-    const int moveErrno = errno;
-    if (!moved) {
-        if (!identityOf(path))
-            return unexpected(MoveError{MoveError::Kind::Missing, path, ENOENT});
-        return unexpected(MoveError{MoveError::Kind::SystemRefused, path, moveErrno});
+    // The record's path: absolute in the home Trash, relative to the
+    // volume's top in a volume's own Trash.
+    QByteArray recorded = cleanPath;
+    if (!place->recordBase.isEmpty())
+        recorded = cleanPath.mid(place->recordBase == "/" ? 1 : place->recordBase.size() + 1);
+    const QByteArray record = infoRecord(recorded);
+
+    long nameMax = ::fpathconf(place->info.get(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = 255;
+    const qsizetype limit = qsizetype(nameMax) - qsizetype(sizeof kInfoSuffix - 1);
+
+    // The record is written under a private name first and renamed into
+    // place without replacing anything: it reserves the item's name in
+    // files/, and a reader never sees half a record. It is not synced, as
+    // desktops do not sync theirs: a sync per item would make trashing a
+    // thousand files take seconds.
+    const QByteArray draft = ".larkspan-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    {
+        const Fd out(::openat(place->info.get(), draft.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid())
+            return fail(MoveError::Kind::CannotPrepare, errno);
+        if (!writeAll(out.get(), record)) {
+            const int error = errno;
+            ::unlinkat(place->info.get(), draft.constData(), 0);
+            return fail(MoveError::Kind::CannotPrepare, error);
+        }
     }
-    if (!landedInTrash(landing, folders)) {
-        putBack(landing, path);
-        return unexpected(MoveError{MoveError::Kind::StrayLanding, path, 0});
+    const auto dropDraft = [&] { ::unlinkat(place->info.get(), draft.constData(), 0); };
+
+    constexpr int kAttempts = 200;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QByteArray landed = candidateName(name, attempt, limit);
+        const QByteArray infoName = landed + kInfoSuffix;
+        const int reserved = renameNoReplace(place->info.get(), draft, place->info.get(), infoName, false);
+        if (reserved == EEXIST)
+            continue;
+        if (reserved != 0) {
+            dropDraft();
+            return fail(MoveError::Kind::CannotPrepare, reserved);
+        }
+        const auto dropRecord = [&] { ::unlinkat(place->info.get(), infoName.constData(), 0); };
+
+        if (hooks.beforeMove)
+            hooks.beforeMove();
+        int moved = injected(hooks, MoveStep::moveItem);
+        if (moved == 0)
+            moved = renameNoReplace(parent->get(), name, place->files.get(), landed, before->isFolder());
+        if (moved == EEXIST) {
+            // Something sits in files/ under this name without a record.
+            // The record becomes the draft again for the next name.
+            if (::renameat(place->info.get(), infoName.constData(), place->info.get(), draft.constData()) != 0) {
+                const int error = errno;
+                dropRecord();
+                return fail(MoveError::Kind::CannotPrepare, error);
+            }
+            continue;
+        }
+        if (moved != 0) {
+            dropRecord();
+            if (moved == ENOENT)
+                return fail(MoveError::Kind::Missing, moved);
+            if (moved == EBUSY)
+                return fail(MoveError::Kind::MountPoint, moved);
+            return fail(MoveError::Kind::SystemRefused, moved);
+        }
+
+        const std::optional<FileIdentity> after = FileIdentities::at(place->files.get(), landed);
+        if (!after || !after->sameItem(*before)) {
+            // Another item took the path between the checks and the move:
+            // it goes back where it was, and its record stays unless it is
+            // back, so that the Trash can still restore it.
+            int back = injected(hooks, MoveStep::putBack);
+            if (back == 0)
+                back = renameNoReplace(place->files.get(), landed, parent->get(), name,
+                                       after ? after->isFolder() : false);
+            if (back != 0)
+                return fail(MoveError::Kind::StuckInTrash, back);
+            dropRecord();
+            return fail(MoveError::Kind::ChangedDuringMove);
+        }
+        return QString(place->filesPath + QLatin1Char('/') + QFile::decodeName(landed));
     }
-    if (identityOf(landing) != before) {
-        putBack(landing, path);
-        return unexpected(MoveError{MoveError::Kind::ChangedDuringMove, path, 0});
-    }
-    rewriteInfoRecord(landing, original, volumeTop);
-    return landing;
+    dropDraft();
+    return fail(MoveError::Kind::SystemRefused, EEXIST);
 }
 
 } // namespace PlatformTrash

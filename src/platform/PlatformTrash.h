@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Expected.h"
+#include "platform/FileIdentity.h"
 
 #include <QString>
 
@@ -22,12 +23,15 @@ QString trashFolder();
 struct MoveError {
     enum class Kind {
         Missing,           // nothing at the path
-        UnclearPath,       // relative, or "." / ".." components the kernel
-                           // would read through links
+        UnclearPath,       // relative, "." / ".." components, or no name
+        ThroughLink,       // a folder on the way is a symbolic link
+        MountPoint,        // the item is the root of a mounted file system
+        HoldsMountPoint,   // a file system is mounted somewhere inside the item
+        NoSafeTrash,       // the item's volume has no Trash that may be used
         CannotPrepare,     // the Trash folders could not be created
         SystemRefused,     // the system's move failed
-        StrayLanding,      // the system reported a place outside the Trash
-        ChangedDuringMove, // what landed is not the item that was at the path
+        ChangedDuringMove, // another item took the path during the move; it was put back
+        StuckInTrash,      // as above, and putting it back failed: it stays in the Trash, restorable
     };
     Kind kind = Kind::SystemRefused;
     QString path;
@@ -38,15 +42,34 @@ struct MoveError {
     QString recoverySuggestion() const;
 };
 
-// The system's trash call: moves `path`, writes the landing path to
-// `landing`, answers success. Replaceable so tests can reproduce its faults.
-using Mover = std::function<bool(const QString& path, QString* landing)>;
+// The steps of a move that tests can make fail.
+enum class MoveStep { moveItem, putBack };
 
-// Moves one item to the Trash and answers where it landed. The Trash's
-// folders are created first (mode 0700), and an answer that is not an
-// absolute place inside a Trash folder, or a landed item that is not the one
-// that was at the path when the move began, counts as a failure: the item is
-// put back where it was.
-Expected<QString, MoveError> moveToTrash(const QString& path, const Mover& mover = {});
+// Test hooks: `beforeMove` runs after every check, right before the item is
+// renamed (a test swaps the item there); `fault` answers an errno with which
+// a step must fail, or 0.
+struct MoveHooks {
+    std::function<void()> beforeMove;
+    std::function<int(MoveStep)> fault;
+};
+
+// Moves one item to the Trash of its file system and answers where it
+// landed. Every folder of the path is opened from "/" without following a
+// link, and the item is renamed relative to those folders, never copied: an
+// item on another file system than the home goes to that volume's
+// ".Trash-<uid>" when the volume is no system volume and the folder is
+// ours, private and no link; otherwise the move is refused. Mount points,
+// and folders with a mount point inside, are refused. When what landed is
+// not the item that was checked, it is put back, and its record kept unless
+// it is back.
+// With `expected` (what a gate checked, from identify()), an item that is no
+// longer that one is left in place and the move fails as changed.
+Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& hooks = {},
+                                         const std::optional<FileIdentity>& expected = std::nullopt);
+
+// The item at `path` as the move will find it (its folders opened from "/"
+// without following a link), for a gate to hand to moveToTrash; nothing
+// when it cannot be reached that way.
+std::optional<FileIdentity> identify(const QString& path);
 
 } // namespace PlatformTrash

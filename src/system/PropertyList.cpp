@@ -10,6 +10,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -70,9 +71,11 @@ QVariant fromNode(plist_t node)
         return list;
     }
     case PLIST_STRING: {
-        char* raw = nullptr;
-        plist_get_string_val(node, &raw);
-        return takeString(raw);
+        // Read with its length: the library's copying call aborts the
+        // process on a string that holds a NUL.
+        uint64_t length = 0;
+        const char* raw = plist_get_string_ptr(node, &length);
+        return raw ? QString::fromUtf8(raw, qsizetype(length)) : QString();
     }
     case PLIST_BOOLEAN: {
         uint8_t value = 0;
@@ -172,6 +175,22 @@ plist_t toNode(const QVariant& value)
     }
 }
 
+// Whether some string or key of the tree holds a NUL. The library aborts the
+// process when such a key (or string) is read by its copying calls, and has
+// no length-aware call for keys; its XML writer, though, writes every string
+// and key with its full length, and nothing else it writes can hold a NUL.
+bool holdsNul(plist_t root)
+{
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    if (!xml)
+        return true;
+    const bool found = std::memchr(xml, 0, length) != nullptr;
+    plist_to_xml_free(xml);
+    return found;
+}
+
 } // namespace
 
 QVariant parse(const QByteArray& bytes)
@@ -183,6 +202,9 @@ QVariant parse(const QByteArray& bytes)
     if (!root)
         return {};
     const Node owner(root);
+    // Such a list reads as damaged.
+    if (holdsNul(root))
+        return {};
     return fromNode(root);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <climits>
 
 #include <sys/stat.h>
@@ -51,11 +52,17 @@ bool hostProtected(const QString& normalized, const QString& home)
     return !equalsOrBelow(homeKey, users + QLatin1Char('/') + owner);
 }
 
-bool isSymbolicLink(const QString& path)
+// Whether the walk must stop at `path`: it is a symbolic link, or it could
+// not be looked at (a folder above that cannot be searched, a name too long)
+// and so could be one. What does not exist is no link: there is nothing to
+// remove below it.
+bool blocksWalk(const QString& path)
 {
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
-    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (::lstat(native.constData(), &st) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    return S_ISLNK(st.st_mode);
 }
 
 } // namespace
@@ -92,7 +99,7 @@ bool symbolicLinkBlocks(const QString& normalizedPath, const std::optional<QStri
             prefix = QLatin1Char('/') + piece;
         else
             prefix = prefix + QLatin1Char('/') + piece;
-        if (!isPermittedRootAlias(prefix) && isSymbolicLink(prefix))
+        if (!isPermittedRootAlias(prefix) && blocksWalk(prefix))
             return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "system/TrashEmptier.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/PlatformTrash.h"
 #include "system/LarkspanRuntime.h"
 
@@ -77,13 +78,13 @@ bool listNames(int dirFd, QList<QByteArray>* names)
 
 // Opens a folder inside `parentFd` without following a link, and only when it
 // is still the folder `expected` describes (nothing swapped in between).
-int openFolderAt(int parentFd, const QByteArray& name, const struct stat& expected)
+int openFolderAt(int parentFd, const QByteArray& name, const FileIdentity& expected)
 {
     const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) {
+    const std::optional<FileIdentity> opened = FileIdentities::at(fd, {});
+    if (!opened || !opened->sameItem(expected)) {
         ::close(fd);
         errno = EAGAIN;
         return -1;
@@ -91,21 +92,23 @@ int openFolderAt(int parentFd, const QByteArray& name, const struct stat& expect
     return fd;
 }
 
-std::int64_t sizeAt(int parentFd, const QByteArray& name, const QString& path, dev_t device,
+// The apparent size of `name` inside `parentFd` and of everything below it
+// on the root's mount: a file system mounted inside is not descended.
+std::int64_t sizeAt(int parentFd, const QByteArray& name, const QString& path, const FileIdentity& root,
                     const TrashFaults& faults)
 {
-    struct stat st {};
-    if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    const std::optional<FileIdentity> st = FileIdentities::at(parentFd, name);
+    if (!st)
         return 0;
-    std::int64_t total = st.st_size;
-    if (!S_ISDIR(st.st_mode) || st.st_dev != device || injected(faults, TrashFileOp::list, path) != 0)
+    std::int64_t total = st->size;
+    if (!st->isFolder() || root.mountDiffers(*st) || injected(faults, TrashFileOp::list, path) != 0)
         return total;
-    const Fd fd(openFolderAt(parentFd, name, st));
+    const Fd fd(openFolderAt(parentFd, name, *st));
     QList<QByteArray> names;
     if (!fd.valid() || !listNames(fd.get(), &names))
         return total;
     for (const QByteArray& child : names)
-        total += sizeAt(fd.get(), child, path + QLatin1Char('/') + QFile::decodeName(child), device, faults);
+        total += sizeAt(fd.get(), child, path + QLatin1Char('/') + QFile::decodeName(child), root, faults);
     return total;
 }
 
@@ -124,22 +127,23 @@ struct Removal {
         }
     }
 
-    // Removes `name` inside `parentFd` and everything below it on the same
-    // file system; goes on past failures so that what can go, goes.
-    void remove(int parentFd, const QByteArray& name, const QString& path, dev_t device)
+    // Removes `name` inside `parentFd` and everything below it on the
+    // root's mount; goes on past failures so that what can go, goes.
+    void remove(int parentFd, const QByteArray& name, const QString& path, const FileIdentity& root)
     {
-        struct stat st {};
-        if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const std::optional<FileIdentity> found = FileIdentities::at(parentFd, name);
+        if (!found) {
             if (errno != ENOENT)
                 fail(errno, path);
             return;
         }
-        if (S_ISDIR(st.st_mode)) {
-            if (st.st_dev != device) {
-                // Another file system mounted inside the Trash is not the Trash.
-                fail(EXDEV, path);
-                return;
-            }
+        const FileIdentity& st = *found;
+        if (root.mountDiffers(st)) {
+            // Another file system mounted inside the Trash is not the Trash.
+            fail(EXDEV, path);
+            return;
+        }
+        if (st.isFolder()) {
             if (const int fault = injected(faults, TrashFileOp::list, path)) {
                 fail(fault, path);
             } else {
@@ -149,15 +153,15 @@ struct Removal {
                     fail(errno, path);
                 else
                     for (const QByteArray& child : names)
-                        remove(fd.get(), child, path + QLatin1Char('/') + QFile::decodeName(child), device);
+                        remove(fd.get(), child, path + QLatin1Char('/') + QFile::decodeName(child), root);
             }
         }
         if (const int fault = injected(faults, TrashFileOp::remove, path)) {
             fail(fault, path);
             return;
         }
-        if (::unlinkat(parentFd, name.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0)
-            removed += st.st_size;
+        if (::unlinkat(parentFd, name.constData(), st.isFolder() ? AT_REMOVEDIR : 0) == 0)
+            removed += st.size;
         else if (errno != ENOENT)
             fail(errno, path);
     }
@@ -205,6 +209,35 @@ bool isInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
+// A name that can only mean an entry directly inside its folder.
+bool isSingleName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+// The entry's name bytes: what the inventory read, else the path's last part.
+QByteArray nativeNameOf(const TrashItem& item)
+{
+    return item.nativeName.isEmpty() ? QFile::encodeName(QFileInfo(item.path).fileName()) : item.nativeName;
+}
+
+// Whether the entry `name` of the open root (shown as `rootPath`) is a link
+// whose destination cannot be read or leads out of the root.
+bool escapesAt(int rootFd, const QString& rootPath, const QByteArray& name)
+{
+    const std::optional<FileIdentity> st = FileIdentities::at(rootFd, name);
+    if (!st || !st->isLink())
+        return false;
+    QByteArray raw(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(rootFd, name.constData(), raw.data(), raw.size());
+    if (length <= 0 || length >= raw.size())
+        return true;
+    raw.truncate(length);
+    const QString text = QFile::decodeName(raw);
+    const QString target = text.startsWith(QLatin1Char('/')) ? text : rootPath + QLatin1Char('/') + text;
+    return !isInside(resolved(target), rootPath);
+}
+
 TrashLeft refused(const QString& path, std::int64_t bytes = 0)
 {
     return TrashLeft{QFileInfo(path).fileName(), TrashLeaveReason::refusedByGuard, path, bytes};
@@ -245,46 +278,70 @@ ProductionTrashDeleter::ProductionTrashDeleter(QString root, TrashFaults faults)
 {
 }
 
+ProductionTrashDeleter::~ProductionTrashDeleter()
+{
+    if (m_rootFd >= 0)
+        ::close(m_rootFd);
+}
+
+void ProductionTrashDeleter::arm(int rootFd)
+{
+    m_armed = true;
+    if (m_rootFd >= 0)
+        return;
+    const std::optional<QString> root = TrashEmptier::resolvedRoot(m_root);
+    if (!root)
+        return;
+    m_rootPath = *root;
+    m_rootFd = rootFd >= 0 ? ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0)
+                           : FileIdentities::openFolderWithoutLinks(native(*root), O_RDONLY);
+    if (m_rootFd >= 0)
+        m_rootIdentity = FileIdentities::at(m_rootFd, {});
+}
+
 Expected<TrashRemoved, TrashLeave> ProductionTrashDeleter::deleteItem(const QString& path)
 {
+    return deleteEntry(TrashItem{path, QFileInfo(path).fileName(), 0, {}});
+}
+
+Expected<TrashRemoved, TrashLeave> ProductionTrashDeleter::deleteEntry(const TrashItem& item)
+{
     const TrashLeave guard{TrashLeaveReason::refusedByGuard, 0};
+    const QString& path = item.path;
     const QString target = resolved(path);
-    if (LarkspanRuntime::isRunningUnitTests() && !LarkspanRuntime::isInsideUnitTestFixtures(target))
+    if (LarkspanRuntime::isRunningUnitTests()
+        && !(LarkspanRuntime::isInsideUnitTestFixtures(target)
+             && LarkspanRuntime::isInsideUnitTestFixtures(resolved(m_root))))
         return unexpected(guard);
     if (LarkspanRuntime::confinesDeletes()) {
         const std::optional<QString> fixture = LarkspanRuntime::fixtureHome();
-        if (!fixture || !isInside(target, resolved(*fixture)))
+        if (!fixture || !isInside(target, resolved(*fixture)) || !isInside(resolved(m_root), resolved(*fixture)))
             return unexpected(guard);
     }
-    if (!m_armed || TrashEmptier::vet(path, m_root))
+    if (!m_armed || m_rootFd < 0 || !m_rootIdentity)
         return unexpected(guard);
 
-    const std::optional<QString> root = TrashEmptier::resolvedRoot(m_root);
-    if (!root)
-        return unexpected(guard);
-    const Fd rootFd(::open(native(*root).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat rootStat {};
-    if (!rootFd.valid() || ::fstat(rootFd.get(), &rootStat) != 0)
-        return unexpected(guard);
-    // The folder opened must be the one the vet just accepted.
-    const std::optional<QString> again = TrashEmptier::resolvedRoot(m_root);
-    struct stat check {};
-    if (!again || *again != *root || ::lstat(native(*root).constData(), &check) != 0
-        || check.st_dev != rootStat.st_dev || check.st_ino != rootStat.st_ino)
+    // Only a single name directly inside the root the deleter holds, named
+    // by the path it was given, and no link leading out of it.
+    const QByteArray name = nativeNameOf(item);
+    if (!isSingleName(name) || QDir::cleanPath(path) != m_rootPath + QLatin1Char('/') + QFile::decodeName(name)
+        || escapesAt(m_rootFd, m_rootPath, name))
         return unexpected(guard);
 
-    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
-    struct stat entry {};
-    if (::fstatat(rootFd.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            removeInfoRecord(rootFd.get(), *root, name);
-        return unexpected(TrashLeave{TrashEmptier::failureReason(errno, path), 0});
+    const std::optional<FileIdentity> entry = FileIdentities::at(m_rootFd, name);
+    if (!entry) {
+        const int error = errno;
+        if (error == ENOENT)
+            removeInfoRecord(m_rootFd, m_rootPath, name);
+        return unexpected(TrashLeave{TrashEmptier::failureReason(error, path), 0});
     }
+    if (m_rootIdentity->mountDiffers(*entry))
+        return unexpected(guard); // a file system mounted in the Trash is not the Trash's
     Removal removal{m_faults};
-    removal.remove(rootFd.get(), name, path, rootStat.st_dev);
+    removal.remove(m_rootFd, name, path, *m_rootIdentity);
     if (removal.code != 0)
         return unexpected(TrashLeave{TrashEmptier::failureReason(removal.code, removal.failedPath), removal.removed});
-    removeInfoRecord(rootFd.get(), *root, name);
+    removeInfoRecord(m_rootFd, m_rootPath, name);
     return TrashRemoved{removal.removed};
 }
 
@@ -353,10 +410,10 @@ std::int64_t byteCount(const QString& path, const TrashFaults& faults)
         return 0;
     const QFileInfo info(QDir::cleanPath(path));
     const Fd parent(::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat folder {};
-    if (!parent.valid() || ::fstat(parent.get(), &folder) != 0)
+    const std::optional<FileIdentity> folder = parent.valid() ? FileIdentities::at(parent.get(), {}) : std::nullopt;
+    if (!folder)
         return st.st_size;
-    return sizeAt(parent.get(), QFile::encodeName(info.fileName()), path, folder.st_dev, faults);
+    return sizeAt(parent.get(), QFile::encodeName(info.fileName()), path, *folder, faults);
 }
 
 TrashInventory inventory(const QString& root, const TrashFaults& faults)
@@ -374,24 +431,27 @@ TrashInventory inventory(const QString& root, const TrashFaults& faults)
     }
     result.root = *rootPath;
     QList<QByteArray> names;
-    const Fd fd(::open(native(*rootPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (injected(faults, TrashFileOp::list, *rootPath) != 0 || !fd.valid() || !listNames(fd.get(), &names)) {
+    const Fd fd(FileIdentities::openFolderWithoutLinks(native(*rootPath), O_RDONLY));
+    const std::optional<FileIdentity> identity = fd.valid() ? FileIdentities::at(fd.get(), {}) : std::nullopt;
+    if (injected(faults, TrashFileOp::list, *rootPath) != 0 || !identity || !listNames(fd.get(), &names)) {
         result.unreadable = true;
         return result;
     }
-    QStringList entries;
+    result.rootIdentity = identity;
+    // Names are kept as bytes: one that is not UTF-8 is shown with
+    // replacement characters but deleted by its own bytes.
+    QList<QPair<QString, QByteArray>> entries;
     for (const QByteArray& name : names)
-        entries << QFile::decodeName(name);
-    std::stable_sort(entries.begin(), entries.end());
-    for (const QString& name : entries) {
+        entries.append({QFile::decodeName(name), name});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, raw] : entries) {
         const QString path = *rootPath + QLatin1Char('/') + name;
-        const std::int64_t bytes = byteCount(path, faults);
-        if (std::optional<TrashLeft> refusal = vet(path, *rootPath)) {
-            refusal->bytes = bytes;
-            result.left << *refusal;
-        } else {
-            result.items << TrashItem{path, name, bytes};
-        }
+        const std::int64_t bytes = sizeAt(fd.get(), raw, path, *identity, faults);
+        if (escapesAt(fd.get(), *rootPath, raw))
+            result.left << refused(path, bytes);
+        else
+            result.items << TrashItem{path, name, bytes, raw};
     }
     return result;
 }
@@ -410,10 +470,27 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
     result.left = inventory.left;
     if (inventory.refusedAll || inventory.items.isEmpty())
         return result;
+    const auto refuseAll = [&] {
+        for (const TrashItem& item : inventory.items)
+            result.left << TrashLeft{item.name, TrashLeaveReason::refusedByGuard, item.path, item.bytes};
+        return result;
+    };
+
+    // The user's own Trash folder, and the very folder that was read: it is
+    // opened once here without following a link, and everything below works
+    // inside it, so a folder swapped in since the reading empties nothing.
+    const std::optional<QString> userRoot = resolvedRoot(defaultRoot());
+    if (!userRoot || *userRoot != inventory.root || !inventory.rootIdentity)
+        return refuseAll();
+    const Fd rootFd(FileIdentities::openFolderWithoutLinks(native(inventory.root), O_RDONLY));
+    const std::optional<FileIdentity> rootIdentity =
+        rootFd.valid() ? FileIdentities::at(rootFd.get(), {}) : std::nullopt;
+    if (!rootIdentity || !rootIdentity->sameItem(*inventory.rootIdentity))
+        return refuseAll();
 
     std::unique_ptr<TrashDeleting> deleter = makeDeleter ? makeDeleter(inventory.root) : nullptr;
     if (auto* production = dynamic_cast<ProductionTrashDeleter*>(deleter.get()))
-        production->arm();
+        production->arm(rootFd.get());
 
     bool stopped = !deleter;
     std::int64_t partial = 0;
@@ -424,11 +501,15 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
             result.left << TrashLeft{item.name, TrashLeaveReason::notReached, item.path, item.bytes};
             continue;
         }
-        if (vet(item.path, inventory.root)) {
+        const QByteArray name = nativeNameOf(item);
+        if (!isSingleName(name) || item.path != inventory.root + QLatin1Char('/') + QFile::decodeName(name)
+            || escapesAt(rootFd.get(), inventory.root, name)) {
             result.left << TrashLeft{item.name, TrashLeaveReason::refusedByGuard, item.path, item.bytes};
             continue;
         }
-        const Expected<TrashRemoved, TrashLeave> outcome = deleter->deleteItem(item.path);
+        TrashItem entry = item;
+        entry.nativeName = name;
+        const Expected<TrashRemoved, TrashLeave> outcome = deleter->deleteEntry(entry);
         if (outcome) {
             result.freed << TrashFreed{item.path, outcome->bytes};
             continue;
@@ -442,8 +523,7 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
         partial += std::max<std::int64_t>(leave.removedBytes, 0);
         if (leave.reason == TrashLeaveReason::alreadyGone)
             continue;
-        struct stat st {};
-        const std::int64_t remaining = ::lstat(native(item.path).constData(), &st) == 0 ? byteCount(item.path) : 0;
+        const std::int64_t remaining = sizeAt(rootFd.get(), name, item.path, *rootIdentity, {});
         result.left << TrashLeft{item.name, leave.reason, item.path, remaining};
     }
     result.deleted = static_cast<int>(result.freed.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Expected.h"
+#include "platform/FileIdentity.h"
 #include "system/TrashLeaveReason.h"
 
 #include <QFuture>
@@ -15,11 +16,14 @@
 #include <optional>
 #include <utility>
 
-// One top-level entry of the Trash that may be deleted.
+// One top-level entry of the Trash that may be deleted. `name` is for
+// display (a name that is not UTF-8 shows replacement characters);
+// `nativeName` holds the name's bytes, which is what is deleted.
 struct TrashItem {
     QString path;
     QString name;
     std::int64_t bytes = 0;
+    QByteArray nativeName;
     bool operator==(const TrashItem&) const = default;
 };
 
@@ -30,6 +34,8 @@ struct TrashInventory {
     QList<TrashLeft> left;
     bool refusedAll = false; // the root is a link: nothing is read or emptied
     bool unreadable = false; // the root could not be listed
+    // The folder that was read: a run empties that folder or nothing.
+    std::optional<FileIdentity> rootIdentity;
     bool operator==(const TrashInventory&) const = default;
 
     // Items and left entries together: what the Trash holds, deletable or not.
@@ -109,6 +115,8 @@ class TrashDeleting {
 public:
     virtual ~TrashDeleting() = default;
     virtual Expected<TrashRemoved, TrashLeave> deleteItem(const QString& path) = 0;
+    // The form a run uses: the entry with its name's bytes.
+    virtual Expected<TrashRemoved, TrashLeave> deleteEntry(const TrashItem& item) { return deleteItem(item.path); }
 };
 
 // The file operations a walk performs, named for tests that make them fail.
@@ -119,25 +127,36 @@ enum class TrashFileOp { list, remove };
 using TrashFaults = std::function<int(TrashFileOp op, const QString& path)>;
 
 // The deleter of real runs. It refuses everything until a run arms it, every
-// entry that is not a direct child of its root or that is a link leading out
-// of it, and under unit tests every path outside the confinement folder (in
-// fixture mode, outside the fixture home). Removal walks folders by handle
-// and never follows a link, never leaves the entry's file system, and removes
-// the entry's .trashinfo record when the root is a freedesktop files/ folder.
+// entry that is not a single name directly inside its root or that is a link
+// leading out of it, and under unit tests every path outside the confinement
+// folder (in fixture mode, outside the fixture home). Arming opens the root
+// once (or takes the run's handle); every removal works relative to that
+// handle, walks folders by handle, never follows a link, never enters
+// another mount, and removes the entry's .trashinfo record when the root is
+// a freedesktop files/ folder.
 class ProductionTrashDeleter final : public TrashDeleting {
 public:
     explicit ProductionTrashDeleter(QString root, TrashFaults faults = {});
+    ~ProductionTrashDeleter() override;
+    ProductionTrashDeleter(const ProductionTrashDeleter&) = delete;
+    ProductionTrashDeleter& operator=(const ProductionTrashDeleter&) = delete;
 
     const QString& root() const { return m_root; }
     bool armed() const { return m_armed; }
-    void arm() { m_armed = true; }
+    // Opens the root without following a link, or takes a copy of `rootFd`
+    // (an open handle of the same folder) when one is given.
+    void arm(int rootFd = -1);
 
     Expected<TrashRemoved, TrashLeave> deleteItem(const QString& path) override;
+    Expected<TrashRemoved, TrashLeave> deleteEntry(const TrashItem& item) override;
 
 private:
     QString m_root;
+    QString m_rootPath; // the root as it was opened
     TrashFaults m_faults;
     bool m_armed = false;
+    int m_rootFd = -1;
+    std::optional<FileIdentity> m_rootIdentity;
 };
 
 using TrashDeleterFactory = std::function<std::unique_ptr<TrashDeleting>(const QString& root)>;
@@ -156,8 +175,11 @@ QString defaultRoot();
 TrashInventory inventory(const QString& root, const TrashFaults& faults = {});
 QFuture<TrashInventory> inventoryAsync(const QString& root);
 
-// Empties the work's inventory in order. A ProductionTrashDeleter made by the
-// factory is armed here. Stops before the next entry once `stopAfter` entries
+// Empties the work's inventory in order. Only the user's own Trash folder
+// (defaultRoot()) is emptied, and only when it is still the folder that was
+// read: it is opened once, without following a link, and every later step
+// works inside it; entries must be single names. A ProductionTrashDeleter
+// made by the factory is armed here with that handle. Stops before the next entry once `stopAfter` entries
 // are freed or `stop` is set (a quit); the rest is left "not reached".
 TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDeleter,
                          std::optional<int> stopAfter = std::nullopt, const std::atomic_bool* stop = nullptr);

@@ -214,6 +214,35 @@ TEST_F(DirectorySizeTest, AFolderMountedInsideItselfIsWalkedOnce)
     EXPECT_EQ(answer.bytes, allocatedOf(root() + "/top/file") + allocatedOf(root() + "/top/inner/other"));
 }
 
+TEST_F(DirectorySizeTest, OtherMountsInsideTheTreeAreNotEntered)
+{
+    writeFile(root() + "/top/file", 8192);
+    QDir().mkpath(root() + "/top/volume");
+    QDir().mkpath(root() + "/top/bound");
+    writeFile(root() + "/other/big", 65536);
+    const QByteArray volume = QFile::encodeName(root() + "/top/volume");
+    const QByteArray other = QFile::encodeName(root() + "/other");
+    const QByteArray bound = QFile::encodeName(root() + "/top/bound");
+
+    const ChildAnswer answer = inChild(
+        [&] {
+            // Another file system, and this one's folder shown again
+            // through a bind mount (same device number, another mount).
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("larkspan-test", volume.constData(), "tmpfs", 0, "size=1m") != 0
+                || ::mount(other.constData(), bound.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return false;
+            const int fd = ::open(QByteArray(volume + "/inside").constData(), O_CREAT | O_WRONLY, 0600);
+            const bool written = fd >= 0 && ::write(fd, QByteArray(16384, 'x').constData(), 16384) == 16384;
+            ::close(fd);
+            return written;
+        },
+        [&] { return DirectorySize::allocatedBytes(root() + "/top", true); });
+    if (answer.skipped)
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(answer.bytes, allocatedOf(root() + "/top/file"));
+}
+
 TEST_F(DirectorySizeTest, TreesDeeperThanTheLongestPathAreWalkedToTheBottom)
 {
     // 25 levels of 200-byte names: the bottom's path is far longer than the

@@ -2,9 +2,11 @@
 
 #include "JunkTestSupport.h"
 #include "junk/DirectorySize.h"
+#include "support/MountNamespace.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -107,6 +109,35 @@ TEST_F(SystemJunkNativeScannerTest, ChildrenAreTheMeasuredEntriesThatAreNotLinks
     EXPECT_TRUE(SystemJunkNativeScanner::children(at("missing"), SystemJunkSource::native, false).isEmpty());
     EXPECT_TRUE(SystemJunkNativeScanner::children(at("Caches/log.txt"), SystemJunkSource::native, false).isEmpty());
     ::unlink(badName.constData());
+}
+
+TEST_F(SystemJunkNativeScannerTest, MountPointsInAFolderAreNotItsEntries)
+{
+    file("elsewhere/precious", 8000);
+    QDir().mkpath(at("Caches/bound"));
+    QDir().mkpath(at("Logs/volume"));
+    // One entry per folder: a listing of one is measured on the calling
+    // thread, and a forked child has no thread pool to hand work to.
+    const QByteArray report = MountNamespace::inChild(
+        [&] {
+            if (!MountNamespace::bind(at("elsewhere"), at("Caches/bound")) || !MountNamespace::tmpfs(at("Logs/volume")))
+                return false;
+            writeBytes(at("Logs/volume/x"), QByteArray(8000, 'x'));
+            return true;
+        },
+        [&]() -> QByteArray {
+            QByteArray found;
+            for (const char* folder : {"Caches", "Logs"})
+                for (const SystemJunkCandidate& entry : SystemJunkNativeScanner::children(at(folder), SystemJunkSource::native, false))
+                    found += entry.path.toUtf8() + "; ";
+            return found;
+        });
+    if (report == "skip")
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(report, QByteArray());
+    // Without the mounts, the same folders are entries.
+    file("Caches/bound/own", 8000);
+    EXPECT_EQ(SystemJunkNativeScanner::children(at("Caches"), SystemJunkSource::native, false).size(), 1);
 }
 
 TEST_F(SystemJunkNativeScannerTest, SingleItemsExistOccupySpaceAndAreNotLinks)

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/sysmacros.h>
+
 namespace {
 
 using Kind = MountTable::Lookup::Kind;
@@ -22,11 +24,12 @@ TEST(MountTable, ParsesMountInfoWithEscapesAndOptionalFields)
         "\n";
     const QList<MountTable::Entry> entries = MountTable::parseMountInfo(text);
     ASSERT_EQ(entries.size(), 4);
-    EXPECT_EQ(entries[0], (MountTable::Entry{"/proc", "proc", "proc"}));
-    EXPECT_EQ(entries[1], (MountTable::Entry{"/", "ext4", "/dev/sda1"}));
+    EXPECT_EQ(entries[0], (MountTable::Entry{"/proc", "proc", "proc", 21, 27, makedev(0, 20), "/", "/proc"}));
+    EXPECT_EQ(entries[1], (MountTable::Entry{"/", "ext4", "/dev/sda1", 30, 27, makedev(8, 1), "/", "/"}));
     EXPECT_EQ(entries[2].mountPoint, QStringLiteral("/media/ann/My Disk"));
     EXPECT_EQ(entries[2].fileSystem, QStringLiteral("vfat"));
     EXPECT_EQ(entries[3].mountPoint, QStringLiteral("/srv/back\\slash"));
+    EXPECT_EQ(entries[2].nativeMountPoint, QByteArray("/media/ann/My Disk"));
 }
 
 TEST(MountTable, LongestMountAboveAPath)

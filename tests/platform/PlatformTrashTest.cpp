@@ -1,5 +1,6 @@
 #include "platform/PlatformTrash.h"
 
+#include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,17 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QUrl>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -72,6 +81,17 @@ struct TrashFixture {
     ~TrashFixture() { QDir::setCurrent(previousCurrent); }
 };
 
+
+QByteArray expectKind(const QString& path, Kind kind)
+{
+    const auto result = PlatformTrash::moveToTrash(path);
+    if (result)
+        return "moved " + path.toUtf8() + "; ";
+    if (result.error().kind != kind)
+        return "wrong refusal " + QByteArray::number(int(result.error().kind)) + " for " + path.toUtf8() + "; ";
+    return {};
+}
+
 TEST(PlatformTrash, MovesIntoTheFreedesktopTrashWithInfoAndCanBeRestored)
 {
     TrashFixture f;
@@ -106,34 +126,6 @@ TEST(PlatformTrash, MovesFoldersWhole)
     EXPECT_TRUE(QFileInfo::exists(*landing + "/inner/leaf"));
 }
 
-TEST(PlatformTrash, ALandingOutsideTheTrashIsPutBackAndFails)
-{
-    TrashFixture f;
-    const QString item = f.root.filePath("victim");
-    writeFile(item, "keep me");
-    // What the system call does when the data folder is missing: the item
-    // goes to ./files under the current folder and success is reported.
-    const PlatformTrash::Mover faulty = [](const QString& path, QString* landing) {
-        QDir().mkpath("files");
-        *landing = "./files/" + QFileInfo(path).fileName();
-        return QFile::rename(path, *landing);
-    };
-    const auto result = PlatformTrash::moveToTrash(item, faulty);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Kind::StrayLanding);
-    EXPECT_EQ(readFile(item), QByteArray("keep me"));
-    EXPECT_FALSE(QFileInfo::exists(f.work + "/files/victim"));
-
-    // An absolute landing outside every Trash folder fails the same way.
-    const QString elsewhere = f.root.filePath("elsewhere");
-    const PlatformTrash::Mover astray = [&](const QString& path, QString* landing) {
-        *landing = elsewhere;
-        return QFile::rename(path, elsewhere);
-    };
-    EXPECT_EQ(PlatformTrash::moveToTrash(item, astray).error().kind, Kind::StrayLanding);
-    EXPECT_EQ(readFile(item), QByteArray("keep me"));
-}
-
 TEST(PlatformTrash, RefusesWhenTheTrashCannotBeMade)
 {
     TrashFixture f;
@@ -153,18 +145,136 @@ TEST(PlatformTrash, AnItemSwappedDuringTheMoveIsPutBack)
     TrashFixture f;
     const QString item = f.root.filePath("item");
     writeFile(item, "original");
-    // Between the check and the move, another item takes the path.
-    const PlatformTrash::Mover swapping = [&](const QString& path, QString* landing) {
-        QFile::rename(path, f.root.filePath("item-moved-away"));
-        writeFile(path, "intruder");
-        return QFile::moveToTrash(path, landing);
+    // Between the checks and the move, another item takes the path.
+    PlatformTrash::MoveHooks hooks;
+    hooks.beforeMove = [&] {
+        QFile::rename(item, f.root.filePath("item-moved-away"));
+        writeFile(item, "intruder");
     };
-    const auto result = PlatformTrash::moveToTrash(item, swapping);
+    const auto result = PlatformTrash::moveToTrash(item, hooks);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, Kind::ChangedDuringMove);
     EXPECT_EQ(readFile(item), QByteArray("intruder"));
     EXPECT_TRUE(QDir(f.data + "/Trash/files").isEmpty());
     EXPECT_TRUE(QDir(f.data + "/Trash/info").isEmpty());
+}
+
+TEST(PlatformTrash, AnItemThatIsNoLongerTheCheckedOneStaysInPlace)
+{
+    TrashFixture f;
+    const QString item = f.root.filePath("item");
+    writeFile(item, "checked");
+    const std::optional<FileIdentity> checked = PlatformTrash::identify(item);
+    ASSERT_TRUE(checked);
+    // After the gate looked, another item takes the path.
+    QFile::rename(item, f.root.filePath("item-moved-away"));
+    writeFile(item, "intruder");
+    const auto result = PlatformTrash::moveToTrash(item, {}, checked);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, Kind::ChangedDuringMove);
+    EXPECT_EQ(readFile(item), QByteArray("intruder"));
+    EXPECT_TRUE(QDir(f.data + "/Trash/info").isEmpty());
+    // The one checked moves.
+    EXPECT_TRUE(PlatformTrash::moveToTrash(f.root.filePath("item-moved-away"), {}, checked));
+    // Nothing is identified through a link on the way.
+    ASSERT_TRUE(QFile::link(f.root.path(), f.root.filePath("linked")));
+    EXPECT_FALSE(PlatformTrash::identify(f.root.filePath("linked/item")));
+}
+
+TEST(PlatformTrash, APutBackThatFailsKeepsTheRecordSoTheItemStaysRestorable)
+{
+    TrashFixture f;
+    const QString item = f.root.filePath("item");
+    writeFile(item, "original");
+    PlatformTrash::MoveHooks hooks;
+    hooks.beforeMove = [&] {
+        QFile::rename(item, f.root.filePath("item-moved-away"));
+        writeFile(item, "intruder");
+    };
+    hooks.fault = [](PlatformTrash::MoveStep step) { return step == PlatformTrash::MoveStep::putBack ? EIO : 0; };
+    const auto result = PlatformTrash::moveToTrash(item, hooks);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, Kind::StuckInTrash);
+    EXPECT_FALSE(QFileInfo::exists(item));
+    const QString landed = f.data + "/Trash/files/item";
+    EXPECT_EQ(readFile(landed), QByteArray("intruder"));
+    ASSERT_TRUE(QFileInfo::exists(f.data + "/Trash/info/item.trashinfo"));
+    ASSERT_TRUE(restore(landed));
+    EXPECT_EQ(readFile(item), QByteArray("intruder"));
+}
+
+TEST(PlatformTrash, AFolderOnTheWayThatIsALinkIsRefused)
+{
+    TrashFixture f;
+    QDir().mkpath(f.root.filePath("real"));
+    writeFile(f.root.filePath("real/item"), "keep");
+    ASSERT_TRUE(QFile::link(f.root.filePath("real"), f.root.filePath("linked")));
+    const auto result = PlatformTrash::moveToTrash(f.root.filePath("linked/item"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, Kind::ThroughLink);
+    EXPECT_EQ(readFile(f.root.filePath("real/item")), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo::exists(f.data + "/Trash/info/item.trashinfo"));
+}
+
+TEST(PlatformTrash, NamesTakenInTheTrashGetNumberedOnesAndLongNamesFit)
+{
+    TrashFixture f;
+    const QString files = f.data + "/Trash/files";
+    // One earlier item with its record, one stray entry without.
+    QStringList landings;
+    for (int i = 0; i < 2; ++i) {
+        writeFile(f.root.filePath("a.txt"), QByteArray::number(i));
+        const auto landing = PlatformTrash::moveToTrash(f.root.filePath("a.txt"));
+        ASSERT_TRUE(landing);
+        landings << *landing;
+    }
+    EXPECT_EQ(landings, (QStringList{files + "/a.txt", files + "/a.2.txt"}));
+    writeFile(files + "/b", "stray");
+    writeFile(f.root.filePath("b"), "mine");
+    const auto b = PlatformTrash::moveToTrash(f.root.filePath("b"));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(*b, files + "/b.2");
+    EXPECT_EQ(readFile(files + "/b"), QByteArray("stray"));
+    EXPECT_FALSE(QFileInfo::exists(f.data + "/Trash/info/b.trashinfo"));
+
+    // Names at the file system's limit, in one- and two-byte characters:
+    // the record's name must fit too, so the entry is shortened; the
+    // record keeps the whole name.
+    const QString ascii = QString(255, QChar('n'));
+    const QString accented = QString(127, QChar(0x00e9)) + "x"; // 255 bytes in UTF-8
+    for (const QString& name : {ascii, accented, ascii}) {
+        const QString item = f.root.filePath(name);
+        writeFile(item, name.toUtf8());
+        ASSERT_TRUE(QFileInfo::exists(item));
+        const auto landing = PlatformTrash::moveToTrash(item);
+        ASSERT_TRUE(landing) << qPrintable(landing.error().description());
+        const QByteArray entry = QFile::encodeName(QFileInfo(*landing).fileName());
+        EXPECT_LE(entry.size() + 10, 255);
+        EXPECT_TRUE(QString::fromUtf8(entry).toUtf8() == entry) << "cut inside a character";
+        ASSERT_TRUE(restore(*landing));
+        EXPECT_EQ(readFile(item), name.toUtf8());
+        QFile::remove(item);
+    }
+}
+
+TEST(PlatformTrash, TheRecordIsTheFreedesktopOne)
+{
+    TrashFixture f;
+    const QString item = f.root.filePath("50% off #1");
+    writeFile(item);
+    const auto landing = PlatformTrash::moveToTrash(item);
+    ASSERT_TRUE(landing);
+    const QList<QByteArray> lines = readFile(f.data + "/Trash/info/50% off #1.trashinfo").split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QByteArray("[Trash Info]"));
+    EXPECT_EQ(lines[1], "Path=" + QFile::encodeName(QDir(f.root.path()).absolutePath()).toPercentEncoding("/")
+                            + "/50%25%20off%20%231");
+    EXPECT_TRUE(QRegularExpression("^DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")
+                    .match(QString::fromLatin1(lines[2]))
+                    .hasMatch())
+        << lines[2].constData();
+    // Nothing of the move's own is left in info/.
+    EXPECT_EQ(QDir(f.data + "/Trash/info").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
 }
 
 TEST(PlatformTrash, MissingItemsRelativePathsAndSymbolicLinks)
@@ -196,6 +306,79 @@ TEST(PlatformTrash, MissingItemsRelativePathsAndSymbolicLinks)
     ASSERT_TRUE(landing);
     EXPECT_TRUE(QFileInfo(*landing).isSymLink());
     EXPECT_EQ(readFile(target), QByteArray("target"));
+}
+
+
+TEST(PlatformTrash, MountPointsAndFoldersHoldingThemAreRefused)
+{
+    TrashFixture f;
+    const QString r = f.root.path();
+    for (const char* folder : {"mnt", "holder/inner", "a/x/sub", "b"})
+        QDir().mkpath(r + "/" + QString::fromUtf8(folder));
+    writeFile(r + "/holder/keep");
+    writeFile(r + "/a/x/keep");
+    const QByteArray report = MountNamespace::inChild(
+        [&] {
+            // b shows a's folder through a bind mount; a/x/sub then gets a
+            // file system of its own, which b/x holds as well.
+            return MountNamespace::tmpfs(r + "/mnt") && MountNamespace::tmpfs(r + "/holder/inner") && MountNamespace::bind(r + "/a", r + "/b")
+                && MountNamespace::tmpfs(r + "/a/x/sub");
+        },
+        [&]() -> QByteArray {
+            return expectKind(r + "/mnt", Kind::MountPoint) + expectKind(r + "/holder", Kind::HoldsMountPoint)
+                + expectKind(r + "/b", Kind::MountPoint) + expectKind(r + "/b/x", Kind::HoldsMountPoint)
+                + expectKind(r + "/a/x", Kind::HoldsMountPoint) + expectKind(r + "/a", Kind::HoldsMountPoint);
+        });
+    if (report == "skip")
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(report, QByteArray());
+    EXPECT_TRUE(QFileInfo::exists(r + "/holder/keep"));
+    EXPECT_TRUE(QFileInfo::exists(r + "/a/x/keep"));
+}
+
+TEST(PlatformTrash, ItemsOnOtherMountsGoToTheirVolumesOwnTrashOrStay)
+{
+    TrashFixture f;
+    const QString r = f.root.path();
+    for (const char* folder : {"usb", "view-src", "view", "bad-src", "bad", "elsewhere"})
+        QDir().mkpath(r + "/" + QString::fromUtf8(folder));
+    writeFile(r + "/view-src/file", "bound");
+    writeFile(r + "/bad-src/file", "stays");
+    ASSERT_TRUE(QFile::link(r + "/elsewhere", r + "/bad-src/.Trash-" + QString::number(::geteuid())));
+    const QByteArray report = MountNamespace::inChild(
+        [&] { return MountNamespace::tmpfs(r + "/usb") && MountNamespace::bind(r + "/view-src", r + "/view") && MountNamespace::bind(r + "/bad-src", r + "/bad"); },
+        [&] {
+            QByteArray problems;
+            const QString trash = "/.Trash-" + QString::number(::geteuid());
+            writeFile(r + "/usb/doc", "on the stick");
+            for (const QString& top : QStringList{r + "/usb", r + "/view"}) {
+                const QString item = top + (top.endsWith("usb") ? "/doc" : "/file");
+                const auto landing = PlatformTrash::moveToTrash(item);
+                if (!landing) {
+                    problems += "refused " + item.toUtf8() + ": " + landing.error().description().toUtf8() + "; ";
+                    continue;
+                }
+                if (*landing != top + trash + "/files/" + QFileInfo(item).fileName())
+                    problems += "landed at " + landing->toUtf8() + "; ";
+                const QByteArray record = readFile(top + trash + "/info/" + QFileInfo(item).fileName() + ".trashinfo");
+                if (!record.contains(QByteArray("\nPath=" + QFileInfo(item).fileName().toUtf8() + "\n")))
+                    problems += "record " + record + "; ";
+                struct stat st {};
+                if (::lstat(QFile::encodeName(top + trash).constData(), &st) != 0 || (st.st_mode & 07777) != 0700)
+                    problems += "the volume's Trash is not private; ";
+            }
+            // A volume Trash that is a link is never used, nor copied to.
+            problems += expectKind(r + "/bad/file", Kind::NoSafeTrash);
+            if (!QDir(r + "/elsewhere").isEmpty())
+                problems += "wrote through the link; ";
+            if (!QDir(f.data + "/Trash/files").isEmpty())
+                problems += "copied into the home Trash; ";
+            return problems;
+        });
+    if (report == "skip")
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(report, QByteArray());
+    EXPECT_EQ(readFile(r + "/bad-src/file"), QByteArray("stays"));
 }
 
 } // namespace

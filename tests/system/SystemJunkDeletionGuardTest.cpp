@@ -94,6 +94,22 @@ TEST(SystemJunkDeletionGuard, ALinkAboveTheFixtureIsNotExamined)
     EXPECT_FALSE(SystemJunkDeletionGuard::symbolicLinkBlocks(viaLink, viaLink));
 }
 
+TEST(SystemJunkDeletionGuard, APlaceThatCannotBeLookedAtBlocksTheWalk)
+{
+    GuardTree t;
+    const QString caches = t.fixture + "/Library/Caches";
+    // A name longer than the file system takes: nobody can tell whether it
+    // is a link, so the walk stops there.
+    const QString tooLong = caches + "/" + QString(300, QChar('n')) + "/item";
+    EXPECT_TRUE(SystemJunkDeletionGuard::symbolicLinkBlocks(tooLong, nullopt));
+    EXPECT_EQ(SystemJunkDeletionGuard::refusal(tooLong, t.fixture, nullopt), Error::protectedItem);
+    EXPECT_EQ(SystemJunkDeletionGuard::refusal(tooLong, t.fixture, t.fixture), Error::protectedItem);
+    // What does not exist, or lies below a file, is no link.
+    EXPECT_FALSE(SystemJunkDeletionGuard::symbolicLinkBlocks(caches + "/missing/item", nullopt));
+    EXPECT_FALSE(SystemJunkDeletionGuard::symbolicLinkBlocks(caches + "/app/cache.bin/below", nullopt));
+    EXPECT_EQ(SystemJunkDeletionGuard::refusal(caches + "/missing/item", t.fixture, t.fixture), nullopt);
+}
+
 TEST(SystemJunkDeletionGuard, OnlyTheSystemsPrivateLinksArePermittedAliases)
 {
     // This host's /var and /etc are folders, not links into /private.

@@ -2,6 +2,7 @@
 #include "system/TrashEmptier.h"
 #include "system/TrashEmptyCopy.h"
 
+#include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,11 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +55,7 @@ struct Tree {
     QString trash;
     QString info;
     QString outside;
+    std::unique_ptr<ScopedEnv> dataHome;
 
     Tree()
         : dir([]() -> QString {
@@ -62,6 +68,8 @@ struct Tree {
         trash = base + "/Trash/files";
         info = base + "/Trash/info";
         outside = base + "/outside";
+        // This Trash is the user's own: a run empties no other.
+        dataHome = std::make_unique<ScopedEnv>("XDG_DATA_HOME", base.toUtf8());
         QDir().mkpath(trash);
         QDir().mkpath(info);
         write(outside + "/keep.txt", 500);
@@ -151,7 +159,7 @@ TEST(TrashEmptier, InventoryListsSortedEntriesWithTheirWholeSizes)
     ASSERT_EQ(inventory.items.size(), 3);
     EXPECT_EQ(inventory.items[0].name, ".hidden");
     EXPECT_EQ(inventory.items[1].name, "a folder");
-    EXPECT_EQ(inventory.items[2], (TrashItem{t.trash + "/b.txt", "b.txt", 300}));
+    EXPECT_EQ(inventory.items[2], (TrashItem{t.trash + "/b.txt", "b.txt", 300, "b.txt"}));
     const QString folder = t.trash + "/a folder";
     EXPECT_EQ(inventory.items[1].bytes, ownSize(folder) + 1000 + ownSize(folder + "/sub") + 24);
     EXPECT_EQ(inventory.listedBytes(), 7 + inventory.items[1].bytes + 300);
@@ -502,6 +510,151 @@ TEST(TrashEmptier, AsyncFormsRunOffTheCallingThread)
         QThread::msleep(1);
     EXPECT_EQ(run.result().deleted, 1);
     EXPECT_NE(deleterThread, QThread::currentThread());
+}
+
+
+TEST(TrashEmptier, ATrashFolderSwappedAfterTheReadingEmptiesNothing)
+{
+    for (const bool asLink : {false, true}) {
+        Tree t;
+        t.trashFile("a", 10);
+        t.trashFile("b", 20);
+        const TrashInventory inventory = TrashEmptier::inventory(t.trash);
+        ASSERT_EQ(inventory.items.size(), 2);
+        // The folder read is moved away; in its place comes a link to a
+        // folder with the same names, or a new folder with them.
+        ASSERT_TRUE(QDir().rename(t.trash, t.base + "/Trash/files-read"));
+        const QString decoy = asLink ? t.outside + "/decoy" : t.trash;
+        write(decoy + "/a", 5);
+        write(decoy + "/b", 5);
+        if (asLink) {
+            ASSERT_TRUE(QFile::link(decoy, t.trash));
+        }
+        const TrashEmptyResult result = empty(inventory);
+        EXPECT_EQ(result.deleted, 0) << asLink;
+        ASSERT_EQ(result.left.size(), 2);
+        EXPECT_EQ(result.left[0].reason, TrashLeaveReason::refusedByGuard);
+        EXPECT_TRUE(exists(decoy + "/a") && exists(decoy + "/b"));
+        EXPECT_TRUE(exists(t.base + "/Trash/files-read/a") && exists(t.base + "/Trash/files-read/b"));
+        t.outsideIntact();
+    }
+}
+
+TEST(TrashEmptier, APermitEmptiesTheUsersTrashOnlyAndOnlySingleNames)
+{
+    Tree t;
+    // Another folder that looks like a Trash, inside the test folder.
+    write(t.base + "/other/files/x", 5);
+    const TrashEmptyResult other = empty(TrashEmptier::inventory(t.base + "/other/files"));
+    EXPECT_EQ(other.deleted, 0);
+    ASSERT_EQ(other.left.size(), 1);
+    EXPECT_EQ(other.left[0], (TrashLeft{"x", TrashLeaveReason::refusedByGuard, t.base + "/other/files/x", 5}));
+    EXPECT_TRUE(exists(t.base + "/other/files/x"));
+
+    // Entries whose names are not one name inside the root, or whose path
+    // and name disagree, are refused whatever the path says.
+    t.trashFile("a", 10);
+    write(t.trash + "/sub/inner", 3);
+    const TrashInventory read = TrashEmptier::inventory(t.trash);
+    ASSERT_EQ(read.items.size(), 2);
+    const QList<TrashItem> forged{
+        {t.trash + "/..", "..", 0, ".."},
+        {t.trash + "/.", ".", 0, "."},
+        {t.trash + "/sub/inner", "inner", 3, "sub/inner"},
+        {t.trash + "/a", "a", 10, "sub"},
+        {t.outside + "/keep.txt", "keep.txt", 500, "keep.txt"},
+    };
+    TrashInventory forgedInventory = read;
+    forgedInventory.items = forged;
+    const TrashEmptyResult result = empty(forgedInventory);
+    EXPECT_EQ(result.deleted, 0);
+    ASSERT_EQ(result.left.size(), forged.size());
+    for (const TrashLeft& entry : result.left)
+        EXPECT_EQ(entry.reason, TrashLeaveReason::refusedByGuard) << qPrintable(entry.path);
+    EXPECT_TRUE(exists(t.trash + "/a") && exists(t.trash + "/sub/inner"));
+    t.outsideIntact();
+}
+
+TEST(TrashEmptier, NamesThatAreNotUtf8AreDeletedCountedAndReported)
+{
+    Tree t;
+    const QByteArray root = QFile::encodeName(t.trash);
+    const QList<QByteArray> names{"caf\xe9.txt", "\xff\xfe", "\xff dir"};
+    for (const QByteArray& name : names.mid(0, 2)) {
+        const int fd = ::open(QByteArray(root + "/" + name).constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "12345", 5), 5);
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdir(QByteArray(root + "/" + names[2]).constData(), 0700), 0);
+    const int inner = ::open(QByteArray(root + "/" + names[2] + "/\xfe").constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(inner, 0);
+    ASSERT_EQ(::write(inner, "123", 3), 3);
+    ::close(inner);
+    write(t.info + "/x.trashinfo", 1);
+    const QByteArray record = QFile::encodeName(t.info) + "/caf\xe9.txt.trashinfo";
+    const int recordFd = ::open(record.constData(), O_CREAT | O_WRONLY, 0600);
+    ::close(recordFd);
+
+    const TrashInventory inventory = TrashEmptier::inventory(t.trash);
+    ASSERT_EQ(inventory.items.size(), 3);
+    QList<QByteArray> listed;
+    for (const TrashItem& item : inventory.items) {
+        listed << item.nativeName;
+        EXPECT_TRUE(item.name.contains(QChar::ReplacementCharacter)) << qPrintable(item.name);
+    }
+    std::sort(listed.begin(), listed.end());
+    QList<QByteArray> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+
+    const TrashEmptyResult result = empty(inventory);
+    EXPECT_EQ(result.deleted, 3);
+    EXPECT_TRUE(result.left.isEmpty());
+    EXPECT_EQ(result.bytesFreed, inventory.listedBytes());
+    EXPECT_TRUE(QDir(t.trash).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    struct stat st {};
+    EXPECT_NE(::lstat(record.constData(), &st), 0);
+    EXPECT_TRUE(exists(t.info + "/x.trashinfo"));
+}
+
+TEST(TrashEmptier, FileSystemsMountedInsideTheTrashAreNeitherCountedNorEntered)
+{
+    Tree t;
+    write(t.trash + "/folder/own", 100);
+    QDir().mkpath(t.trash + "/folder/view");
+    QDir().mkpath(t.trash + "/bound");
+    write(t.base + "/mounted-src/inner", 40);
+    const std::int64_t unmounted = TrashEmptier::byteCount(t.trash + "/folder");
+    const QByteArray report = MountNamespace::inChild(
+        [&] {
+            // The outside folder shown inside a trashed folder, and as a
+            // top-level entry of its own: one file system, other mounts.
+            return MountNamespace::bind(t.outside, t.trash + "/folder/view")
+                && MountNamespace::bind(t.base + "/mounted-src", t.trash + "/bound");
+        },
+        [&]() -> QByteArray {
+            QByteArray problems;
+            const TrashInventory inventory = TrashEmptier::inventory(t.trash);
+            for (const TrashItem& item : inventory.items) {
+                if (item.name == "folder" && item.bytes != unmounted)
+                    problems += "counted the mounted folder; ";
+            }
+            const TrashEmptyResult result = empty(inventory);
+            if (!exists(t.outside + "/keep.txt") || !exists(t.outside + "/nested/deep.txt"))
+                problems += "deleted through the mount; ";
+            if (!exists(t.base + "/mounted-src/inner"))
+                problems += "deleted the mounted entry's content; ";
+            if (result.deleted != 0)
+                problems += "reported " + QByteArray::number(result.deleted) + " deleted; ";
+            if (result.left.size() != 2)
+                problems += "left " + QByteArray::number(result.left.size()) + " entries; ";
+            return problems;
+        });
+    if (report == "skip")
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(report, QByteArray());
+    t.outsideIntact();
 }
 
 } // namespace

@@ -1,0 +1,93 @@
+#include "platform/FileIdentity.h"
+
+#include <QList>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+bool FileIdentity::isFolder() const { return S_ISDIR(mode); }
+
+bool FileIdentity::isLink() const { return S_ISLNK(mode); }
+
+bool FileIdentity::sameItem(const FileIdentity& other) const
+{
+    if (device != other.device || inode != other.inode)
+        return false;
+    return !(knowsMountId && other.knowsMountId) || mountId == other.mountId;
+}
+
+bool FileIdentity::mountDiffers(const FileIdentity& child) const
+{
+    if (child.device != device || child.mountRoot)
+        return true;
+    return knowsMountId && child.knowsMountId && child.mountId != mountId;
+}
+
+namespace FileIdentities {
+
+std::optional<FileIdentity> at(int folderFd, const QByteArray& name)
+{
+    struct statx st {};
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name.isEmpty() ? AT_EMPTY_PATH : 0);
+    if (::statx(folderFd, name.constData(), flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_UID | STATX_SIZE | STATX_MNT_ID,
+                &st) != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    identity.inode = st.stx_ino;
+    identity.knowsMountId = (st.stx_mask & STATX_MNT_ID) != 0;
+    identity.mountId = identity.knowsMountId ? st.stx_mnt_id : 0;
+    identity.mountRoot = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    identity.mode = st.stx_mode;
+    identity.owner = st.stx_uid;
+    identity.size = std::int64_t(st.stx_size);
+    return identity;
+}
+
+int openFolderWithoutLinks(const QByteArray& path, int flags)
+{
+    if (!path.startsWith('/') || path.contains('\0')) {
+        errno = EINVAL;
+        return -1;
+    }
+    const QList<QByteArray> parts = path.split('/');
+    qsizetype last = parts.size() - 1;
+    while (last > 0 && parts[last].isEmpty())
+        --last;
+    int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype i = 1; current >= 0 && i <= last; ++i) {
+        const QByteArray& part = parts[i];
+        if (part.isEmpty())
+            continue;
+        if (part == "." || part == "..") {
+            ::close(current);
+            errno = EINVAL;
+            return -1;
+        }
+        const int partFlags = i == last ? (flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                        : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = ::openat(current, part.constData(), partFlags);
+        int error = errno;
+        if (next < 0) {
+            struct stat st {};
+            if (::fstatat(current, part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                error = ELOOP;
+        }
+        ::close(current);
+        current = next;
+        errno = error;
+    }
+    if (current >= 0 && last == 0) {
+        // The root itself, opened as asked.
+        const int reopened = ::openat(current, ".", flags | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        return reopened;
+    }
+    return current;
+}
+
+} // namespace FileIdentities
