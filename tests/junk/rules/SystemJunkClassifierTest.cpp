@@ -3,6 +3,7 @@
 #include "junk/rules/SystemJunkClassifier.h"
 #include "junk/rules/SystemJunkHistoryHome.h"
 #include "junk/rules/SystemJunkPaths.h"
+#include "platform/HostLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,11 @@ namespace {
 
 const QString kHome = QStringLiteral("/Users/ann");
 
+// The Mac's rules, on the Mac's layout: names fold, homes under /Users.
+struct OnTheMac {
+    ScopedHostLayout layout{HostLayout::macOS()};
+};
+
 QString s(const char* text)
 {
     return QString::fromUtf8(text);
@@ -23,6 +29,7 @@ QString s(const char* text)
 
 TEST(SystemJunkNormalize, ExpandsTrimsAndResolves)
 {
+    const OnTheMac mac;
     const struct {
         const char* path;
         const char* expected;
@@ -45,6 +52,7 @@ TEST(SystemJunkNormalize, ExpandsTrimsAndResolves)
 
 TEST(SystemJunkPaths, ComparableForm)
 {
+    const OnTheMac mac;
     const struct {
         const char* path;
         const char* expected;
@@ -69,6 +77,7 @@ TEST(SystemJunkPaths, ComparableForm)
 
 TEST(SystemJunkProtectedRoot, ProtectsRootsHomeContentAndOtherUsers)
 {
+    const OnTheMac mac;
     const char* protectedPaths[] = {
         "/", "/Applications", "/Users", "~", "~/", "~/Library", "~/Library/Caches", "~/library/caches/",
         "~/Documents", "~/Documents/report.pdf", "~/Desktop/x", "~/Downloads", "~/Downloads/notes.txt",
@@ -92,6 +101,7 @@ TEST(SystemJunkProtectedRoot, ProtectsRootsHomeContentAndOtherUsers)
 
 TEST(SystemJunkProtectedRoot, OtherUsersHomesAndTemporaryHomes)
 {
+    const OnTheMac mac;
     const QString ann = QStringLiteral("/users/ann");
     EXPECT_FALSE(C::isOtherUserHome(QStringLiteral("/users/shared/x"), ann));
     EXPECT_FALSE(C::isOtherUserHome(QStringLiteral("/users"), ann));
@@ -111,6 +121,7 @@ TEST(SystemJunkProtectedRoot, OtherUsersHomesAndTemporaryHomes)
 
 TEST(SystemJunkProtectedRoot, ExactNodesProtectOnlyThemselves)
 {
+    const OnTheMac mac;
     const QString h = QStringLiteral("/users/ann");
     EXPECT_TRUE(C::isExactProtectedNode(QStringLiteral("/library/caches"), h));
     EXPECT_FALSE(C::isExactProtectedNode(QStringLiteral("/library/caches/x"), h));
@@ -123,6 +134,7 @@ TEST(SystemJunkProtectedRoot, ExactNodesProtectOnlyThemselves)
 
 TEST(SystemJunkDeletableLocation, AllowListTable)
 {
+    const OnTheMac mac;
     const char* deletable[] = {
         "~/Library/Caches/com.example.app",
         "~/Library/Logs/x.log",
@@ -175,6 +187,7 @@ TEST(SystemJunkDeletableLocation, AllowListTable)
 
 TEST(SystemJunkDeletableLocation, UnusableHomeAllowsNoHomeRelativePlaces)
 {
+    const OnTheMac mac;
     // With no home, nothing may count as "inside the home"; only the fixed
     // system places remain, and the system maker's caches stay excluded.
     EXPECT_FALSE(C::isDeletableLocation(QStringLiteral("/Library/Caches/com.apple.x"), QString()));
@@ -185,6 +198,7 @@ TEST(SystemJunkDeletableLocation, UnusableHomeAllowsNoHomeRelativePlaces)
 
 TEST(SystemJunkTrash, InsideTrashAndTrashCategory)
 {
+    const OnTheMac mac;
     EXPECT_TRUE(C::isInsideTrash(QStringLiteral("~/.Trash/a"), kHome));
     EXPECT_TRUE(C::isInsideTrash(QStringLiteral("~/.Trash"), kHome));
     EXPECT_TRUE(C::isInsideTrash(QStringLiteral("/Volumes/X/.Trashes/501/a"), kHome));
