@@ -252,10 +252,16 @@ bool isOtherUser(const QString& rel, const QString& key, const QString& exact, c
         return true;
     // The host's own homes folder ("/home" on Linux), judged on the whole key
     // because that folder is often a volume of its own.
+    // The owner is compared with the home's own folder there; a home outside
+    // that folder owns none of its homes.
     const QString usersKey = folded(ctx.layout.usersFolder);
-    if (usersKey != QLatin1String("/users") && usersKey != QLatin1String("/")
-        && isOtherUserUnder(ctx.folds ? key : exact, usersKey, homeKey, false))
-        return true;
+    if (usersKey != QLatin1String("/users") && usersKey != QLatin1String("/")) {
+        const QString prefix = hostKey(ctx.layout.usersFolder, ctx.folds) + QLatin1Char('/');
+        const QString ownHome = homeKey.startsWith(prefix) ? prefix + homeKey.mid(prefix.size()).section(QLatin1Char('/'), 0, 0)
+                                                           : QString();
+        if (isOtherUserUnder(ctx.folds ? key : exact, usersKey, ownHome, false))
+            return true;
+    }
     // Homes outside the homes folder (the administrator's).
     for (const QString& separate : ctx.layout.separateHomes) {
         const QString home = hostKey(separate, ctx.folds);
