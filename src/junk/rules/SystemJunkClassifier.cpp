@@ -360,7 +360,16 @@ bool isHostBlocked(const QString& p, const QString& pl, const QString& h, const 
     if (!host.personalFolders || !isUsableHome(h))
         return false;
     const QString hl = listForm(h, host.folds);
-    for (const QString& folder : host.personalFolders(h)) {
+    // The comparable form puts "/private" before "/tmp", "/var" and "/etc"
+    // for the Mac's links; a host without them keeps the home's settings at
+    // the written place.
+    QString writtenHome = h;
+    if (!host.folds) {
+        for (const char* linked : {"/private/tmp/", "/private/var/", "/private/etc/"})
+            if (h.startsWith(QLatin1String(linked)))
+                writtenHome = h.mid(8);
+    }
+    for (const QString& folder : host.personalFolders(writtenHome)) {
         const QString f = comparable(LexicalPath::resolved(folder), host.folds);
         if (!isInside(p, f))
             continue;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace C = SystemJunkClassifier;
 
@@ -429,4 +431,25 @@ TEST(SystemJunkNormalize, IsIdempotent)
     }
     EXPECT_EQ(C::normalize(s("/a/b /"), home), s("/a/b"));
     EXPECT_EQ(C::normalize(s("/a/b \t/ /"), home), s("/a/b"));
+}
+
+TEST(SystemJunkLinuxRules, TheUsersOwnFolderSettingsAreRead)
+{
+    // A home in the temporary folder, as fixtures are: its settings file
+    // names where the desktop keeps the user's folders.
+    QTemporaryDir dir;
+    const QString home = QDir(dir.path()).canonicalPath();
+    QDir().mkpath(home + "/.config");
+    QFile settings(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("XDG_PICTURES_DIR=\"$HOME/Fotos\"\nXDG_DESKTOP_DIR=\"$HOME/\"\n");
+    settings.close();
+    const ScopedHostLayout onLinux(HostLayout::linuxHost(home, QStringLiteral("ann")));
+    EXPECT_TRUE(C::isProtectedRoot(home + "/Fotos/x.jpg", home));
+    EXPECT_TRUE(C::isProtectedRoot(home + "/Pictures/x.jpg", home));
+    EXPECT_TRUE(C::isProtectedRoot(home + "/.gnupg/pubring.kbx", home));
+    EXPECT_FALSE(C::isProtectedRoot(home + "/Fotos2/x.jpg", home));
+    EXPECT_FALSE(C::isProtectedRoot(home + "/.cache/x", home)); // "$HOME/" turns a folder off
+    EXPECT_FALSE(C::isDeletableLocation(home + "/Fotos/node_modules", home));
+    EXPECT_TRUE(C::isDeletableLocation(home + "/src/node_modules", home));
 }
