@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 using SystemJunkPaths::comparable;
 using SystemJunkPaths::isInside;
 using SystemJunkPaths::isStrictlyInside;
@@ -263,12 +265,47 @@ struct HostRules {
     QString usersFolderList; // its list form
     QStringList separateHomes; // comparable
     QStringList blockedTrees;  // list form: system folders and drive folders
+    QString trashFolder;       // comparable: what the user sees as the Trash
+    QString trashRoot;         // comparable: the folder that holds it and its records
     std::function<QStringList(const QString&)> personalFolders;
 };
 
+// The comparable forms of the layout's folders, made again only when the
+// layout or the Trash's place changes (the rules ask on every call).
+HostRules deriveHostRules(const HostLayout& layout, const QString& trashFolder, const QString& trashRoot);
+
 HostRules hostRules()
 {
-    const HostLayout layout = HostLayout::current();
+    struct Source {
+        HostLayout layout;
+        QString trashFolder;
+        QString trashRoot;
+        bool sameAs(const HostLayout& other, const QString& folder, const QString& root) const
+        {
+            return layout.foldsNames == other.foldsNames && layout.usersFolder == other.usersFolder
+                && layout.separateHomes == other.separateHomes && layout.systemFolders == other.systemFolders
+                && layout.removableMountFolders == other.removableMountFolders && trashFolder == folder
+                && trashRoot == root;
+        }
+    };
+    thread_local std::optional<std::pair<Source, HostRules>> cached;
+    HostLayout layout = HostLayout::current();
+    const QString trashFolder = PlatformTrash::trashFolder();
+    const QString trashRoot = PlatformTrash::trashRoot();
+    if (!cached || !cached->first.sameAs(layout, trashFolder, trashRoot)) {
+        HostRules rules = deriveHostRules(layout, trashFolder, trashRoot);
+        cached.emplace(Source{std::move(layout), trashFolder, trashRoot}, std::move(rules));
+        return cached->second;
+    }
+    // The personal folders are asked for each time: they follow the user's
+    // settings file.
+    HostRules rules = cached->second;
+    rules.personalFolders = layout.personalFolders;
+    return rules;
+}
+
+HostRules deriveHostRules(const HostLayout& layout, const QString& trashFolder, const QString& trashRoot)
+{
     HostRules rules;
     rules.folds = layout.foldsNames;
     const auto comparableOf = [&](const QString& path) {
@@ -294,20 +331,10 @@ HostRules hostRules()
                 rules.blockedTrees << c;
         }
     }
+    rules.trashFolder = comparableOf(trashFolder);
+    rules.trashRoot = comparableOf(trashRoot);
     rules.personalFolders = layout.personalFolders;
     return rules;
-}
-
-// The user's Trash folder (what the user sees as the Trash) and the folder
-// that holds it with its records, in comparable form.
-QString platformTrashFolder()
-{
-    return comparable(LexicalPath::resolved(PlatformTrash::trashFolder()));
-}
-
-QString platformTrashRoot()
-{
-    return comparable(LexicalPath::resolved(PlatformTrash::trashRoot()));
 }
 
 // A Trash folder this host keeps at the top of a drive (".Trash-1000"), in
@@ -346,7 +373,7 @@ bool isHostBlocked(const QString& p, const QString& pl, const QString& h, const 
         if (isInside(pl, tree))
             return true;
     }
-    if (isInside(p, platformTrashRoot()))
+    if (isInside(p, host.trashRoot))
         return true;
     if (!host.usersFolder.isEmpty()) {
         const QString owner = ownerBelow(p, host.usersFolder, host.usersFolderList, host.folds);
@@ -385,31 +412,11 @@ bool isHostBlocked(const QString& p, const QString& pl, const QString& h, const 
     return false;
 }
 
-} // namespace
+// The rules themselves, with the host read once per question.
 
-QString normalize(const QString& path, const QString& home)
+bool isOtherUserHomeOn(const QString& p, const QString& h, const HostRules& host)
 {
-    QString result = trimBlanksAndTabs(path);
-    if (result == QLatin1String("~") || result.startsWith(QLatin1String("~/")))
-        result = home + result.mid(1);
-    if (!result.startsWith(QLatin1Char('/')))
-        return result;
-
-    // Resolved as a file URL is standardised: by text, links not followed.
-    // Dropping a final "/" can bare a blank before it ("/a/b /"); it is
-    // trimmed too, and again, so that a normalised path normalises to itself.
-    for (;;) {
-        const QString resolved = LexicalPath::resolved(result);
-        const QString trimmed = trimBlanksAndTabs(resolved);
-        if (trimmed == resolved || !trimmed.startsWith(QLatin1Char('/')))
-            return resolved;
-        result = trimmed;
-    }
-}
-
-bool isOtherUserHome(const QString& p, const QString& h)
-{
-    const bool folds = SystemJunkPaths::hostFoldsNames();
+    const bool folds = host.folds;
     const QString usersPrefix = QStringLiteral("/users/");
     const bool underUsers = p.size() > usersPrefix.size() && listForm(p.left(usersPrefix.size()), folds) == usersPrefix;
     if (!underUsers)
@@ -426,11 +433,11 @@ bool isOtherUserHome(const QString& p, const QString& h)
     return true;
 }
 
-bool isLarkspanData(const QString& p, const QString& h)
+bool isLarkspanDataOn(const QString& p, const QString& h, const HostRules& host)
 {
     if (!isInside(p, h))
         return false;
-    const QString rel = listForm(p.mid(h.size()), SystemJunkPaths::hostFoldsNames());
+    const QString rel = listForm(p.mid(h.size()), host.folds);
     const QString id = AppIdentity::bundleIdentifier().toLower();
     const QString name = AppIdentity::name().toLower();
     const QStringList ownFolders = {
@@ -446,13 +453,13 @@ bool isLarkspanData(const QString& p, const QString& h)
     return false;
 }
 
-bool isHomeContentBlocked(const QString& p, const QString& h)
+bool isHomeContentBlockedOn(const QString& p, const QString& h, const HostRules& host)
 {
     if (h.isEmpty() || h == QLatin1String("/") || !isInside(p, h) || p == h)
         return false;
     // The home is compared exactly where the host's names do not fold; what
     // lies below it is matched against the folder names in any case.
-    const QString rel = listForm(p.mid(h.size()), SystemJunkPaths::hostFoldsNames());
+    const QString rel = listForm(p.mid(h.size()), host.folds);
     for (const QString& name : personalHomeFolders()) {
         const QString folder = QLatin1Char('/') + name;
         if (!isInside(rel, folder))
@@ -464,12 +471,11 @@ bool isHomeContentBlocked(const QString& p, const QString& h)
     if (isInside(rel, QStringLiteral("/.trash")) || isInside(rel, QStringLiteral("/library/mobile documents"))
         || isInside(rel, QStringLiteral("/library/cloudstorage")))
         return true;
-    return isLarkspanData(p, h);
+    return isLarkspanDataOn(p, h, host);
 }
 
-bool isBlockedTree(const QString& p, const QString& h)
+bool isBlockedTreeOn(const QString& p, const QString& h, const HostRules& host)
 {
-    const HostRules host = hostRules();
     const QString pl = listForm(p, host.folds);
     for (const QString& tree : systemTrees()) {
         if (!isInside(pl, tree))
@@ -479,12 +485,11 @@ bool isBlockedTree(const QString& p, const QString& h)
             return true;
         break;
     }
-    return isOtherUserHome(p, h) || isHostBlocked(p, pl, h, host) || isHomeContentBlocked(p, h);
+    return isOtherUserHomeOn(p, h, host) || isHostBlocked(p, pl, h, host) || isHomeContentBlockedOn(p, h, host);
 }
 
-bool isExactProtectedNode(const QString& p, const QString& h)
+bool isExactProtectedNodeOn(const QString& p, const QString& h, const HostRules& host)
 {
-    const HostRules host = hostRules();
     const QString pl = listForm(p, host.folds);
     if (exactSystemNodes().contains(pl))
         return true;
@@ -514,20 +519,20 @@ bool isExactProtectedNode(const QString& p, const QString& h)
     return false;
 }
 
-bool isProtectedRoot(const QString& path, const QString& home)
+bool isProtectedRootOn(const QString& path, const QString& home, const HostRules& host)
 {
     const QString normalized = normalize(path, home);
     if (normalized.isEmpty())
         return true;
-    const QString p = comparable(normalized);
-    const QString h = comparable(normalize(home, home));
-    return isBlockedTree(p, h) || isExactProtectedNode(p, h);
+    const QString p = comparable(normalized, host.folds);
+    const QString h = comparable(normalize(home, home), host.folds);
+    return isBlockedTreeOn(p, h, host) || isExactProtectedNodeOn(p, h, host);
 }
 
-bool isAppleCache(const QString& comparablePath)
+bool isAppleCacheOn(const QString& comparablePath, const HostRules& host)
 {
     static const QString prefix = QStringLiteral("/library/caches/");
-    const QString p = listForm(comparablePath, SystemJunkPaths::hostFoldsNames());
+    const QString p = listForm(comparablePath, host.folds);
     if (!p.startsWith(prefix))
         return false;
     for (const QString& rawPart : p.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -545,16 +550,16 @@ bool isAppleCache(const QString& comparablePath)
     return false;
 }
 
-bool isNamedAppCache(const QString& p, const QString& h)
+bool isNamedAppCacheOn(const QString& p, const QString& h, const HostRules& host)
 {
-    return isInside(p, h) && containsAny(listForm(p, SystemJunkPaths::hostFoldsNames()), namedAppCachesLower());
+    return isInside(p, h) && containsAny(listForm(p, host.folds), namedAppCachesLower());
 }
 
-bool isDeveloperJunk(const QString& p, const QString& h)
+bool isDeveloperJunkOn(const QString& p, const QString& h, const HostRules& host)
 {
     if (!isInside(p, h))
         return false;
-    const bool folds = SystemJunkPaths::hostFoldsNames();
+    const bool folds = host.folds;
     const QString rel = listForm(p.mid(h.size()), folds);
     if (isInside(rel, QStringLiteral("/library/developer/xcode/archives")))
         return false;
@@ -568,23 +573,23 @@ bool isDeveloperJunk(const QString& p, const QString& h)
     return false;
 }
 
-bool isDeletableLocation(const QString& path, const QString& home)
+bool isDeletableLocationOn(const QString& path, const QString& home, const HostRules& host)
 {
-    const QString p = comparable(normalize(path, home));
-    const QString h = comparable(normalize(home, home));
-    if (p.isEmpty() || p == QLatin1String("/") || isProtectedRoot(path, home))
+    const QString p = comparable(normalize(path, home), host.folds);
+    const QString h = comparable(normalize(home, home), host.folds);
+    if (p.isEmpty() || p == QLatin1String("/") || isProtectedRootOn(path, home, host))
         return false;
 
-    const bool folds = SystemJunkPaths::hostFoldsNames();
+    const bool folds = host.folds;
     const QString pl = listForm(p, folds);
     const bool homeRules = isUsableHome(h);
     const bool inHome = homeRules && isStrictlyInside(p, h);
     const QString rel = inHome ? listForm(p.mid(h.size()), folds) : QString();
-    if (inHome && isStrictlyInside(rel, QStringLiteral("/library/caches")) && !isLarkspanData(p, h))
+    if (inHome && isStrictlyInside(rel, QStringLiteral("/library/caches")) && !isLarkspanDataOn(p, h, host))
         return true;
     if (inHome && isStrictlyInside(rel, QStringLiteral("/library/logs")))
         return true;
-    if (pl.startsWith(QLatin1String("/library/caches/")) && !isAppleCache(p))
+    if (pl.startsWith(QLatin1String("/library/caches/")) && !isAppleCacheOn(p, host))
         return true;
     if (pl.startsWith(QLatin1String("/library/logs/")))
         return true;
@@ -594,24 +599,101 @@ bool isDeletableLocation(const QString& path, const QString& home)
         return true;
     if (inHome && rel.startsWith(QLatin1String("/library/application support/mobilesync/backup/")))
         return true;
-    if (isNamedAppCache(p, h))
+    if (isNamedAppCacheOn(p, h, host))
         return true;
-    return isDeveloperJunk(p, h);
+    return isDeveloperJunkOn(p, h, host);
 }
 
-bool isInsideTrash(const QString& path, const QString& home)
+bool isInsideTrashOn(const QString& path, const QString& home, const HostRules& host)
 {
-    const QString p = comparable(normalize(path, home));
-    const QString h = comparable(normalize(home, home));
-    const bool folds = SystemJunkPaths::hostFoldsNames();
+    const QString p = comparable(normalize(path, home), host.folds);
+    const QString h = comparable(normalize(home, home), host.folds);
+    const bool folds = host.folds;
     if (!h.isEmpty() && isInside(p, h) && isInside(listForm(p.mid(h.size()), folds), QStringLiteral("/.trash")))
         return true;
-    if (isInside(p, platformTrashFolder()))
+    if (isInside(p, host.trashFolder))
         return true;
     const QString pl = listForm(p, folds);
     return pl.contains(QLatin1String("/.trashes/")) || pl.endsWith(QLatin1String("/.trashes"))
         || pl.contains(QLatin1String("/.trash/")) || pl.endsWith(QLatin1String("/.trash"))
         || holdsVolumeTrash(pl);
+}
+
+} // namespace
+
+QString normalize(const QString& path, const QString& home)
+{
+    QString result = trimBlanksAndTabs(path);
+    if (result == QLatin1String("~") || result.startsWith(QLatin1String("~/")))
+        result = home + result.mid(1);
+    if (!result.startsWith(QLatin1Char('/')))
+        return result;
+
+    // Resolved as a file URL is standardised: by text, links not followed.
+    // Dropping a final "/" can bare a blank before it ("/a/b /"); it is
+    // trimmed too, and again, so that a normalised path normalises to itself.
+    for (;;) {
+        const QString resolved = LexicalPath::resolved(result);
+        const QString trimmed = trimBlanksAndTabs(resolved);
+        if (trimmed == resolved || !trimmed.startsWith(QLatin1Char('/')))
+            return resolved;
+        result = trimmed;
+    }
+}
+
+bool isOtherUserHome(const QString& p, const QString& h)
+{
+    return isOtherUserHomeOn(p, h, hostRules());
+}
+
+bool isLarkspanData(const QString& p, const QString& h)
+{
+    return isLarkspanDataOn(p, h, hostRules());
+}
+
+bool isHomeContentBlocked(const QString& p, const QString& h)
+{
+    return isHomeContentBlockedOn(p, h, hostRules());
+}
+
+bool isBlockedTree(const QString& p, const QString& h)
+{
+    return isBlockedTreeOn(p, h, hostRules());
+}
+
+bool isExactProtectedNode(const QString& p, const QString& h)
+{
+    return isExactProtectedNodeOn(p, h, hostRules());
+}
+
+bool isProtectedRoot(const QString& path, const QString& home)
+{
+    return isProtectedRootOn(path, home, hostRules());
+}
+
+bool isAppleCache(const QString& comparablePath)
+{
+    return isAppleCacheOn(comparablePath, hostRules());
+}
+
+bool isNamedAppCache(const QString& p, const QString& h)
+{
+    return isNamedAppCacheOn(p, h, hostRules());
+}
+
+bool isDeveloperJunk(const QString& p, const QString& h)
+{
+    return isDeveloperJunkOn(p, h, hostRules());
+}
+
+bool isDeletableLocation(const QString& path, const QString& home)
+{
+    return isDeletableLocationOn(path, home, hostRules());
+}
+
+bool isInsideTrash(const QString& path, const QString& home)
+{
+    return isInsideTrashOn(path, home, hostRules());
 }
 
 std::optional<QString> bundleIdentifier(const QString& path)
@@ -735,8 +817,10 @@ bool isTrash(const QString& path, const QString& home)
         || (lower.contains(QLatin1String("mobile documents")) && lower.contains(QLatin1String(".trash"))))
         return true;
     // This host's own Trash, and the Trash folders it keeps on drives.
-    return (path.startsWith(QLatin1Char('/')) && isInside(comparable(path), platformTrashFolder()))
-        || holdsVolumeTrash(lower);
+    if (holdsVolumeTrash(lower))
+        return true;
+    const HostRules host = hostRules();
+    return path.startsWith(QLatin1Char('/')) && isInside(comparable(path, host.folds), host.trashFolder);
 }
 
 bool isCache(const QString& path, const QString& /*home*/, const QString& section)
