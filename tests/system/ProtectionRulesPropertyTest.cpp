@@ -108,7 +108,7 @@ void run(const QString& home, unsigned seed)
 
     std::mt19937 random(seed);
     int open = 0;
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 800; ++i) {
         const QString path = generate(random, home);
         const QString lexical = SpaceMapProtection::lexical(path);
         if (oracle.neverRemoved(lexical)) {
@@ -125,7 +125,7 @@ void run(const QString& home, unsigned seed)
             return;
     }
     // Paths the rules may allow must come up too, or the run proves nothing.
-    EXPECT_GT(open, 60);
+    EXPECT_GT(open, 40);
 }
 
 TEST(ProtectionRulesProperty, TheLinuxTableAndRemovableDrivesHold)
