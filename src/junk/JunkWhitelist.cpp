@@ -72,15 +72,13 @@ QString withoutByteOrderMark(const QString& text)
     return text.startsWith(kByteOrderMark) ? text.mid(1) : text;
 }
 
+// The path itself or a path below it: "/" covers "/" alone, since no
+// normalised path starts with "//".
 bool covers(const QString& rule, const QString& path)
 {
     if (rule.isEmpty())
         return false;
-    if (path == rule)
-        return true;
-    // A rule "/" covers every absolute path.
-    const QString prefix = rule.endsWith(QLatin1Char('/')) ? rule : rule + QLatin1Char('/');
-    return path.startsWith(prefix);
+    return path == rule || (path.startsWith(rule) && path.size() > rule.size() && path.at(rule.size()) == QLatin1Char('/'));
 }
 
 bool holdsControlCharacter(const QString& text)
@@ -163,6 +161,9 @@ Expected<QString, JunkWhitelistError> adding(const QString& path, const QString&
     const QString rule = SystemJunkClassifier::normalize(path, home);
     if (holdsControlCharacter(rule))
         return unexpected(failure(JunkWhitelistError::Kind::unsafePath));
+    // Read back, the line would end at " # " and name another path.
+    if (rule.contains(QLatin1String(" # ")))
+        return unexpected(failure(JunkWhitelistError::Kind::noteMark));
     if (rule.isEmpty() || matches(rule, parse(text, home)))
         return text;
     QString result = text;
@@ -227,6 +228,9 @@ QString JunkWhitelistError::recoverySuggestion() const
     case Kind::unsafePath:
         return QStringLiteral("The path holds a line break or another control character, "
                               "which the skip list can\u2019t hold.");
+    case Kind::noteMark:
+        return QStringLiteral("The path holds \u201c # \u201d, which the skip list reads as the start of a note, "
+                              "so the rule would protect another path.");
     case Kind::createFolder:
     case Kind::write:
         return QStringLiteral("Check that your home folder can be written to, then try again.");

@@ -13,6 +13,7 @@ struct JunkWhitelistError {
         unreadable,   // the file exists but could not be read; it is left alone
         notUtf8,      // the file is not valid UTF-8; it is left alone
         unsafePath,   // the path holds a line break or another control character
+        noteMark,     // the path holds " # ", where a line's note begins
         createFolder, // the folder of the file could not be created
         write,        // the file could not be written
     };
@@ -58,8 +59,9 @@ QString matchingRule(const QString& path, const QStringList& rules);
 
 // The text with a rule for the path appended as its full normalised path;
 // unchanged when the path or an ancestor is already listed. A path holding a
-// line break or another control character is refused: written into the file
-// it would become further rules.
+// line break or another control character is refused (written into the file
+// it would become further rules), and so is one holding " # " (it would read
+// back as a shorter path and a note).
 Expected<QString, JunkWhitelistError> adding(const QString& path, const QString& text,
                                              const QString& home);
 

@@ -119,6 +119,17 @@ Classification classify(const SystemJunkCandidate& candidate, const QString& pat
 {
     Classification result;
     const bool isRuntime = candidate.source == SystemJunkSource::simulator;
+    // Whatever lies in a Trash is the Trash row's alone: listed, never
+    // ticked, never part of a clean (an installer or a backup in the Trash
+    // included).
+    const bool inTrash = path.startsWith(QLatin1Char('/')) && isInsideTrash(path, home);
+    if (inTrash) {
+        result.category = JunkCategory::trash;
+        result.safety = JunkSafety::safe;
+        result.owningApp = owningApp(path, result.category, runningNames);
+        result.removal = candidate.source == SystemJunkSource::engine ? JunkRemoval::engine() : JunkRemoval::trash();
+        return result;
+    }
     if (isRuntime && candidate.simulatorIdentifier && !candidate.simulatorIdentifier->isEmpty()) {
         result.category = JunkCategory::developer;
         result.safety = JunkSafety::risky;
@@ -155,7 +166,6 @@ SystemJunkPlan assemble(const CleanPlan& clean, const QList<SystemJunkCandidate>
                         const QString& transcript, bool fullDiskAccess, const QTimeZone& timeZone)
 {
     const QString h = normalize(home, home);
-    const QString comparableHome = SystemJunkPaths::comparable(h);
 
     QStringList rules;
     for (const QString& entry : whitelist) {
@@ -183,8 +193,8 @@ SystemJunkPlan assemble(const CleanPlan& clean, const QList<SystemJunkCandidate>
                 return std::nullopt;
             const bool inTrash = isInsideTrash(n, h);
             if (!inTrash) {
-                const QString comparable = SystemJunkPaths::comparable(n);
-                if (isBlockedTree(comparable, comparableHome) || isExactProtectedNode(comparable, comparableHome))
+                // The blocked trees and exact nodes, with what this host adds.
+                if (isProtectedRoot(n, h))
                     return std::nullopt;
                 if (!isRuntime && !isDeletableLocation(n, h))
                     return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include "junk/DirectorySize.h"
 #include "platform/FileIdentity.h"
+#include "platform/PlatformTrash.h"
+#include "system/LarkspanRuntime.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -104,8 +106,17 @@ QList<SystemJunkCandidate> scan(const QString& home, bool includeSystemLocations
     found += single(joined(library, QStringLiteral("Application Support/Spotify/PersistentCache")), source);
     found += single(joined(library, QStringLiteral("Application Support/Adobe/Common/Media Cache Files")), source);
     found += single(joined(home, QStringLiteral(".gradle/caches")), source);
-    addChildren(joined(home, QStringLiteral(".Trash")));
+    addChildren(trashFolder(home));
     return found;
+}
+
+QString trashFolder(const QString& home)
+{
+    // Fixture mode keeps its own Trash in the fixture home; otherwise the
+    // entries are those the platform Trash holds, where every move lands.
+    if (LarkspanRuntime::confinesDeletes())
+        return joined(home, QStringLiteral(".Trash"));
+    return PlatformTrash::trashFolder();
 }
 
 QList<SystemJunkCandidate> children(const QString& folder, SystemJunkSource source, bool includeHidden)

@@ -21,9 +21,15 @@ namespace SystemJunkNativeScanner {
 // entries of Library/Caches and Library/Logs, of the system library's Caches
 // and Logs (only with `includeSystemLocations`), of the build-products
 // folder; then always the device backups, the three application caches and
-// the Trash entries. `systemLibrary` is the machine-wide library folder.
+// the Trash entries (of trashFolder(home)). `systemLibrary` is the
+// machine-wide library folder.
 QList<SystemJunkCandidate> scan(const QString& home, bool includeSystemLocations, bool deepCaches,
                                 const QString& systemLibrary = QStringLiteral("/Library"));
+
+// The folder whose entries are the user's Trash items: the fixture home's
+// ".Trash" while fixture mode confines deletions, else the platform Trash
+// (PlatformTrash::trashFolder()), where every real move lands.
+QString trashFolder(const QString& home);
 
 // One candidate per direct entry of `folder` that occupies space, in the
 // listing's order. Links, language folders (".lproj") and, without

@@ -160,13 +160,17 @@ bool fixtureChild(const QString& path)
     const std::optional<QString> home = LarkspanRuntime::fixtureHome();
     if (!home)
         return false;
-    const QString f = folded(*home);
+    // Where the host's names do not fold, "/tmp/F" is another folder than
+    // the fixture "/tmp/f", and must not share its exemptions.
+    const bool folds = HostLayout::current().foldsNames;
+    const auto form = [folds](const QString& text) { return folds ? folded(text) : lexical(text); };
+    const QString f = form(*home);
     QStringList roots{f};
     if (f.startsWith(QLatin1String("/tmp/")))
         roots << QStringLiteral("/private") + f;
     if (f.startsWith(QLatin1String("/private/tmp/")))
         roots << f.mid(8);
-    const QString p = folded(path);
+    const QString p = form(path);
     for (const QString& root : roots)
         if (p.startsWith(root + QLatin1Char('/')))
             return true;

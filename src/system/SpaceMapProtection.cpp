@@ -82,7 +82,31 @@ struct Context {
     QStringList runningBundlePaths;
     bool restricted = false;
     HostLayout layout;
+    // Where the host's names do not fold, identities (the home, its owner,
+    // the scan root) are compared on exact keys; fixed names stay folded.
+    bool folds = true;
+    QString homeExact;  // exact key of the home, empty for "/"
+    QString scanExact;  // exact key of the scan root
+    QStringList removableFolders; // keys of the host's drive folders
+    QStringList personalFolders;  // exact keys of the user's personal folders
 };
+
+// The key in the host's own form: the key itself where names fold, else the
+// lexical path, unfolded, with the data-volume prefix removed.
+QString hostKey(const QString& path, bool folds)
+{
+    if (folds)
+        return withoutDataPrefix(path);
+    const QString l = lexical(path);
+    const QString data = QStringLiteral("/system/volumes/data");
+    if (l.size() >= data.size() && folded(l.left(data.size())) == data) {
+        if (l.size() == data.size())
+            return QStringLiteral("/");
+        if (l.at(data.size()) == QLatin1Char('/'))
+            return l.mid(data.size());
+    }
+    return l;
+}
 
 std::optional<SpaceMapRule> unmappedDataRule(const QString& path, const HostLayout& layout)
 {
@@ -101,12 +125,27 @@ std::optional<SpaceMapRule> unmappedDataRule(const QString& path, const HostLayo
     return SpaceMapRule::systemLocation;
 }
 
+// A drive's own Trash folder as this host keeps it: ".Trash" (shared, with
+// a folder per user) or ".Trash-<uid>".
+bool isDriveTrashName(const QString& name)
+{
+    if (name == QLatin1String(".trash"))
+        return true;
+    const QString prefix = QStringLiteral(".trash-");
+    if (!name.startsWith(prefix) || name.size() == prefix.size())
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i)
+        if (name.at(i).unicode() < '0' || name.at(i).unicode() > '9')
+            return false;
+    return true;
+}
+
 bool isVolumeMetadata(const QString& rel)
 {
     for (const QString& name : volumeMetadata())
         if (equalsOrBelow(rel, QLatin1Char('/') + name))
             return true;
-    return false;
+    return isDriveTrashName(rel.mid(1).section(QLatin1Char('/'), 0, 0));
 }
 
 bool isSystem(const QString& rel, const HostLayout& layout)
@@ -134,9 +173,38 @@ bool isPlatformTrash(const QString& key)
     return key == folder || key == root;
 }
 
-bool isHomeFolder(const QString& rel, const QString& homeKey)
+// The Trash's records and its bookkeeping: the restore records, what is
+// being deleted and the size cache. Moving any of them would orphan Trash
+// items or corrupt an emptying in progress.
+bool isPlatformTrashRecord(const QString& key)
+{
+    const QString root = withoutDataPrefix(PlatformTrash::trashRoot());
+    if (root == QLatin1String("/"))
+        return false;
+    return equalsOrBelow(key, root + QStringLiteral("/info")) || equalsOrBelow(key, root + QStringLiteral("/expunged"))
+        || key == root + QStringLiteral("/directorysizes");
+}
+
+// The removable drive a key lies on: the direct child of the deepest drive
+// folder of the host ("/media/ann/USB" for "/media/ann/USB/x"), none when the
+// key is not strictly inside one.
+std::optional<QString> removableVolumeOf(const QString& key, const Context& ctx)
+{
+    QString deepest;
+    for (const QString& folder : ctx.removableFolders)
+        if (key.startsWith(folder + QLatin1Char('/')) && folder.size() > deepest.size())
+            deepest = folder;
+    if (deepest.isEmpty())
+        return std::nullopt;
+    return deepest + QLatin1Char('/') + key.mid(deepest.size() + 1).section(QLatin1Char('/'), 0, 0);
+}
+
+bool isHomeFolder(const QString& rel, const QString& homeKey, const QString& exact, const Context& ctx)
 {
     if (homeKey.isEmpty())
+        return false;
+    // A home that differs only in case or spelling is another person's.
+    if (!ctx.folds && !equalsOrBelow(exact, ctx.homeExact))
         return false;
     if (rel == homeKey)
         return true;
@@ -161,27 +229,46 @@ bool isCloudRoot(const QString& rel, const QString& homeKey)
     return false;
 }
 
+// `key` in a home below the homes folder `usersKey` (a folded key) other than
+// the one `homeKey` ends with. Keys in the host's own form: where names do
+// not fold, "Ann" is not "ann".
 bool isOtherUserUnder(const QString& key, const QString& usersKey, const QString& homeKey, bool sharedAllowed)
 {
-    if (!key.startsWith(usersKey + QLatin1Char('/')))
+    if (key.size() <= usersKey.size() || key.at(usersKey.size()) != QLatin1Char('/')
+        || folded(key.left(usersKey.size())) != usersKey)
         return false;
     const QStringList parts = key.mid(usersKey.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return false;
-    if (sharedAllowed && parts.first() == QLatin1String("shared"))
+    if (sharedAllowed && parts.first().normalized(QString::NormalizationForm_C).toCaseFolded() == QLatin1String("shared"))
         return false;
     return parts.first() != lastComponent(homeKey);
 }
 
-bool isOtherUser(const QString& rel, const QString& key, const Context& ctx)
+bool isOtherUser(const QString& rel, const QString& key, const QString& exact, const Context& ctx)
 {
-    if (isOtherUserUnder(rel, QStringLiteral("/users"), ctx.homeKey, true))
+    const QString& homeKey = ctx.folds ? ctx.homeKey : ctx.homeExact;
+    if (isOtherUserUnder(ctx.folds ? rel : exact, QStringLiteral("/users"), homeKey, true))
         return true;
     // The host's own homes folder ("/home" on Linux), judged on the whole key
     // because that folder is often a volume of its own.
+    // The owner is compared with the home's own folder there; a home outside
+    // that folder owns none of its homes.
     const QString usersKey = folded(ctx.layout.usersFolder);
-    return usersKey != QLatin1String("/users") && usersKey != QLatin1String("/")
-        && isOtherUserUnder(key, usersKey, ctx.homeKey, false);
+    if (usersKey != QLatin1String("/users") && usersKey != QLatin1String("/")) {
+        const QString prefix = hostKey(ctx.layout.usersFolder, ctx.folds) + QLatin1Char('/');
+        const QString ownHome = homeKey.startsWith(prefix) ? prefix + homeKey.mid(prefix.size()).section(QLatin1Char('/'), 0, 0)
+                                                           : QString();
+        if (isOtherUserUnder(ctx.folds ? key : exact, usersKey, ownHome, false))
+            return true;
+    }
+    // Homes outside the homes folder (the administrator's).
+    for (const QString& separate : ctx.layout.separateHomes) {
+        const QString home = hostKey(separate, ctx.folds);
+        if (home != QLatin1String("/") && equalsOrBelow(exact, home) && !equalsOrBelow(homeKey, home))
+            return true;
+    }
+    return false;
 }
 
 QString runningProgramKey()
@@ -285,6 +372,13 @@ std::optional<SpaceMapRule> ruleFor(const QString& path, const Context& ctx)
     const bool onVolumes = key.startsWith(volumes) && key.size() > volumes.size();
     if (onVolumes && !key.mid(volumes.size()).contains(QLatin1Char('/')))
         return SpaceMapRule::volumeRoot;
+    // The host's drive folders hold its removable drives as "/Volumes" does.
+    const QString exact = hostKey(path, ctx.folds);
+    if (ctx.removableFolders.contains(key))
+        return SpaceMapRule::directoryRoot;
+    const std::optional<QString> drive = removableVolumeOf(key, ctx);
+    if (drive && key == *drive)
+        return SpaceMapRule::volumeRoot;
     if (const auto rule = unmappedDataRule(path, ctx.layout))
         return rule;
     const std::optional<QString> mount = mountContaining(path);
@@ -300,13 +394,17 @@ std::optional<SpaceMapRule> ruleFor(const QString& path, const Context& ctx)
         return SpaceMapRule::systemLocation;
     if (isDirectoryRoot(rel, ctx.layout))
         return SpaceMapRule::directoryRoot;
-    if (isHomeFolder(rel, ctx.homeKey) || isPlatformTrash(key))
+    if (isPlatformTrashRecord(key))
+        return SpaceMapRule::systemLocation;
+    if (isHomeFolder(rel, ctx.homeKey, exact, ctx) || isPlatformTrash(key) || ctx.personalFolders.contains(exact))
         return SpaceMapRule::homeFolder;
     if (isCloudRoot(rel, ctx.homeKey))
         return SpaceMapRule::cloudRoot;
-    if (isOtherUser(rel, key, ctx))
+    if (isOtherUser(rel, key, exact, ctx))
         return SpaceMapRule::otherUserHome;
     if (onVolumes && !isInside(key, ctx.scanKey))
+        return SpaceMapRule::otherVolume;
+    if (drive && !isInside(exact, ctx.scanExact))
         return SpaceMapRule::otherVolume;
     if (ctx.rootDevice && st && path != ctx.scanRoot && static_cast<std::int32_t>(st->st_dev) != *ctx.rootDevice)
         return SpaceMapRule::otherVolume;
@@ -354,6 +452,20 @@ std::optional<SpaceMapRule> refusal(const QString& path, const QString& scanRoot
     ctx.rootDevice = rootDevice;
     ctx.runningBundlePaths = runningBundlePaths;
     ctx.restricted = restricted;
+    ctx.folds = ctx.layout.foldsNames;
+    ctx.scanExact = hostKey(ctx.scanRoot, ctx.folds);
+    ctx.homeExact = hostKey(home, ctx.folds);
+    if (ctx.homeExact == QLatin1String("/"))
+        ctx.homeExact.clear();
+    for (const QString& folder : ctx.layout.removableMountFolders) {
+        const QString key = withoutDataPrefix(folder);
+        if (key != QLatin1String("/"))
+            ctx.removableFolders << key;
+    }
+    if (ctx.layout.personalFolders && !ctx.homeExact.isEmpty()) {
+        for (const QString& folder : ctx.layout.personalFolders(lexical(home)))
+            ctx.personalFolders << hostKey(folder, ctx.folds);
+    }
 
     const QString written = lexical(path);
     const std::optional<SpaceMapRule> first = ruleFor(written, ctx);

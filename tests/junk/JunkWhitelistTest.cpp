@@ -1,4 +1,5 @@
 #include "junk/JunkWhitelist.h"
+#include "junk/rules/SystemJunkClassifier.h"
 
 #include "JunkTestSupport.h"
 
@@ -58,11 +59,21 @@ TEST(JunkWhitelistMatch, CoversThePathAndWhatLiesBelowIt)
     }
 }
 
-TEST(JunkWhitelistMatch, ARootRuleCoversEveryAbsolutePath)
+TEST(JunkWhitelistMatch, ARootRuleCoversTheRootAlone)
 {
-    const QStringList rules = JunkWhitelist::parse(s("/\n"), kHome);
-    EXPECT_TRUE(JunkWhitelist::matches(s("/Users/ann/Library/Caches/x"), rules));
-    EXPECT_EQ(JunkWhitelist::matchingRule(s("/Library/Logs/y"), rules), s("/"));
+    // "/" followed by "/" is "//", which no normalised path starts with.
+    const QStringList rules = JunkWhitelist::parse(s("/\n//\n/.\n"), kHome);
+    ASSERT_EQ(rules, (QStringList{s("/"), s("/"), s("/")}));
+    EXPECT_TRUE(JunkWhitelist::matches(s("/"), rules));
+    EXPECT_EQ(JunkWhitelist::matchingRule(s("/"), rules), s("/"));
+    for (const char* path : {"/Users/ann/Library/Caches/x", "/Library/Logs/y", "/a"}) {
+        EXPECT_FALSE(JunkWhitelist::matches(s(path), rules)) << path;
+        EXPECT_TRUE(JunkWhitelist::matchingRule(s(path), rules).isEmpty()) << path;
+    }
+    // Adding under a root rule writes the path's own rule.
+    const auto added = JunkWhitelist::adding(s("/Library/Logs/y"), s("/\n"), kHome);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, s("/\n/Library/Logs/y\n"));
 }
 
 TEST(JunkWhitelistMatch, MatchingRulePrefersExactThenLongest)
@@ -103,6 +114,27 @@ TEST(JunkWhitelistEdit, AddingRefusesPathsThatWouldBecomeMoreRules)
         ASSERT_FALSE(result) << path;
         EXPECT_EQ(result.error().kind, JunkWhitelistError::Kind::unsafePath);
         EXPECT_EQ(result.error().description(), s("Couldn\u2019t update the skip list."));
+    }
+}
+
+TEST(JunkWhitelistEdit, AddingRefusesPathsThatWouldReadBackAsAnotherRule)
+{
+    // " # " starts a note: the rule would read back as "/Users/ann/a".
+    for (const char* path : {"/Users/ann/a # b", "/Users/ann/x # /y/z", "~/dir # note/file"}) {
+        const auto result = JunkWhitelist::adding(s(path), s("/keep\n"), kHome);
+        ASSERT_FALSE(result) << path;
+        EXPECT_EQ(result.error().kind, JunkWhitelistError::Kind::noteMark);
+        EXPECT_EQ(result.error().description(), s("Couldn\u2019t update the skip list."));
+        EXPECT_FALSE(result.error().recoverySuggestion().isEmpty());
+    }
+    // A number sign without blanks on both sides is part of the path, and
+    // every rule written reads back as exactly the path it was written for.
+    for (const char* path : {"/Users/ann/a#b", "/Users/ann/a #b", "/Users/ann/a# b", "/Users/ann/a b /", "/Users/ann/#"}) {
+        const auto result = JunkWhitelist::adding(s(path), QString(), kHome);
+        ASSERT_TRUE(result) << path;
+        const QString rule = SystemJunkClassifier::normalize(s(path), kHome);
+        EXPECT_EQ(JunkWhitelist::parse(*result, kHome), QStringList{rule}) << path;
+        EXPECT_TRUE(JunkWhitelist::matches(rule, JunkWhitelist::parse(*result, kHome))) << path;
     }
 }
 

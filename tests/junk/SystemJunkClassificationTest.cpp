@@ -2,6 +2,7 @@
 #include "JunkTestSupport.h"
 
 #include "junk/SystemJunkClassification.h"
+#include "platform/PlatformTrash.h"
 
 #include <QTemporaryDir>
 
@@ -220,6 +221,41 @@ TEST_F(SystemJunkAssemble, CategoriesSafetyAndRemovalByRow)
             << row.path;
     }
     EXPECT_EQ(find(plan, at("Library/Developer/Xcode/DerivedData/App-abcdef0123456789"))->owningApp, s("App"));
+}
+
+TEST_F(SystemJunkAssemble, WhateverLiesInATrashIsOnlyTheTrashRows)
+{
+    // Installers, backups, caches and runtimes that lie in the home's
+    // ".Trash", the platform Trash or a drive's Trash are never offered as
+    // anything else, so ticking a whole category never puts them in a clean.
+    const QString platformTrash = PlatformTrash::trashFolder();
+    const QStringList paths{at(".Trash/setup.dmg"), platformTrash + "/setup.dmg", platformTrash + "/tool.pkg",
+                            platformTrash + "/Library/Caches/com.example.x",
+                            platformTrash + "/MobileSync/Backup/00008101-device",
+                            platformTrash + "/node_modules", s("/media/ann/USB/.Trash-1000/files/image.iso")};
+    for (const QString& path : paths)
+        extras.append(candidate(path, SystemJunkSource::native));
+    extras.append(candidate(platformTrash + "/installer.pkg", SystemJunkSource::installer));
+    extras.append(candidate(platformTrash + "/project/node_modules", SystemJunkSource::artifact));
+    SystemJunkCandidate runtime = candidate(platformTrash + "/iOS_21A", SystemJunkSource::simulator);
+    runtime.simulatorIdentifier = s("RUNTIME-9");
+    extras.append(runtime);
+    section(s("Installers"), {line(platformTrash + "/engine.dmg", 7)});
+
+    SystemJunkPlan plan = assemble();
+    ASSERT_EQ(plan.categories.size(), 1);
+    EXPECT_EQ(plan.categories.first().kind, JunkCategory::trash);
+    EXPECT_EQ(plan.items().size(), paths.size() + 4);
+    for (const Item& item : plan.items()) {
+        EXPECT_EQ(item.category, JunkCategory::trash) << qPrintable(item.path);
+        EXPECT_FALSE(item.isSelected) << qPrintable(item.path);
+        EXPECT_NE(item.removal, JunkRemoval::simulator(s("RUNTIME-9"))) << qPrintable(item.path);
+    }
+    for (JunkCategory kind : kAllJunkCategories)
+        plan.toggleCategory(kind);
+    EXPECT_TRUE(plan.cleanRequest().paths.isEmpty());
+    EXPECT_TRUE(plan.cleanRequest().runtimeIdentifiers.isEmpty());
+    EXPECT_EQ(plan.selectedBytes(), 0);
 }
 
 TEST_F(SystemJunkAssemble, SimulatorRuntimes)

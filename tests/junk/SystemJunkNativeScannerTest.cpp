@@ -3,6 +3,9 @@
 #include "JunkTestSupport.h"
 #include "junk/DirectorySize.h"
 #include "support/MountNamespace.h"
+#include "platform/PlatformTrash.h"
+#include "system/LarkspanRuntime.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -193,10 +196,20 @@ TEST_F(SystemJunkNativeScannerTest, LastUsedIsTheAccessDateOfTheItemItself)
     EXPECT_EQ(SystemJunkNativeScanner::lastUsed(at("missing")), std::nullopt);
 }
 
+// In fixture mode, as the fixture keeps its own Trash in its home.
 class SystemJunkScanTest : public SystemJunkNativeScannerTest {
 protected:
+    std::unique_ptr<TestEnvironment::ScopedEnv> fixture;
+
+    void TearDown() override
+    {
+        fixture.reset();
+        LarkspanRuntime::resetForTesting();
+    }
     void SetUp() override
     {
+        LarkspanRuntime::resetForTesting();
+        fixture = std::make_unique<TestEnvironment::ScopedEnv>("LARKSPAN_FIXTURE_HOME", at("home").toUtf8());
         file("home/Library/Caches/com.app/cache", 5000);
         file("home/Library/Logs/app.log", 5000);
         file("home/Library/Developer/Xcode/DerivedData/Project-abc/Build/out", 5000);
@@ -243,6 +256,23 @@ TEST_F(SystemJunkScanTest, MissingFoldersAddNothing)
     EXPECT_EQ(pathsOf(scan(true, true), dir.path()),
               (QStringList{s("/system/Caches/com.system.cache"), s("/system/Logs/system.log"), s("/home/.gradle/caches"),
                            s("/home/.Trash/old.zip")}));
+}
+
+TEST_F(SystemJunkNativeScannerTest, OutsideFixtureModeTheTrashEntriesAreThePlatformTrashs)
+{
+    LarkspanRuntime::resetForTesting();
+    // Every real move lands in the platform Trash; a ".Trash" in the home is
+    // an ordinary folder there.
+    file("home/.Trash/not-the-trash.zip", 5000);
+    const QString trash = PlatformTrash::trashFolder();
+    ASSERT_TRUE(trash.startsWith(TestEnvironment::home() + "/"));
+    writeBytes(trash + "/moved.zip", QByteArray(5000, 'x'));
+    EXPECT_EQ(SystemJunkNativeScanner::trashFolder(at("home")), trash);
+    QStringList paths;
+    for (const SystemJunkCandidate& candidate : SystemJunkNativeScanner::scan(at("home"), false, false, at("system")))
+        paths << candidate.path;
+    EXPECT_EQ(paths, QStringList{trash + "/moved.zip"});
+    QFile::remove(trash + "/moved.zip");
 }
 
 } // namespace

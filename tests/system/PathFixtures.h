@@ -70,7 +70,7 @@ inline std::function<MountTable::Lookup(const QString&)> realPathMounts(const QS
 // (paths that do not exist answer the longest mount above them by text).
 inline HostLayout linuxLayout(const QStringList& mounts, const QString& dataVolume)
 {
-    HostLayout layout = HostLayout::linuxHost(QStringLiteral("/home/ann"));
+    HostLayout layout = HostLayout::linuxHost(QStringLiteral("/home/ann"), QStringLiteral("ann"));
     layout.dataVolume = dataVolume;
     layout.mountOf = [mounts](const QString& path) {
         QList<MountTable::Entry> entries;

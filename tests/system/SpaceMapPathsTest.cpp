@@ -129,6 +129,16 @@ TEST(SpaceMapPaths, FixtureChildAcceptsBothTemporaryForms)
     LarkspanRuntime::resetForTesting();
     EXPECT_FALSE(SMP::fixtureChild("/tmp/f/a"));
     {
+        // Where names differ only in case they are different folders.
+        ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", "/tmp/f");
+        ScopedHostLayout onLinux(HostLayout::linuxHost("/home/ann", "ann"));
+        EXPECT_TRUE(SMP::fixtureChild("/private/tmp/f/a"));
+        EXPECT_TRUE(SMP::fixtureChild("/tmp/f/a"));
+        EXPECT_FALSE(SMP::fixtureChild("/TMP/F/a/b"));
+        EXPECT_FALSE(SMP::fixtureChild("/tmp/F/a"));
+    }
+    ScopedHostLayout mac(HostLayout::macOS());
+    {
         ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", "/tmp/f");
         EXPECT_TRUE(SMP::fixtureChild("/private/tmp/f/a"));
         EXPECT_TRUE(SMP::fixtureChild("/tmp/f/a"));

@@ -167,10 +167,131 @@ TEST(SpaceMapProtection, LinuxLayoutBesideTheMac)
             "/home/ann");
         if (homeIsAVolume) {
             EXPECT_EQ(refuse("/media/ann/USB", "/", "/home/ann"), Rule::volumeRoot);
-            EXPECT_EQ(refuse("/media/ann/USB/.Trash-1000", "/", "/home/ann"), nullopt);
+            // A drive's own Trash is its metadata, like ".Trashes".
+            EXPECT_EQ(refuse("/media/ann/USB/.Trash-1000", "/", "/home/ann"), Rule::systemLocation);
+            EXPECT_EQ(refuse("/media/ann/USB/.Trash-1000/files/x", "/media/ann/USB", "/home/ann"), Rule::systemLocation);
+            EXPECT_EQ(refuse("/media/ann/USB/.Trash", "/media/ann/USB", "/home/ann"), Rule::systemLocation);
+            EXPECT_EQ(refuse("/media/ann/USB/.Trash-x", "/media/ann/USB", "/home/ann"), nullopt);
             EXPECT_EQ(refuse("/media/ann/USB/System Volume Information", "/", "/home/ann"), Rule::systemLocation);
         }
     }
+}
+
+TEST(SpaceMapProtection, RemovableDrivesAreOtherVolumes)
+{
+    // The drive folders name the drives, as "/Volumes" does, mounted or not
+    // ("/run/media/ann/Disk" is mounted, the others are not).
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/", "/run/media/ann/Disk"}, "/"));
+    expectRules(
+        {
+            {"/media/ann/USB", Rule::volumeRoot, "/"},
+            {"/media/ann/USB/docs/x", Rule::otherVolume, "/"},
+            {"/media/ann/USB/docs/x", Rule::otherVolume, "/home/ann"},
+            {"/media/ann/USB/docs/x", nullopt, "/media/ann/USB"},
+            {"/media/ann/USB/docs/x", nullopt, "/media/ann/USB/docs"},
+            {"/media/ann/usb/docs/x", Rule::otherVolume, "/media/ann/USB"},
+            {"/media/ann/USB2/x", Rule::otherVolume, "/media/ann/USB"},
+            {"/media/ann", Rule::directoryRoot, "/"},
+            {"/media", Rule::directoryRoot, "/"},
+            {"/media/usb0", Rule::volumeRoot, "/"},
+            {"/media/usb0/x", Rule::otherVolume, "/"},
+            {"/run/media/ann/Disk", Rule::volumeRoot, "/"},
+            {"/run/media/ann/Disk/x", Rule::otherVolume, "/"},
+            {"/mnt/backup", Rule::volumeRoot, "/"},
+            {"/mnt/backup/x", Rule::otherVolume, "/"},
+            {"/mnt/backup/x", nullopt, "/mnt/backup"},
+            {"/mnt/backup/.Trash-1000/files/x", Rule::otherVolume, "/"},
+            {"/mnt", Rule::directoryRoot, "/"},
+            {"/mediathek/x", nullopt, "/"},
+        },
+        "/home/ann");
+}
+
+TEST(SpaceMapProtection, HomesDifferingOnlyInCaseOrSpellingAreOtherPeoples)
+{
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
+    const QString composed = QStringLiteral("/home/Zo\u00eb");
+    const QString decomposed = QStringLiteral("/home/Zoe\u0301");
+    expectRules(
+        {
+            {"/home/Ann", Rule::otherUserHome, "/"},
+            {"/home/Ann/x", Rule::otherUserHome, "/"},
+            {"/home/ANN/Documents", Rule::otherUserHome, "/"},
+            {"/home/ann/x", nullopt, "/"},
+            {"/home/ann/Documents", Rule::homeFolder, "/"},
+            {"/home/ann/documents", Rule::homeFolder, "/"},
+            {"/root", Rule::otherUserHome, "/"},
+            {"/root/.cache/x", Rule::otherUserHome, "/"},
+        },
+        "/home/ann");
+    EXPECT_EQ(refuse(composed + "/x", "/", composed), nullopt);
+    EXPECT_EQ(refuse(composed, "/", composed), Rule::homeFolder);
+    EXPECT_EQ(refuse(decomposed + "/x", "/", composed), Rule::otherUserHome);
+    EXPECT_EQ(refuse(decomposed, "/", composed), Rule::otherUserHome);
+    EXPECT_EQ(refuse("/root/.cache/x", "/", "/root"), nullopt);
+    EXPECT_EQ(refuse("/root", "/", "/root"), Rule::homeFolder);
+    EXPECT_EQ(refuse("/home/ann/x", "/", "/root"), Rule::otherUserHome);
+
+    // The Mac's names fold: there "/Users/ANN" is the user's own home.
+    ScopedHostLayout mac(PathFixtures::macLayout());
+    EXPECT_EQ(refuse("/Users/ANN/x", "/System/Volumes/Data", "/Users/ann"), nullopt);
+    EXPECT_EQ(refuse("/Users/ANN", "/System/Volumes/Data", "/Users/ann"), Rule::homeFolder);
+}
+
+TEST(SpaceMapProtection, PersonalFoldersOfThisHostStayLikeTheMacs)
+{
+    HostLayout layout = PathFixtures::linuxLayout({"/"}, "/");
+    layout.personalFolders = [](const QString& home) {
+        return QStringList{home + "/Videos", home + "/Templates", home + "/.ssh", home + "/.gnupg", "/data/Fotos"};
+    };
+    ScopedHostLayout onLinux(layout);
+    expectRules(
+        {
+            {"/home/ann/Videos", Rule::homeFolder, "/"},
+            {"/home/ann/Templates", Rule::homeFolder, "/"},
+            {"/home/ann/.ssh", Rule::homeFolder, "/"},
+            {"/home/ann/.gnupg", Rule::homeFolder, "/"},
+            {"/data/Fotos", Rule::homeFolder, "/"},
+            {"/home/ann/Videos/clip.mp4", nullopt, "/"},
+            {"/home/ann/videos", nullopt, "/"},
+            {"/home/Ann/Videos", Rule::otherUserHome, "/"},
+        },
+        "/home/ann");
+    // The host's own folders, read from the user's settings file.
+    QTemporaryDir dir;
+    const QString home = QDir(dir.path()).canonicalPath() + "/ann";
+    EXPECT_EQ(HostLayout::xdgPersonalFolders(home),
+              (QStringList{home + "/Desktop", home + "/Documents", home + "/Downloads", home + "/Music",
+                           home + "/Pictures", home + "/Videos", home + "/Templates", home + "/Public",
+                           home + "/.ssh", home + "/.gnupg"}));
+    ASSERT_TRUE(PathFixtures::touch(home + "/.config/user-dirs.dirs",
+                                    "# written by the desktop\n"
+                                    "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                    "XDG_DOCUMENTS_DIR=\"/srv/docs/ann\"\n"
+                                    "XDG_PUBLICSHARE_DIR=\"$HOME/\"\n"
+                                    "XDG_TEMPLATES_DIR=\"$HOME\"\n"
+                                    "XDG_MUSIC_DIR=\"$HOME/My \\\"Music\\\"\"\n"
+                                    "XDG_VIDEOS_DIR=relative\n"));
+    const QStringList read = HostLayout::xdgPersonalFolders(home);
+    for (const QString& folder : QStringList{home + "/Schreibtisch", QStringLiteral("/srv/docs/ann"), home + "/My \"Music\"",
+                                  home + "/Documents", home + "/.ssh"})
+        EXPECT_TRUE(read.contains(folder)) << qPrintable(folder);
+    EXPECT_FALSE(read.contains(home));
+    EXPECT_FALSE(read.contains(home + "/relative"));
+    EXPECT_FALSE(read.contains("relative"));
+}
+
+TEST(SpaceMapProtection, TheTrashRecordsStay)
+{
+    LarkspanRuntime::resetForTesting();
+    ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", QFileInfo(TestEnvironment::home()).absolutePath().toUtf8());
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
+    const QString root = PlatformTrash::trashRoot();
+    for (const QString& path : QStringList{root + "/info", root + "/info/old.trashinfo", root + "/expunged",
+                                           root + "/expunged/x/y", root + "/directorysizes"})
+        EXPECT_EQ(refuse(path, "/", TestEnvironment::home()), Rule::systemLocation) << qPrintable(path);
+    EXPECT_EQ(refuse(root + "/infox", "/", TestEnvironment::home()), nullopt);
+    LarkspanRuntime::resetForTesting();
 }
 
 TEST(SpaceMapProtection, ThePlatformTrashStaysLikeTheHomeTrash)

@@ -3,8 +3,12 @@
 
 #include "junk/rules/SystemJunkPaths.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/HostLayout.h"
+#include "platform/PlatformTrash.h"
 
 #include <QSet>
+
+#include <utility>
 
 using SystemJunkPaths::comparable;
 using SystemJunkPaths::isInside;
@@ -233,37 +237,195 @@ bool isHexDigits(const QString& text)
     return true;
 }
 
-} // namespace
-
-QString normalize(const QString& path, const QString& home)
+QString trimBlanksAndTabs(const QString& text)
 {
     auto isBlankOrTab = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     qsizetype start = 0;
-    qsizetype end = path.size();
-    while (start < end && isBlankOrTab(path.at(start)))
+    qsizetype end = text.size();
+    while (start < end && isBlankOrTab(text.at(start)))
         ++start;
-    while (end > start && isBlankOrTab(path.at(end - 1)))
+    while (end > start && isBlankOrTab(text.at(end - 1)))
         --end;
-    QString result = path.mid(start, end - start);
-
-    if (result == QLatin1String("~") || result.startsWith(QLatin1String("~/")))
-        result = home + result.mid(1);
-
-    if (!result.startsWith(QLatin1Char('/')))
-        return result;
-
-    // Resolved as a file URL is standardised: by text, links not followed.
-    return LexicalPath::resolved(result);
+    return text.mid(start, end - start);
 }
 
-bool isOtherUserHome(const QString& p, const QString& h)
+// The form the fixed lists are written in. On a host whose names fold, the
+// comparable form already is that form; elsewhere the text is folded for the
+// comparison with a list alone, so "Documents" matches "documents" while the
+// home and its owner are still compared exactly.
+QString listForm(const QString& comparableText, bool hostFoldsNames)
 {
-    if (p == QLatin1String("/users") || !p.startsWith(QLatin1String("/users/")))
+    return hostFoldsNames ? comparableText : SystemJunkPaths::folded(comparableText);
+}
+
+// What the running host adds to the Mac's rules (HostLayout).
+struct HostRules {
+    bool folds = true;
+    QString usersFolder;     // comparable; empty where the Mac's "/Users" rules cover it
+    QString usersFolderList; // its list form
+    QStringList separateHomes; // comparable
+    QStringList blockedTrees;  // list form: system folders and drive folders
+    QString trashFolder;       // comparable: what the user sees as the Trash
+    QString trashRoot;         // comparable: the folder that holds it and its records
+    std::function<QStringList(const QString&)> personalFolders;
+};
+
+// The comparable forms of the layout's folders, made again only when the
+// layout or the Trash's place changes (the rules ask on every call).
+HostRules deriveHostRules(const HostLayout& layout, const QString& trashFolder, const QString& trashRoot);
+
+HostRules hostRules()
+{
+    struct Source {
+        HostLayout layout;
+        QString trashFolder;
+        QString trashRoot;
+        bool sameAs(const HostLayout& other, const QString& folder, const QString& root) const
+        {
+            return layout.foldsNames == other.foldsNames && layout.usersFolder == other.usersFolder
+                && layout.separateHomes == other.separateHomes && layout.systemFolders == other.systemFolders
+                && layout.removableMountFolders == other.removableMountFolders && trashFolder == folder
+                && trashRoot == root;
+        }
+    };
+    thread_local std::optional<std::pair<Source, HostRules>> cached;
+    HostLayout layout = HostLayout::current();
+    const QString trashFolder = PlatformTrash::trashFolder();
+    const QString trashRoot = PlatformTrash::trashRoot();
+    if (!cached || !cached->first.sameAs(layout, trashFolder, trashRoot)) {
+        HostRules rules = deriveHostRules(layout, trashFolder, trashRoot);
+        cached.emplace(Source{std::move(layout), trashFolder, trashRoot}, std::move(rules));
+        return cached->second;
+    }
+    // The personal folders are asked for each time: they follow the user's
+    // settings file.
+    HostRules rules = cached->second;
+    rules.personalFolders = layout.personalFolders;
+    return rules;
+}
+
+HostRules deriveHostRules(const HostLayout& layout, const QString& trashFolder, const QString& trashRoot)
+{
+    HostRules rules;
+    rules.folds = layout.foldsNames;
+    const auto comparableOf = [&](const QString& path) {
+        return comparable(LexicalPath::resolved(path), rules.folds);
+    };
+    if (!layout.usersFolder.isEmpty()) {
+        const QString users = comparableOf(layout.usersFolder);
+        const QString usersList = listForm(users, rules.folds);
+        if (usersList != QLatin1String("/users") && users != QLatin1String("/")) {
+            rules.usersFolder = users;
+            rules.usersFolderList = usersList;
+        }
+    }
+    for (const QString& home : layout.separateHomes) {
+        const QString c = comparableOf(home);
+        if (c != QLatin1String("/"))
+            rules.separateHomes << c;
+    }
+    for (const QStringList* list : {&layout.systemFolders, &layout.removableMountFolders}) {
+        for (const QString& folder : *list) {
+            const QString c = listForm(comparableOf(folder), rules.folds);
+            if (c != QLatin1String("/"))
+                rules.blockedTrees << c;
+        }
+    }
+    rules.trashFolder = comparableOf(trashFolder);
+    rules.trashRoot = comparableOf(trashRoot);
+    rules.personalFolders = layout.personalFolders;
+    return rules;
+}
+
+// A Trash folder this host keeps at the top of a drive (".Trash-1000"), in
+// list form, anywhere in the path.
+bool holdsVolumeTrash(const QString& listFormPath)
+{
+    static const QString prefix = QStringLiteral(".trash-");
+    for (const QString& part : listFormPath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!part.startsWith(prefix) || part.size() == prefix.size())
+            continue;
+        bool digits = true;
+        for (qsizetype i = prefix.size(); i < part.size() && digits; ++i)
+            digits = part.at(i).unicode() >= '0' && part.at(i).unicode() <= '9';
+        if (digits)
+            return true;
+    }
+    return false;
+}
+
+// The first component of `p` below `folder` (whose list form is
+// `folderList`), compared in list form; empty when p is not strictly inside.
+QString ownerBelow(const QString& p, const QString& folder, const QString& folderList, bool folds)
+{
+    if (p.size() <= folder.size() || p.at(folder.size()) != QLatin1Char('/')
+        || listForm(p.left(folder.size()), folds) != folderList)
+        return {};
+    return p.mid(folder.size() + 1).section(QLatin1Char('/'), 0, 0);
+}
+
+// What the host's layout protects beyond the Mac's rules: its system and
+// drive folders, its Trash with its records, other people's homes (their
+// owners compared exactly), and the user's personal folders.
+bool isHostBlocked(const QString& p, const QString& pl, const QString& h, const HostRules& host)
+{
+    for (const QString& tree : host.blockedTrees) {
+        if (isInside(pl, tree))
+            return true;
+    }
+    if (isInside(p, host.trashRoot))
+        return true;
+    if (!host.usersFolder.isEmpty()) {
+        const QString owner = ownerBelow(p, host.usersFolder, host.usersFolderList, host.folds);
+        if (!owner.isEmpty() && owner != ownerBelow(h, host.usersFolder, host.usersFolderList, host.folds))
+            return true;
+    }
+    for (const QString& separate : host.separateHomes) {
+        if (isInside(p, separate) && !isInside(h, separate))
+            return true;
+    }
+    if (!host.personalFolders || !isUsableHome(h))
+        return false;
+    const QString hl = listForm(h, host.folds);
+    // The comparable form puts "/private" before "/tmp", "/var" and "/etc"
+    // for the Mac's links; a host without them keeps the home's settings at
+    // the written place.
+    QString writtenHome = h;
+    if (!host.folds) {
+        for (const char* linked : {"/private/tmp/", "/private/var/", "/private/etc/"})
+            if (h.startsWith(QLatin1String(linked)))
+                writtenHome = h.mid(8);
+    }
+    for (const QString& folder : host.personalFolders(writtenHome)) {
+        const QString f = comparable(LexicalPath::resolved(folder), host.folds);
+        if (!isInside(p, f))
+            continue;
+        // The Mac's own personal folders were judged already (installers in
+        // Downloads may go).
+        const QString fl = listForm(f, host.folds);
+        bool macNamed = false;
+        for (const QString& name : personalHomeFolders())
+            macNamed = macNamed || fl == hl + QLatin1Char('/') + name;
+        if (!macNamed)
+            return true;
+    }
+    return false;
+}
+
+// The rules themselves, with the host read once per question.
+
+bool isOtherUserHomeOn(const QString& p, const QString& h, const HostRules& host)
+{
+    const bool folds = host.folds;
+    const QString usersPrefix = QStringLiteral("/users/");
+    const bool underUsers = p.size() > usersPrefix.size() && listForm(p.left(usersPrefix.size()), folds) == usersPrefix;
+    if (!underUsers)
         return false;
     const QString part = firstPartAfterUsers(p);
-    if (part.isEmpty() || part == QLatin1String("shared"))
+    if (part.isEmpty() || listForm(part, folds) == QLatin1String("shared"))
         return false;
-    if (h.startsWith(QLatin1String("/users/"))) {
+    const bool homeUnderUsers = h.size() > usersPrefix.size() && listForm(h.left(usersPrefix.size()), folds) == usersPrefix;
+    if (homeUnderUsers) {
         const QString homePart = firstPartAfterUsers(h);
         if (!homePart.isEmpty())
             return part != homePart;
@@ -271,8 +433,11 @@ bool isOtherUserHome(const QString& p, const QString& h)
     return true;
 }
 
-bool isLarkspanData(const QString& p, const QString& h)
+bool isLarkspanDataOn(const QString& p, const QString& h, const HostRules& host)
 {
+    if (!isInside(p, h))
+        return false;
+    const QString rel = listForm(p.mid(h.size()), host.folds);
     const QString id = ProgramIdentity::bundleIdentifier().toLower();
     const QString name = ProgramIdentity::name().toLower();
     const QStringList ownFolders = {
@@ -282,75 +447,92 @@ bool isLarkspanData(const QString& p, const QString& h)
         QStringLiteral("/library/caches/") + name,
     };
     for (const QString& folder : ownFolders) {
-        if (isInside(p, h + folder))
+        if (isInside(rel, folder))
             return true;
     }
     return false;
 }
 
-bool isHomeContentBlocked(const QString& p, const QString& h)
+bool isHomeContentBlockedOn(const QString& p, const QString& h, const HostRules& host)
 {
     if (h.isEmpty() || h == QLatin1String("/") || !isInside(p, h) || p == h)
         return false;
+    // The home is compared exactly where the host's names do not fold; what
+    // lies below it is matched against the folder names in any case.
+    const QString rel = listForm(p.mid(h.size()), host.folds);
     for (const QString& name : personalHomeFolders()) {
-        const QString folder = h + QLatin1Char('/') + name;
-        if (!isInside(p, folder))
+        const QString folder = QLatin1Char('/') + name;
+        if (!isInside(rel, folder))
             continue;
-        if (name == QLatin1String("downloads") && isStrictlyInside(p, folder) && hasInstallerExtension(p))
+        if (name == QLatin1String("downloads") && isStrictlyInside(rel, folder) && hasInstallerExtension(p))
             return false;
         return true;
     }
-    if (isInside(p, h + QLatin1String("/.trash")) || isInside(p, h + QLatin1String("/library/mobile documents"))
-        || isInside(p, h + QLatin1String("/library/cloudstorage")))
+    if (isInside(rel, QStringLiteral("/.trash")) || isInside(rel, QStringLiteral("/library/mobile documents"))
+        || isInside(rel, QStringLiteral("/library/cloudstorage")))
         return true;
-    return isLarkspanData(p, h);
+    return isLarkspanDataOn(p, h, host);
 }
 
-bool isBlockedTree(const QString& p, const QString& h)
+bool isBlockedTreeOn(const QString& p, const QString& h, const HostRules& host)
 {
+    const QString pl = listForm(p, host.folds);
     for (const QString& tree : systemTrees()) {
-        if (!isInside(p, tree))
+        if (!isInside(pl, tree))
             continue;
         const bool homeInTemporaryFolder = h.startsWith(QLatin1String("/private/tmp/")) && isInside(p, h);
         if (!homeInTemporaryFolder)
             return true;
         break;
     }
-    return isOtherUserHome(p, h) || isHomeContentBlocked(p, h);
+    return isOtherUserHomeOn(p, h, host) || isHostBlocked(p, pl, h, host) || isHomeContentBlockedOn(p, h, host);
 }
 
-bool isExactProtectedNode(const QString& p, const QString& h)
+bool isExactProtectedNodeOn(const QString& p, const QString& h, const HostRules& host)
 {
-    if (exactSystemNodes().contains(p))
+    const QString pl = listForm(p, host.folds);
+    if (exactSystemNodes().contains(pl))
         return true;
+    if (!host.usersFolder.isEmpty() && pl == host.usersFolderList)
+        return true;
+    for (const QString& separate : host.separateHomes) {
+        if (p == separate)
+            return true;
+    }
     if (h.isEmpty() || h == QLatin1String("/"))
         return false;
-    if (p == h || p == h + QLatin1String("/library"))
+    if (p == h)
+        return true;
+    if (!isStrictlyInside(p, h))
+        return false;
+    const QString rel = listForm(p.mid(h.size()), host.folds);
+    if (rel == QLatin1String("/library"))
         return true;
     for (const QString& child : exactHomeChildren()) {
-        if (p == h + QLatin1Char('/') + child)
+        if (rel == QLatin1Char('/') + child)
             return true;
     }
     for (const QString& child : exactLibraryChildren()) {
-        if (p == h + QLatin1String("/library/") + child)
+        if (rel == QLatin1String("/library/") + child)
             return true;
     }
     return false;
 }
 
-bool isProtectedRoot(const QString& path, const QString& home)
+bool isProtectedRootOn(const QString& path, const QString& home, const HostRules& host)
 {
     const QString normalized = normalize(path, home);
     if (normalized.isEmpty())
         return true;
-    const QString p = comparable(normalized);
-    const QString h = comparable(normalize(home, home));
-    return isBlockedTree(p, h) || isExactProtectedNode(p, h);
+    const QString p = comparable(normalized, host.folds);
+    const QString h = comparable(normalize(home, home), host.folds);
+    return isBlockedTreeOn(p, h, host) || isExactProtectedNodeOn(p, h, host);
 }
 
-bool isAppleCache(const QString& p)
+bool isAppleCacheOn(const QString& comparablePath, const HostRules& host)
 {
     static const QString prefix = QStringLiteral("/library/caches/");
+    const QString p = listForm(comparablePath, host.folds);
     if (!p.startsWith(prefix))
         return false;
     for (const QString& rawPart : p.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -368,61 +550,150 @@ bool isAppleCache(const QString& p)
     return false;
 }
 
-bool isNamedAppCache(const QString& p, const QString& h)
+bool isNamedAppCacheOn(const QString& p, const QString& h, const HostRules& host)
 {
-    return isInside(p, h) && containsAny(p, namedAppCachesLower());
+    return isInside(p, h) && containsAny(listForm(p, host.folds), namedAppCachesLower());
 }
 
-bool isDeveloperJunk(const QString& p, const QString& h)
+bool isDeveloperJunkOn(const QString& p, const QString& h, const HostRules& host)
 {
     if (!isInside(p, h))
         return false;
-    if (isInside(p, h + QLatin1String("/library/developer/xcode/archives")))
+    const bool folds = host.folds;
+    const QString rel = listForm(p.mid(h.size()), folds);
+    if (isInside(rel, QStringLiteral("/library/developer/xcode/archives")))
         return false;
-    if (p.startsWith(h + QLatin1String("/library/developer/")))
+    if (rel.startsWith(QLatin1String("/library/developer/")))
         return true;
+    const QString pl = listForm(p, folds);
     for (const QString& folder : rebuildableDeveloperFolders()) {
-        if (p.contains(folder + QLatin1Char('/')) || p.endsWith(folder))
+        if (pl.contains(folder + QLatin1Char('/')) || pl.endsWith(folder))
             return true;
     }
     return false;
 }
 
-bool isDeletableLocation(const QString& path, const QString& home)
+bool isDeletableLocationOn(const QString& path, const QString& home, const HostRules& host)
 {
-    const QString p = comparable(normalize(path, home));
-    const QString h = comparable(normalize(home, home));
-    if (p.isEmpty() || p == QLatin1String("/") || isProtectedRoot(path, home))
+    const QString p = comparable(normalize(path, home), host.folds);
+    const QString h = comparable(normalize(home, home), host.folds);
+    if (p.isEmpty() || p == QLatin1String("/") || isProtectedRootOn(path, home, host))
         return false;
 
+    const bool folds = host.folds;
+    const QString pl = listForm(p, folds);
     const bool homeRules = isUsableHome(h);
-    if (homeRules && isStrictlyInside(p, h + QLatin1String("/library/caches")) && !isLarkspanData(p, h))
+    const bool inHome = homeRules && isStrictlyInside(p, h);
+    const QString rel = inHome ? listForm(p.mid(h.size()), folds) : QString();
+    if (inHome && isStrictlyInside(rel, QStringLiteral("/library/caches")) && !isLarkspanDataOn(p, h, host))
         return true;
-    if (homeRules && isStrictlyInside(p, h + QLatin1String("/library/logs")))
+    if (inHome && isStrictlyInside(rel, QStringLiteral("/library/logs")))
         return true;
-    if (p.startsWith(QLatin1String("/library/caches/")) && !isAppleCache(p))
+    if (pl.startsWith(QLatin1String("/library/caches/")) && !isAppleCacheOn(p, host))
         return true;
-    if (p.startsWith(QLatin1String("/library/logs/")))
+    if (pl.startsWith(QLatin1String("/library/logs/")))
         return true;
     if (!homeRules)
         return false;
-    if (p.startsWith(h + QLatin1String("/downloads/")) && hasInstallerExtension(p))
+    if (inHome && rel.startsWith(QLatin1String("/downloads/")) && hasInstallerExtension(p))
         return true;
-    if (p.startsWith(h + QLatin1String("/library/application support/mobilesync/backup/")))
+    if (inHome && rel.startsWith(QLatin1String("/library/application support/mobilesync/backup/")))
         return true;
-    if (isNamedAppCache(p, h))
+    if (isNamedAppCacheOn(p, h, host))
         return true;
-    return isDeveloperJunk(p, h);
+    return isDeveloperJunkOn(p, h, host);
+}
+
+bool isInsideTrashOn(const QString& path, const QString& home, const HostRules& host)
+{
+    const QString p = comparable(normalize(path, home), host.folds);
+    const QString h = comparable(normalize(home, home), host.folds);
+    const bool folds = host.folds;
+    if (!h.isEmpty() && isInside(p, h) && isInside(listForm(p.mid(h.size()), folds), QStringLiteral("/.trash")))
+        return true;
+    if (isInside(p, host.trashFolder))
+        return true;
+    const QString pl = listForm(p, folds);
+    return pl.contains(QLatin1String("/.trashes/")) || pl.endsWith(QLatin1String("/.trashes"))
+        || pl.contains(QLatin1String("/.trash/")) || pl.endsWith(QLatin1String("/.trash"))
+        || holdsVolumeTrash(pl);
+}
+
+} // namespace
+
+QString normalize(const QString& path, const QString& home)
+{
+    QString result = trimBlanksAndTabs(path);
+    if (result == QLatin1String("~") || result.startsWith(QLatin1String("~/")))
+        result = home + result.mid(1);
+    if (!result.startsWith(QLatin1Char('/')))
+        return result;
+
+    // Resolved as a file URL is standardised: by text, links not followed.
+    // Dropping a final "/" can bare a blank before it ("/a/b /"); it is
+    // trimmed too, and again, so that a normalised path normalises to itself.
+    for (;;) {
+        const QString resolved = LexicalPath::resolved(result);
+        const QString trimmed = trimBlanksAndTabs(resolved);
+        if (trimmed == resolved || !trimmed.startsWith(QLatin1Char('/')))
+            return resolved;
+        result = trimmed;
+    }
+}
+
+bool isOtherUserHome(const QString& p, const QString& h)
+{
+    return isOtherUserHomeOn(p, h, hostRules());
+}
+
+bool isLarkspanData(const QString& p, const QString& h)
+{
+    return isLarkspanDataOn(p, h, hostRules());
+}
+
+bool isHomeContentBlocked(const QString& p, const QString& h)
+{
+    return isHomeContentBlockedOn(p, h, hostRules());
+}
+
+bool isBlockedTree(const QString& p, const QString& h)
+{
+    return isBlockedTreeOn(p, h, hostRules());
+}
+
+bool isExactProtectedNode(const QString& p, const QString& h)
+{
+    return isExactProtectedNodeOn(p, h, hostRules());
+}
+
+bool isProtectedRoot(const QString& path, const QString& home)
+{
+    return isProtectedRootOn(path, home, hostRules());
+}
+
+bool isAppleCache(const QString& comparablePath)
+{
+    return isAppleCacheOn(comparablePath, hostRules());
+}
+
+bool isNamedAppCache(const QString& p, const QString& h)
+{
+    return isNamedAppCacheOn(p, h, hostRules());
+}
+
+bool isDeveloperJunk(const QString& p, const QString& h)
+{
+    return isDeveloperJunkOn(p, h, hostRules());
+}
+
+bool isDeletableLocation(const QString& path, const QString& home)
+{
+    return isDeletableLocationOn(path, home, hostRules());
 }
 
 bool isInsideTrash(const QString& path, const QString& home)
 {
-    const QString p = comparable(normalize(path, home));
-    const QString h = comparable(normalize(home, home));
-    if (!h.isEmpty() && isInside(p, h + QLatin1String("/.trash")))
-        return true;
-    return p.contains(QLatin1String("/.trashes/")) || p.endsWith(QLatin1String("/.trashes"))
-        || p.contains(QLatin1String("/.trash/")) || p.endsWith(QLatin1String("/.trash"));
+    return isInsideTrashOn(path, home, hostRules());
 }
 
 std::optional<QString> bundleIdentifier(const QString& path)
@@ -542,8 +813,14 @@ bool isTrash(const QString& path, const QString& home)
         || path.endsWith(QLatin1String("/.Trashes")))
         return true;
     const QString lower = path.toLower();
-    return lower.contains(QLatin1String("/.trash/")) || lower.endsWith(QLatin1String("/.trash"))
-        || (lower.contains(QLatin1String("mobile documents")) && lower.contains(QLatin1String(".trash")));
+    if (lower.contains(QLatin1String("/.trash/")) || lower.endsWith(QLatin1String("/.trash"))
+        || (lower.contains(QLatin1String("mobile documents")) && lower.contains(QLatin1String(".trash"))))
+        return true;
+    // This host's own Trash, and the Trash folders it keeps on drives.
+    if (holdsVolumeTrash(lower))
+        return true;
+    const HostRules host = hostRules();
+    return path.startsWith(QLatin1Char('/')) && isInside(comparable(path, host.folds), host.trashFolder);
 }
 
 bool isCache(const QString& path, const QString& /*home*/, const QString& section)

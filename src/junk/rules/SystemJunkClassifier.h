@@ -18,16 +18,22 @@ namespace SystemJunkClassifier {
 
 // Trims blanks and tabs, expands a leading "~" or "~/" to `home`, resolves
 // "." and ".." and repeated slashes of an absolute path (without following
-// links) and drops a trailing "/". Relative text comes back trimmed only.
+// links) and drops a trailing "/" (and a blank that bares). Relative text
+// comes back trimmed only. A normalised path normalises to itself.
 QString normalize(const QString& path, const QString& home);
 
 // True when the path may never be offered or removed (an empty path is).
+// Besides the Mac's lists, what the host's layout names: its system and
+// drive folders, other people's homes (compared exactly where the host's
+// names do not fold), the platform Trash and its records, and the user's
+// personal folders.
 bool isProtectedRoot(const QString& path, const QString& home);
 
 // True only for places from which System Junk may remove things.
 bool isDeletableLocation(const QString& path, const QString& home);
 
-// True for anything inside the home Trash or another volume's Trash.
+// True for anything inside the home Trash, the platform Trash
+// (PlatformTrash::trashFolder()) or a drive's Trash.
 bool isInsideTrash(const QString& path, const QString& home);
 
 // On comparable forms of the path and the home (SystemJunkPaths::comparable).

@@ -1,20 +1,32 @@
 #include "junk/rules/SystemJunkPaths.h"
 
+#include "platform/HostLayout.h"
+
 namespace SystemJunkPaths {
 
 QString comparable(const QString& normalizedPath)
 {
-    QString p = normalizedPath.normalized(QString::NormalizationForm_C).toCaseFolded();
+    return comparable(normalizedPath, hostFoldsNames());
+}
+
+QString comparable(const QString& normalizedPath, bool hostFoldsNames)
+{
+    QString p = hostFoldsNames ? folded(normalizedPath) : normalizedPath;
     if (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);
 
+    // The Mac's firmlinks and root links are written in lower case; on a host
+    // that compares exactly they are matched by their folded text all the
+    // same, since only the administrator can make such folders there.
     static const QString dataVolume = QStringLiteral("/system/volumes/data");
-    if (p == dataVolume) {
+    const auto startsWithFolded = [&p](const QString& prefix) {
+        return p.size() >= prefix.size() && folded(p.left(prefix.size())) == prefix;
+    };
+    if (p.size() == dataVolume.size() && startsWithFolded(dataVolume)) {
         p = QStringLiteral("/");
-    } else if (p.startsWith(dataVolume + QLatin1Char('/'))) {
+    } else if (p.size() > dataVolume.size() && p.at(dataVolume.size()) == QLatin1Char('/')
+               && startsWithFolded(dataVolume)) {
         p = p.mid(dataVolume.size());
-        if (p.isEmpty())
-            p = QStringLiteral("/");
     }
 
     for (const char* linked : {"/var", "/etc", "/tmp"}) {
@@ -25,6 +37,16 @@ QString comparable(const QString& normalizedPath)
         }
     }
     return p;
+}
+
+bool hostFoldsNames()
+{
+    return HostLayout::current().foldsNames;
+}
+
+QString folded(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
 bool isInside(const QString& path, const QString& folder)

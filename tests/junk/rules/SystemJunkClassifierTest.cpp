@@ -3,16 +3,25 @@
 #include "junk/rules/SystemJunkClassifier.h"
 #include "junk/rules/SystemJunkHistoryHome.h"
 #include "junk/rules/SystemJunkPaths.h"
+#include "platform/HostLayout.h"
+#include "platform/PlatformTrash.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace C = SystemJunkClassifier;
 
 namespace {
 
 const QString kHome = QStringLiteral("/Users/ann");
+
+// The Mac's rules, on the Mac's layout: names fold, homes under /Users.
+struct OnTheMac {
+    ScopedHostLayout layout{HostLayout::macOS()};
+};
 
 QString s(const char* text)
 {
@@ -23,6 +32,7 @@ QString s(const char* text)
 
 TEST(SystemJunkNormalize, ExpandsTrimsAndResolves)
 {
+    const OnTheMac mac;
     const struct {
         const char* path;
         const char* expected;
@@ -45,6 +55,7 @@ TEST(SystemJunkNormalize, ExpandsTrimsAndResolves)
 
 TEST(SystemJunkPaths, ComparableForm)
 {
+    const OnTheMac mac;
     const struct {
         const char* path;
         const char* expected;
@@ -69,6 +80,7 @@ TEST(SystemJunkPaths, ComparableForm)
 
 TEST(SystemJunkProtectedRoot, ProtectsRootsHomeContentAndOtherUsers)
 {
+    const OnTheMac mac;
     const char* protectedPaths[] = {
         "/", "/Applications", "/Users", "~", "~/", "~/Library", "~/Library/Caches", "~/library/caches/",
         "~/Documents", "~/Documents/report.pdf", "~/Desktop/x", "~/Downloads", "~/Downloads/notes.txt",
@@ -92,6 +104,7 @@ TEST(SystemJunkProtectedRoot, ProtectsRootsHomeContentAndOtherUsers)
 
 TEST(SystemJunkProtectedRoot, OtherUsersHomesAndTemporaryHomes)
 {
+    const OnTheMac mac;
     const QString ann = QStringLiteral("/users/ann");
     EXPECT_FALSE(C::isOtherUserHome(QStringLiteral("/users/shared/x"), ann));
     EXPECT_FALSE(C::isOtherUserHome(QStringLiteral("/users"), ann));
@@ -111,6 +124,7 @@ TEST(SystemJunkProtectedRoot, OtherUsersHomesAndTemporaryHomes)
 
 TEST(SystemJunkProtectedRoot, ExactNodesProtectOnlyThemselves)
 {
+    const OnTheMac mac;
     const QString h = QStringLiteral("/users/ann");
     EXPECT_TRUE(C::isExactProtectedNode(QStringLiteral("/library/caches"), h));
     EXPECT_FALSE(C::isExactProtectedNode(QStringLiteral("/library/caches/x"), h));
@@ -123,6 +137,7 @@ TEST(SystemJunkProtectedRoot, ExactNodesProtectOnlyThemselves)
 
 TEST(SystemJunkDeletableLocation, AllowListTable)
 {
+    const OnTheMac mac;
     const char* deletable[] = {
         "~/Library/Caches/com.example.app",
         "~/Library/Logs/x.log",
@@ -175,6 +190,7 @@ TEST(SystemJunkDeletableLocation, AllowListTable)
 
 TEST(SystemJunkDeletableLocation, UnusableHomeAllowsNoHomeRelativePlaces)
 {
+    const OnTheMac mac;
     // With no home, nothing may count as "inside the home"; only the fixed
     // system places remain, and the system maker's caches stay excluded.
     EXPECT_FALSE(C::isDeletableLocation(QStringLiteral("/Library/Caches/com.apple.x"), QString()));
@@ -185,6 +201,7 @@ TEST(SystemJunkDeletableLocation, UnusableHomeAllowsNoHomeRelativePlaces)
 
 TEST(SystemJunkTrash, InsideTrashAndTrashCategory)
 {
+    const OnTheMac mac;
     EXPECT_TRUE(C::isInsideTrash(QStringLiteral("~/.Trash/a"), kHome));
     EXPECT_TRUE(C::isInsideTrash(QStringLiteral("~/.Trash"), kHome));
     EXPECT_TRUE(C::isInsideTrash(QStringLiteral("/Volumes/X/.Trashes/501/a"), kHome));
@@ -297,4 +314,142 @@ TEST(ResolvedHomes, DefaultToTheUserHomeAndCanBeRebound)
     SystemJunkHistory::setResolvedHome({});
     JunkWhitelist::setResolvedHome({});
     EXPECT_EQ(SystemJunkHistory::resolvedHome(), QDir::cleanPath(QDir::homePath()));
+}
+
+namespace {
+
+// A Linux host whose user "ann" lives in /home/ann; her personal folders are
+// the standard ones and a photo folder outside the home.
+HostLayout linuxHost()
+{
+    HostLayout layout = HostLayout::linuxHost(QStringLiteral("/home/ann"), QStringLiteral("ann"));
+    layout.personalFolders = [](const QString& home) {
+        QStringList folders;
+        for (const char* name : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos", "Templates",
+                                 "Public", ".ssh", ".gnupg"})
+            folders << home + QLatin1Char('/') + QLatin1String(name);
+        return folders << QStringLiteral("/data/photos");
+    };
+    return layout;
+}
+
+} // namespace
+
+TEST(SystemJunkLinuxRules, ProtectsTheHostsSystemDrivesOtherHomesAndPersonalFolders)
+{
+    const ScopedHostLayout onLinux(linuxHost());
+    const QString home = QStringLiteral("/home/ann");
+    const char* protectedPaths[] = {
+        "/home", "/home/", "/home/ann", "/home/bob", "/home/bob/.cache/x", "/home/bob/node_modules",
+        "/home/Ann/.cache/x", "/home/ANN/projects/node_modules", "/home/anna/x", "/home/ann2/.cache/x",
+        "/home//bob/./x", "/home/ann/../bob/x", "/root", "/root/.cache/x", "/boot/vmlinuz", "/proc/1/root",
+        "/sys/kernel", "/dev/sda", "/run/user/1000/x", "/usr/lib/node_modules", "/etc/passwd", "/lib/x",
+        "/lib64/ld.so", "/bin/sh", "/sbin/init", "/var/cache/apt/x", "/var/log/syslog", "/srv/www/node_modules",
+        "/opt/app/x", "/media/ann/USB/node_modules", "/media/ann", "/media", "/run/media/ann/USB/x", "/mnt",
+        "/mnt/data/.cache/x", "/snap/x", "/home/ann/Documents/x", "/home/ann/documents/x", "/home/ann/Videos/clip",
+        "/home/ann/Templates/t", "/home/ann/Public", "/home/ann/.ssh/id_ed25519", "/home/ann/.ssh", "/home/ann/.gnupg/x",
+        "/home/ann/Downloads/notes.txt", "/home/ann/Desktop", "/data/photos", "/data/photos/x.jpg",
+        "/home/ann/Library/Caches",
+    };
+    for (const char* path : protectedPaths)
+        EXPECT_TRUE(C::isProtectedRoot(s(path), home)) << path;
+
+    const char* open[] = {
+        "/home/ann/.cache/thumbnails", "/home/ann/projects/site/node_modules", "/home/ann/Downloads/setup.iso",
+        "/home/ann/Library/Caches/com.example.app", "/home/ann/Videos2/x", "/home/ann/.sshx", "/data/photos2",
+        "/home/ann/Documents2/x",
+    };
+    for (const char* path : open)
+        EXPECT_FALSE(C::isProtectedRoot(s(path), home)) << path;
+
+    EXPECT_TRUE(C::isDeletableLocation(s("/home/ann/projects/site/node_modules"), home));
+    EXPECT_TRUE(C::isDeletableLocation(s("/home/ann/Downloads/setup.iso"), home));
+    EXPECT_TRUE(C::isDeletableLocation(s("/home/ann/Library/Caches/com.example.app"), home));
+    EXPECT_FALSE(C::isDeletableLocation(s("/home/Ann/projects/site/node_modules"), home));
+    EXPECT_FALSE(C::isDeletableLocation(s("/home/ann/Videos/node_modules"), home));
+    EXPECT_FALSE(C::isDeletableLocation(s("/media/ann/USB/node_modules"), home));
+    EXPECT_FALSE(C::isDeletableLocation(s("/root/projects/node_modules"), home));
+}
+
+TEST(SystemJunkLinuxRules, NamesAreComparedExactlyWhereTheHostDoesNot)
+{
+    const ScopedHostLayout onLinux(linuxHost());
+    // Composed and decomposed spellings are two folders here.
+    const QString composed = QStringLiteral("/home/Zo\u00eb");
+    const QString decomposed = QStringLiteral("/home/Zoe\u0301");
+    EXPECT_EQ(SystemJunkPaths::comparable(composed), composed);
+    EXPECT_EQ(SystemJunkPaths::comparable(decomposed + "/"), decomposed);
+    EXPECT_EQ(SystemJunkPaths::comparable(QStringLiteral("/home/Ann")), QStringLiteral("/home/Ann"));
+    EXPECT_EQ(SystemJunkPaths::comparable(QStringLiteral("/tmp/x")), QStringLiteral("/private/tmp/x"));
+    EXPECT_FALSE(C::isProtectedRoot(composed + "/.cache/x", composed));
+    EXPECT_TRUE(C::isProtectedRoot(decomposed + "/.cache/x", composed));
+    EXPECT_TRUE(C::isProtectedRoot(composed + "/.cache/x", decomposed));
+    EXPECT_TRUE(C::isDeletableLocation(composed + "/p/node_modules", composed));
+    EXPECT_FALSE(C::isDeletableLocation(decomposed + "/p/node_modules", composed));
+
+    // The administrator's home is a home like any other: its own rules apply
+    // to root, and it is another person's to everyone else.
+    EXPECT_FALSE(C::isProtectedRoot(QStringLiteral("/root/.cache/x"), QStringLiteral("/root")));
+    EXPECT_TRUE(C::isProtectedRoot(QStringLiteral("/root/Documents/x"), QStringLiteral("/root")));
+    EXPECT_TRUE(C::isProtectedRoot(QStringLiteral("/root"), QStringLiteral("/root")));
+    EXPECT_TRUE(C::isProtectedRoot(QStringLiteral("/home/ann/.cache/x"), QStringLiteral("/root")));
+    // A home outside the homes folder: every home in it is another person's.
+    EXPECT_TRUE(C::isProtectedRoot(QStringLiteral("/home/ann/.cache/x"), QStringLiteral("/tmp/fixture")));
+    EXPECT_FALSE(C::isProtectedRoot(QStringLiteral("/tmp/fixture/.cache/x"), QStringLiteral("/tmp/fixture")));
+    EXPECT_TRUE(C::isProtectedRoot(QStringLiteral("/tmp/FIXTURE/.cache/x"), QStringLiteral("/tmp/fixture")));
+}
+
+TEST(SystemJunkLinuxRules, ThePlatformTrashAndDriveTrashes)
+{
+    const ScopedHostLayout onLinux(linuxHost());
+    const QString home = QDir::homePath();
+    const QString files = PlatformTrash::trashFolder();
+    const QString root = PlatformTrash::trashRoot();
+    ASSERT_TRUE(files.startsWith(home + "/"));
+    for (const QString& path : QStringList{files, files + "/old.dmg", files + "/a/b", QStringLiteral("/media/ann/USB/.Trash-1000/files/x"),
+                                QStringLiteral("/mnt/d/.Trash-0"), home + "/.Trash/x"}) {
+        EXPECT_TRUE(C::isInsideTrash(path, home)) << qPrintable(path);
+        EXPECT_TRUE(C::isTrash(path, home)) << qPrintable(path);
+    }
+    for (const QString& path : QStringList{root + "/info/old.dmg.trashinfo", root, home + "/.Trash-x/y", home + "/files/x"}) {
+        EXPECT_FALSE(C::isInsideTrash(path, home)) << qPrintable(path);
+        EXPECT_FALSE(C::isTrash(path, home)) << qPrintable(path);
+    }
+    // The Trash, its records and what it holds are never junk of their own.
+    for (const QString& path : QStringList{files, files + "/old", root, root + "/info/old.trashinfo", root + "/expunged/x",
+                                root + "/directorysizes"})
+        EXPECT_TRUE(C::isProtectedRoot(path, home)) << qPrintable(path);
+}
+
+TEST(SystemJunkNormalize, IsIdempotent)
+{
+    const QString home = QStringLiteral("/Users/ann");
+    for (const char* path : {"/a/b /", "/a/b \t/ /", " /a/ b/", "/a/b/ ", "~/x /", "/ /", " / ", "relative /",
+                             "/a/./ /..", "/Users/ann/a # b /"}) {
+        const QString once = C::normalize(s(path), home);
+        EXPECT_EQ(C::normalize(once, home), once) << path;
+    }
+    EXPECT_EQ(C::normalize(s("/a/b /"), home), s("/a/b"));
+    EXPECT_EQ(C::normalize(s("/a/b \t/ /"), home), s("/a/b"));
+}
+
+TEST(SystemJunkLinuxRules, TheUsersOwnFolderSettingsAreRead)
+{
+    // A home in the temporary folder, as fixtures are: its settings file
+    // names where the desktop keeps the user's folders.
+    QTemporaryDir dir;
+    const QString home = QDir(dir.path()).canonicalPath();
+    QDir().mkpath(home + "/.config");
+    QFile settings(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("XDG_PICTURES_DIR=\"$HOME/Fotos\"\nXDG_DESKTOP_DIR=\"$HOME/\"\n");
+    settings.close();
+    const ScopedHostLayout onLinux(HostLayout::linuxHost(home, QStringLiteral("ann")));
+    EXPECT_TRUE(C::isProtectedRoot(home + "/Fotos/x.jpg", home));
+    EXPECT_TRUE(C::isProtectedRoot(home + "/Pictures/x.jpg", home));
+    EXPECT_TRUE(C::isProtectedRoot(home + "/.gnupg/pubring.kbx", home));
+    EXPECT_FALSE(C::isProtectedRoot(home + "/Fotos2/x.jpg", home));
+    EXPECT_FALSE(C::isProtectedRoot(home + "/.cache/x", home)); // "$HOME/" turns a folder off
+    EXPECT_FALSE(C::isDeletableLocation(home + "/Fotos/node_modules", home));
+    EXPECT_TRUE(C::isDeletableLocation(home + "/src/node_modules", home));
 }
