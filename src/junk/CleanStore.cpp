@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -40,6 +42,48 @@ const QString kTrashPermission = QStringLiteral("Larkspan needs permission to em
 QFuture<void> done()
 {
     return QtFuture::makeReadyFuture();
+}
+
+// Runs `handler` on the context's thread once the future has finished, and
+// answers a future of what it returns. Unlike QFuture::then with a context,
+// a context that is gone by then simply drops the handler (and the answer is
+// cancelled).
+template <class T, class Handler>
+struct HandlerResult {
+    using type = std::invoke_result_t<Handler, const T&>;
+};
+template <class Handler>
+struct HandlerResult<void, Handler> {
+    using type = std::invoke_result_t<Handler>;
+};
+
+template <class T, class Handler>
+auto afterwards(QObject* context, QFuture<T> future, Handler handler)
+{
+    using Result = typename HandlerResult<T, Handler>::type;
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    QFuture<Result> answer = promise->future();
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, promise, handler = std::move(handler)]() mutable {
+                         watcher->deleteLater();
+                         if constexpr (std::is_void_v<T>) {
+                             if constexpr (std::is_void_v<Result>)
+                                 handler();
+                             else
+                                 promise->addResult(handler());
+                         } else {
+                             const T value = watcher->future().resultCount() > 0 ? watcher->result() : T{};
+                             if constexpr (std::is_void_v<Result>)
+                                 handler(value);
+                             else
+                                 promise->addResult(handler(value));
+                         }
+                         promise->finish();
+                     });
+    watcher->setFuture(future);
+    return answer;
 }
 
 // Whether something is at the path, the path itself (a dangling link is
@@ -488,7 +532,7 @@ QFuture<void> CleanStore::scan()
         return result;
     });
 
-    return work.then(this, [this, generation](ScanResult result) {
+    return afterwards(this, work, [this, generation](ScanResult result) {
         // A later scan supersedes this one; its result is dropped unseen.
         if (generation != m_scanGeneration || m_cleaning)
             return;
@@ -626,7 +670,7 @@ QFuture<void> CleanStore::clean(bool runtimeDeletionConfirmed)
     setOutcome(m_lastResult, m_cleanCompleted, m_reclaimedBytes, {});
 
     if (m_dryRun) {
-        return scan().then(this, [this] {
+        return afterwards(this, scan(), [this] {
             setOutcome(QStringLiteral("Dry run complete \u2014 nothing was removed."), false, 0, {});
         });
     }
@@ -671,8 +715,9 @@ void CleanStore::disposeNext(std::shared_ptr<CleanRun> run)
     const System system = m_system;
     const QString planHome = run->planHome;
     // TODO(process-wait-pool): a move may wait on a slow file system.
-    QtConcurrent::run([path, preview, planHome, system] { return dispose(path, preview, planHome, system); })
-        .then(this, [this, run, n](const Disposal& disposal) {
+    afterwards(this,
+               QtConcurrent::run([path, preview, planHome, system] { return dispose(path, preview, planHome, system); }),
+               [this, run, n](const Disposal& disposal) {
             run->report.rows.append(disposal.row);
             if (disposal.row.status == CleanRowText::kOk && !disposal.landedPath.isEmpty())
                 run->report.landedPaths.append(disposal.landedPath);
@@ -697,8 +742,8 @@ void CleanStore::deleteNextRuntime(std::shared_ptr<CleanRun> run)
     const QString identifier = runtimes.at(run->nextRuntime);
     const System system = m_system;
     // TODO(process-wait-pool): the simulator tool may take minutes.
-    QtConcurrent::run([identifier, system] { return system.deleteRuntimes({identifier}); })
-        .then(this, [this, run, identifier](const SimulatorRuntimeProbe::DeleteOutcome& outcome) {
+    afterwards(this, QtConcurrent::run([identifier, system] { return system.deleteRuntimes({identifier}); }),
+               [this, run, identifier](const SimulatorRuntimeProbe::DeleteOutcome& outcome) {
             if (outcome.removed.contains(identifier))
                 run->report.rows.append(row(identifier, run->runtimeBytes.value(identifier, 0),
                                             CleanRowText::kRemoved, CleanRowText::kOk));
@@ -726,7 +771,7 @@ void CleanStore::finishClean(std::shared_ptr<CleanRun> run)
         }
         setOutcome(summary, completed, completed ? m_plan.successFigureBytes(report) : 0, landed);
         m_cleaning = false;
-        scan().then(this, [run] { run->finished.finish(); });
+        afterwards(this, scan(), [run] { run->finished.finish(); });
     };
     if (report.rows.isEmpty()) {
         conclude();
@@ -742,12 +787,12 @@ void CleanStore::finishClean(std::shared_ptr<CleanRun> run)
     for (const SystemJunkCleanReport::Row& each : report.rows.first(std::min<qsizetype>(report.rows.size(), kHistoryRows)))
         entry.deletions.append({each.path, each.bytes, each.mode, each.status});
     const QStringList landedPaths = report.landedPaths;
-    QtConcurrent::run([entry, landedPaths]() mutable {
+    afterwards(this, QtConcurrent::run([entry, landedPaths]() mutable {
         for (const QString& path : landedPaths)
             entry.landed.append(landedForm(path));
         // A history that cannot be written does not undo the clean.
         (void)SystemJunkHistory::append(entry, SystemJunkHistory::fileURL(), SystemJunkHistory::kLimit);
-    }).then(this, [this, conclude] {
+    }), [this, conclude] {
         if (onDidClean)
             onDidClean();
         conclude();
@@ -796,12 +841,12 @@ QFuture<std::optional<TrashInventory>> CleanStore::reloadTrash()
     }
     const QString root = trashRoot();
     const quint64 generation = ++m_trashGeneration;
-    return QtConcurrent::run([root] {
-               if (!TrashEmptier::allowsRead(root))
-                   return TrashInventory{root, {}, {}, false, false};
-               return TrashEmptier::inventory(root);
-           })
-        .then(this, [this, generation](const TrashInventory& inventory) -> std::optional<TrashInventory> {
+    QFuture<TrashInventory> reading = QtConcurrent::run([root] {
+        if (!TrashEmptier::allowsRead(root))
+            return TrashInventory{root, {}, {}, false, false};
+        return TrashEmptier::inventory(root);
+    });
+    return afterwards(this, reading, [this, generation](const TrashInventory& inventory) -> std::optional<TrashInventory> {
             if (inventory.unreadable) {
                 if (generation == m_trashGeneration)
                     showTrashPermission();
@@ -819,7 +864,7 @@ QFuture<void> CleanStore::beginEmpty()
     if (m_emptyingTrash || m_cleaning)
         return done();
     const auto fallback = [this] {
-        return reloadTrash().then(this, [this](const std::optional<TrashInventory>& inventory) {
+        return afterwards(this, reloadTrash(), [this](const std::optional<TrashInventory>& inventory) {
             if (inventory && inventory->refusedAll) {
                 m_emptyLeft = inventory->left;
                 Q_EMIT emptyNoticeChanged();
@@ -837,9 +882,9 @@ QFuture<void> CleanStore::beginEmpty()
     auto finished = std::make_shared<QPromise<void>>();
     finished->start();
     QFuture<void> future = finished->future();
-    reloadTrash().then(this, [this, finished, fallback](const std::optional<TrashInventory>& inventory) {
+    afterwards(this, reloadTrash(), [this, finished, fallback](const std::optional<TrashInventory>& inventory) {
         if (!inventory || inventory->refusedAll) {
-            fallback().then(this, [finished] { finished->finish(); });
+            afterwards(this, fallback(), [finished] { finished->finish(); });
             return;
         }
         if (inventory->items.isEmpty() || m_emptyingTrash || m_cleaning) {
@@ -856,7 +901,7 @@ QFuture<void> CleanStore::beginEmpty()
                                        finished->finish();
                                        return;
                                    }
-                                   commit(TrashEmptyPermit(confirmed)).then(this, [finished] {
+                                   afterwards(this, commit(TrashEmptyPermit(confirmed)), [finished] {
                                        finished->finish();
                                    });
                                });
@@ -929,7 +974,7 @@ QFuture<void> CleanStore::commit(TrashEmptyPermit permit)
     const QString startedAt = SystemJunkHistoryEntry::timestamp(m_system.now());
     const QStringList landed = m_landedTrashPaths;
 
-    return QtConcurrent::run([work, deleter, volume, startedAt, landed] {
+    QFuture<Emptied> emptying = QtConcurrent::run([work, deleter, volume, startedAt, landed] {
                Emptied out;
                out.result = TrashEmptier::perform(std::move(*work), deleter);
                QSet<QString> deleted;
@@ -947,8 +992,8 @@ QFuture<void> CleanStore::commit(TrashEmptyPermit permit)
                (void)SystemJunkHistory::append(entry, url, SystemJunkHistory::kLimit);
                out.available = volume ? volume() : -1;
                return out;
-           })
-        .then(this, [this](const Emptied& out) {
+           });
+    return afterwards(this, emptying, [this](const Emptied& out) {
             m_emptyingTrash = false;
             Q_EMIT trashChanged();
 
