@@ -122,7 +122,9 @@ QString lastUsedText(const std::optional<QDateTime>& lastUsed, const QDateTime& 
 {
     if (!lastUsed)
         return QStringLiteral("\u2014");
-    return TimeFormat::ago(lastUsed, now);
+    // A clock a moment behind the file system's reads as "just now", never
+    // as a time to come.
+    return TimeFormat::ago(std::min(*lastUsed, now), now);
 }
 
 QString sizeText(const SystemJunkPlan::Item& item)
