@@ -130,7 +130,7 @@ TEST_F(CleanStoreTrash, EntriesLeftBehindAreListedWithTheirReasons)
     EXPECT_EQ(revealed, QStringList{fresh.trashRoot()});
 }
 
-TEST_F(CleanStoreTrash, BytesAClenaAlreadyCountedAreNotCountedAgain)
+TEST_F(CleanStoreTrash, BytesACleanAlreadyCountedAreNotCountedAgain)
 {
     FixtureHome f;
     const QString a = f.cache(s("com.example.a"), 40'000);
