@@ -267,6 +267,9 @@ Q_SIGNALS:
     void remeasureVolume();
 
 private:
+    // The benchmark publishes made-up plans without scanning.
+    friend class CleanStoreBench;
+
     struct ScanResult;
     struct CleanRun;
 

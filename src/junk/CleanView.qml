@@ -48,8 +48,8 @@ D.Screen {
             }
             Text {
                 // At most 420 points; narrower when the actions need the room.
-                Layout.preferredWidth: Math.max(160, Math.min(implicitWidth, 420,
-                                                               header.width - actionRow.implicitWidth - 260))
+                Layout.preferredWidth: Math.max(140, Math.min(implicitWidth, 420,
+                                                               header.width - actionRow.implicitWidth - 340))
                 text: view.model.safetyText
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond

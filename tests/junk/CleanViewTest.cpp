@@ -313,3 +313,34 @@ TEST(CleanScreenModel, ConfirmationsFollowDryRunAndRuntimes)
 }
 
 } // namespace
+
+namespace {
+
+// The screen on the large demo home (tools/demo-home/make-demo-home.sh
+// <folder> --large, the folder named by LARKSPAN_DEMO_HOME), every card open,
+// for review. Run by hand: building the home takes minutes.
+TEST_F(CleanViewTest, DISABLED_RendersTheLargeDemoHome)
+{
+    const QString home = qEnvironmentVariable("LARKSPAN_DEMO_HOME");
+    ASSERT_FALSE(home.isEmpty());
+    LarkspanRuntime::adopt({s("larkspan"), s("--fixture-home"), home},
+                           {{s("LARKSPAN_SIMCTL_JSON"), home + s("/.larkspan-demo-simctl.json")}});
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSource::instance().force(appearance);
+        CleanStore store(quietSystem());
+        QmlHarness harness;
+        ASSERT_TRUE(harness.loadText("import QtQuick\nimport Larkspan.Junk\nCleanView { width: 1040; height: 2400 }\n",
+                                     {{s("store"), QVariant::fromValue(&store)}}, {1040, 2400}));
+        ASSERT_TRUE(awaitUntil([&] { return store.phase() == LoadPhase::ready() && store.trashCount() > 0; }));
+        auto* model = harness.root()->property("model").value<CleanScreenModel*>();
+        for (int c = 0; c < store.categories()->rowCount(); ++c)
+            model->toggleExpanded(store.categories()->data(store.categories()->index(c), JunkCategoryModel::KindRole)
+                                      .toString());
+        harness.settle(400);
+        EXPECT_TRUE(harness.savePng(renderDirectory() + s("/junk-demo-large-")
+                                    + (appearance == Appearance::dark ? s("dark") : s("light")) + s(".png")));
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    }
+}
+
+} // namespace
