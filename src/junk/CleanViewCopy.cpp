@@ -122,9 +122,9 @@ QString lastUsedText(const std::optional<QDateTime>& lastUsed, const QDateTime& 
 {
     if (!lastUsed)
         return QStringLiteral("\u2014");
-    // A clock a moment behind the file system's reads as "just now", never
-    // as a time to come.
-    return TimeFormat::ago(std::min(*lastUsed, now), now);
+    // A file used this very second, or stamped by a clock a moment ahead of
+    // ours, reads as used a second ago, never as a time to come.
+    return TimeFormat::ago(std::min(*lastUsed, now.addSecs(-1)), now);
 }
 
 QString sizeText(const SystemJunkPlan::Item& item)

@@ -62,6 +62,11 @@ TEST(CleanViewCopy, RowTexts)
     EXPECT_EQ(CleanViewCopy::pathLine(s("/Users/ann/Library/Caches/a"), s("/Users/ann")), s("~/Library/Caches/a"));
     EXPECT_EQ(CleanViewCopy::pathLine(s("/Library/Caches/a"), s("/Users/ann")), s("/Library/Caches/a"));
     EXPECT_EQ(CleanViewCopy::lastUsedText(std::nullopt, QDateTime::currentDateTimeUtc()), s("\u2014"));
+    // A file the clock has not caught up with reads as just used.
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_EQ(CleanViewCopy::lastUsedText(now.addMSecs(1500).toUTC(), now), s("1 sec. ago"));
+    EXPECT_EQ(CleanViewCopy::lastUsedText(now, now), s("1 sec. ago"));
+    EXPECT_EQ(CleanViewCopy::lastUsedText(now.addSecs(-7200), now), s("2 hr. ago"));
     Item unknown = item(JunkCategory::userCaches, 5);
     unknown.sizeKnown = false;
     EXPECT_EQ(CleanViewCopy::sizeText(unknown), s("\u2014"));
