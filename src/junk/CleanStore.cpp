@@ -263,6 +263,10 @@ void CleanStore::publishPlan(SystemJunkPlan plan)
     m_plan = std::move(plan);
     m_index.clear();
     m_itemCount = 0;
+    qsizetype total = 0;
+    for (const SystemJunkPlan::Category& category : std::as_const(m_plan.categories))
+        total += category.items.size();
+    m_index.reserve(total);
     for (qsizetype c = 0; c < m_plan.categories.size(); ++c) {
         const QList<SystemJunkPlan::Item>& items = m_plan.categories.at(c).items;
         m_itemCount += int(items.size());

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 using Item = SystemJunkPlan::Item;
 
 JunkItemModel::JunkItemModel(const SystemJunkPlan* plan, qsizetype category, QObject* parent)
@@ -139,9 +141,16 @@ void JunkCategoryModel::reset()
     for (JunkItemModel* model : old)
         model->detach();
     m_relative.clear();
+    // Each total once: the shares are all against the largest.
+    QList<double> totals;
+    double largest = 0;
+    for (const SystemJunkPlan::Category& category : m_plan->categories) {
+        totals.append(category.totalBytes());
+        largest = std::max(largest, totals.last());
+    }
     for (qsizetype c = 0; c < m_plan->categories.size(); ++c) {
         m_items.append(new JunkItemModel(m_plan, c, this));
-        m_relative.append(CleanViewCopy::relativeSize(*m_plan, m_plan->categories.at(c)));
+        m_relative.append(largest > 0 ? std::clamp(totals.at(c) / largest, 0.0, 1.0) : 0.0);
     }
     endResetModel();
     // Delegates that still hold the old models let go of them during the
