@@ -351,8 +351,8 @@ TEST_F(CleanStoreClean, SimulatorRuntimesAreDeletedOnlyWhenConfirmed)
         store.toggleItem(s("simruntime:ABC-1"));
     ASSERT_TRUE(await(store.clean(true)));
     ASSERT_EQ(f.history().size(), 2);
-    const auto& row = f.history()[1].deletions.last();
-    EXPECT_EQ(row.mode + '/' + row.status, s("REMOVED/OK"));
+    const SystemJunkHistoryEntry::Row row = f.history()[1].deletions.last();
+    EXPECT_EQ(QString(row.mode + '/' + row.status), s("REMOVED/OK"));
     EXPECT_EQ(row.bytes, 7'000'000'000.0);
 }
 
