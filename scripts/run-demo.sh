@@ -6,7 +6,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build" -DLARKSPAN_BUILD_TESTS=OFF
 home="${LARKSPAN_DEMO_HOME:-$root/build/demo-home}"
-"$root/tools/demo-home/make-demo-home.sh" "$home"
+"$root/tools/demo-home/make-demo-home.sh" "$home" ${LARKSPAN_DEMO_LARGE:+--large}
+# The large demo home lists unavailable simulator runtimes of its own.
+[ -f "$home/.larkspan-demo-simctl.json" ] && export LARKSPAN_SIMCTL_JSON="$home/.larkspan-demo-simctl.json"
 app="$root/build/bin/larkspan"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" "$app" --fixture-home "$home" "$@"

@@ -252,10 +252,17 @@ std::optional<std::pair<qsizetype, qsizetype>> SystemJunkPlan::location(const QS
 void SystemJunkPlan::toggleItem(const QString& path)
 {
     const auto found = location(path);
-    if (!found)
+    if (found)
+        toggleItemAt(found->first, found->second);
+}
+
+void SystemJunkPlan::toggleItemAt(qsizetype categoryIndex, qsizetype itemIndex)
+{
+    if (categoryIndex < 0 || categoryIndex >= categories.size()
+        || itemIndex < 0 || itemIndex >= categories.at(categoryIndex).items.size())
         return;
-    Category& category = categories[found->first];
-    Item& item = category.items[found->second];
+    Category& category = categories[categoryIndex];
+    Item& item = category.items[itemIndex];
     if (isTrashItem(category, item)) {
         item.isSelected = false;
         return;

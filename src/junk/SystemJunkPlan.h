@@ -111,6 +111,8 @@ struct SystemJunkPlan {
     // ---- Changing ticks and protections ---------------------------------
 
     void toggleItem(const QString& path);
+    // The same for the item at a known place (a store keeps an index).
+    void toggleItemAt(qsizetype category, qsizetype item);
     void toggleCategory(JunkCategory kind);
     // `rules` as JunkWhitelist::parse gives them.
     void reapplyWhitelist(const QStringList& rules);

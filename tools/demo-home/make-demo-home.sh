@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Makes a small fixture home with the folders a Mac home folder has and a few
-# files in them, so the application has something to show. Idempotent: the
+# files in them, so the application has something to show. With --large it
+# also lays out a System Junk plan of a few hundred items in every place the
+# program's own scanners look (caches, logs, build products, device backups,
+# named application caches, the Trash, leftover installers) and a list of
+# unavailable simulator runtimes, as a real Mac would show. Idempotent: the
 # folder is rebuilt from scratch each time.
 set -euo pipefail
-home="${1:?usage: make-demo-home.sh <folder>}"
+home="${1:?usage: make-demo-home.sh <folder> [--large]}"
+large="${2:-}"
 case "$home" in
   /|"$HOME"|"$HOME/") echo "refusing to rebuild $home" >&2; exit 2 ;;
 esac
@@ -35,6 +40,58 @@ mkfile "Movies/holiday.mov" 8192
 mkfile ".Trash/old-draft.txt" 12
 mkdir -p "$home/Applications/Example.app/Contents/MacOS"
 mkfile "Applications/Example.app/Contents/MacOS/Example" 256
+if [ "$large" = "--large" ]; then
+  # Sizes vary by item so the plan sorts and the bars differ; each file is
+  # real data (sparse files would measure as nothing).
+  size() { echo $(( ($1 * 37 % 23 + 1) * ${2:-16} )); }
+  apps=(browser editor mail chat music maps photos notes terminal player
+        designer ide notes-sync calendar reader weather podcasts office vpn backup)
+  for i in $(seq 1 140); do
+    app="${apps[$(( i % ${#apps[@]} ))]}"
+    mkfile "Library/Caches/com.example.$app.$i/Cache.db" "$(size "$i" 24)"
+  done
+  for i in $(seq 1 60); do
+    app="${apps[$(( i % ${#apps[@]} ))]}"
+    mkfile "Library/Logs/Example${app^}$i/${app}.log" "$(size "$i" 6)"
+  done
+  for i in $(seq 1 24); do
+    mkfile "Library/Developer/Xcode/DerivedData/App$i-abcdefghijklmnop$i/Build/Intermediates.noindex/data" "$(size "$i" 64)"
+  done
+  mkfile "Library/Application Support/Spotify/PersistentCache/Storage/00/cache.bin" 3072
+  mkfile "Library/Application Support/Adobe/Common/Media Cache Files/clip.cfa" 2048
+  mkfile ".gradle/caches/modules-2/files-2.1/lib.jar" 1536
+  for i in 1 2 3; do
+    backup="Library/Application Support/MobileSync/Backup/00008110-00$i-DEMO-BACKUP"
+    mkfile "$backup/Manifest.db" $(( i * 2048 ))
+    cat > "$home/$backup/Info.plist" <<BACKUP
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>Device Name</key>
+	<string>Demo iPhone $i</string>
+	<key>Product Type</key>
+	<string>iPhone14,$i</string>
+	<key>Last Backup Date</key>
+	<date>2024-0$i-12T08:30:00Z</date>
+</dict>
+</plist>
+BACKUP
+  done
+  for i in $(seq 1 30); do
+    mkfile ".Trash/old-screenshot-$i.png" "$(size "$i" 12)"
+  done
+  for i in $(seq 1 12); do
+    mkfile "Downloads/Installer-$i.dmg" "$(size "$i" 96)"
+  done
+  # Unavailable simulator runtimes, answered in fixture mode from this list
+  # (LARKSPAN_SIMCTL_JSON; scripts/run-demo.sh passes it).
+  cat > "$home/.larkspan-demo-simctl.json" <<'RUNTIMES'
+{"A1B2C3D4-0001": {"deletable": true, "state": "Unusable", "name": "iOS 16.4", "sizeBytes": 7340032000},
+ "A1B2C3D4-0002": {"deletable": true, "state": "Unusable", "name": "watchOS 9.4", "sizeBytes": 3221225472},
+ "A1B2C3D4-0003": {"deletable": true, "state": "Ready", "name": "iOS 17.5", "sizeBytes": 8589934592}}
+RUNTIMES
+fi
 # The stand-in cleanup engine, installed as under a home folder, and chosen
 # through the engine-path setting of the fixture's preferences file.
 "$(dirname "$0")/../stand-in-engine/install.sh" "$home/.local"

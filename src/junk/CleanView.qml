@@ -1,0 +1,233 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Larkspan.Design as D
+import Larkspan.Junk
+
+// The System Junk screen: the plan of one store, its header with the
+// selected amount and actions, the Trash row, the notices, one card per
+// category and the engine's transcript. Every text and decision comes from
+// the screen model; this file lays them out.
+D.Screen {
+    id: view
+
+    property CleanStore store
+    // The application's Full Disk Access state, read for the banner only.
+    property bool fullDiskAccessDenied: false
+
+    readonly property CleanScreenModel model: CleanScreenModel {
+        store: view.store
+        fullDiskAccessDenied: view.fullDiskAccessDenied
+    }
+
+    phase: store ? store.phase : D.Phases.idle()
+    retryAction: function() { view.model.rescan() }
+    rescanAction: function() { view.model.rescan() }
+    cancelAction: model.canCancel ? function() { view.model.cancel() } : null
+
+    Component.onCompleted: model.appeared()
+
+    // 1. The header.
+    D.ReclaimHeader {
+        id: header
+        objectName: "cleanHeader"
+        caption: view.model.caption
+        bytes: view.store ? view.store.selectedBytes : 0
+        subtitle: view.model.subtitle
+
+        detail: ColumnLayout {
+            spacing: 6
+            RowLayout {
+                spacing: 7
+                D.Glyph { symbol: "checkmark.shield.fill"; size: 12; color: D.Palette.green }
+                Text {
+                    text: view.model.safetyTitle
+                    font: D.Fonts.system(12.5, Font.DemiBold)
+                    color: D.Palette.text
+                }
+            }
+            Text {
+                // At most 420 points; narrower when the actions need the room.
+                Layout.preferredWidth: Math.max(140, Math.min(implicitWidth, 420,
+                                                               header.width - actionRow.implicitWidth - 340))
+                text: view.model.safetyText
+                font: D.Fonts.qelCaption
+                color: D.Palette.textSecond
+                wrapMode: Text.WordWrap
+            }
+        }
+
+        actions: RowLayout {
+            id: actionRow
+            spacing: 9
+            JunkDryRunSwitch {
+                objectName: "dryRunSwitch"
+                text: view.model.dryRunLabel
+                help: view.model.dryRunHelp
+                checked: view.store ? view.store.dryRun : false
+                onToggled: if (view.store) view.store.dryRun = checked
+            }
+            D.QuietButtonStyle {
+                objectName: "rescanButton"
+                text: view.model.rescanTitle
+                symbol: "arrow.clockwise"
+                enabled: view.store ? !view.store.emptyingTrash : false
+                Accessible.name: text
+                onClicked: view.model.rescan()
+            }
+            Text {
+                visible: view.model.trashHelper !== ""
+                Layout.preferredWidth: Math.min(implicitWidth, 160)
+                text: view.model.trashHelper
+                font: D.Fonts.qelCaption
+                color: D.Palette.textSecond
+                horizontalAlignment: Text.AlignRight
+                wrapMode: Text.WordWrap
+            }
+            D.FilledButtonStyle {
+                objectName: "move-to-trash"
+                text: view.model.moveButtonTitle
+                symbol: "sparkles"
+                large: true
+                primary: true
+                enabled: view.model.moveEnabled
+                Accessible.name: text
+                onClicked: view.model.moveToTrash()
+            }
+        }
+    }
+
+    // 2. The Trash row, always.
+    JunkTrashRow {
+        objectName: "trashRow"
+        Layout.fillWidth: true
+        store: view.store
+        model: view.model
+    }
+
+    // 3. The notice after emptying the Trash.
+    ColumnLayout {
+        objectName: "emptyNotice"
+        visible: view.store ? view.store.hasEmptyNotice : false
+        Layout.fillWidth: true
+        spacing: 6
+        D.PlumToast {
+            objectName: "emptyNoticeToast"
+            text: view.store ? view.store.emptyNoticeTitle : ""
+            D.ToastActionButtonStyle {
+                objectName: "emptyNoticeShowInTrash"
+                visible: view.store ? view.store.emptyLeftLines.length > 0 : false
+                text: view.model.showInTrashTitle
+                Accessible.name: text
+                onClicked: view.model.showEmptyLeftovers()
+            }
+        }
+        Text {
+            objectName: "emptyNoticeDetail"
+            visible: view.model.showsNoticeDetail
+            Layout.fillWidth: true
+            text: view.store ? view.store.emptyNoticeDetail : ""
+            font: D.Fonts.qelCaption
+            color: D.Palette.textSecond
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    // 4. Full Disk Access.
+    D.Banner {
+        objectName: "fullDiskAccessBanner"
+        visible: view.fullDiskAccessDenied
+        kind: "warning"
+        text: view.model.fullDiskAccessBanner
+    }
+    D.QuietButtonStyle {
+        objectName: "openPrivacySettings"
+        visible: view.fullDiskAccessDenied
+        text: view.model.openPrivacySettingsTitle
+        Accessible.name: text
+        onClicked: view.model.openPrivacySettings()
+    }
+
+    // 5. The safety note.
+    D.Banner {
+        objectName: "safetyNote"
+        kind: "info"
+        symbol: "doc.text"
+        text: view.model.safetyNote
+    }
+
+    // 6. The outcome toast.
+    D.PlumToast {
+        objectName: "outcomeToast"
+        visible: view.store ? view.store.hasLastResult : false
+        text: view.store ? view.store.lastResult : ""
+        bolt: view.store ? view.store.cleanCompleted : false
+        D.ToastActionButtonStyle {
+            objectName: "Show in Trash"
+            visible: view.store ? view.store.offersShowInTrash : false
+            text: view.model.showInTrashTitle
+            Accessible.name: text
+            onClicked: view.model.showInTrash()
+        }
+    }
+
+    // 7. The completion figure, made anew each time it shows.
+    Loader {
+        objectName: "completionFigureLoader"
+        Layout.fillWidth: true
+        active: view.model.showsCompletionFigure
+        visible: active
+        sourceComponent: CompletionFigure {
+            bytes: view.store ? view.store.reclaimedBytes : 0
+            word: view.model.reclaimedWord
+            background: view.model.figureBackground
+            glowColor: view.model.glowColor
+        }
+    }
+
+    // 8. Nothing found.
+    D.Card {
+        objectName: "emptyState"
+        visible: view.model.showsEmptyState
+        padding: 16
+        D.StateMessage {
+            symbol: "sparkles"
+            title: view.model.emptyTitle
+            detail: view.model.emptyDetail
+        }
+    }
+
+    // 9. One card per category.
+    Repeater {
+        model: view.store ? view.store.categories : null
+        delegate: JunkCategoryCard {
+            required property int index
+            required property var model
+            objectName: "category-" + model.kind
+            Layout.fillWidth: true
+            screen: view.model
+            store: view.store
+            category: model
+            expanded: view.model.expandedKinds.indexOf(model.kind) >= 0
+        }
+    }
+
+    // 10. The footer.
+    Text {
+        objectName: "cleanFooter"
+        Layout.fillWidth: true
+        text: view.model.footer
+        font: D.Fonts.qelCaption
+        color: D.Palette.textSecond
+        wrapMode: Text.WordWrap
+    }
+
+    // 11. The engine's transcript.
+    JunkTranscriptCard {
+        objectName: "transcriptCard"
+        visible: view.store ? view.store.transcript !== "" : false
+        Layout.fillWidth: true
+        store: view.store
+        model: view.model
+    }
+}

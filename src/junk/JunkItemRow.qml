@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Larkspan.Design as D
+import Larkspan.Junk
+
+// One item of a System Junk category: tick, what and where it is, who owns
+// it, when it was last used, its status and size; a secondary click offers
+// protecting, releasing, revealing and copying its path.
+D.ListRow {
+    id: row
+
+    required property string path
+    required property string title
+    required property string pathLine
+    required property string detail
+    required property string sourceLine
+    required property string owningApp
+    required property string lastUsed
+    required property string status
+    required property string tone
+    required property string size
+    required property string checkState
+    required property bool showsTick
+    required property bool tickable
+    required property bool canProtect
+    required property bool canRelease
+
+    property CleanScreenModel screen
+    property CleanStore store
+
+    objectName: "itemRow:" + path
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 11
+
+        Item {
+            implicitWidth: 24
+            implicitHeight: 24
+            Accessible.ignored: !row.showsTick
+            D.ZiveCheckbox {
+                objectName: "itemCheckbox"
+                anchors.fill: parent
+                visible: row.showsTick
+                enabled: row.tickable
+                checkState: row.checkState
+                label: row.title
+                onClicked: row.store.toggleItem(row.path)
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 80
+            spacing: 1
+            Text {
+                objectName: "itemTitle"
+                Layout.fillWidth: true
+                text: row.title
+                font: D.Fonts.qelRowTitle
+                color: D.Palette.text
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "itemPath"
+                Layout.fillWidth: true
+                text: row.pathLine
+                font: D.Fonts.qelMono
+                color: D.Palette.textTertiary
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+            }
+            Text {
+                visible: row.detail !== ""
+                Layout.fillWidth: true
+                text: row.detail
+                font: D.Fonts.qelCaption
+                color: D.Palette.textSecond
+                wrapMode: Text.WordWrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
+            Text {
+                visible: row.sourceLine !== ""
+                Layout.fillWidth: true
+                text: row.sourceLine
+                font: D.Fonts.qelCaption
+                color: D.Palette.textTertiary
+                elide: Text.ElideRight
+            }
+        }
+        Text {
+            visible: row.owningApp !== ""
+            Layout.preferredWidth: 110
+            text: row.owningApp
+            font: D.Fonts.qelCaption
+            color: D.Palette.textSecond
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "itemLastUsed"
+            Layout.preferredWidth: 72
+            text: row.lastUsed
+            font: D.Fonts.system(11.5)
+            color: D.Palette.textTertiary
+            elide: Text.ElideRight
+        }
+        D.Pill {
+            objectName: "itemStatus"
+            text: row.status
+            tone: row.tone
+        }
+        Text {
+            objectName: "itemSize"
+            Layout.preferredWidth: 78
+            horizontalAlignment: Text.AlignRight
+            text: row.size
+            font: D.Fonts.system(12.5, Font.DemiBold)
+            color: D.Palette.text
+        }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: (point) => menu.popup(row, point.position)
+    }
+
+    Menu {
+        id: menu
+        objectName: "itemMenu"
+        MenuItem {
+            objectName: "menuProtect"
+            visible: row.canProtect
+            height: visible ? implicitHeight : 0
+            text: row.screen ? row.screen.protectTitle : ""
+            onTriggered: row.store.protect(row.path)
+        }
+        MenuItem {
+            objectName: "menuRelease"
+            visible: row.canRelease
+            height: visible ? implicitHeight : 0
+            text: row.screen ? row.screen.stopProtectingTitle : ""
+            onTriggered: row.store.unprotect(row.path)
+        }
+        MenuItem {
+            objectName: "menuReveal"
+            text: row.screen ? row.screen.revealTitle : ""
+            onTriggered: row.screen.reveal(row.path)
+        }
+        MenuItem {
+            objectName: "menuCopy"
+            text: row.screen ? row.screen.copyPathTitle : ""
+            onTriggered: row.screen.copyPath(row.path)
+        }
+    }
+}

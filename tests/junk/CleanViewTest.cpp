@@ -1,0 +1,346 @@
+#include "CleanStoreSupport.h"
+
+#include "design/AppearanceSource.h"
+#include "design/ConfirmPrompt.h"
+#include "junk/CleanScreenModel.h"
+#include "system/TrashEmptyCopy.h"
+#include "support/QmlHarness.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSemaphore>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
+
+namespace {
+
+using namespace CleanStoreSupport;
+
+const QByteArray kView = "import QtQuick\nimport Larkspan.Junk\nCleanView { width: 1040; height: 900 }\n";
+
+class CleanViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LarkspanRuntime::resetForTesting();
+        AppearanceSource::instance().force(Appearance::light);
+    }
+    void TearDown() override
+    {
+        AppearanceSource::instance().force(std::nullopt);
+        LarkspanRuntime::resetForTesting();
+    }
+
+    void load(QmlHarness& harness, CleanStore& store, bool fdaDenied = false)
+    {
+        ASSERT_TRUE(harness.loadText(kView,
+                                     {{s("store"), QVariant::fromValue(&store)},
+                                      {s("fullDiskAccessDenied"), fdaDenied}},
+                                     {1040, 900}))
+            << harness.warnings().join('\n').toStdString();
+    }
+    // Items made by repeaters and views are found through the item tree.
+    static QQuickItem* findItem(QQuickItem* root, const QString& name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem* child : root->childItems())
+            if (QQuickItem* found = findItem(child, name))
+                return found;
+        if (QQuickItem* found = root->findChild<QQuickItem*>(name))
+            return found;
+        return nullptr;
+    }
+    static QQuickItem* item(QmlHarness& harness, const QString& name)
+    {
+        return findItem(harness.window()->contentItem(), name);
+    }
+    // Scrolls the screen so the item is in view, then clicks its centre.
+    static void click(QmlHarness& harness, QQuickItem* target, Qt::MouseButton button = Qt::LeftButton)
+    {
+        ASSERT_NE(target, nullptr);
+        auto* scroller = qobject_cast<QQuickItem*>(harness.find(s("screenScroller")));
+        if (scroller) {
+            const QPointF inContent = target->mapToItem(scroller->property("contentItem").value<QQuickItem*>(),
+                                                        QPointF(0, 0));
+            const double top = std::max(0.0, inContent.y() - 120);
+            scroller->setProperty("contentY", top);
+            harness.settle(20);
+        }
+        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(harness.window(), button, Qt::NoModifier, at);
+        harness.settle(30);
+    }
+    static QQuickItem* childOf(QQuickItem* parent, const QString& name)
+    {
+        return findItem(parent, name);
+    }
+};
+
+// The main road as a user walks it, by clicking: the screen scans on its
+// first visit, one item is unticked and another protected, the move is
+// confirmed, the figure shows, then the Trash is emptied after its own
+// confirmation. The fixture Trash and the history file are read from disk.
+TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
+{
+    FixtureHome f;
+    const QString browser = f.cache(s("com.example.browser"), 400'000);
+    const QString editor = f.cache(s("com.example.editor"), 200'000);
+    const QString mail = f.cache(s("com.example.mail"), 120'000);
+    const QString chat = f.cache(s("com.example.chat"), 80'000);
+    f.file(s(".Trash/old-draft.txt"), 2'500);
+
+    QmlHarness harness;
+    QmlConfirmPresenter presenter(harness.engine());
+    CleanStore::System sys = CleanStore::realSystem();
+    sys.reveal = [](const QStringList&) {};
+    CleanStore store(sys);
+    bool sawWorking = false;
+    QObject::connect(&store, &CleanStore::phaseChanged, [&] {
+        sawWorking = sawWorking || store.phase().kind() == LoadPhase::Kind::working;
+    });
+    load(harness, store);
+
+    // Launching the screen scans.
+    ASSERT_TRUE(awaitUntil([&] { return store.phase() == LoadPhase::ready() && store.trashCount() == 1; }));
+    harness.settle(50);
+    EXPECT_EQ(harness.property("trashLine", "text").toString(), TrashEmptyCopy::row(1, 2'500));
+    EXPECT_TRUE(harness.property("trashEyebrow", "visible").toBool());
+
+    // Open the caches card.
+    QQuickItem* caches = item(harness, s("category-userCaches"));
+    ASSERT_NE(caches, nullptr);
+    click(harness, childOf(caches, s("categoryDisclosureHit")));
+    ASSERT_TRUE(awaitUntil([&] { return item(harness, s("itemRow:") + editor) != nullptr; }));
+
+    // Untick the editor's cache.
+    click(harness, childOf(item(harness, s("itemRow:") + editor), s("itemCheckbox")));
+    EXPECT_FALSE(itemAt(store, editor)->isSelected);
+
+    // Protect the mail cache from its context menu.
+    QQuickItem* mailRow = item(harness, s("itemRow:") + mail);
+    click(harness, mailRow, Qt::RightButton);
+    QQuickItem* protect = nullptr;
+    ASSERT_TRUE(awaitUntil([&] {
+        protect = childOf(item(harness, s("itemRow:") + mail), s("menuProtect"));
+        return protect && protect->isVisible() && protect->width() > 0;
+    }));
+    click(harness, protect);
+    EXPECT_EQ(itemAt(store, mail)->protection, SystemJunkPlan::Item::Protection::whitelist);
+
+    // Move to Trash, confirmed on the sheet.
+    const QString expectedTitle = CleanViewCopy::confirmTitle(false, store.selectedBytes());
+    click(harness, item(harness, s("move-to-trash")));
+    ASSERT_NE(presenter.activeSheet(), nullptr);
+    EXPECT_EQ(childOf(presenter.activeSheet(), s("confirmTitle"))->property("text").toString(), expectedTitle);
+    click(harness, childOf(presenter.activeSheet(), s("confirmProceed")));
+    ASSERT_TRUE(awaitUntil([&] { return store.cleanCompleted() && store.phase() == LoadPhase::ready(); }));
+    harness.settle(300);
+    EXPECT_TRUE(sawWorking);
+    EXPECT_TRUE(harness.property("completionFigureLoader", "active").toBool());
+    EXPECT_TRUE(harness.property("outcomeToast", "visible").toBool());
+    EXPECT_TRUE(harness.property("Show in Trash", "visible").toBool());
+
+    EXPECT_FALSE(exists(browser));
+    EXPECT_FALSE(exists(chat));
+    EXPECT_TRUE(exists(editor));
+    EXPECT_TRUE(exists(mail));
+    EXPECT_EQ(f.trashEntries().size(), 3);
+    ASSERT_EQ(f.history().size(), 1);
+    EXPECT_EQ(f.history()[0].trashed, 2);
+
+    // Empty the Trash, confirmed on its own sheet.
+    ASSERT_TRUE(awaitUntil([&] { return store.trashCount() == 3; }));
+    harness.settle(30);
+    click(harness, item(harness, s("empty-trash")));
+    ASSERT_TRUE(awaitUntil([&] { return presenter.activeSheet() != nullptr; }));
+    EXPECT_EQ(childOf(presenter.activeSheet(), s("confirmTitle"))->property("text").toString(),
+              s("Permanently delete 3 items from the Trash?"));
+    click(harness, childOf(presenter.activeSheet(), s("confirmProceed")));
+    ASSERT_TRUE(awaitUntil([&] { return store.hasEmptyNotice() && store.trashCount() == 0; }));
+    harness.settle(50);
+    EXPECT_TRUE(f.trashEntries().isEmpty());
+    ASSERT_EQ(f.history().size(), 2);
+    EXPECT_EQ(f.history()[1].kind, s("empty-trash"));
+    EXPECT_EQ(f.history()[1].removed, 3);
+    EXPECT_EQ(f.history()[1].bytes, 2'500); // the moved items were already counted
+    EXPECT_TRUE(harness.property("emptyNotice", "visible").toBool());
+    EXPECT_FALSE(harness.property("completionFigureLoader", "active").toBool());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(CleanViewTest, ReturnOnTheConfirmationMovesNothing)
+{
+    FixtureHome f;
+    const QString browser = f.cache(s("com.example.browser"));
+    QmlHarness harness;
+    QmlConfirmPresenter presenter(harness.engine());
+    CleanStore store(quietSystem());
+    load(harness, store);
+    ASSERT_TRUE(awaitUntil([&] { return store.phase() == LoadPhase::ready(); }));
+    click(harness, item(harness, s("move-to-trash")));
+    ASSERT_NE(presenter.activeSheet(), nullptr);
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    harness.settle(50);
+    EXPECT_EQ(presenter.activeSheet(), nullptr);
+    EXPECT_TRUE(exists(browser));
+    EXPECT_TRUE(f.history().isEmpty());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// Every phase of the screen in both appearances, for review.
+TEST_F(CleanViewTest, Renders)
+{
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSource::instance().force(appearance);
+        const QString suffix = appearance == Appearance::dark ? s("-dark.png") : s("-light.png");
+        const auto render = [&](QmlHarness& harness, const QString& name) {
+            harness.settle(350);
+            EXPECT_TRUE(harness.savePng(renderDirectory() + s("/junk-") + name + suffix));
+            EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+        };
+
+        FixtureHome f;
+        for (const char* name : {"com.example.browser", "com.example.editor", "com.example.mail"})
+            f.cache(s(name), 300'000);
+        f.file(s("Library/Logs/ExampleApp/app.log"), 40'000);
+        f.file(s(".Trash/old-draft.txt"), 2'500'000);
+        f.file(s(".Trash/screenshot.png"), 800'000);
+
+        QSemaphore scanGate;
+        bool gateScan = true;
+        QSemaphore moveEntered;
+        QSemaphore moveGate;
+        bool gateMove = false;
+        CleanStore::System sys = quietSystem();
+        const auto realNative = sys.nativeScan;
+        sys.nativeScan = [&, realNative](const QString& home, bool system, bool deep) {
+            if (gateScan)
+                scanGate.acquire();
+            return realNative(home, system, deep);
+        };
+        const auto realMove = sys.moveToTrash;
+        sys.moveToTrash = [&, realMove](const QString& path) {
+            if (gateMove) {
+                moveEntered.release();
+                moveGate.acquire();
+            }
+            return realMove(path);
+        };
+        sys.askEmptyTrash = [](std::int64_t, std::int64_t, bool, std::function<void(TrashEmptyChoice)> done) {
+            done(TrashEmptyChoice::empty);
+        };
+        CleanStore store(sys);
+        QmlHarness harness;
+        load(harness, store);
+
+        // Scanning: the first visit's scan, held.
+        render(harness, s("scanning"));
+        gateScan = false;
+        scanGate.release();
+        ASSERT_TRUE(awaitUntil([&] { return store.phase() == LoadPhase::ready() && store.trashCount() == 2; }));
+        auto* model = harness.root()->property("model").value<CleanScreenModel*>();
+        ASSERT_NE(model, nullptr);
+        model->toggleExpanded(s("userCaches"));
+        model->toggleExpanded(s("trash"));
+        render(harness, s("ready"));
+
+        // Working: the second move, held.
+        gateMove = true;
+        QFuture<void> cleaning = store.clean(false);
+        ASSERT_TRUE(awaitUntil([&] { return moveEntered.tryAcquire(); }));
+        moveGate.release();
+        ASSERT_TRUE(awaitUntil([&] { return moveEntered.tryAcquire(); }));
+        render(harness, s("working"));
+        gateMove = false;
+        moveGate.release(10);
+        ASSERT_TRUE(await(cleaning));
+        render(harness, s("done"));
+
+        // The Trash emptied, with the notice.
+        ASSERT_TRUE(await(store.beginEmpty()));
+        ASSERT_TRUE(awaitUntil([&] { return store.trashCount() == 0; }));
+        render(harness, s("emptied"));
+
+        // A failed scan: the engine failed and nothing else was found.
+        LarkspanRuntime::resetForTesting();
+        CleanStore::System failing = quietSystem();
+        CommandResult run;
+        run.status = 2;
+        run.standardError = s("permission denied: ~/Library/Caches");
+        failing.enginePreview = [&] { return Expected<CleanPlan, ZiveCLIError>(unexpected(ZiveCLIError::commandFailed(run))); };
+        failing.nativeScan = [](const QString&, bool, bool) { return QList<SystemJunkCandidate>{}; };
+        CleanStore failed(failing);
+        QmlHarness failedHarness;
+        load(failedHarness, failed, true);
+        ASSERT_TRUE(awaitUntil([&] { return failed.phase().isFailed(); }));
+        render(failedHarness, s("failed"));
+    }
+    AppearanceSource::instance().force(std::nullopt);
+}
+
+TEST(CleanScreenModel, ConfirmationsFollowDryRunAndRuntimes)
+{
+    CleanStore store(CleanStore::realSystem());
+    CleanScreenModel model;
+    model.setStore(&store);
+    ConfirmPrompt::Request request = model.cleanConfirmRequest();
+    EXPECT_EQ(request.title, s("Remove 0 B?"));
+    EXPECT_EQ(request.proceed, s("Move to Trash"));
+    EXPECT_EQ(request.tint, ConfirmPrompt::Tint::destructive);
+    store.setDryRun(true);
+    request = model.cleanConfirmRequest();
+    EXPECT_EQ(request, (ConfirmPrompt::Request{s("Run a dry run?"), s("Nothing will be removed."), s("Preview"),
+                                               ConfirmPrompt::Style::warning, ConfirmPrompt::Tint::standard}));
+    EXPECT_EQ(model.moveButtonTitle(), s("Preview"));
+    EXPECT_FALSE(model.moveEnabled()); // not scanned yet
+    EXPECT_FALSE(model.canCancel());
+
+    const SystemJunkRuntimePrompt prompt{s("Delete?"), s("Gone for good."), s("Cancel"), s("Delete Runtime"), true, {}};
+    EXPECT_EQ(CleanScreenModel::runtimeConfirmRequest(prompt),
+              (ConfirmPrompt::Request{s("Delete?"), s("Gone for good."), s("Delete Runtime"),
+                                      ConfirmPrompt::Style::warning, ConfirmPrompt::Tint::destructive}));
+
+    model.toggleExpanded(s("userCaches"));
+    model.toggleExpanded(s("trash"));
+    model.toggleExpanded(s("userCaches"));
+    EXPECT_EQ(model.expandedKinds(), QStringList{s("trash")});
+}
+
+} // namespace
+
+namespace {
+
+// The screen on the large demo home (tools/demo-home/make-demo-home.sh
+// <folder> --large, the folder named by LARKSPAN_DEMO_HOME), every card open,
+// for review. Run by hand: building the home takes minutes.
+TEST_F(CleanViewTest, DISABLED_RendersTheLargeDemoHome)
+{
+    const QString home = qEnvironmentVariable("LARKSPAN_DEMO_HOME");
+    ASSERT_FALSE(home.isEmpty());
+    LarkspanRuntime::adopt({s("larkspan"), s("--fixture-home"), home},
+                           {{s("LARKSPAN_SIMCTL_JSON"), home + s("/.larkspan-demo-simctl.json")}});
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSource::instance().force(appearance);
+        CleanStore store(quietSystem());
+        QmlHarness harness;
+        ASSERT_TRUE(harness.loadText("import QtQuick\nimport Larkspan.Junk\nCleanView { width: 1040; height: 2400 }\n",
+                                     {{s("store"), QVariant::fromValue(&store)}}, {1040, 2400}));
+        ASSERT_TRUE(awaitUntil([&] { return store.phase() == LoadPhase::ready() && store.trashCount() > 0; }));
+        auto* model = harness.root()->property("model").value<CleanScreenModel*>();
+        for (int c = 0; c < store.categories()->rowCount(); ++c)
+            model->toggleExpanded(store.categories()->data(store.categories()->index(c), JunkCategoryModel::KindRole)
+                                      .toString());
+        harness.settle(400);
+        EXPECT_TRUE(harness.savePng(renderDirectory() + s("/junk-demo-large-")
+                                    + (appearance == Appearance::dark ? s("dark") : s("light")) + s(".png")));
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    }
+}
+
+} // namespace
