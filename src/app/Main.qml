@@ -3,8 +3,8 @@ import QtQuick.Controls
 
 ApplicationWindow {
     id: window
-    objectName: "mainWindow"
-    title: "Larkspan"
+    objectName: MainWindowText.windowName
+    title: MainWindowText.title
     width: 1320
     height: 872
     minimumWidth: 1080

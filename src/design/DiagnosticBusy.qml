@@ -32,6 +32,17 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(D.Palette.windowBG.r, D.Palette.windowBG.g, D.Palette.windowBG.b, 0.88)
+
+        // What the panel covers takes no click, wheel turn or hover while
+        // the work runs; the card's own controls lie above this area.
+        MouseArea {
+            objectName: "busyInputShield"
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            preventStealing: true
+            onWheel: (wheel) => { wheel.accepted = true }
+        }
     }
 
     D.SoftShadow {

@@ -17,6 +17,17 @@ Rectangle {
 
     color: Qt.rgba(D.Palette.windowBG.r, D.Palette.windowBG.g, D.Palette.windowBG.b, 0.96)
 
+    // Nothing reaches the content below: clicks, wheel turns and hovers end
+    // here; the panel's own controls lie above this area.
+    MouseArea {
+        objectName: "failureInputShield"
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+        onWheel: (wheel) => { wheel.accepted = true }
+    }
+
     ColumnLayout {
         id: stack
         anchors.centerIn: parent

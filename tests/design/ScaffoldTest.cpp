@@ -153,6 +153,86 @@ TEST_F(ScaffoldTest, BusyPanelWithoutCancelOrFractionShowsStepsByTime)
     EXPECT_TRUE(harness.property("busyState", "running").toBool());
 }
 
+// While a screen scans, works or shows a failure, nothing of its content may
+// act: no click, wheel turn, key or focus gets through the panel.
+TEST_F(ScaffoldTest, PanelsTakeAllInputOverTheContent)
+{
+    load("D.Screen { objectName: 'screen'; anchors.fill: parent\n"
+         "  cancelAction: function() { page.cancels++ }\n"
+         "  D.QuietButtonStyle { objectName: 'contentButton'; text: 'Clean'; onClicked: page.clicks++ }\n"
+         "  TextInput { objectName: 'field'; Layout.preferredWidth: 200; Layout.preferredHeight: 24; focus: true }\n"
+         "  Item { Layout.preferredHeight: 3000; Layout.preferredWidth: 10 } }");
+    QQuickItem* button = item("contentButton");
+    QQuickItem* field = item("field");
+    QQuickItem* scroller = item("screenScroller");
+    ASSERT_TRUE(button && field && scroller);
+    const QPoint buttonCentre = button->mapToScene({button->width() / 2, button->height() / 2}).toPoint();
+
+    auto wheel = [&] {
+        const QPointF at(240, 320);
+        QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(), QPoint(0, -480), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(harness.window(), &event);
+        harness.settle(50);
+    };
+    auto tryEverything = [&] {
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, buttonCentre);
+        harness.settle(20);
+        wheel();
+        field->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_X);
+        QTest::keyClick(harness.window(), Qt::Key_Tab);
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        harness.settle(20);
+    };
+
+    // Ready: the content answers (the fixture itself works).
+    field->forceActiveFocus();
+    harness.settle(20);
+    tryEverything();
+    EXPECT_EQ(counter("clicks"), 1);
+    EXPECT_EQ(field->property("text").toString(), "x");
+    EXPECT_GT(scroller->property("contentY").toDouble(), 0);
+    scroller->setProperty("contentY", 0);
+    field->setProperty("text", QString());
+
+    const QList<LoadPhase> covering{LoadPhase::scanning(QStringLiteral("Scanning system junk\u2026")),
+                                    LoadPhase::working(QStringLiteral("Moving to the Trash\u2026"), 0.4),
+                                    LoadPhase::failed(QStringLiteral("The scan failed."),
+                                                      FailureDetails{QStringLiteral("exit status 1")})};
+    for (const LoadPhase& phase : covering) {
+        harness.find("screen")->setProperty("phase", QVariant::fromValue(phase));
+        harness.settle(300);
+        tryEverything();
+        EXPECT_EQ(counter("clicks"), 1) << phase.message().toStdString();
+        EXPECT_EQ(field->property("text").toString(), QString()) << phase.message().toStdString();
+        EXPECT_FALSE(field->hasActiveFocus()) << phase.message().toStdString();
+        EXPECT_DOUBLE_EQ(scroller->property("contentY").toDouble(), 0) << phase.message().toStdString();
+    }
+    EXPECT_EQ(counter("cancels"), 0);
+
+    // Ready again: the content takes input once more.
+    harness.find("screen")->setProperty("phase", QVariant::fromValue(LoadPhase::ready()));
+    harness.settle(400);
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, buttonCentre);
+    harness.settle(20);
+    EXPECT_EQ(counter("clicks"), 2);
+}
+
+TEST_F(ScaffoldTest, ANewFailureShowsItsDetailsFolded)
+{
+    load("D.Screen { objectName: 'screen'; anchors.fill: parent\n"
+         "  phase: D.Phases.failedWithDetails('First failure', 'first details') }");
+    click(item("detailsToggle"), {5, 5});
+    EXPECT_TRUE(shown("detailsText"));
+    harness.find("screen")->setProperty(
+        "phase", QVariant::fromValue(LoadPhase::failed(QStringLiteral("Second failure"),
+                                                       FailureDetails{QStringLiteral("second details")})));
+    harness.settle(20);
+    EXPECT_EQ(harness.property("failureMessage", "text").toString(), "Second failure");
+    EXPECT_FALSE(shown("detailsText"));
+}
+
 TEST_F(ScaffoldTest, ReclaimHeaderSplitsTheFigureFromItsUnit)
 {
     load("ColumnLayout { width: 460\n"
