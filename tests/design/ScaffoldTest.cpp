@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -170,8 +171,13 @@ TEST_F(ScaffoldTest, PanelsTakeAllInputOverTheContent)
 
     auto wheel = [&] {
         const QPointF at(240, 320);
-        QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(), QPoint(0, -480), Qt::NoButton,
+        QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(0, -240), QPoint(0, -480), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        // A wheel turn that looks as old as the process start is ignored.
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        event.setTimestamp(ulong(1000000 + clock.elapsed()));
         QCoreApplication::sendEvent(harness.window(), &event);
         harness.settle(300);
     };
