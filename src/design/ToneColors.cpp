@@ -119,3 +119,4 @@ QColor Tones::proceedColor(const QString& tint, bool dark, bool increaseContrast
 QColor Tones::sheetScrim(bool dark) const { return ToneColors::sheetScrim(of(dark)); }
 QColor Tones::sheetShadow(bool dark) const { return ToneColors::sheetShadow(of(dark)); }
 double Tones::barFraction(double value) const { return BarGeometry::filledFraction(value); }
+QColor Tones::faded(const QColor& color, double opacity) const { return withAlpha(color, opacity); }

@@ -51,6 +51,8 @@ public:
     Q_INVOKABLE QColor proceedColor(const QString& tint, bool dark, bool increaseContrast) const;
     Q_INVOKABLE QColor sheetScrim(bool dark) const;
     Q_INVOKABLE QColor sheetShadow(bool dark) const;
+    // The colour at this opacity (the probe's pulsing ring).
+    Q_INVOKABLE QColor faded(const QColor& color, double opacity) const;
     // A single-value bar's filled share: below 0 gives 0, above 1 gives 1.
     Q_INVOKABLE double barFraction(double value) const;
 };

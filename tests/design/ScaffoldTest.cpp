@@ -239,6 +239,83 @@ TEST_F(ScaffoldTest, ANewFailureShowsItsDetailsFolded)
     EXPECT_FALSE(shown("detailsText"));
 }
 
+// The busy card, its marks and the check box, rendered in both appearances
+// for review, with enlarged crops of the small marks.
+TEST_F(ScaffoldTest, BusyPanelAndMarksRenderInBothAppearances)
+{
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSource::instance().force(appearance);
+        const QString name = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QmlHarness local;
+        ASSERT_TRUE(local.loadText(page("D.Screen { width: parent.width; height: 580\n"
+                                        "  phase: D.Phases.working('Scanning system junk\u2026', 0.6)\n"
+                                        "  cancelAction: function() {} }\n"
+                                        "Row { x: 24; y: 600; spacing: 6\n"
+                                        "  D.ZiveCheckbox { objectName: 'on'; checkState: 'on' }\n"
+                                        "  D.ZiveCheckbox { checkState: 'mixed' }\n"
+                                        "  D.ZiveCheckbox { checkState: 'off' } }",
+                                        900, 640)))
+            << local.warnings().join('\n').toStdString();
+        local.settle(700); // the probe turns
+        auto find = [&](const char* objectName) { return qobject_cast<QQuickItem*>(local.find(objectName)); };
+        QQuickItem* card = find("busyCard");
+        QQuickItem* steps = find("busySteps");
+        QQuickItem* arc = find("probeArc");
+        ASSERT_TRUE(card && steps && arc);
+        // The card takes its full width in a wide pane, not its texts' width.
+        EXPECT_DOUBLE_EQ(card->width(), 440);
+        EXPECT_DOUBLE_EQ(steps->width(), 360);
+        const QPointF stepsLeft = steps->mapToItem(card, {0, 0});
+        EXPECT_NEAR(stepsLeft.x(), (440 - 360) / 2.0, 1);
+        // The arc turns while painting; the item itself never rotates.
+        EXPECT_NE(arc->property("turn").toDouble(), 0);
+        EXPECT_EQ(arc->rotation(), 0);
+        EXPECT_EQ(arc->property("color").value<QColor>(), AppearanceSource::instance().systemAccent());
+        const QString base = renderDirectory() + "/design-busy-marks-" + name;
+        ASSERT_TRUE(local.savePng(base + ".png"));
+        const QImage shot = local.window()->grabWindow();
+        const QRect cardRect = card->mapRectToScene(card->boundingRect()).toRect();
+        shot.copy(cardRect.adjusted(0, 0, 0, -cardRect.height() / 3))
+            .scaled(cardRect.width() * 3, cardRect.height() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
+            .save(base + "-zoom.png");
+        QQuickItem* box = find("on");
+        const QRect boxes = box->mapRectToScene(QRectF(0, 0, 24 * 3 + 12, 24)).toRect();
+        shot.copy(boxes).scaled(boxes.size() * 8, Qt::KeepAspectRatio, Qt::FastTransformation)
+            .save(renderDirectory() + "/design-checkbox-zoom-" + name + ".png");
+        EXPECT_TRUE(local.warnings().isEmpty()) << local.warnings().join('\n').toStdString();
+    }
+}
+
+// The "Details" toggle sits on the centre line of the panel's column, with
+// the symbol, the title, the message and the buttons, however wide the
+// screen and however short the message; the details read from the left of
+// the 380-point column.
+TEST_F(ScaffoldTest, DetailsLineUpWithTheCentredColumn)
+{
+    for (const int width : {480, 900}) {
+        for (const char* message : {"No.", "A rather long failure message that is wider than three hundred and "
+                                           "eighty points and so wraps."}) {
+            QmlHarness local;
+            ASSERT_TRUE(local.loadText(page(QByteArray("D.Screen { anchors.fill: parent\n"
+                                                       "  phase: D.Phases.failedWithDetails('")
+                                                + message + "', 'exit status 1') }",
+                                            width, 480)))
+                << local.warnings().join('\n').toStdString();
+            auto frame = [&](const char* name) {
+                auto* it = qobject_cast<QQuickItem*>(local.find(name));
+                return it ? it->mapRectToScene(QRectF(0, 0, it->width(), it->height())) : QRectF();
+            };
+            const QRectF toggle = frame("detailsToggle");
+            const QRectF title = frame("failureTitle");
+            EXPECT_NEAR(toggle.center().x(), width / 2.0, 1) << width << message;
+            EXPECT_NEAR(title.center().x(), width / 2.0, 1) << width << message;
+            EXPECT_GT(toggle.width(), 0);
+            EXPECT_LT(toggle.width(), 120);
+            local.savePng(renderDirectory() + "/design-failure-" + QString::number(width) + ".png");
+        }
+    }
+}
+
 TEST_F(ScaffoldTest, ReclaimHeaderSplitsTheFigureFromItsUnit)
 {
     load("ColumnLayout { width: 460\n"
