@@ -121,7 +121,9 @@ TEST_F(ScaffoldTest, BusyPhasesLayTheBusyPanelOverTheContent)
     EXPECT_EQ(harness.property("busyHeadline", "text").toString(), "Moving to the Trash");
     EXPECT_EQ(harness.property("busyPercent", "text").toString(), "50%");
     EXPECT_TRUE(shown("busyProgress"));
-    EXPECT_EQ(harness.property("busyVerbLine", "text").toString(), QStringLiteral("WORKING  \u00B7  0:00"));
+    // Seconds in; a loaded machine may have passed the first one.
+    EXPECT_TRUE(harness.property("busyVerbLine", "text").toString().startsWith(QStringLiteral("WORKING  \u00B7  0:0")))
+        << harness.property("busyVerbLine", "text").toString().toStdString();
     QQuickItem* card = item("busyCard");
     EXPECT_LE(card->width(), 440);
     render("busy-working");
