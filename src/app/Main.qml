@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import Larkspan.App
 
 ApplicationWindow {
     id: window
-    objectName: "mainWindow"
-    title: "Larkspan"
+    objectName: MainWindowText.windowName
+    title: MainWindowText.title
     width: 1320
     height: 872
     minimumWidth: 1080

@@ -1,6 +1,7 @@
 #include "design/AppearanceSource.h"
 
 #include "platform/AccessibilityPreferences.h"
+#include "platform/PreferenceChanges.h"
 #include "platform/Preferences.h"
 
 #include <QEvent>
@@ -36,7 +37,15 @@ AppearanceSource::AppearanceSource()
         moveToThread(QCoreApplication::instance()->thread());
         QCoreApplication::instance()->installEventFilter(this);
     }
+    connect(&PreferenceChanges::instance(), &PreferenceChanges::changed, this, &AppearanceSource::settingChanged);
     refresh();
+}
+
+void AppearanceSource::settingChanged(const QString& key)
+{
+    if (key == QLatin1String(kSettingKey) || key == QLatin1String(AccessibilityPreferences::kReduceMotionKey)
+        || key == QLatin1String(AccessibilityPreferences::kIncreaseContrastKey))
+        refresh();
 }
 
 Appearance AppearanceSource::decide(const std::optional<QString>& variable, const std::optional<QString>& setting,
@@ -74,9 +83,16 @@ void AppearanceSource::refresh()
         next = decide(variable, setting, lightness);
     }
     const bool contrast = AccessibilityPreferences::increaseContrast();
-    if (next != m_appearance || contrast != m_increaseContrast) {
+    const bool motion = AccessibilityPreferences::reduceMotion();
+    const QColor accent = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                              ? QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight)
+                              : QColor(0x30, 0x8C, 0xC6);
+    if (next != m_appearance || contrast != m_increaseContrast || motion != m_reduceMotion
+        || accent != m_systemAccent) {
         m_appearance = next;
         m_increaseContrast = contrast;
+        m_reduceMotion = motion;
+        m_systemAccent = accent;
         Q_EMIT changed();
     }
 }

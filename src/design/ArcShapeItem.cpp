@@ -46,6 +46,15 @@ void ArcShapeItem::setRoundCap(bool round)
     update();
 }
 
+void ArcShapeItem::setTurn(qreal degrees)
+{
+    if (degrees == m_turn)
+        return;
+    m_turn = degrees;
+    Q_EMIT turnChanged();
+    update();
+}
+
 void ArcShapeItem::paint(QPainter* painter)
 {
     const ChartGeometry::ArcSpan span = ChartGeometry::arcSpan(m_progress);
@@ -55,5 +64,11 @@ void ArcShapeItem::paint(QPainter* painter)
     QPen pen(m_color, m_lineWidth, Qt::SolidLine, m_roundCap ? Qt::RoundCap : Qt::FlatCap);
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
+    if (m_turn != 0) {
+        const QPointF centre = boundingRect().center();
+        painter->translate(centre);
+        painter->rotate(m_turn);
+        painter->translate(-centre);
+    }
     painter->drawPath(ChartGeometry::arcPath(boundingRect(), m_progress, m_lineWidth));
 }

@@ -11,18 +11,16 @@ Rectangle {
     property string text: ""
     property string symbol: ""
 
-    readonly property color kindColor: kind === "warning" ? D.Palette.orange
-                                     : kind === "success" ? D.Palette.green : D.Palette.blue
-    readonly property string kindSymbol: kind === "warning" ? "exclamationmark.triangle.fill"
-                                       : kind === "success" ? "checkmark.shield.fill" : "info.circle.fill"
+    readonly property color kindColor: D.Tones.bannerColor(kind, D.Palette.dark)
+    readonly property string kindSymbol: D.Tones.bannerSymbol(kind)
 
     Layout.fillWidth: true
     implicitWidth: line.implicitWidth + 28
     implicitHeight: line.implicitHeight + 20
     radius: 10
-    color: Qt.rgba(kindColor.r, kindColor.g, kindColor.b, 0.12)
+    color: D.Tones.bannerFill(kind, D.Palette.dark)
     border.width: 1
-    border.color: Qt.rgba(kindColor.r, kindColor.g, kindColor.b, 0.24)
+    border.color: D.Tones.bannerBorder(kind, D.Palette.dark)
 
     RowLayout {
         id: line

@@ -12,23 +12,24 @@ Rectangle {
     property string title: ""
     property string message: ""
     property string proceedText: ""
-    property string cancelText: "Cancel"
+    property string cancelText: D.ScaffoldText.cancel
     // The plain look with the application's mark, without the caution badge.
     property bool informational: false
     // "standard", "destructive" or "trash": the proceed label's colour.
     property string tint: "standard"
     property bool framed: true
+    // Room above the content for a part of the shape that lies out of view
+    // (a sheet hides its top corners above its window's edge).
+    property real topInset: 0
 
-    readonly property color proceedColor: tint === "trash"
-                                          ? D.TrashEmptyColor.of(D.Palette.dark, D.Palette.increaseContrast)
-                                          : tint === "destructive" ? D.Palette.red : D.Palette.text
+    readonly property color proceedColor: D.Tones.proceedColor(tint, D.Palette.dark, D.Palette.increaseContrast)
 
     signal cancelled()
     signal proceeded()
 
     objectName: "confirmAlert"
     implicitWidth: 448
-    implicitHeight: content.implicitHeight + 40
+    implicitHeight: content.implicitHeight + 40 + topInset
     width: implicitWidth
     height: implicitHeight
     radius: framed ? 14 : 0
@@ -49,6 +50,7 @@ Rectangle {
 
         anchors.fill: parent
         anchors.margins: 20
+        anchors.topMargin: 20 + alert.topInset
         spacing: 18
 
         RowLayout {

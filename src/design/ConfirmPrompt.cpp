@@ -1,5 +1,7 @@
 #include "design/ConfirmPrompt.h"
 
+#include "platform/AppIdentity.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -60,7 +62,7 @@ QWindow* featureWindow()
 {
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow* window : windows)
-        if (window->objectName() == QLatin1String("main"))
+        if (window->objectName() == QLatin1String(AppIdentity::kMainWindowName))
             return window;
     if (QWindow* focused = QGuiApplication::focusWindow())
         return focused;
@@ -207,9 +209,15 @@ void QmlConfirmPresenter::present(const ConfirmPrompt::Request& request, QWindow
     session->loop = &loop;
     window->show();
     window->requestActivate();
+    // The presenter, and with it the session, may go while the loop runs
+    // (its destructor answers Cancel and ends the loop): after the loop only
+    // what is still alive is touched.
+    const QPointer<Session> running(session);
     loop.exec();
-    // The presenter may have gone (and cancelled) while the loop ran.
-    delete m_session.data();
+    if (running) {
+        running->loop = nullptr;
+        delete running.data();
+    }
 }
 
 #include "ConfirmPrompt.moc"

@@ -58,8 +58,9 @@ void present(const QString& title, const QString& message, const QString& procee
              Completion completion);
 void present(const Request& request, QWindow* on, Completion completion);
 
-// The window prompts attach to: the one named "main" (objectName), else the
-// focused window, else the first visible top-level window; else none.
+// The window prompts attach to: the main window (object name
+// AppIdentity::kMainWindowName), else the focused window, else the first
+// visible top-level window; else none.
 QWindow* featureWindow();
 
 } // namespace ConfirmPrompt

@@ -2,7 +2,8 @@ import QtQuick
 import Larkspan.Design as D
 
 // A confirmation as a sheet over a window's content: a dimmed backdrop that
-// takes every click and scroll, and the alert hanging from the top edge.
+// takes every click and scroll, and the alert hanging from the window's top
+// edge, its top corners out of view above it.
 Item {
     id: sheet
 
@@ -22,7 +23,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, D.Palette.dark ? 0.4 : 0.22)
+        color: D.Tones.sheetScrim(D.Palette.dark)
     }
     MouseArea {
         anchors.fill: parent
@@ -36,13 +37,14 @@ Item {
         cornerRadius: alert.radius
         blur: 18
         offsetY: 6
-        color: Qt.rgba(0, 0, 0, D.Palette.dark ? 0.5 : 0.28)
+        color: D.Tones.sheetShadow(D.Palette.dark)
     }
     D.ConfirmAlert {
         id: alert
 
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 28
+        y: -radius
+        topInset: radius
         focus: true
         onCancelled: sheet.answered(false)
         onProceeded: sheet.answered(true)

@@ -32,6 +32,17 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(D.Palette.windowBG.r, D.Palette.windowBG.g, D.Palette.windowBG.b, 0.88)
+
+        // What the panel covers takes no click, wheel turn or hover while
+        // the work runs; the card's own controls lie above this area.
+        MouseArea {
+            objectName: "busyInputShield"
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            preventStealing: true
+            onWheel: (wheel) => { wheel.accepted = true }
+        }
     }
 
     D.SoftShadow {
@@ -46,7 +57,9 @@ Item {
         id: card
         objectName: "busyCard"
         anchors.centerIn: parent
-        width: Math.min(440, body.implicitWidth + 56)
+        // The step list's 360 points and the padding, up to 440, as far as
+        // the space offered allows: never narrower because the texts are short.
+        width: Math.max(0, Math.min(440, busy.fillsPane ? busy.width - 32 : 440))
         height: body.implicitHeight + 52
         radius: 14
         color: D.Palette.card
@@ -94,7 +107,7 @@ Item {
 
             Column {
                 objectName: "busySteps"
-                Layout.alignment: Qt.AlignLeft
+                Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: Math.min(360, body.width)
                 spacing: 8
                 Repeater {
@@ -114,14 +127,14 @@ Item {
                                 radius: 7.5
                                 color: "transparent"
                                 border.width: 1.2
-                                border.color: stepState === "active" ? D.Palette.accent : D.Palette.stroke
+                                border.color: stepState === "active" ? D.Palette.systemAccent : D.Palette.stroke
                             }
-                            D.Glyph {
+                            D.CheckMark {
                                 anchors.centerIn: parent
                                 visible: stepState === "done"
-                                symbol: "checkmark"
-                                size: 8
-                                font.bold: true
+                                width: 7
+                                height: 7
+                                lineWidth: 1.6
                                 color: D.Palette.green
                             }
                             Rectangle {
@@ -130,7 +143,7 @@ Item {
                                 width: 7
                                 height: 7
                                 radius: 3.5
-                                color: D.Palette.accent
+                                color: D.Palette.systemAccent
                             }
                         }
                         Text {
@@ -166,7 +179,7 @@ Item {
                 D.ZiveBar {
                     Layout.fillWidth: true
                     value: state.fraction
-                    color: D.Palette.accent
+                    color: D.Palette.systemAccent
                     height: 4
                     implicitHeight: 4
                 }

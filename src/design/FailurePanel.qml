@@ -17,6 +17,17 @@ Rectangle {
 
     color: Qt.rgba(D.Palette.windowBG.r, D.Palette.windowBG.g, D.Palette.windowBG.b, 0.96)
 
+    // Nothing reaches the content below: clicks, wheel turns and hovers end
+    // here; the panel's own controls lie above this area.
+    MouseArea {
+        objectName: "failureInputShield"
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+        onWheel: (wheel) => { wheel.accepted = true }
+    }
+
     ColumnLayout {
         id: stack
         anchors.centerIn: parent
@@ -38,7 +49,10 @@ Rectangle {
         }
         Text {
             objectName: "failureMessage"
+            // The panel's centred column, 380 points at most: the message is
+            // centred in it and "Details" starts at its leading edge.
             Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
             Layout.maximumWidth: Math.min(380, stack.width)
             text: panel.message
             font: D.Fonts.qelCaption
@@ -51,12 +65,15 @@ Rectangle {
             visible: panel.hasDetails
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
-            Layout.maximumWidth: 380
+            Layout.maximumWidth: Math.min(380, stack.width)
             spacing: 6
 
+            // The toggle sits on the panel's centre line with everything
+            // else in the column; the text it opens reads from the left.
             Item {
                 objectName: "detailsToggle"
-                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: toggleRow.implicitWidth
                 implicitHeight: toggleRow.implicitHeight
                 Accessible.role: Accessible.Button
                 Accessible.name: D.ScaffoldText.details

@@ -29,4 +29,5 @@ Q_SIGNALS:
 
 private:
     bool m_reduceMotion = false;
+    bool m_lastWish = false; // the source's last answer
 };

@@ -22,6 +22,11 @@ QColor Palette::color(ColorToken token) const
     return PaletteTokens::resolve(token, AppearanceSource::instance().appearance());
 }
 
+QColor Palette::systemAccent() const
+{
+    return AppearanceSource::instance().systemAccent();
+}
+
 QVariantList Palette::series() const
 {
     QVariantList list;

@@ -21,6 +21,11 @@ class Palette : public QObject {
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(bool increaseContrast READ increaseContrast NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent NOTIFY changed)
+    // The desktop's own accent colour (its palette's highlight), for what
+    // follows the system rather than the brand.
+    Q_PROPERTY(QColor systemAccent READ systemAccent NOTIFY changed)
+    // Marks drawn on the system accent (a check box's tick).
+    Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
     Q_PROPERTY(QColor blue READ blue NOTIFY changed)
     Q_PROPERTY(QColor green READ green NOTIFY changed)
     Q_PROPERTY(QColor teal READ teal NOTIFY changed)
@@ -74,6 +79,8 @@ public:
     bool increaseContrast() const;
     QColor color(ColorToken token) const;
     QColor accent() const { return color(ColorToken::accent); }
+    QColor systemAccent() const;
+    QColor onAccent() const { return QColor(Qt::white); }
     QColor blue() const { return color(ColorToken::blue); }
     QColor green() const { return color(ColorToken::green); }
     QColor teal() const { return color(ColorToken::teal); }

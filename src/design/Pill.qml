@@ -9,25 +9,8 @@ Rectangle {
     property string text: ""
     property string tone: "neutral"
 
-    readonly property color textColor: {
-        switch (tone) {
-        case "ok": return D.Palette.pillOk.text
-        case "warn": return D.Palette.pillWarn.text
-        case "bad": return D.Palette.pillBad.text
-        case "info": return D.Palette.pillInfo.text
-        case "muted": return D.Palette.textTertiary
-        default: return D.Palette.textSecond
-        }
-    }
-    readonly property color fillColor: {
-        switch (tone) {
-        case "ok": return D.Palette.pillOk.fill
-        case "warn": return D.Palette.pillWarn.fill
-        case "bad": return D.Palette.pillBad.fill
-        case "info": return D.Palette.pillInfo.fill
-        default: return D.Palette.track
-        }
-    }
+    readonly property color textColor: D.Tones.pillText(tone, D.Palette.dark)
+    readonly property color fillColor: D.Tones.pillFill(tone, D.Palette.dark)
 
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 5

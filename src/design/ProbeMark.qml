@@ -21,7 +21,7 @@ Item {
         radius: width / 2
         color: "transparent"
         border.width: 1
-        border.color: Qt.rgba(D.Palette.accent.r, D.Palette.accent.g, D.Palette.accent.b, 0.22)
+        border.color: D.Tones.faded(D.Palette.systemAccent, 0.22)
         scale: probe.pose.ringScale
         opacity: probe.pose.ringOpacity
     }
@@ -42,8 +42,9 @@ Item {
         progress: 0.22
         lineWidth: 2.2
         roundCap: true
-        color: D.Palette.accent
-        rotation: probe.pose.angle
+        color: D.Palette.systemAccent
+        // Turned while painting, so the arc's edges stay smooth at any angle.
+        turn: probe.pose.angle
     }
     D.LarkspanMark {
         anchors.centerIn: parent

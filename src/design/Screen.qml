@@ -18,7 +18,16 @@ Rectangle {
 
     // The last busy phase, so the panel keeps its words while it fades out.
     property D.loadPhase shownBusyPhase
-    onPhaseChanged: if (phase.busy) shownBusyPhase = phase
+    // A panel over the content stands for "not now": the content takes no
+    // click, wheel, key or focus until the panel goes.
+    readonly property bool contentBlocked: phase.busy || phase.failed
+    onPhaseChanged: {
+        if (phase.busy)
+            shownBusyPhase = phase
+        // A new failure starts with its details folded away.
+        if (phase.failed)
+            failurePanel.detailsExpanded = false
+    }
     Component.onCompleted: if (phase.busy) shownBusyPhase = phase
 
     color: D.Palette.windowBG
@@ -27,6 +36,7 @@ Rectangle {
         id: scroller
         objectName: "screenScroller"
         anchors.fill: parent
+        enabled: !screen.contentBlocked
         contentWidth: width
         contentHeight: column.implicitHeight + 22 + 30
         clip: true
@@ -46,6 +56,7 @@ Rectangle {
     }
 
     D.FailurePanel {
+        id: failurePanel
         objectName: "failurePanel"
         anchors.fill: parent
         visible: screen.phase.failed

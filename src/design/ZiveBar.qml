@@ -7,7 +7,7 @@ Item {
 
     property real value: 0
     property color color: D.Palette.blue
-    readonly property real fraction: value > 0 ? Math.min(value, 1) : 0
+    readonly property real fraction: D.Tones.barFraction(value)
     // The value slides; a change of width (a resized window) does not.
     property real shownFraction: fraction
 

@@ -36,18 +36,19 @@ Item {
         width: 16
         height: 16
         radius: 4.5
-        color: box.marked ? D.Palette.accent : "transparent"
+        color: box.marked ? D.Palette.systemAccent : "transparent"
         border.width: 1.5
-        border.color: box.marked ? D.Palette.accent : D.Palette.textTertiary
+        border.color: box.marked ? D.Palette.systemAccent : D.Palette.textTertiary
         Accessible.ignored: true
 
-        D.Glyph {
+        D.CheckMark {
+            objectName: "checkboxTick"
             anchors.centerIn: parent
             visible: box.checkState === "on"
-            symbol: "checkmark"
-            size: 11
-            font.bold: true
-            color: "white"
+            width: 9
+            height: 8
+            lineWidth: 1.9
+            color: D.Palette.onAccent
         }
         Rectangle {
             anchors.centerIn: parent
@@ -55,7 +56,7 @@ Item {
             width: 8
             height: 2
             radius: 1
-            color: "white"
+            color: D.Palette.onAccent
         }
     }
 

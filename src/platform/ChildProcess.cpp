@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -126,12 +127,37 @@ milliseconds until(Clock::time_point when, Clock::time_point now)
 
 } // namespace
 
+QString ChildProcess::scriptInterpreter(const QString& program)
+{
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(256);
+    if (!head.startsWith("#!"))
+        return {};
+    qsizetype end = head.indexOf('\n');
+    if (end < 0)
+        end = head.size();
+    const QString line = QString::fromLocal8Bit(head.mid(2, end - 2)).trimmed();
+    // The interpreter is the first word; what follows is its argument.
+    return line.section(QRegularExpression(QStringLiteral("[ \t]")), 0, 0);
+}
+
 QString ChildProcess::describeLaunchError(int error, const QString& program)
 {
     const QString name = QFileInfo(program).fileName();
     switch (error) {
     case ENOENT:
     case ENOTDIR:
+        // The kernel answers the same for a script whose interpreter is
+        // missing as for a missing program: tell them apart by the file.
+        if (QFileInfo(program).isFile()) {
+            const QString interpreter = scriptInterpreter(program);
+            if (!interpreter.isEmpty())
+                return QStringLiteral("The file \u201c%1\u201d needs the interpreter \u201c%2\u201d, which doesn\u2019t exist.")
+                    .arg(name, interpreter);
+            return QStringLiteral("The file \u201c%1\u201d needs an interpreter that doesn\u2019t exist.").arg(name);
+        }
         return QStringLiteral("The file \u201c%1\u201d doesn\u2019t exist.").arg(name);
     case EACCES:
     case EPERM:
@@ -154,6 +180,14 @@ bool ChildProcess::isExecutableFile(const QString& path)
         && ::access(native.constData(), X_OK) == 0;
 }
 
+QString ChildProcess::locateTool(const QStringList& candidates)
+{
+    for (const QString& candidate : candidates)
+        if (QFileInfo(candidate).isAbsolute() && isExecutableFile(candidate))
+            return candidate;
+    return {};
+}
+
 void ChildProcess::ignoreSigpipe()
 {
     static std::once_flag once;
@@ -163,6 +197,59 @@ void ChildProcess::ignoreSigpipe()
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGPIPE, &action, nullptr);
     });
+}
+
+bool ChildProcess::startDetached(const Request& request, int* launchError)
+{
+    ignoreSigpipe();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Nothing of ours is held by it: its streams go to the null device.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const QByteArray workingDirectory = request.workingDirectory.toLocal8Bit();
+    if (!workingDirectory.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    // A session of its own: it outlives us and no signal to our group or
+    // terminal reaches it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    CStringArray argv;
+    argv.add(request.program);
+    for (const QString& argument : request.arguments)
+        argv.add(argument);
+    CStringArray envp;
+    if (request.environment) {
+        for (const QString& entry : *request.environment)
+            envp.add(entry);
+    }
+    const QByteArray program = request.program.toLocal8Bit();
+    pid_t pid = -1;
+    const int spawnError = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.finish(),
+                                         request.environment ? envp.finish() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (launchError)
+        *launchError = spawnError;
+    if (spawnError != 0)
+        return false;
+    // While we run, we reap it when it ends, so it never lingers as a zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 ChildProcess::Result ChildProcess::run(const Request& request)

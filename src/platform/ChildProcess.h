@@ -52,12 +52,27 @@ public:
 
     static Result run(const Request& request);
 
+    // Starts a child that must outlive the caller (an opener that stays up
+    // while its viewer runs): its own session, streams on the null device,
+    // reaped when it ends; nothing is waited for. Uses program, arguments,
+    // environment and workingDirectory of the request. False when it could
+    // not start, with the errno in `launchError`.
+    static bool startDetached(const Request& request, int* launchError = nullptr);
+
     // A sentence for a failed start, naming the program's file the way the
     // desktop does ("The file “x” doesn’t exist."): errno of Result::launchError.
+    // A script whose interpreter is missing is told apart from a missing file.
     static QString describeLaunchError(int error, const QString& program);
+
+    // The interpreter a script's "#!" line names; empty when it names none.
+    static QString scriptInterpreter(const QString& program);
 
     // A regular file (after links) that this process may execute.
     static bool isExecutableFile(const QString& path);
+
+    // The first of these absolute paths that is an executable file; empty
+    // when none is. Tools are found this way, never through PATH.
+    static QString locateTool(const QStringList& candidates);
 
     // Ignores SIGPIPE for the whole process (idempotent).
     static void ignoreSigpipe();

@@ -1,13 +1,13 @@
 #include "platform/FileManagerReveal.h"
 
-#include "platform/ChildProcess.h"
+#include "platform/DefaultApplication.h"
 #include "platform/ProcessWaitPool.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QUrl>
+
+#include <mutex>
 
 namespace FileManagerReveal {
 
@@ -46,28 +46,79 @@ QStringList showItemsArguments(const QStringList& paths)
             QStringLiteral("string:")};
 }
 
+QStringList dbusSendLocations()
+{
+    return {QStringLiteral("/usr/bin/dbus-send"), QStringLiteral("/bin/dbus-send")};
+}
+
+std::optional<ChildProcess::Request> showItemsRequest(const QStringList& paths, const QStringList& locations)
+{
+    const QString dbusSend = ChildProcess::locateTool(locations);
+    if (dbusSend.isEmpty() || paths.isEmpty())
+        return std::nullopt;
+    ChildProcess::Request request;
+    request.program = dbusSend;
+    request.arguments = showItemsArguments(paths);
+    request.timeout = std::chrono::milliseconds(7000);
+    return request;
+}
+
+QList<ChildProcess::Request> openFoldersRequests(const QStringList& paths)
+{
+    QList<ChildProcess::Request> requests;
+    for (const QString& folder : parentFolders(paths))
+        if (const auto request = DefaultApplication::openRequest(folder))
+            requests.append(*request);
+    return requests;
+}
+
+namespace {
+
+std::mutex& hookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const QStringList&)>& hookStorage()
+{
+    static std::function<void(const QStringList&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void setRevealHook(std::function<void(const QStringList& paths)> hook)
+{
+    std::lock_guard lock(hookMutex());
+    hookStorage() = std::move(hook);
+}
+
 void reveal(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
+    {
+        std::function<void(const QStringList&)> hook;
+        {
+            std::lock_guard lock(hookMutex());
+            hook = hookStorage();
+        }
+        if (hook) {
+            hook(paths);
+            return;
+        }
+    }
     // dbus-send waits for the reply, so the request runs off the caller's
     // thread, among the other waits on child processes.
     ProcessWaitPool::pool()->start([paths] {
-        const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
-        if (!dbusSend.isEmpty()) {
-            ChildProcess::Request request;
-            request.program = dbusSend;
-            request.arguments = showItemsArguments(paths);
-            request.timeout = std::chrono::milliseconds(7000);
-            const ChildProcess::Result result = ChildProcess::run(request);
+        if (const auto request = showItemsRequest(paths)) {
+            const ChildProcess::Result result = ChildProcess::run(*request);
             if (result.launched && !result.timedOut && !result.crashed && result.exitStatus == 0)
                 return;
         }
-        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-        if (opener.isEmpty())
-            return;
-        for (const QString& folder : parentFolders(paths))
-            QProcess::startDetached(opener, {folder});
+        for (const ChildProcess::Request& request : openFoldersRequests(paths))
+            ChildProcess::startDetached(request);
     });
 }
 

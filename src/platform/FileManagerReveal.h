@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/ChildProcess.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 // Shows items in the desktop's file manager. On Linux it asks the file
 // manager's D-Bus interface to select the items; when no file manager
@@ -19,7 +24,23 @@ QStringList parentFolders(const QStringList& paths);
 // the items.
 QStringList showItemsArguments(const QStringList& paths);
 
+// Where the tools are looked for, in order (never through PATH).
+QStringList dbusSendLocations();
+
+// The waited-for run that asks the file manager to select the items; nullopt
+// without dbus-send.
+std::optional<ChildProcess::Request> showItemsRequest(const QStringList& paths,
+                                                      const QStringList& locations = dbusSendLocations());
+
+// The detached runs that open the folders holding the items when no file
+// manager answers: one per folder, each given as a file URL.
+QList<ChildProcess::Request> openFoldersRequests(const QStringList& paths);
+
 // Starts the request and returns at once; nothing is reported back.
 void reveal(const QStringList& paths);
+
+// Takes every later reveal() instead of the file manager while installed
+// (tests); an empty function removes it.
+void setRevealHook(std::function<void(const QStringList& paths)> hook);
 
 } // namespace FileManagerReveal

@@ -1,5 +1,7 @@
 #include "platform/Preferences.h"
 
+#include "platform/PreferenceChanges.h"
+
 #include <QSettings>
 
 #include <mutex>
@@ -58,12 +60,12 @@ void Preferences::setValue(const QString& key, const QVariant& value)
     if (const auto route = routeFor(key)) {
         if (route->write)
             route->write(key, value);
-        return;
-    }
-    if (value.isValid())
+    } else if (value.isValid()) {
         m_settings->setValue(key, value);
-    else
+    } else {
         m_settings->remove(key);
+    }
+    Q_EMIT PreferenceChanges::instance().changed(key);
 }
 
 void Preferences::remove(const QString& key)

@@ -39,7 +39,8 @@ public:
 
     // The stored value; invalid when the key is absent.
     QVariant value(const QString& key) const;
-    // An invalid value removes the key.
+    // An invalid value removes the key. Every write is announced by
+    // PreferenceChanges.
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void setBool(const QString& key, bool value);

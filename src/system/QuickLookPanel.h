@@ -10,9 +10,14 @@
 // The process-wide preview of one file: the controller behind the preview
 // window, which always offers exactly one item, the file last asked for.
 //
-// Images and text are shown in the program's own preview window; a file of
-// any other kind goes to the desktop's default application. The window
-// itself belongs to the GUI (the application installs it with
+// Images and text are shown in the program's own preview window. The panel
+// only ever previews: a document of a viewable kind (by its content and its
+// name) without an execute bit goes to the desktop's default application;
+// anything else (programs, scripts, launchers, archives, folders) gets a
+// note in the window and is never handed to another program. The file is
+// read off the GUI thread; its preview arrives with itemChanged().
+//
+// The window itself belongs to the GUI (the application installs it with
 // setDependencies()); until it does, show() does nothing. Under unit tests
 // nothing opens: the item and its preview are still prepared.
 //
@@ -37,10 +42,22 @@ public:
         Nothing, // no item yet
         Image,
         Text,
-        Other,   // handed to the default application
-        Missing, // nothing at the path
+        Other,     // a viewable document, handed to the default application
+        NoPreview, // neither drawn here nor handed over: the window says so
+        Missing,   // nothing at the path
     };
     Q_ENUM(Kind)
+
+    // Everything the window shows for one item.
+    struct Preview {
+        Kind kind = Kind::Nothing;
+        QString title;
+        QString detail;
+        QUrl imageSource;
+        QString text;
+        QString message;
+        bool operator==(const Preview&) const = default;
+    };
 
     // How much of a text file the window shows.
     static constexpr qint64 kTextLimit = 256 * 1024;
@@ -80,8 +97,20 @@ public:
     bool showsText() const { return m_kind == Kind::Text && m_message.isEmpty(); }
     bool showsMessage() const { return !showsImage() && !showsText() && !m_message.isEmpty(); }
 
-    // What the window does with the file at the path.
+    // What the window does with the file at the path. Reads the file.
     static Kind kindOf(const QString& path, const QStringList& imageTypes);
+
+    // Whether another program may be given the file: a regular file with no
+    // execute bit whose type by content is a viewable kind (images, PDF,
+    // audio, video, plain and rich text, office documents) and whose name
+    // does not make it another kind. Reads the file.
+    static bool mayHandOver(const QString& path);
+
+    // The type names (MIME) a handed-over document may have.
+    static bool isViewableType(const QString& mimeName);
+
+    // Builds the preview of the file at the path (any thread).
+    static Preview prepare(const QString& path, const QStringList& imageTypes);
 
     // The image types every build of the GUI library draws.
     static QStringList builtInImageTypes();
@@ -90,9 +119,10 @@ Q_SIGNALS:
     void itemChanged();
 
 private:
-    void reload();
+    void apply(const Preview& preview);
 
     Dependencies m_dependencies;
+    quint64 m_generation = 0;
     QString m_item;
     Kind m_kind = Kind::Nothing;
     QString m_title;

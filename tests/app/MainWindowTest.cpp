@@ -1,3 +1,4 @@
+#include "design/ConfirmPrompt.h"
 #include "support/QmlHarness.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,22 @@ TEST(MainWindowTest, LoadsWithoutWarnings)
     EXPECT_NE(harness.find(QStringLiteral("rootView")), nullptr);
     EXPECT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/main-window.png")));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// Confirmations attach to the main window, not to whichever window has the
+// focus.
+TEST(MainWindowTest, ConfirmationsFindTheMainWindow)
+{
+    QWindow other;
+    other.resize(200, 100);
+    other.show();
+    other.requestActivate();
+    QmlHarness harness;
+    ASSERT_TRUE(harness.load(QUrl(QStringLiteral("qrc:/Larkspan/App/Main.qml"))))
+        << harness.warnings().join('\n').toStdString();
+    other.requestActivate();
+    harness.settle(20);
+    EXPECT_EQ(ConfirmPrompt::featureWindow(), harness.window());
 }
 
 } // namespace

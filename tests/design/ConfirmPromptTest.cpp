@@ -1,6 +1,7 @@
 #include "design/AppearanceSource.h"
 #include "design/ConfirmPrompt.h"
 #include "design/TrashEmptyColor.h"
+#include "platform/AppIdentity.h"
 #include "support/QmlHarness.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +196,10 @@ TEST(ConfirmPrompt, TheWindowNamedMainHostsUnlessTheCallerNamesOne)
 {
     QWindow other;
     QWindow main;
-    main.setObjectName("main");
+    // Another window with the old identifier never wins over the main one.
+    QWindow impostor;
+    impostor.setObjectName("main");
+    main.setObjectName(AppIdentity::kMainWindowName);
     EXPECT_EQ(ConfirmPrompt::featureWindow(), &main);
 
     struct Recorder : ConfirmPrompt::Presenter {
@@ -219,6 +223,33 @@ TEST(ConfirmPrompt, TheWindowNamedMainHostsUnlessTheCallerNamesOne)
     EXPECT_EQ(recorder.request.tint, ConfirmPrompt::Tint::destructive);
     EXPECT_EQ(answer.choice, Choice::proceed);
     ConfirmPrompt::installPresenter(nullptr);
+}
+
+// The presenter may go while its modal window waits (the application quits
+// under it): the prompt answers Cancel once and nothing touches the gone
+// presenter afterwards.
+TEST(ConfirmPrompt, APresenterThatGoesDuringTheModalWaitCancelsCleanly)
+{
+    QmlHarness harness;
+    auto* presenter = new QmlConfirmPresenter(harness.engine());
+    Answer answer;
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        EXPECT_NE(presenter->activeWindow(), nullptr);
+        delete presenter;
+        presenter = nullptr;
+    });
+    // Never hang here, whatever happens above.
+    QTimer::singleShot(3000, &scope, [&] {
+        if (presenter && presenter->activeWindow())
+            presenter->activeWindow()->close();
+    });
+    QPointer<QmlConfirmPresenter> watch(presenter);
+    watch->present(kTrash, nullptr, answer.completion());
+    EXPECT_EQ(presenter, nullptr);
+    EXPECT_EQ(answer.choice, Choice::cancel);
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_EQ(ConfirmPrompt::installedPresenter(), nullptr);
 }
 
 TEST(ConfirmPrompt, TrashRedFollowsAppearanceAndContrast)

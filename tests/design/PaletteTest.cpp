@@ -1,5 +1,7 @@
 #include "design/AppearanceSource.h"
 #include "design/ColorToken.h"
+#include "platform/AccessibilityPreferences.h"
+#include "platform/Preferences.h"
 #include "support/QmlHarness.h"
 #include "support/TestEnvironment.h"
 
@@ -7,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QThread>
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -124,6 +127,65 @@ TEST(PaletteTest, FollowsTheDesktopPalette)
         EXPECT_TRUE(AppearanceSource::instance().isDark());
     }
     AppearanceSource::instance().refresh();
+}
+
+// The appearance setting, Reduce Motion, Increase Contrast and the desktop's
+// accent are followed while the program runs, not read once.
+TEST(PaletteTest, SettingsAndTheDesktopAreFollowedWhileRunning)
+{
+    TestEnvironment::ScopedEnv variable(AppearanceSource::kVariable, nullptr);
+    TestEnvironment::ScopedEnv motion(AccessibilityPreferences::kReduceMotionVariable, nullptr);
+    TestEnvironment::ScopedEnv contrast(AccessibilityPreferences::kIncreaseContrastVariable, nullptr);
+    AppearanceSource::instance().force(std::nullopt);
+    const QPalette original = QGuiApplication::palette();
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    light.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xE4));
+    QGuiApplication::setPalette(light);
+
+    QmlHarness harness;
+    ASSERT_TRUE(harness.loadText("import QtQuick\nimport Larkspan.Design as D\n"
+                                 "Rectangle { objectName: 'r'; width: 10; height: 10; color: D.Palette.card\n"
+                                 "  property bool animates: D.MotionGate.animates\n"
+                                 "  property bool contrast: D.Palette.increaseContrast\n"
+                                 "  property color systemAccent: D.Palette.systemAccent }"))
+        << harness.warnings().join('\n').toStdString();
+    EXPECT_EQ(harness.property("r", "color").value<QColor>(), rgb("#FFFFFF", 0.92));
+    EXPECT_TRUE(harness.property("r", "animates").toBool());
+    EXPECT_FALSE(harness.property("r", "contrast").toBool());
+    EXPECT_EQ(harness.property("r", "systemAccent").value<QColor>(), QColor(0x35, 0x84, 0xE4));
+
+    Preferences settings;
+    settings.setValue(QString::fromLatin1(AppearanceSource::kSettingKey), QStringLiteral("dark"));
+    settings.setBool(QString::fromLatin1(AccessibilityPreferences::kReduceMotionKey), true);
+    settings.setBool(QString::fromLatin1(AccessibilityPreferences::kIncreaseContrastKey), true);
+    EXPECT_TRUE(AppearanceSource::instance().isDark());
+    EXPECT_EQ(harness.property("r", "color").value<QColor>(), rgb("#2C2336"));
+    EXPECT_FALSE(harness.property("r", "animates").toBool());
+    EXPECT_TRUE(harness.property("r", "contrast").toBool());
+
+    // A setting written on another thread arrives through the event loop.
+    QThread* writer = QThread::create([] {
+        Preferences().setValue(QString::fromLatin1(AppearanceSource::kSettingKey), QStringLiteral("light"));
+    });
+    writer->start();
+    writer->wait();
+    delete writer;
+    harness.settle(20);
+    EXPECT_FALSE(AppearanceSource::instance().isDark());
+
+    QPalette accent = light;
+    accent.setColor(QPalette::Highlight, QColor(0xE6, 0x61, 0x00));
+    QGuiApplication::setPalette(accent);
+    EXPECT_EQ(harness.property("r", "systemAccent").value<QColor>(), QColor(0xE6, 0x61, 0x00));
+
+    settings.remove(QString::fromLatin1(AppearanceSource::kSettingKey));
+    settings.remove(QString::fromLatin1(AccessibilityPreferences::kReduceMotionKey));
+    settings.remove(QString::fromLatin1(AccessibilityPreferences::kIncreaseContrastKey));
+    QGuiApplication::setPalette(original);
+    EXPECT_TRUE(harness.property("r", "animates").toBool());
+    EXPECT_FALSE(harness.property("r", "contrast").toBool());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
 // QML reads the tokens through the qualified import; bindings follow a change

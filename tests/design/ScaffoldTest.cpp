@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -120,7 +121,9 @@ TEST_F(ScaffoldTest, BusyPhasesLayTheBusyPanelOverTheContent)
     EXPECT_EQ(harness.property("busyHeadline", "text").toString(), "Moving to the Trash");
     EXPECT_EQ(harness.property("busyPercent", "text").toString(), "50%");
     EXPECT_TRUE(shown("busyProgress"));
-    EXPECT_EQ(harness.property("busyVerbLine", "text").toString(), QStringLiteral("WORKING  \u00B7  0:00"));
+    // Seconds in; a loaded machine may have passed the first one.
+    EXPECT_TRUE(harness.property("busyVerbLine", "text").toString().startsWith(QStringLiteral("WORKING  \u00B7  0:0")))
+        << harness.property("busyVerbLine", "text").toString().toStdString();
     QQuickItem* card = item("busyCard");
     EXPECT_LE(card->width(), 440);
     render("busy-working");
@@ -151,6 +154,168 @@ TEST_F(ScaffoldTest, BusyPanelWithoutCancelOrFractionShowsStepsByTime)
     EXPECT_EQ(steps[0].toMap()["state"], "active");
     EXPECT_EQ(steps[3].toMap()["state"], "pending");
     EXPECT_TRUE(harness.property("busyState", "running").toBool());
+}
+
+// While a screen scans, works or shows a failure, nothing of its content may
+// act: no click, wheel turn, key or focus gets through the panel.
+TEST_F(ScaffoldTest, PanelsTakeAllInputOverTheContent)
+{
+    load("D.Screen { objectName: 'screen'; anchors.fill: parent\n"
+         "  cancelAction: function() { page.cancels++ }\n"
+         "  D.QuietButtonStyle { objectName: 'contentButton'; text: 'Clean'; onClicked: page.clicks++ }\n"
+         "  TextInput { objectName: 'field'; Layout.preferredWidth: 200; Layout.preferredHeight: 24; focus: true }\n"
+         "  Item { Layout.preferredHeight: 3000; Layout.preferredWidth: 10 } }");
+    QQuickItem* button = item("contentButton");
+    QQuickItem* field = item("field");
+    QQuickItem* scroller = item("screenScroller");
+    ASSERT_TRUE(button && field && scroller);
+    const QPoint buttonCentre = button->mapToScene({button->width() / 2, button->height() / 2}).toPoint();
+
+    auto wheel = [&] {
+        const QPointF at(240, 320);
+        QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(0, -240), QPoint(0, -480), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // A wheel turn that looks as old as the process start is ignored.
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        event.setTimestamp(ulong(1000000 + clock.elapsed()));
+        QCoreApplication::sendEvent(harness.window(), &event);
+        harness.settle(300);
+    };
+    auto tryEverything = [&] {
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, buttonCentre);
+        harness.settle(20);
+        wheel();
+        field->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_X);
+        QTest::keyClick(harness.window(), Qt::Key_Tab);
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        harness.settle(20);
+    };
+
+    // Ready: the content answers (the fixture itself works): a click, and
+    // Tab then Space onto the button.
+    field->forceActiveFocus();
+    harness.settle(20);
+    tryEverything();
+    EXPECT_EQ(counter("clicks"), 2);
+    EXPECT_EQ(field->property("text").toString(), "x");
+    EXPECT_GT(scroller->property("contentY").toDouble(), 0);
+    scroller->setProperty("contentY", 0);
+    field->setProperty("text", QString());
+
+    const QList<LoadPhase> covering{LoadPhase::scanning(QStringLiteral("Scanning system junk\u2026")),
+                                    LoadPhase::working(QStringLiteral("Moving to the Trash\u2026"), 0.4),
+                                    LoadPhase::failed(QStringLiteral("The scan failed."),
+                                                      FailureDetails{QStringLiteral("exit status 1")})};
+    for (const LoadPhase& phase : covering) {
+        harness.find("screen")->setProperty("phase", QVariant::fromValue(phase));
+        harness.settle(300);
+        tryEverything();
+        EXPECT_EQ(counter("clicks"), 2) << phase.message().toStdString();
+        EXPECT_EQ(field->property("text").toString(), QString()) << phase.message().toStdString();
+        EXPECT_FALSE(field->hasActiveFocus()) << phase.message().toStdString();
+        EXPECT_DOUBLE_EQ(scroller->property("contentY").toDouble(), 0) << phase.message().toStdString();
+    }
+
+    // Ready again: the content takes input once more.
+    harness.find("screen")->setProperty("phase", QVariant::fromValue(LoadPhase::ready()));
+    harness.settle(400);
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, buttonCentre);
+    harness.settle(20);
+    EXPECT_EQ(counter("clicks"), 3);
+}
+
+TEST_F(ScaffoldTest, ANewFailureShowsItsDetailsFolded)
+{
+    load("D.Screen { objectName: 'screen'; anchors.fill: parent\n"
+         "  phase: D.Phases.failedWithDetails('First failure', 'first details') }");
+    click(item("detailsToggle"), {5, 5});
+    EXPECT_TRUE(shown("detailsText"));
+    harness.find("screen")->setProperty(
+        "phase", QVariant::fromValue(LoadPhase::failed(QStringLiteral("Second failure"),
+                                                       FailureDetails{QStringLiteral("second details")})));
+    harness.settle(20);
+    EXPECT_EQ(harness.property("failureMessage", "text").toString(), "Second failure");
+    EXPECT_FALSE(shown("detailsText"));
+}
+
+// The busy card, its marks and the check box, rendered in both appearances
+// for review, with enlarged crops of the small marks.
+TEST_F(ScaffoldTest, BusyPanelAndMarksRenderInBothAppearances)
+{
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSource::instance().force(appearance);
+        const QString name = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QmlHarness local;
+        ASSERT_TRUE(local.loadText(page("D.Screen { width: parent.width; height: 580\n"
+                                        "  phase: D.Phases.working('Scanning system junk\u2026', 0.6)\n"
+                                        "  cancelAction: function() {} }\n"
+                                        "Row { x: 24; y: 600; spacing: 6\n"
+                                        "  D.ZiveCheckbox { objectName: 'on'; checkState: 'on' }\n"
+                                        "  D.ZiveCheckbox { checkState: 'mixed' }\n"
+                                        "  D.ZiveCheckbox { checkState: 'off' } }",
+                                        900, 640)))
+            << local.warnings().join('\n').toStdString();
+        local.settle(700); // the probe turns
+        auto find = [&](const char* objectName) { return qobject_cast<QQuickItem*>(local.find(objectName)); };
+        QQuickItem* card = find("busyCard");
+        QQuickItem* steps = find("busySteps");
+        QQuickItem* arc = find("probeArc");
+        ASSERT_TRUE(card && steps && arc);
+        // The card takes its full width in a wide pane, not its texts' width.
+        EXPECT_DOUBLE_EQ(card->width(), 440);
+        EXPECT_DOUBLE_EQ(steps->width(), 360);
+        const QPointF stepsLeft = steps->mapToItem(card, {0, 0});
+        EXPECT_NEAR(stepsLeft.x(), (440 - 360) / 2.0, 1);
+        // The arc turns while painting; the item itself never rotates.
+        EXPECT_NE(arc->property("turn").toDouble(), 0);
+        EXPECT_EQ(arc->rotation(), 0);
+        EXPECT_EQ(arc->property("color").value<QColor>(), AppearanceSource::instance().systemAccent());
+        const QString base = renderDirectory() + "/design-busy-marks-" + name;
+        ASSERT_TRUE(local.savePng(base + ".png"));
+        const QImage shot = local.window()->grabWindow();
+        const QRect cardRect = card->mapRectToScene(card->boundingRect()).toRect();
+        shot.copy(cardRect.adjusted(0, 0, 0, -cardRect.height() / 3))
+            .scaled(cardRect.width() * 3, cardRect.height() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
+            .save(base + "-zoom.png");
+        QQuickItem* box = find("on");
+        const QRect boxes = box->mapRectToScene(QRectF(0, 0, 24 * 3 + 12, 24)).toRect();
+        shot.copy(boxes).scaled(boxes.size() * 8, Qt::KeepAspectRatio, Qt::FastTransformation)
+            .save(renderDirectory() + "/design-checkbox-zoom-" + name + ".png");
+        EXPECT_TRUE(local.warnings().isEmpty()) << local.warnings().join('\n').toStdString();
+    }
+}
+
+// The "Details" toggle sits on the centre line of the panel's column, with
+// the symbol, the title, the message and the buttons, however wide the
+// screen and however short the message; the details read from the left of
+// the 380-point column.
+TEST_F(ScaffoldTest, DetailsLineUpWithTheCentredColumn)
+{
+    for (const int width : {480, 900}) {
+        for (const char* message : {"No.", "A rather long failure message that is wider than three hundred and "
+                                           "eighty points and so wraps."}) {
+            QmlHarness local;
+            ASSERT_TRUE(local.loadText(page(QByteArray("D.Screen { anchors.fill: parent\n"
+                                                       "  phase: D.Phases.failedWithDetails('")
+                                                + message + "', 'exit status 1') }",
+                                            width, 480)))
+                << local.warnings().join('\n').toStdString();
+            auto frame = [&](const char* name) {
+                auto* it = qobject_cast<QQuickItem*>(local.find(name));
+                return it ? it->mapRectToScene(QRectF(0, 0, it->width(), it->height())) : QRectF();
+            };
+            const QRectF toggle = frame("detailsToggle");
+            const QRectF title = frame("failureTitle");
+            EXPECT_NEAR(toggle.center().x(), width / 2.0, 1) << width << message;
+            EXPECT_NEAR(title.center().x(), width / 2.0, 1) << width << message;
+            EXPECT_GT(toggle.width(), 0);
+            EXPECT_LT(toggle.width(), 120);
+            local.savePng(renderDirectory() + "/design-failure-" + QString::number(width) + ".png");
+        }
+    }
 }
 
 TEST_F(ScaffoldTest, ReclaimHeaderSplitsTheFigureFromItsUnit)

@@ -360,7 +360,8 @@ TEST(ZiveCLIRunTest, LaunchFailureWithholdsTheEngineName)
     EXPECT_EQ(TestEnvironment::offGuiThread(
         [&] { return f.cli.run({QStringLiteral("status")}, std::nullopt, 5s); }).error().description(),
               QStringLiteral("Couldn\u2019t start the cleanup engine: The file \u201c"
-                             "cleaner\u201d doesn\u2019t exist."));
+                             "cleaner\u201d needs the interpreter \u201c/nonexistent/interpreter\u201d, which "
+                             "doesn\u2019t exist."));
     EXPECT_EQ(ZiveCLIError::launchFailed(QString()).description(), QStringLiteral("Couldn\u2019t start the cleanup engine."));
 }
 

@@ -95,7 +95,21 @@ TEST(SystemJunkCopy, DisplayedExecutableHidesTheEngineAndShortensHomes)
              Case{s("/usr/local/bin/mower"), "/usr/local/bin/mower"},
              Case{s("/Users/ann\u2003copy/x"), "~\u2003copy/x"},
          }) {
-        EXPECT_EQ(SystemJunkCopy::displayedExecutable(c.path), s(c.expected)) << c.expected;
+        EXPECT_EQ(SystemJunkCopy::displayedExecutable(c.path, s("/Users/ann"), s("/Users")), s(c.expected))
+            << c.expected;
+    }
+    // A Linux home shows as "~" too: the user's own wherever it lies, and
+    // any under the host's homes folder.
+    for (const auto& [path, expected] : {
+             std::pair{"/home/ann/bin/cleaner", "~/bin/cleaner"},
+             std::pair{"/home/bob/tools/cleaner", "~/tools/cleaner"},
+             std::pair{"/srv/people/ann/bin/cleaner", "~/bin/cleaner"},
+             std::pair{"/srv/people/annex/bin/cleaner", "/srv/people/annex/bin/cleaner"},
+             std::pair{"/usr/local/bin/mower", "/usr/local/bin/mower"},
+             std::pair{"/opt/home/x/mower", "/opt/home/x/mower"},
+         }) {
+        EXPECT_EQ(SystemJunkCopy::displayedExecutable(s(path), s("/srv/people/ann"), s("/home")), s(expected))
+            << path;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "platform/FileManagerReveal.h"
 #include "platform/PlatformTrash.h"
 #include "system/LarkspanRuntime.h"
 #include "system/TrashLeaveReason.h"
@@ -187,10 +188,16 @@ TEST(TrashService, BatchMovesInOrderWithProgress)
 
 TEST(TrashService, RevealDoesNothingUnderUnitTests)
 {
-    // Neither call may start a file manager here; both return at once.
+    // Neither call may reach the file manager here; both return at once.
+    QStringList reached;
+    FileManagerReveal::setRevealHook([&](const QStringList& paths) { reached += paths; });
     TrashService::reveal({"", ""});
     TrashService::reveal({QDir::tempPath()});
-    SUCCEED();
+    EXPECT_TRUE(reached.isEmpty()) << reached.join(' ').toStdString();
+    // The hook itself sees a reveal that is let through.
+    FileManagerReveal::reveal({QDir::tempPath()});
+    FileManagerReveal::setRevealHook({});
+    EXPECT_EQ(reached, QStringList{QDir::tempPath()});
 }
 
 } // namespace

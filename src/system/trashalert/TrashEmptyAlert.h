@@ -17,7 +17,7 @@ namespace TrashEmptyAlert {
 
 ConfirmPrompt::Request make(std::int64_t count, std::int64_t bytes, bool movedThisSession);
 
-// Asks on the window named "main" (or the focused one), modally without one.
+// Asks on the main window (or the focused one), modally without one.
 void ask(std::int64_t count, std::int64_t bytes, bool movedThisSession,
          std::function<void(TrashEmptyChoice)> completion, QWindow* on = nullptr);
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
@@ -49,9 +50,18 @@ protected:
 
     QString at(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
+    // Asks for the file and waits until its preview, read off the GUI
+    // thread, has arrived.
+    void show(const QString& path)
+    {
+        QSignalSpy arrived(&panel, &QuickLookPanel::itemChanged);
+        panel.showItem(path);
+        ASSERT_TRUE(arrived.wait(5000)) << path.toStdString();
+    }
+
     void showAndRender(const char* file, const char* png)
     {
-        panel.showItem(at(file));
+        show(at(file));
         harness.settle(150);
         ASSERT_TRUE(harness.savePng(renderDirectory() + QLatin1Char('/') + QLatin1String(png)));
     }
@@ -70,7 +80,7 @@ TEST_F(QuickLookWindowTest, DrawsImagesTextAndNotes)
     ASSERT_TRUE(harness.load(kWindow, {{QStringLiteral("panel"), QVariant::fromValue(&panel)}}, {720, 540}))
         << harness.warnings().join('\n').toStdString();
 
-    panel.showItem(at("harbour.png"));
+    show(at("harbour.png"));
     for (int waited = 0; waited < 3000 && harness.property(QStringLiteral("image"), "status").toInt() != 1; waited += 20)
         harness.settle(20); // 1: Image.Ready; the image is read off the GUI thread
     EXPECT_EQ(harness.property(QStringLiteral("image"), "status").toInt(), 1);
@@ -84,6 +94,15 @@ TEST_F(QuickLookWindowTest, DrawsImagesTextAndNotes)
     EXPECT_TRUE(visible("textCard"));
     EXPECT_FALSE(visible("image"));
     EXPECT_TRUE(harness.property(QStringLiteral("text"), "text").toString().startsWith(QStringLiteral("[ 1] compiled")));
+
+    QFile archive(at("bundle.zip"));
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write(QByteArray("PK\x03\x04", 4) + QByteArray(64, '\0'));
+    archive.close();
+    showAndRender("bundle.zip", "quicklook-no-preview.png");
+    EXPECT_TRUE(visible("message"));
+    EXPECT_EQ(harness.property(QStringLiteral("message"), "text").toString(),
+              QStringLiteral("There\u2019s no preview for this kind of item."));
 
     showAndRender("vanished.mov", "quicklook-missing.png");
     EXPECT_TRUE(visible("message"));
@@ -102,20 +121,24 @@ TEST_F(QuickLookWindowTest, ThePresenterKeepsOneWindowAcrossClosing)
         dependencies.openInDefaultApplication = [&](const QString& path) { opened.append(path); };
         panel.setDependencies(dependencies);
 
-        panel.showItem(at("build.log"));
+        show(at("build.log"));
         QQuickWindow* window = presenter.window();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
 
         window->close();
         EXPECT_FALSE(window->isVisible());
-        panel.showItem(at("harbour.png"));
+        show(at("harbour.png"));
         EXPECT_EQ(presenter.window(), window);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->title(), QStringLiteral("harbour.png"));
 
-        panel.showItem(dir.path()); // a folder goes to its application
-        EXPECT_EQ(opened, QStringList{dir.path()});
+        // A folder is no document: the window says so, nothing opens.
+        window->close();
+        show(dir.path());
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(panel.kind(), QuickLookPanel::Kind::NoPreview);
     }
     // Without its presenter the controller has no window and shows nothing.
     panel.showItem(at("build.log"));
@@ -125,7 +148,7 @@ TEST_F(QuickLookWindowTest, ThePresenterKeepsOneWindowAcrossClosing)
 TEST_F(QuickLookWindowTest, NothingOpensUnderUnitTests)
 {
     QuickLookPresenter presenter(harness.engine(), panel);
-    panel.showItem(at("build.log"));
+    show(at("build.log"));
     EXPECT_EQ(panel.item(), at("build.log"));
     EXPECT_EQ(presenter.window(), nullptr);
 }
