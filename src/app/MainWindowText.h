@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +18,7 @@ class MainWindowText : public QObject {
 public:
     explicit MainWindowText(QObject* parent = nullptr) : QObject(parent) {}
 
-    static QString title() { return AppIdentity::name(); }
+    static QString title() { return ProgramIdentity::name(); }
     // Confirmations find the main window by this object name.
-    static QString windowName() { return QString::fromLatin1(AppIdentity::kMainWindowName); }
+    static QString windowName() { return QString::fromLatin1(ProgramIdentity::kMainWindowName); }
 };

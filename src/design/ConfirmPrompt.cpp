@@ -1,6 +1,6 @@
 #include "design/ConfirmPrompt.h"
 
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -62,7 +62,7 @@ QWindow* featureWindow()
 {
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow* window : windows)
-        if (window->objectName() == QLatin1String(AppIdentity::kMainWindowName))
+        if (window->objectName() == QLatin1String(ProgramIdentity::kMainWindowName))
             return window;
     if (QWindow* focused = QGuiApplication::focusWindow())
         return focused;

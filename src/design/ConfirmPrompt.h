@@ -59,7 +59,7 @@ void present(const QString& title, const QString& message, const QString& procee
 void present(const Request& request, QWindow* on, Completion completion);
 
 // The window prompts attach to: the main window (object name
-// AppIdentity::kMainWindowName), else the focused window, else the first
+// ProgramIdentity::kMainWindowName), else the focused window, else the first
 // visible top-level window; else none.
 QWindow* featureWindow();
 

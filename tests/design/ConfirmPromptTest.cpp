@@ -1,7 +1,7 @@
 #include "design/AppearanceSource.h"
 #include "design/ConfirmPrompt.h"
 #include "design/TrashEmptyColor.h"
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 #include "support/QmlHarness.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +199,7 @@ TEST(ConfirmPrompt, TheWindowNamedMainHostsUnlessTheCallerNamesOne)
     // Another window with the old identifier never wins over the main one.
     QWindow impostor;
     impostor.setObjectName("main");
-    main.setObjectName(AppIdentity::kMainWindowName);
+    main.setObjectName(ProgramIdentity::kMainWindowName);
     EXPECT_EQ(ConfirmPrompt::featureWindow(), &main);
 
     struct Recorder : ConfirmPrompt::Presenter {
