@@ -1,5 +1,7 @@
 #include "junk/CleanStore.h"
 
+#include "platform/ProcessWaitPool.h"
+
 #include "engine/BrandCopy.h"
 #include "junk/CleanViewCopy.h"
 #include "junk/JunkPlanModels.h"
@@ -501,8 +503,9 @@ QFuture<void> CleanStore::scan()
     const System system = m_system;
 
     // The engine's dry run waits on a child process for up to ten minutes.
-    // TODO(process-wait-pool): run on the process wait pool once it lands.
-    QFuture<ScanResult> work = QtConcurrent::run([system, home, confines] {
+    // The engine's preview waits on a child process: it runs among those waits,
+    // so a hung engine never starves the measuring it starts on the shared pool.
+    QFuture<ScanResult> work = QtConcurrent::run(ProcessWaitPool::pool(), [system, home, confines] {
         const RunningAppSnapshot running = system.runningApps();
         const QStringList rules = JunkWhitelist::rules(JunkWhitelist::fileURL(home), home);
 
@@ -718,7 +721,6 @@ void CleanStore::disposeNext(std::shared_ptr<CleanRun> run)
     const double preview = run->previewBytes.value(path, 0);
     const System system = m_system;
     const QString planHome = run->planHome;
-    // TODO(process-wait-pool): a move may wait on a slow file system.
     afterwards(this,
                QtConcurrent::run([path, preview, planHome, system] { return dispose(path, preview, planHome, system); }),
                [this, run, n](const Disposal& disposal) {
@@ -745,8 +747,8 @@ void CleanStore::deleteNextRuntime(std::shared_ptr<CleanRun> run)
         setPhase(LoadPhase::working(QStringLiteral("Deleting unavailable simulator runtimes\u2026"), 0.9));
     const QString identifier = runtimes.at(run->nextRuntime);
     const System system = m_system;
-    // TODO(process-wait-pool): the simulator tool may take minutes.
-    afterwards(this, QtConcurrent::run([identifier, system] { return system.deleteRuntimes({identifier}); }),
+    // The simulator tool may take minutes: a wait on a child process.
+    afterwards(this, QtConcurrent::run(ProcessWaitPool::pool(), [identifier, system] { return system.deleteRuntimes({identifier}); }),
                [this, run, identifier](const SimulatorRuntimeProbe::DeleteOutcome& outcome) {
             if (outcome.removed.contains(identifier))
                 run->report.rows.append(row(identifier, run->runtimeBytes.value(identifier, 0),
