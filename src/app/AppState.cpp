@@ -230,6 +230,27 @@ void AppState::setSettingsTab(SettingsTab tab)
     Q_EMIT settingsTabChanged();
 }
 
+void AppState::rescanCleanup()
+{
+    m_clean->scan();
+}
+
+void AppState::refreshStatus()
+{
+    m_status->refresh();
+}
+
+void AppState::revealOperationsLog()
+{
+    m_history->revealLog();
+}
+
+void AppState::openSettings(SettingsTab tab)
+{
+    setSettingsTab(tab);
+    Q_EMIT settingsWindowRequested();
+}
+
 QObject* AppState::storeFor(const QString& featureName) const
 {
     const std::optional<Feature> feature = featureFromString(featureName);

@@ -114,6 +114,10 @@ public:
     SettingsTab settingsTab() const { return m_settingsTab; }
     QString settingsTabName() const { return toString(m_settingsTab); }
     void setSettingsTab(SettingsTab tab);
+    // Sets the tab, then asks for the Settings window (opened or raised by
+    // the application).
+    void openSettings(SettingsTab tab);
+    Q_INVOKABLE void openSettingsWindow() { Q_EMIT settingsWindowRequested(); }
 
     // ---- Engine ----
     bool isZiveInstalled() const { return m_isZiveInstalled; }
@@ -137,6 +141,11 @@ public:
     static ZiveSetupPhase installFailure(const QString& description);
     // The headline of an install by this method.
     static QString installTitle(ZiveInstallMethod method);
+
+    // The Cleanup menu's commands, whatever screen is selected.
+    Q_INVOKABLE void rescanCleanup();
+    Q_INVOKABLE void refreshStatus();
+    Q_INVOKABLE void revealOperationsLog();
 
     // For views: the same operations without a result.
     Q_INVOKABLE void requestBootstrap() { bootstrap(); }
@@ -179,6 +188,7 @@ Q_SIGNALS:
     void engineChanged();
     void setupPhaseChanged();
     void accessChanged();
+    void settingsWindowRequested();
 
 private:
     void setZiveInstalled(bool installed);
