@@ -17,6 +17,7 @@ Rectangle {
 
     SidebarModel {
         id: sidebarModel
+        objectName: "sidebarModel"
         app: sidebar.app
         increaseContrast: D.Palette.increaseContrast
     }
