@@ -73,6 +73,10 @@ public:
         // The engine runner. `engineInstalled` may wait on the login shell,
         // so bootstrap runs it on the thread pool.
         std::function<bool()> engineInstalled;
+        // The same answer from the override and the fixed install places
+        // only, without asking the login shell: cheap enough for the GUI
+        // thread at start.
+        std::function<bool()> engineFoundWithoutShell;
         std::function<void()> forgetEngineLocation;
         std::function<void(const std::optional<QString>& path)> setEngineOverride;
         std::function<std::optional<QString>()> engineVersion; // blocks: thread pool only

@@ -2,6 +2,7 @@
 #include "app/LaunchOptions.h"
 #include "app/MenuBarExtra.h"
 #include "app/ShellSettings.h"
+#include "app/StartupClock.h"
 #include "app/WindowDirector.h"
 #include "bigforgotten/BigForgottenRules.h"
 #include "design/ConfirmPrompt.h"
@@ -89,8 +90,18 @@ int main(int argc, char* argv[])
     MenuBarExtra extra(settings);
     QObject::connect(&extra, &MenuBarExtra::activated, &windows, &WindowDirector::openPanel);
 
-    if (!windows.openMain())
+    QQuickWindow* main = windows.openMain();
+    if (!main)
         return 1;
+    // The startup benchmark asks for the time from process start to the main
+    // window's first frame, then for the process to end.
+    if (qEnvironmentVariableIsSet("LARKSPAN_REPORT_FIRST_FRAME")) {
+        QObject::connect(main, &QQuickWindow::frameSwapped, &application, [] {
+            std::printf("first frame %.1f ms after process start\n", StartupClock::millisecondsSinceProcessStart());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        }, Qt::SingleShotConnection);
+    }
     const int status = application.exec();
     SudoAuth::setPasswordPrompt({});
     return status;
