@@ -14,7 +14,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTest>
+#include <QMouseEvent>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
@@ -50,6 +50,17 @@ QVariant itemProperty(QmlHarness& harness, const QString& objectName, const char
 {
     QQuickItem* item = findItem(harness.window()->contentItem(), objectName);
     return item ? item->property(name) : QVariant();
+}
+
+// A press and release at a point of the window, as the platform delivers
+// them (the test helpers assume a widgets application here).
+void click(QQuickWindow* window, QPointF point)
+{
+    const QPointF global = window->mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(window, &release);
 }
 
 // One main window over a scripted system, its sidebar measuring a fixed
@@ -239,7 +250,7 @@ TEST_F(MainWindowTest, ClickingThroughTheSidebarReachesEveryScreen)
         ASSERT_NE(row, nullptr);
         const int measured = sidebar->measureCount();
         const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
-        QTest::mouseClick(scene.harness.window(), Qt::LeftButton, {}, centre.toPoint());
+        click(scene.harness.window(), centre);
         scene.harness.settle(20);
         EXPECT_EQ(scene.app->feature(), feature);
         EXPECT_EQ(scene.text(QStringLiteral("detailTitle")), title(feature));
