@@ -68,6 +68,16 @@ AppState::Dependencies AppState::Dependencies::live()
 {
     Dependencies d;
     d.engineInstalled = [] { return ZiveCLI::shared().isInstalled(); };
+    d.engineFoundWithoutShell = [] {
+        if (const std::optional<QString> path = ZiveCLI::shared().overridePath();
+            path && ChildProcess::isExecutableFile(*path))
+            return true;
+        for (const QString& path : ZiveCLI::wellKnownPaths()) {
+            if (ChildProcess::isExecutableFile(path))
+                return true;
+        }
+        return false;
+    };
     d.forgetEngineLocation = [] { ZiveCLI::shared().resetCachedExecutable(); };
     d.setEngineOverride = [](const std::optional<QString>& path) { ZiveCLI::shared().setOverridePath(path); };
     d.engineVersion = [] { return ZiveCLI::shared().version(); };
@@ -108,8 +118,10 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
                    LaunchOptions options, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)), m_options(std::move(options))
 {
-    // 1. Published defaults; the first look for the engine caches what it finds.
-    m_isZiveInstalled = m_deps.engineInstalled();
+    // 1. Published defaults. The first look for the engine skips the login
+    // shell, which can take seconds; the bootstrap's full search on the
+    // thread pool settles the answer.
+    m_isZiveInstalled = m_deps.engineFoundWithoutShell();
 
     // 2. The stores, each made once and never replaced.
     const QString home = LarkspanRuntime::homeURL();
@@ -230,6 +242,27 @@ void AppState::setSettingsTab(SettingsTab tab)
     Q_EMIT settingsTabChanged();
 }
 
+void AppState::rescanCleanup()
+{
+    m_clean->scan();
+}
+
+void AppState::refreshStatus()
+{
+    m_status->refresh();
+}
+
+void AppState::revealOperationsLog()
+{
+    m_history->revealLog();
+}
+
+void AppState::openSettings(SettingsTab tab)
+{
+    setSettingsTab(tab);
+    Q_EMIT settingsWindowRequested();
+}
+
 QObject* AppState::storeFor(const QString& featureName) const
 {
     const std::optional<Feature> feature = featureFromString(featureName);
@@ -280,7 +313,7 @@ void AppState::applyStoredSettings()
                                       "in the usual places: ") + *engine);
         // The runner itself ignores an override that is not executable.
         m_deps.setEngineOverride(*engine);
-        m_isZiveInstalled = m_deps.engineInstalled();
+        m_isZiveInstalled = m_deps.engineFoundWithoutShell();
     } else if (path.isValid() && !(path.typeId() == QMetaType::QString && path.toString().isEmpty())) {
         m_deps.log(QStringLiteral("ignoring the stored engine path, which is not a text"));
     }

@@ -73,6 +73,10 @@ public:
         // The engine runner. `engineInstalled` may wait on the login shell,
         // so bootstrap runs it on the thread pool.
         std::function<bool()> engineInstalled;
+        // The same answer from the override and the fixed install places
+        // only, without asking the login shell: cheap enough for the GUI
+        // thread at start.
+        std::function<bool()> engineFoundWithoutShell;
         std::function<void()> forgetEngineLocation;
         std::function<void(const std::optional<QString>& path)> setEngineOverride;
         std::function<std::optional<QString>()> engineVersion; // blocks: thread pool only
@@ -114,6 +118,10 @@ public:
     SettingsTab settingsTab() const { return m_settingsTab; }
     QString settingsTabName() const { return toString(m_settingsTab); }
     void setSettingsTab(SettingsTab tab);
+    // Sets the tab, then asks for the Settings window (opened or raised by
+    // the application).
+    void openSettings(SettingsTab tab);
+    Q_INVOKABLE void openSettingsWindow() { Q_EMIT settingsWindowRequested(); }
 
     // ---- Engine ----
     bool isZiveInstalled() const { return m_isZiveInstalled; }
@@ -137,6 +145,11 @@ public:
     static ZiveSetupPhase installFailure(const QString& description);
     // The headline of an install by this method.
     static QString installTitle(ZiveInstallMethod method);
+
+    // The Cleanup menu's commands, whatever screen is selected.
+    Q_INVOKABLE void rescanCleanup();
+    Q_INVOKABLE void refreshStatus();
+    Q_INVOKABLE void revealOperationsLog();
 
     // For views: the same operations without a result.
     Q_INVOKABLE void requestBootstrap() { bootstrap(); }
@@ -179,6 +192,7 @@ Q_SIGNALS:
     void engineChanged();
     void setupPhaseChanged();
     void accessChanged();
+    void settingsWindowRequested();
 
 private:
     void setZiveInstalled(bool installed);

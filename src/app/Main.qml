@@ -1,20 +1,93 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import Larkspan.Design as D
 import Larkspan.App
 
+// The main window: its menus and the root view. The application gives it
+// the one AppState and, when it runs, the window director that opens the
+// other windows.
 ApplicationWindow {
     id: window
     objectName: MainWindowText.windowName
-    title: MainWindowText.title
+
+    required property AppState app
+    property QtObject windows: null
+
+    title: root.windowTitle
     width: 1320
     height: 872
     minimumWidth: 1080
     minimumHeight: 680
     visible: true
+    color: D.Palette.windowBG
 
-    Item {
+    menuBar: MenuBar {
+        objectName: "menuBar"
+        Menu {
+            objectName: "appMenu"
+            title: ShellText.appMenu
+            Action {
+                text: ShellText.aboutItem
+                onTriggered: if (window.windows) window.windows.openAbout()
+            }
+            Action {
+                objectName: "settingsAction"
+                text: ShellText.settingsItem
+                shortcut: "Ctrl+,"
+                onTriggered: window.app.openSettingsWindow()
+            }
+            MenuSeparator {}
+            Action {
+                text: ShellText.quitItem
+                shortcut: StandardKey.Quit
+                onTriggered: Qt.quit()
+            }
+        }
+        Menu {
+            objectName: "cleanupMenu"
+            title: ShellText.cleanupMenu
+            Action {
+                objectName: "rescanAction"
+                text: ShellText.rescanCleanup
+                shortcut: "Ctrl+R"
+                onTriggered: window.app.rescanCleanup()
+            }
+            Action {
+                objectName: "refreshAction"
+                text: ShellText.refreshStatus
+                shortcut: "Ctrl+Shift+R"
+                onTriggered: window.app.refreshStatus()
+            }
+            MenuSeparator {}
+            Action {
+                text: ShellText.revealOperationsLog
+                onTriggered: window.app.revealOperationsLog()
+            }
+        }
+        Menu {
+            objectName: "helpMenu"
+            title: ShellText.helpMenu
+            Action {
+                text: ShellText.helpItem
+                shortcut: "Ctrl+?"
+                onTriggered: if (window.windows) window.windows.openHelp("welcome")
+            }
+            Repeater {
+                model: ShellText.helpItems()
+                delegate: MenuItem {
+                    required property var modelData
+                    visible: modelData.topic !== ""
+                    height: visible ? implicitHeight : 0
+                    text: modelData.text
+                    onTriggered: if (window.windows) window.windows.openHelp(modelData.topic)
+                }
+            }
+        }
+    }
+
+    RootView {
         id: root
-        objectName: "rootView"
         anchors.fill: parent
+        app: window.app
     }
 }

@@ -15,6 +15,8 @@ QString helpItem() { return QStringLiteral("Larkspan Help"); }
 QString licenceItem() { return QStringLiteral("Cleanup engine licence (GPL-3.0)"); }
 QString helpWindowTitle() { return QStringLiteral("Help"); }
 QString settingsWindowTitle() { return QStringLiteral("Settings"); }
+QString adminPasswordTitle() { return QStringLiteral("Administrator Password"); }
+QString okButton() { return QStringLiteral("OK"); }
 
 QString installTitleHomebrew() { return QStringLiteral("Installing the cleanup engine with Homebrew…"); }
 QString installTitleScript() { return QStringLiteral("Installing the cleanup engine…"); }

@@ -21,6 +21,8 @@ QString helpItem();           // "Larkspan Help"
 QString licenceItem();        // "Cleanup engine licence (GPL-3.0)"
 QString helpWindowTitle();    // "Help"
 QString settingsWindowTitle(); // "Settings"
+QString adminPasswordTitle();  // "Administrator Password"
+QString okButton();           // "OK"
 
 // Engine install and setup.
 QString installTitleHomebrew();   // "Installing the cleanup engine with Homebrew…"

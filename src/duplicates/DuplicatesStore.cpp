@@ -13,3 +13,11 @@ QString DuplicatesStore::badgeSpeech() const
         return {};
     return ByteFormat::string(m_reclaimableBytes) + QStringLiteral(" reclaimable from duplicates");
 }
+
+void DuplicatesStore::setReclaimableBytes(double bytes)
+{
+    if (bytes == m_reclaimableBytes)
+        return;
+    m_reclaimableBytes = bytes;
+    Q_EMIT reclaimableBytesChanged();
+}

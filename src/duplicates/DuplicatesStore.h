@@ -19,6 +19,7 @@ public:
     // The bytes that removing every extra copy would free, while results
     // are shown; 0 otherwise.
     double reclaimableBytes() const { return m_reclaimableBytes; }
+    void setReclaimableBytes(double bytes);
     // Spoken form of the badge: empty when nothing is reclaimable.
     QString badgeSpeech() const;
 

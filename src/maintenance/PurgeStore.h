@@ -12,6 +12,7 @@ public:
 
     // The sizes of every listed artifact together; 0 when none.
     double totalBytes() const { return m_totalBytes; }
+    void setTotalBytes(double bytes);
 
 Q_SIGNALS:
     void totalBytesChanged();

@@ -11,7 +11,7 @@ inline constexpr const char* kBundleIdentifier = "app.larkspan.Larkspan";
 
 // The main window's object name: confirmations attach to the window of
 // this name before any other.
-inline constexpr const char* kMainWindowName = "mainWindow";
+inline constexpr const char* kMainWindowName = "main";
 
 inline QString name() { return QString::fromLatin1(kName); }
 inline QString bundleIdentifier() { return QString::fromLatin1(kBundleIdentifier); }

@@ -55,6 +55,7 @@ struct FakeSystem {
             QMutexLocker locker(&shared->lock);
             return shared->installed;
         };
+        d.engineFoundWithoutShell = d.engineInstalled;
         d.forgetEngineLocation = [] {};
         d.setEngineOverride = [this](const std::optional<QString>& path) { engineOverride = path; };
         d.engineVersion = [shared] {

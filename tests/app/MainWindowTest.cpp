@@ -1,42 +1,312 @@
-#include "design/ConfirmPrompt.h"
+#include "AppStateFixture.h"
+
+#include "app/SidebarModel.h"
+#include "design/AppearanceSource.h"
+#include "duplicates/DuplicatesStore.h"
+#include "maintenance/InstallerStore.h"
+#include "maintenance/PurgeStore.h"
+#include "overview/HistoryStore.h"
+#include "overview/StatusStore.h"
 #include "support/QmlHarness.h"
+#include "uninstall/UninstallStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QMouseEvent>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
 
 namespace {
 
-TEST(MainWindowTest, LoadsWithoutWarnings)
+const QUrl kMain(QStringLiteral("qrc:/Larkspan/App/Main.qml"));
+
+SpaceMapHeadline demoVolume()
 {
-    QmlHarness harness;
-    ASSERT_TRUE(harness.load(QUrl(QStringLiteral("qrc:/Larkspan/App/Main.qml"))))
-        << harness.warnings().join('\n').toStdString();
-    ASSERT_NE(harness.window(), nullptr);
-    EXPECT_EQ(harness.window()->title(), QStringLiteral("Larkspan"));
-    EXPECT_EQ(harness.window()->minimumSize(), QSize(1080, 680));
-    EXPECT_NE(harness.find(QStringLiteral("rootView")), nullptr);
-    EXPECT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/main-window.png")));
-    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    SpaceMapHeadline volume;
+    volume.name = QStringLiteral("Data");
+    volume.capacity = 494'000'000'000;
+    volume.available = 94'000'000'000;
+    return volume;
 }
 
-// Confirmations attach to the main window, not to whichever window has the
-// focus.
-TEST(MainWindowTest, ConfirmationsFindTheMainWindow)
+// Views made by lists and repeaters are reached through the visual tree only.
+QQuickItem* findItem(QQuickItem* item, const QString& objectName)
 {
-    QWindow other;
-    other.resize(200, 100);
-    other.show();
-    other.requestActivate();
+    if (!item)
+        return nullptr;
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+QVariant itemProperty(QmlHarness& harness, const QString& objectName, const char* name)
+{
+    QQuickItem* item = findItem(harness.window()->contentItem(), objectName);
+    return item ? item->property(name) : QVariant();
+}
+
+// A press and release at a point of the window, as the platform delivers
+// them (the test helpers assume a widgets application here).
+void click(QQuickWindow* window, QPointF point)
+{
+    const QPointF global = window->mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(window, &release);
+}
+
+// One main window over a scripted system, its sidebar measuring a fixed
+// volume.
+struct Scene {
+    FakeSystem system;
+    std::unique_ptr<AppState> app;
     QmlHarness harness;
-    ASSERT_TRUE(harness.load(QUrl(QStringLiteral("qrc:/Larkspan/App/Main.qml"))))
-        << harness.warnings().join('\n').toStdString();
-    other.requestActivate();
-    harness.settle(20);
-    EXPECT_EQ(ConfirmPrompt::featureWindow(), harness.window());
+
+    bool start(std::optional<OnboardingChoice> choice = std::nullopt)
+    {
+        app = std::make_unique<AppState>(std::move(choice), system.dependencies());
+        if (!harness.load(kMain, {{QStringLiteral("app"), QVariant::fromValue(app.get())}}, {1320, 872}))
+            return false;
+        if (auto* sidebar = qobject_cast<SidebarModel*>(harness.find(QStringLiteral("sidebarModel")))) {
+            sidebar->readVolume = demoVolume;
+            sidebar->measureVolume();
+        }
+        return true;
+    }
+    QString text(const QString& objectName) const { return harness.property(objectName, "text").toString(); }
+    bool visible(const QString& objectName) const { return harness.property(objectName, "visible").toBool(); }
+};
+
+bool settled(FakeSystem& system, AppState& app)
+{
+    return waitUntil([&] {
+        return app.history()->loadCount() > 0 ||
+               (system.read([](auto& s) { return s.installsStarted; }) > 0 &&
+                app.setupPhase().kind() != ZiveSetupPhase::Kind::installing);
+    });
+}
+
+bool settled(Scene& scene)
+{
+    return settled(scene.system, *scene.app);
+}
+
+struct AppearanceCase {
+    Appearance appearance;
+    const char* name;
+};
+const AppearanceCase kAppearances[] = {{Appearance::light, "light"}, {Appearance::dark, "dark"}};
+
+class MainWindowTest : public testing::Test {
+protected:
+    void TearDown() override { AppearanceSource::instance().force(std::nullopt); }
+
+    static void render(Scene& scene, const QString& state, const char* appearance)
+    {
+        scene.harness.settle(350);
+        EXPECT_TRUE(scene.harness.savePng(renderDirectory() + QStringLiteral("/main-") + state + u'-' +
+                                          QString::fromLatin1(appearance) + u".png"));
+        EXPECT_TRUE(scene.harness.warnings().isEmpty()) << scene.harness.warnings().join('\n').toStdString();
+    }
+};
+
+TEST_F(MainWindowTest, OnboardingFillsTheWindowUntilDismissed)
+{
+    for (const auto& look : kAppearances) {
+        AppearanceSource::instance().force(look.appearance);
+        Scene scene;
+        scene.system.s->installed = true;
+        scene.system.access = FullDiskAccess::Denied;
+        auto memory = std::make_shared<OnboardingMemory>();
+        ASSERT_TRUE(scene.start(OnboardingChoice::memory(memory))) << scene.harness.warnings().join('\n').toStdString();
+        ASSERT_TRUE(settled(scene));
+        EXPECT_TRUE(scene.harness.property(QStringLiteral("onboardingLoader"), "active").toBool());
+        EXPECT_FALSE(scene.visible(QStringLiteral("root.split")));
+        EXPECT_EQ(scene.harness.window()->title(), QStringLiteral("Larkspan"));
+        render(scene, QStringLiteral("onboarding"), look.name);
+
+        QObject* proceed = scene.harness.find(QStringLiteral("Continue with limited results"));
+        ASSERT_NE(proceed, nullptr);
+        QMetaObject::invokeMethod(proceed, "clicked");
+        scene.harness.settle();
+        EXPECT_TRUE(memory->dismissed);
+        EXPECT_TRUE(scene.visible(QStringLiteral("root.split")));
+        EXPECT_FALSE(scene.harness.property(QStringLiteral("onboardingLoader"), "active").toBool());
+    }
+}
+
+TEST_F(MainWindowTest, SetupScreenShowsInstallingFailedAndCancelled)
+{
+    for (const auto& look : kAppearances) {
+        AppearanceSource::instance().force(look.appearance);
+        {
+            Scene scene;
+            scene.system.s->holdInstall = true;
+            scene.system.s->lines = {QStringLiteral("==> Downloading https://ghcr.io/v2/homebrew/core/bottles")};
+            ASSERT_TRUE(scene.start());
+            ASSERT_TRUE(waitUntil([&] { return scene.app->setupPhase().hasLiveLine(); }));
+            scene.harness.settle();
+            EXPECT_TRUE(scene.visible(QStringLiteral("installingFace")));
+            EXPECT_EQ(scene.text(QStringLiteral("liveLine")),
+                      QStringLiteral("==> Downloading https://ghcr.io/v2/homebrew/core/bottles"));
+            // The window keeps the selected screen's title while the engine is missing.
+            EXPECT_EQ(scene.text(QStringLiteral("detailTitle")), QStringLiteral("Dashboard"));
+            render(scene, QStringLiteral("setup-installing"), look.name);
+
+            QMetaObject::invokeMethod(scene.harness.find(QStringLiteral("cancelInstall")), "clicked");
+            ASSERT_TRUE(waitUntil([&] { return scene.app->setupPhase() == ZiveSetupPhase::idle(); }));
+            scene.harness.settle();
+            EXPECT_TRUE(scene.visible(QStringLiteral("idleFace")));
+            EXPECT_FALSE(scene.visible(QStringLiteral("failureBanner")));
+            EXPECT_FALSE(scene.visible(QStringLiteral("failureDetails")));
+            render(scene, QStringLiteral("setup-cancelled"), look.name);
+        }
+        {
+            Scene scene;
+            scene.system.s->installError =
+                ZiveInstallError::failed(1, QStringLiteral("Error: /Users/anna/Library/Caches/Homebrew is not writable"));
+            ASSERT_TRUE(scene.start());
+            ASSERT_TRUE(waitUntil([&] { return scene.app->setupPhase().kind() == ZiveSetupPhase::Kind::failed; }));
+            scene.harness.settle();
+            EXPECT_EQ(scene.text(QStringLiteral("failureBanner")),
+                      QStringLiteral("The cleanup engine installer exited with an error."));
+            EXPECT_TRUE(scene.visible(QStringLiteral("failureDetails")));
+            scene.harness.find(QStringLiteral("failureDetails"))->setProperty("expanded", true);
+            EXPECT_EQ(scene.text(QStringLiteral("detailsText")),
+                      QStringLiteral("Error: ~/Library/Caches/Homebrew is not writable"));
+            render(scene, QStringLiteral("setup-failed"), look.name);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
+{
+    for (const auto& look : kAppearances) {
+        AppearanceSource::instance().force(look.appearance);
+        Scene scene;
+        scene.system.s->installed = true;
+        ASSERT_TRUE(scene.start());
+        ASSERT_TRUE(settled(scene));
+        scene.harness.settle();
+        EXPECT_EQ(scene.text(QStringLiteral("engineLine")), QStringLiteral("Cleanup engine 1.31.0"));
+        EXPECT_EQ(scene.text(QStringLiteral("volumeName")), QStringLiteral("Data"));
+        EXPECT_EQ(scene.text(QStringLiteral("usedLine")), QStringLiteral("80% used of 494.0 GB"));
+        EXPECT_FALSE(scene.visible(QStringLiteral("permissionIndicator")));
+        EXPECT_FALSE(scene.visible(QStringLiteral("badge.uninstall")));
+        render(scene, QStringLiteral("sidebar-plain"), look.name);
+
+        ZiveApp leftover;
+        leftover.name = QStringLiteral("Example");
+        scene.app->uninstall()->setApps({leftover});
+        scene.app->uninstall()->setMode(UninstallStore::Mode::leftovers);
+        scene.app->purge()->setTotalBytes(2'400'000'000);
+        scene.app->installers()->setTotalBytes(812'000'000);
+        scene.app->duplicates()->setReclaimableBytes(45'000'000);
+        VolumeRow watched;
+        watched.name = QStringLiteral("Data");
+        watched.thresholds = ResolvedThresholds{20e9, 5e9};
+        watched.level = StorageLevel::critical;
+        scene.app->storageHealth()->setSnapshot(DriveHealthSnapshot{{watched}});
+        scene.system.downloads = false;
+        scene.app->recheckSystemAccess();
+        ZiveStatus sample;
+        ZiveStatus::Disk disk;
+        disk.smartStatus = QStringLiteral("VERIFIED");
+        sample.disks = {disk};
+        sample.hardware.model = QStringLiteral("MacBook Pro");
+        sample.hardware.totalRam = QStringLiteral("32 GB");
+        scene.app->status()->setStatus(sample);
+        scene.harness.settle();
+        EXPECT_TRUE(scene.visible(QStringLiteral("permissionIndicator")));
+        EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.uninstall"), "text").toString(), QStringLiteral("1"));
+        EXPECT_TRUE(itemProperty(scene.harness, QStringLiteral("badge.uninstall"), "filled").toBool());
+        EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.driveHealth"), "text").toString(), QStringLiteral("Critical"));
+        EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.purge"), "text").toString(), QStringLiteral("2.4 GB"));
+        EXPECT_EQ(scene.text(QStringLiteral("smartPill")), QStringLiteral("Verified"));
+        render(scene, QStringLiteral("sidebar-badges"), look.name);
+    }
+}
+
+TEST_F(MainWindowTest, ClickingThroughTheSidebarReachesEveryScreen)
+{
+    Scene scene;
+    scene.system.s->installed = true;
+    ASSERT_TRUE(scene.start());
+    ASSERT_TRUE(settled(scene));
+    scene.harness.settle();
+    auto* sidebar = qobject_cast<SidebarModel*>(scene.harness.find(QStringLiteral("sidebarModel")));
+    ASSERT_NE(sidebar, nullptr);
+    for (const Feature feature : kAllFeatures) {
+        SCOPED_TRACE(toString(feature).toStdString());
+        QQuickItem* row = findItem(scene.harness.window()->contentItem(), QStringLiteral("sidebarRow.") + toString(feature));
+        ASSERT_NE(row, nullptr);
+        const int measured = sidebar->measureCount();
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        click(scene.harness.window(), centre);
+        scene.harness.settle(20);
+        EXPECT_EQ(scene.app->feature(), feature);
+        EXPECT_EQ(scene.text(QStringLiteral("detailTitle")), title(feature));
+        EXPECT_EQ(scene.harness.window()->title(), title(feature));
+        EXPECT_TRUE(scene.visible(QStringLiteral("featureTitleView")));
+        // A new selection measures the volume again; the first row was already selected.
+        EXPECT_EQ(sidebar->measureCount(), feature == Feature::dashboard ? measured : measured + 1);
+    }
+    EXPECT_TRUE(scene.harness.warnings().isEmpty()) << scene.harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(MainWindowTest, PermissionsCalloutShowsEachMissingPermission)
+{
+    const struct {
+        FullDiskAccess access;
+        bool downloads;
+        const char* name;
+        QStringList rows;
+    } cases[] = {
+        {FullDiskAccess::Unknown, true, "none", {}},
+        {FullDiskAccess::Denied, true, "fda", {QStringLiteral("fullDiskAccess")}},
+        {FullDiskAccess::Granted, false, "downloads", {QStringLiteral("downloadsDesktop")}},
+        {FullDiskAccess::Denied, false, "both", {QStringLiteral("fullDiskAccess"), QStringLiteral("downloadsDesktop")}},
+    };
+    for (const auto& look : kAppearances) {
+        AppearanceSource::instance().force(look.appearance);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            FakeSystem system;
+            system.s->installed = true;
+            system.access = c.access;
+            system.downloads = c.downloads;
+            AppState app(std::nullopt, system.dependencies());
+            ASSERT_TRUE(settled(system, app));
+            QmlHarness harness;
+            ASSERT_TRUE(harness.loadText("import QtQuick\nimport QtQuick.Layouts\nimport Larkspan.Design as D\n"
+                                         "import Larkspan.App\n"
+                                         "Rectangle { required property AppState app; width: 560; height: 300;"
+                                         " color: D.Palette.windowBG\n"
+                                         " ColumnLayout { x: 24; y: 24; width: 512\n"
+                                         "  PermissionsCallout { objectName: 'callout'; app: parent.parent.app } } }",
+                                         {{QStringLiteral("app"), QVariant::fromValue(&app)}}, {560, 300}))
+                << harness.warnings().join('\n').toStdString();
+            harness.settle();
+            QStringList rows;
+            for (const char* row : {"fullDiskAccess", "downloadsDesktop"}) {
+                if (findItem(harness.window()->contentItem(), QStringLiteral("permissionRow.") + QLatin1String(row)))
+                    rows.append(QString::fromLatin1(row));
+            }
+            EXPECT_EQ(rows, c.rows);
+            EXPECT_EQ(harness.property(QStringLiteral("callout"), "visible").toBool(), !c.rows.isEmpty());
+            EXPECT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/permissions-callout-") +
+                                        QLatin1String(c.name) + u'-' + QLatin1String(look.name) + u".png"));
+            EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+        }
+    }
 }
 
 } // namespace

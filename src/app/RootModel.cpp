@@ -1,0 +1,59 @@
+#include "app/RootModel.h"
+
+#include "app/AppState.h"
+#include "app/FeatureScreens.h"
+#include "app/ShellRules.h"
+#include "overview/StatusStore.h"
+
+RootModel::RootModel(QObject* parent) : QObject(parent) {}
+
+void RootModel::setApp(AppState* app)
+{
+    if (app == m_app)
+        return;
+    for (const auto& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_app = app;
+    if (m_app) {
+        for (auto signal : {&AppState::featureChanged, &AppState::engineChanged, &AppState::setupPhaseChanged,
+                            &AppState::accessChanged})
+            m_connections << connect(m_app, signal, this, &RootModel::changed);
+    }
+    Q_EMIT changed();
+}
+
+bool RootModel::showsOnboarding() const
+{
+    return m_app && m_app->showsFullDiskAccessOnboarding();
+}
+
+bool RootModel::showsSetup() const
+{
+    return m_app && !m_app->isZiveInstalled();
+}
+
+QString RootModel::feature() const
+{
+    return m_app ? m_app->featureName() : QString();
+}
+
+QString RootModel::title() const
+{
+    return m_app ? ::title(m_app->feature()) : QString();
+}
+
+QString RootModel::subtitle() const
+{
+    return m_app ? ShellRules::subtitle(m_app->feature(), m_app->status()->status()) : QString();
+}
+
+QUrl RootModel::screen() const
+{
+    return m_app ? FeatureScreens::screen(m_app->feature()) : QUrl();
+}
+
+QObject* RootModel::store() const
+{
+    return m_app ? m_app->storeFor(m_app->featureName()) : nullptr;
+}

@@ -1,0 +1,133 @@
+#include "app/WindowDirector.h"
+
+#include "app/AppState.h"
+#include "app/HelpRouter.h"
+
+#include <QEventLoop>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <cstdio>
+
+WindowDirector::WindowDirector(QQmlEngine& engine, AppState& app, QObject* parent)
+    : QObject(parent), m_engine(engine), m_app(app)
+{
+    connect(&m_app, &AppState::settingsWindowRequested, this, &WindowDirector::openSettings);
+}
+
+WindowDirector::~WindowDirector()
+{
+    for (const auto& window : std::as_const(m_windows))
+        delete window.data();
+}
+
+QQuickWindow* WindowDirector::window(const QString& identifier) const
+{
+    return m_windows.value(identifier).data();
+}
+
+QQuickWindow* WindowDirector::make(const QString& identifier, const QUrl& url, const QVariantMap& properties)
+{
+    if (QQuickWindow* made = window(identifier))
+        return made;
+    QQmlComponent component(&m_engine, url);
+    if (!component.isReady()) {
+        std::fputs(qPrintable(QStringLiteral("Larkspan: could not make the window %1: %2\n")
+                                  .arg(identifier, component.errorString())),
+                   stderr);
+        return nullptr;
+    }
+    QObject* object = component.createWithInitialProperties(properties);
+    auto* made = qobject_cast<QQuickWindow*>(object);
+    if (!made) {
+        std::fputs(qPrintable(QStringLiteral("Larkspan: could not make the window %1: %2\n")
+                                  .arg(identifier, component.errorString())),
+                   stderr);
+        delete object;
+        return nullptr;
+    }
+    m_windows.insert(identifier, made);
+    return made;
+}
+
+void WindowDirector::present(QQuickWindow* window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+QQuickWindow* WindowDirector::openMain()
+{
+    QQuickWindow* main = make(QStringLiteral("main"), QUrl(QStringLiteral("qrc:/Larkspan/App/Main.qml")),
+                              {{QStringLiteral("app"), QVariant::fromValue(&m_app)},
+                               {QStringLiteral("windows"), QVariant::fromValue<QObject*>(this)}});
+    present(main);
+    return main;
+}
+
+void WindowDirector::openSettings()
+{
+    present(make(QStringLiteral("settings"), QUrl(QStringLiteral("qrc:/Larkspan/App/SettingsWindow.qml")),
+                 {{QStringLiteral("app"), QVariant::fromValue(&m_app)}}));
+}
+
+void WindowDirector::openHelp(const QString& topicName)
+{
+    if (const std::optional<HelpTopic> topic = helpTopicFromString(topicName))
+        HelpRouter::shared().setTopic(*topic);
+    present(make(QStringLiteral("help"), QUrl(QStringLiteral("qrc:/Larkspan/App/HelpWindow.qml")),
+                 {{QStringLiteral("router"), QVariant::fromValue<QObject*>(&HelpRouter::shared())}}));
+}
+
+void WindowDirector::openAbout()
+{
+    present(make(QStringLiteral("about"), QUrl(QStringLiteral("qrc:/Larkspan/App/AboutWindow.qml")), {}));
+}
+
+void WindowDirector::openPanel(QRect iconGeometry)
+{
+    QQuickWindow* panel = make(QStringLiteral("panel"), QUrl(QStringLiteral("qrc:/Larkspan/App/MenuBarHUD.qml")),
+                               {{QStringLiteral("app"), QVariant::fromValue(&m_app)}});
+    if (!panel)
+        return;
+    // Below the icon, kept on its screen.
+    QPoint place = iconGeometry.isValid() ? iconGeometry.bottomLeft() + QPoint(0, 4) : QPoint(40, 40);
+    if (QScreen* screen = panel->screen()) {
+        const QRect area = screen->availableGeometry();
+        place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - panel->width())));
+        place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - panel->height())));
+    }
+    panel->setPosition(place);
+    present(panel);
+}
+
+std::optional<QString> WindowDirector::askPassword(const QString& reason)
+{
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Larkspan/App/AdminPasswordDialog.qml")));
+    if (!component.isReady())
+        return std::nullopt;
+    std::unique_ptr<QObject> dialog(component.createWithInitialProperties({{QStringLiteral("reason"), reason}}));
+    auto* window = qobject_cast<QQuickWindow*>(dialog.get());
+    if (!window)
+        return std::nullopt;
+    QEventLoop loop;
+    std::optional<QString> answer;
+    connect(window, SIGNAL(answered(bool)), &loop, SLOT(quit()));
+    connect(window, &QWindow::visibleChanged, &loop, [&loop, window] {
+        if (!window->isVisible())
+            loop.quit();
+    });
+    present(window);
+    loop.exec();
+    if (window->property("accepted").toBool()) {
+        answer = window->property("password").toString();
+    }
+    // The typed text lives only until it is handed to sudo's pipe.
+    QMetaObject::invokeMethod(window, "clear");
+    return answer;
+}
