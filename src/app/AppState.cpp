@@ -1,5 +1,7 @@
 #include "app/AppState.h"
 
+#include "platform/ProcessWaitPool.h"
+
 #include "app/HelpRouter.h"
 #include "app/LegacyMigration.h"
 #include "app/ShellCopy.h"
@@ -41,12 +43,12 @@ namespace {
 
 constexpr auto kInstallTimeout = std::chrono::seconds(900);
 
-// Blocking work leaves the GUI thread here. Child-process waits move to the
-// shared process-wait pool once it exists: switch this one place.
+// Engine look-ups and installs wait on child processes: they leave the GUI
+// thread for the pool of such waits, so a hung engine never starves a scan.
 template <typename Function>
 auto offGuiThread(Function&& function)
 {
-    return QtConcurrent::run(QThreadPool::globalInstance(), std::forward<Function>(function));
+    return QtConcurrent::run(ProcessWaitPool::pool(), std::forward<Function>(function));
 }
 
 QFuture<void> finished()
@@ -384,12 +386,13 @@ void AppState::observeActivation()
 void AppState::installStoreCallbacks()
 {
     QPointer<AppState> self(this);
-    m_clean->onDidClean = [self]() -> QFuture<void> {
+    m_clean->onDidClean = [self] {
         if (!self)
-            return finished();
-        return self->m_history->load()
-            .then(self.data(), [self] { return self ? self->checkStorageHealth(CheckReason::afterClean) : finished(); })
-            .unwrap();
+            return;
+        self->m_history->load().then(self.data(), [self] {
+            if (self)
+                self->checkStorageHealth(CheckReason::afterClean);
+        });
     };
     m_duplicates->onDidMove = [self]() -> QFuture<void> { return self ? self->m_history->load() : finished(); };
 }

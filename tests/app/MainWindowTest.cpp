@@ -18,6 +18,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
 
 namespace {
 
