@@ -85,7 +85,8 @@ QString updateLine(const std::optional<QDateTime>& lastUpdate, const QDateTime& 
 {
     if (!lastUpdate)
         return {};
-    return QStringLiteral("Updated ") + TimeFormat::ago(lastUpdate, now);
+    // A sample stored within the same instant never reads as in the future.
+    return QStringLiteral("Updated ") + TimeFormat::ago(std::min(*lastUpdate, now), now);
 }
 
 QVariantList alertBanners(const ZiveStatus& status)

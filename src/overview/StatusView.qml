@@ -72,13 +72,20 @@ D.Screen {
         diameter: 62
     }
 
-    Text {
-        objectName: "updateLine"
-        visible: text !== ""
+    // The line's strip stays before the first sample too, so the cards
+    // never slide under the refresh button.
+    Item {
+        Layout.fillWidth: true
         Layout.rightMargin: refreshButton.width + 8
-        text: screenModel.updateLine
-        font: D.Fonts.qelCaption
-        color: D.Palette.textSecond
+        implicitHeight: updateLine.implicitHeight
+        Text {
+            id: updateLine
+            objectName: "updateLine"
+            visible: text !== ""
+            text: screenModel.updateLine
+            font: D.Fonts.qelCaption
+            color: D.Palette.textSecond
+        }
     }
 
     Column {

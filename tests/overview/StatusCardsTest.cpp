@@ -69,6 +69,7 @@ TEST(StatusCardsScreen, BannersOnePerAlertInOrderWithTheThresholdCut)
     EXPECT_EQ(updateLine(std::nullopt, QDateTime::currentDateTime()), QString());
     const QDateTime now = QDateTime::currentDateTime();
     EXPECT_TRUE(updateLine(now.addSecs(-5), now).startsWith("Updated "));
+    EXPECT_EQ(updateLine(now.addMSecs(3), now), updateLine(now, now)); // never "in 0 sec."
 }
 
 TEST(StatusCardsScreen, ProcessesStableSortEightRowsAndStrictThreshold)
