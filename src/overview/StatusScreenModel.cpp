@@ -3,7 +3,10 @@
 #include "platform/SystemMonitor.h"
 #include "system/LarkspanRuntime.h"
 
-StatusScreenModel::StatusScreenModel(QObject* parent) : QObject(parent) {}
+StatusScreenModel::StatusScreenModel(QObject* parent) : QObject(parent)
+{
+    rebuild();
+}
 
 void StatusScreenModel::setStore(StatusStore* store)
 {
@@ -20,11 +23,44 @@ void StatusScreenModel::setStore(StatusStore* store)
                             &StatusStore::errorMessageChanged, &StatusStore::isRefreshingChanged,
                             &StatusStore::cpuHistoryChanged, &StatusStore::memoryHistoryChanged,
                             &StatusStore::readHistoryChanged, &StatusStore::writeHistoryChanged})
-            m_connections << connect(store, signal, this, &StatusScreenModel::changed);
+            m_connections << connect(store, signal, this, &StatusScreenModel::scheduleRebuild);
         if (m_complete)
             store->start();
     }
     Q_EMIT storeChanged();
+    rebuild();
+}
+
+void StatusScreenModel::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(this, &StatusScreenModel::rebuild, Qt::QueuedConnection);
+}
+
+void StatusScreenModel::rebuild()
+{
+    m_rebuildPending = false;
+    const ZiveStatus& status = sample();
+    const QList<double> none;
+    const QList<double> zeros(StatusStore::emptyNetworkHistoryLength, 0.0);
+    Values values;
+    // The failure card only while no sample was ever stored; a sample with a
+    // failed poll after it still shows the content.
+    if (m_store && !m_store->status() && m_store->errorMessage())
+        values.phase = LoadPhase::failed(*m_store->errorMessage());
+    values.updateLine = m_store ? StatusCards::updateLine(m_store->lastUpdate(), m_now()) : QString();
+    values.alerts = StatusCards::alertBanners(status);
+    values.cpu = StatusCards::cpuCard(status, m_store ? m_store->cpuHistory() : none);
+    values.memory = StatusCards::memoryCard(status, m_store ? m_store->memoryHistory() : none);
+    values.storage = StatusCards::storageCard(status);
+    values.network = StatusCards::networkCard(
+        status, m_store ? m_store->networkHistory(StatusStore::NetworkDirection::received) : zeros,
+        m_store ? m_store->networkHistory(StatusStore::NetworkDirection::sent) : zeros);
+    values.power = StatusCards::powerCard(status);
+    values.processRows = StatusCards::processRows(status, m_metric);
+    m_values = std::move(values);
     Q_EMIT changed();
 }
 
@@ -43,51 +79,23 @@ const ZiveStatus& StatusScreenModel::sample() const
     return m_store && m_store->status() ? *m_store->status() : empty;
 }
 
-LoadPhase StatusScreenModel::phase() const
-{
-    // The failure card only while no sample was ever stored; a sample with a
-    // failed poll after it still shows the content.
-    if (m_store && !m_store->status() && m_store->errorMessage())
-        return LoadPhase::failed(*m_store->errorMessage());
-    return LoadPhase::ready();
-}
-
-QString StatusScreenModel::updateLine() const
-{
-    return m_store ? StatusCards::updateLine(m_store->lastUpdate(), m_now()) : QString();
-}
-
-QVariantList StatusScreenModel::alerts() const { return StatusCards::alertBanners(sample()); }
-
-QVariantMap StatusScreenModel::cpuCard() const
-{
-    return StatusCards::cpuCard(sample(), m_store ? m_store->cpuHistory() : QList<double>());
-}
-
-QVariantMap StatusScreenModel::memoryCard() const
-{
-    return StatusCards::memoryCard(sample(), m_store ? m_store->memoryHistory() : QList<double>());
-}
-
-QVariantMap StatusScreenModel::storageCard() const { return StatusCards::storageCard(sample()); }
-
-QVariantMap StatusScreenModel::networkCard() const
-{
-    const QList<double> zeros(StatusStore::emptyNetworkHistoryLength, 0.0);
-    return StatusCards::networkCard(
-        sample(), m_store ? m_store->networkHistory(StatusStore::NetworkDirection::received) : zeros,
-        m_store ? m_store->networkHistory(StatusStore::NetworkDirection::sent) : zeros);
-}
-
-QVariantMap StatusScreenModel::powerCard() const { return StatusCards::powerCard(sample()); }
-
-QVariantList StatusScreenModel::processRows() const { return StatusCards::processRows(sample(), m_metric); }
+LoadPhase StatusScreenModel::phase() const { return m_values.phase; }
+QString StatusScreenModel::updateLine() const { return m_values.updateLine; }
+QVariantList StatusScreenModel::alerts() const { return m_values.alerts; }
+QVariantMap StatusScreenModel::cpuCard() const { return m_values.cpu; }
+QVariantMap StatusScreenModel::memoryCard() const { return m_values.memory; }
+QVariantMap StatusScreenModel::storageCard() const { return m_values.storage; }
+QVariantMap StatusScreenModel::networkCard() const { return m_values.network; }
+QVariantMap StatusScreenModel::powerCard() const { return m_values.power; }
+QVariantList StatusScreenModel::processRows() const { return m_values.processRows; }
 
 void StatusScreenModel::setProcessMetric(StatusCards::ProcessMetric metric)
 {
     if (m_metric == metric)
         return;
     m_metric = metric;
+    // Re-sorted and re-coloured at once, without a poll.
+    m_values.processRows = StatusCards::processRows(sample(), m_metric);
     Q_EMIT changed();
 }
 

@@ -77,6 +77,20 @@ Q_SIGNALS:
 
 private:
     const ZiveStatus& sample() const;
+    // Works every value out once per publication of the store; several
+    // signals of one poll make one rebuild.
+    void scheduleRebuild();
+    void rebuild();
+
+    struct Values {
+        LoadPhase phase = LoadPhase::ready();
+        QString updateLine;
+        QVariantList alerts;
+        QVariantMap cpu, memory, storage, network, power;
+        QVariantList processRows;
+    };
+    Values m_values;
+    bool m_rebuildPending = false;
 
     QPointer<StatusStore> m_store;
     QList<QMetaObject::Connection> m_connections;

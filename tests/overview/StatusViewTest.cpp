@@ -216,6 +216,32 @@ TEST_F(StatusViewTest, PickerResortsWithoutAPoll)
     EXPECT_EQ(figure->property("text").toString(), QStringLiteral("6.4%"));
 }
 
+// The engine's worst: thousands of processes and disks, empty names,
+// negative, huge and non-finite figures. The screen draws without a warning.
+TEST_F(StatusViewTest, DrawsBadFiguresWithoutWarnings)
+{
+    ZiveStatus status;
+    for (int i = 0; i < 5000; ++i)
+        status.topProcesses.append({.pid = i, .name = QString(), .cpu = i % 2 ? -1e300 : NAN, .memory = INFINITY});
+    for (int i = 0; i < 200; ++i) {
+        status.disks.append({.mount = QStringLiteral("/Volumes/D%1").arg(i), .used = ~0ull, .total = 1,
+                             .usedPercent = -INFINITY});
+    }
+    status.cpu = {.usage = NAN, .perCore = {1e308, -5, NAN}, .load1 = INFINITY, .logicalCpu = -3,
+                  .pCoreCount = -1};
+    status.memory = {.used = ~0ull, .total = 0, .usedPercent = 1e300, .pressure = QStringLiteral("\n")};
+    status.networkHistory = {{-INFINITY, NAN, 1e300}, {}};
+    status.batteries = {{.percent = NAN, .status = QStringLiteral("  "), .capacity = -7}};
+    status.thermal = {.cpuTemp = 1e300, .fanSpeed = -20, .fanCount = 3, .systemPower = INFINITY};
+    status.processAlerts = {{.pid = -1, .name = QStringLiteral("<i>x"), .threshold = -INFINITY}};
+    engine->set(status);
+    ASSERT_TRUE(load()) << harness.warnings().join('\n').toStdString();
+    waitIdle();
+    EXPECT_EQ(count("processRows"), 8);
+    EXPECT_EQ(count("alertBanners"), 1);
+    EXPECT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/status-bad-figures.png")));
+}
+
 // A new screen starts at CPU again, whatever the last one showed.
 TEST_F(StatusViewTest, MetricIsTheScreensOwnState)
 {
