@@ -69,7 +69,8 @@ TEST(StatusCardsScreen, BannersOnePerAlertInOrderWithTheThresholdCut)
     EXPECT_EQ(updateLine(std::nullopt, QDateTime::currentDateTime()), QString());
     const QDateTime now = QDateTime::currentDateTime();
     EXPECT_TRUE(updateLine(now.addSecs(-5), now).startsWith("Updated "));
-    EXPECT_EQ(updateLine(now.addMSecs(3), now), updateLine(now, now)); // never "in 0 sec."
+    // A clock a moment behind the stored time reads as the same instant.
+    EXPECT_EQ(updateLine(now.addMSecs(1500), now), updateLine(now, now));
 }
 
 TEST(StatusCardsScreen, ProcessesStableSortEightRowsAndStrictThreshold)
