@@ -19,6 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
 
 namespace {
 

@@ -26,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
 
 namespace {
 
