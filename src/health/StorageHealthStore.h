@@ -1,6 +1,7 @@
 #pragma once
 
 #include "health/DriveHealthModel.h"
+#include "health/StorageHealthFiles.h"
 
 #include <QFuture>
 #include <QList>
@@ -18,11 +19,6 @@ struct StorageHealthProbes {
     static StorageHealthProbes idle();
 };
 
-// Where the storage-alert settings and the ledger live.
-struct StorageHealthFiles {
-    QString directory;
-    static StorageHealthFiles temporary();
-};
 
 // The drive-health store. This is its least form: it keeps the coalescing
 // state the application state drives, counts the checks asked of it and
