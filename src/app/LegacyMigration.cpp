@@ -1,6 +1,6 @@
 #include "app/LegacyMigration.h"
 
-#include "platform/AppIdentity.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/Preferences.h"
 #include "system/PropertyList.h"
 
@@ -124,7 +124,7 @@ QString earlierDataFolder(const QString& home)
 
 QString dataFolder(const QString& home)
 {
-    return QDir::cleanPath(home) + kSupport + QLatin1Char('/') + AppIdentity::name();
+    return QDir::cleanPath(home) + kSupport + QLatin1Char('/') + ProgramIdentity::name();
 }
 
 QString earlierPreferencesFile(const QString& home)
@@ -135,7 +135,7 @@ QString earlierPreferencesFile(const QString& home)
 
 QString ownPreferencesFile(const QString& home)
 {
-    return QDir::cleanPath(home) + kPreferences + QLatin1Char('/') + AppIdentity::bundleIdentifier() +
+    return QDir::cleanPath(home) + kPreferences + QLatin1Char('/') + ProgramIdentity::bundleIdentifier() +
            QStringLiteral(".plist");
 }
 
