@@ -35,21 +35,6 @@ Input check(QList<VolumeReading> volumes, AlertLedger ledger = {}, QDateTime now
     return input;
 }
 
-AlertSettings watching(std::initializer_list<const char*> ids, AlertSettings settings = alertsOn())
-{
-    for (const char* id : ids)
-        settings.volumes[VolumeID{id}] = VolumeRule{true, {15, 10}, {5, 3}};
-    return settings;
-}
-
-QList<AlertKey> keys(const QList<Delivery>& deliveries)
-{
-    QList<AlertKey> result;
-    for (const Delivery& delivery : deliveries)
-        result.append(delivery.key);
-    return result;
-}
-
 // ---- Lines ----
 
 TEST(StorageHealthLines, ThresholdLinesByTable)
