@@ -1,7 +1,6 @@
 #include "health/StorageHealthStore.h"
 
 #include <QPromise>
-#include <QTemporaryDir>
 
 StorageHealthProbes StorageHealthProbes::live()
 {
@@ -11,13 +10,6 @@ StorageHealthProbes StorageHealthProbes::live()
 StorageHealthProbes StorageHealthProbes::idle()
 {
     return StorageHealthProbes{false};
-}
-
-StorageHealthFiles StorageHealthFiles::temporary()
-{
-    QTemporaryDir folder;
-    folder.setAutoRemove(false);
-    return StorageHealthFiles{folder.isValid() ? folder.path() : QString()};
 }
 
 StorageHealthStore::StorageHealthStore(StorageHealthProbes probes, StorageHealthFiles files, QObject* parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/Feature.h"
-#include "app/shell/HelpTopic.h"
+#include "health/DriveHealthModel.h"
+#include "health/StorageHealthFiles.h"
 
 #include <QFuture>
 #include <QList>
@@ -12,36 +12,6 @@
 #include <optional>
 #include <variant>
 
-// Why a storage-health check runs.
-enum class CheckReason { launch, timer, mount, unmount, wake, powerChanged, afterClean, settingsChanged, userRequested };
-
-enum class StorageLevel { ok, low, critical };
-
-// The free-space thresholds that apply to a watched volume.
-struct ResolvedThresholds {
-    double lowBytes = 0;
-    double criticalBytes = 0;
-    bool operator==(const ResolvedThresholds&) const = default;
-};
-
-// One volume as the drive-health readings see it.
-struct VolumeRow {
-    QString name;
-    std::optional<ResolvedThresholds> thresholds; // present for a volume storage alerts watch
-    StorageLevel level = StorageLevel::ok;
-    bool operator==(const VolumeRow&) const = default;
-};
-
-struct DriveHealthSnapshot {
-    QList<VolumeRow> volumes;
-    bool operator==(const DriveHealthSnapshot&) const = default;
-};
-
-// Where a notification action or a screen asks to go.
-struct StorageHealthRoute {
-    std::variant<Feature, HelpTopic> target;
-};
-
 // The real readers and senders, or ones that read and send nothing.
 struct StorageHealthProbes {
     bool reads = false;
@@ -49,11 +19,6 @@ struct StorageHealthProbes {
     static StorageHealthProbes idle();
 };
 
-// Where the storage-alert settings and the ledger live.
-struct StorageHealthFiles {
-    QString directory;
-    static StorageHealthFiles temporary();
-};
 
 // The drive-health store. This is its least form: it keeps the coalescing
 // state the application state drives, counts the checks asked of it and

@@ -3,11 +3,15 @@
 #include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
 #include "platform/GuiThread.h"
+#include "platform/DiskInventory.h"
 #include "system/LarkspanRuntime.h"
+#include "system/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <optional>
@@ -48,6 +52,16 @@ namespace HealthReadRunner {
 
 namespace {
 
+const QString kDiskutil = QStringLiteral("/usr/sbin/diskutil");
+const QString kLsblk = QStringLiteral("/usr/bin/lsblk");
+const QString kSmartctl = QStringLiteral("/usr/sbin/smartctl");
+
+bool isTool(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
 constexpr std::chrono::milliseconds kKillGrace{1000};
 constexpr std::chrono::milliseconds kOutputDrain{2000};
 
@@ -65,7 +79,7 @@ struct Tool {
 
 Tool toolFor(const DiskutilQuery& query)
 {
-    const QString diskutil = QStringLiteral("/usr/sbin/diskutil");
+    const QString diskutil = kDiskutil;
     if (const auto* info = std::get_if<DiskutilQuery::Info>(&query.value))
         return {diskutil, {QStringLiteral("info"), QStringLiteral("-plist"), info->disk.name}};
     return {diskutil, {QStringLiteral("list"), QStringLiteral("-plist"), QStringLiteral("physical")}};
@@ -82,6 +96,66 @@ Reading read(const QString& fixtureName, const Tool& tool)
     return launch(tool.executable, tool.arguments);
 }
 
+
+// The drive's overall health as the SMART tool judges it: "Verified" or
+// "Failing", none when the tool is missing or gives no verdict. Its exit
+// status carries flags (a failing drive sets one), so the verdict is read
+// from the JSON whatever the status.
+std::optional<QString> smartVerdict(const QString& device)
+{
+    if (LarkspanRuntime::isRunningUnitTests() || !isTool(kSmartctl))
+        return std::nullopt;
+    ChildProcess::Request request;
+    request.program = kSmartctl;
+    request.arguments = {QStringLiteral("-H"), QStringLiteral("-j"), QStringLiteral("/dev/") + device};
+    request.timeout = std::chrono::seconds(10);
+    request.killGrace = kKillGrace;
+    request.finalDrain = kOutputDrain;
+    const ChildProcess::Result result = ChildProcess::run(request);
+    if (!result.launched || result.timedOut || result.crashed)
+        return std::nullopt;
+    const QJsonValue passed =
+        QJsonDocument::fromJson(result.standardOutput).object().value(QStringLiteral("smart_status")).toObject().value(
+            QStringLiteral("passed"));
+    if (!passed.isBool())
+        return std::nullopt;
+    return passed.toBool() ? QStringLiteral("Verified") : QStringLiteral("Failing");
+}
+
+// Where the disk utility does not exist, the same property lists from this
+// machine's disk inventory.
+Reading inventoryAnswer(const DiskutilQuery& query)
+{
+    const Reading listing = launch(kLsblk, DiskInventory::lsblkArguments());
+    if (!listing)
+        return listing;
+    const QList<DiskInventory::Disk> disks = DiskInventory::fromLsblk(listing.value());
+    const auto* info = std::get_if<DiskutilQuery::Info>(&query.value);
+    if (!info) {
+        QVariantList names;
+        for (const DiskInventory::Disk& disk : disks)
+            names.append(disk.name);
+        return PropertyList::toXml(QVariantMap{{QStringLiteral("WholeDisks"), names}});
+    }
+    for (const DiskInventory::Disk& disk : disks) {
+        if (disk.name != info->disk.name)
+            continue;
+        QVariantMap map;
+        if (!disk.model.isEmpty())
+            map.insert(QStringLiteral("MediaName"), disk.model);
+        if (!disk.transport.isEmpty())
+            map.insert(QStringLiteral("BusProtocol"), disk.transport.toUpper());
+        map.insert(QStringLiteral("TotalSize"), disk.size);
+        map.insert(QStringLiteral("Internal"), disk.isInternal());
+        if (const std::optional<QString> verdict = smartVerdict(disk.device))
+            map.insert(QStringLiteral("SMARTStatus"), *verdict);
+        return PropertyList::toXml(map);
+    }
+    // As the disk utility answers for a disk it does not know.
+    HealthReadError e = error(HealthReadError::Kind::Exited);
+    e.status = 1;
+    return unexpected(e);
+}
 
 } // namespace
 
@@ -105,6 +179,8 @@ QString fixtureFolder(const QString& fixtureHome)
 
 Reading run(const DiskutilQuery& query)
 {
+    if (!LarkspanRuntime::fixtureHome() && !isTool(kDiskutil))
+        return inventoryAnswer(query);
     return read(fixtureFileName(query), toolFor(query));
 }
 

@@ -1,4 +1,5 @@
 #include "system/HealthReadRunner.h"
+#include "system/PropertyList.h"
 
 #include "ToolScripts.h"
 #include "platform/GuiThread.h"
@@ -122,9 +123,22 @@ TEST_F(HealthReadRunnerRealTest, ReturnsTheToolsOutputOrItsFailure)
     EXPECT_EQ(exited.error().kind, Kind::Exited);
     EXPECT_EQ(exited.error().status, 1);
 
-    // The disk utility does not exist here: the real route is unavailable.
-    EXPECT_EQ(kindOf(inBackground([] { return HealthReadRunner::run(DiskutilQuery::listPhysical()); })),
-              Kind::Unavailable);
+    // The disk utility does not exist here: the same property lists come from
+    // this machine's disk inventory.
+    const auto listed = inBackground([] { return HealthReadRunner::run(DiskutilQuery::listPhysical()); });
+    ASSERT_TRUE(listed);
+    const QVariantList names = PropertyList::parse(*listed).toMap().value(QStringLiteral("WholeDisks")).toList();
+    for (const QVariant& name : names) {
+        EXPECT_TRUE(name.toString().startsWith(QLatin1String("disk"))) << name.toString().toStdString();
+        const auto info = inBackground([&] { return HealthReadRunner::run(DiskutilQuery::info(name.toString())); });
+        ASSERT_TRUE(info);
+        const QVariantMap map = PropertyList::parse(*info).toMap();
+        EXPECT_TRUE(map.contains(QStringLiteral("TotalSize")));
+        EXPECT_TRUE(map.contains(QStringLiteral("Internal")));
+    }
+    const auto unknown = inBackground([] { return HealthReadRunner::run(DiskutilQuery::info(QStringLiteral("disk999999"))); });
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().kind, Kind::Exited);
 }
 
 TEST_F(HealthReadRunnerRealTest, StopsAHangingToolAtTheDeadline)

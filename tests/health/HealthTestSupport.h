@@ -1,0 +1,31 @@
+#pragma once
+
+#include "health/DriveHealthModel.h"
+
+#include <ostream>
+
+inline void PrintTo(const AlertKey& key, std::ostream* out)
+{
+    *out << key.requestIdentifier().toStdString();
+}
+
+// A fixed origin for the drive-health tests: 2025-03-01 00:00:00 UTC.
+inline QDateTime moment(qint64 seconds = 0)
+{
+    return QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::UTC).addSecs(seconds);
+}
+
+inline constexpr qint64 GB = 1'000'000'000;
+
+inline VolumeReading volume(const QString& id, qint64 capacity, qint64 free, bool startup = false,
+                            const QString& name = QString())
+{
+    return VolumeReading{VolumeID{id}, name.isEmpty() ? id : name, startup, capacity, free};
+}
+
+inline DriveReading drive(const QString& model, SmartStatus smart, bool internal = true, qint64 capacity = 512 * GB,
+                          const QString& disk = QStringLiteral("disk0"), const QString& bus = QStringLiteral("PCI"))
+{
+    return DriveReading{DriveID{model + QLatin1Char('|') + bus + QLatin1Char('|') + QString::number(capacity)},
+                        WholeDisk{disk}, model, internal, bus, capacity, smart};
+}
