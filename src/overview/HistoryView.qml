@@ -21,6 +21,8 @@ D.Screen {
     // 1. The summary tiles.
     RowLayout {
         objectName: "tiles"
+        // A failed load shows its failure alone.
+        visible: !view.phase.failed
         Layout.fillWidth: true
         spacing: 14
 
@@ -80,6 +82,8 @@ D.Screen {
 
     // 2. Sessions on the left; the chart above the deletions on the right.
     RowLayout {
+        objectName: "cards"
+        visible: !view.phase.failed
         Layout.fillWidth: true
         spacing: 14
 

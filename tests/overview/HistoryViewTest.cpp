@@ -212,6 +212,8 @@ TEST_F(HistoryViewTest, RendersEmptyLoadedAndFailedInBothAppearances)
             EXPECT_EQ(item(harness, s("failureMessage"))->property("text").toString(),
                       s("The cleanup engine took too long and was stopped."));
             EXPECT_FALSE(item(harness, s("failureDetails"))->isVisible());
+            EXPECT_FALSE(item(harness, s("tiles"))->isVisible());
+            EXPECT_FALSE(item(harness, s("cards"))->isVisible());
             harness.savePng(renderDirectory() + "/history-failed" + suffix + ".png");
             // Try Again loads once more.
             setup.engine = richHistory(2, 1);
