@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -419,6 +420,16 @@ TEST(HistoryStoreTest, StandInEngineAnswersAndEachFailureBranch)
         EXPECT_EQ(store.phase(), LoadPhase::failed(s("The cleanup engine took too long and was stopped.")));
     }
     {
+        // An engine that cannot be started.
+        engine.cli.setOverridePath(
+            StandInEngine::writeScript(engine.prefix.path() + "/broken/mo", "#!/nonexistent/interpreter\n"));
+        HistoryStore store(engine.system());
+        ASSERT_TRUE(finish(store.load()));
+        ASSERT_TRUE(store.phase().isFailed());
+        EXPECT_TRUE(store.phase().message().startsWith(s("Couldn\u2019t start the cleanup engine")))
+            << store.phase().message().toStdString();
+    }
+    {
         engine.cli.setOverridePath(std::nullopt);
         ScopedEnv shell("SHELL", "/nonexistent/shell");
         HistoryStore store(engine.system());
@@ -458,6 +469,30 @@ TEST(HistoryStoreTest, ASlowEarlierLoadNeverOverwritesALaterOne)
     for (const QStringList& step : published)
         EXPECT_FALSE(step.contains("stale"));
     EXPECT_EQ(store.phase(), LoadPhase::ready());
+}
+
+} // namespace
+
+namespace {
+
+// The demo home's own records read back as History shows them.
+TEST(HistoryStoreTest, TheDemoHomesRecordsLoadInFixtureMode)
+{
+    Fake fake;
+    fake.fixture = true;
+    ASSERT_EQ(QProcess::execute(s("/bin/bash"), {TestEnvironment::sourceDir() + "/tools/demo-home/history-records.sh",
+                                                 fake.home.path()}),
+              0);
+    HistoryStore store(fake.system());
+    ASSERT_TRUE(finish(store.load()));
+    EXPECT_EQ(store.phase(), LoadPhase::ready());
+    EXPECT_EQ(fake.engineRuns, 0);
+    EXPECT_EQ(commands(store.history().sessions),
+              (QStringList{"empty-trash", "clean", "Reset permissions for Example", "duplicates"}));
+    const Session& moved = store.history().sessions.at(3);
+    EXPECT_EQ(moved.actions.trashed, 2);
+    EXPECT_EQ(moved.groups, 1);
+    EXPECT_EQ(store.history().deletions.size(), 10);
 }
 
 } // namespace
