@@ -9,6 +9,7 @@ QUrl screen(Feature feature)
     switch (feature) {
     case Feature::status: return QUrl(QStringLiteral("qrc:/Larkspan/Overview/StatusView.qml"));
     case Feature::clean: return QUrl(QStringLiteral("qrc:/Larkspan/Junk/CleanView.qml"));
+    case Feature::history: return QUrl(QStringLiteral("qrc:/Larkspan/Overview/HistoryView.qml"));
     default:
         return {};
     }

@@ -3,6 +3,9 @@
 #include "design/formats/ByteFormat.h"
 #include "design/formats/TimeFormat.h"
 
+#include <algorithm>
+#include <limits>
+
 ZiveHistory::Logs ZiveHistory::Logs::fromJson(const LenientJson& json)
 {
     return {.operations = json.text("operations"), .deletions = json.text("deletions")};
@@ -28,7 +31,7 @@ QString ZiveHistory::Session::id() const
 
 double ZiveHistory::Session::bytes() const
 {
-    return ByteFormat::parse(size).value_or(0);
+    return exactBytes.value_or(ByteFormat::parse(size).value_or(0));
 }
 
 ZiveHistory::Session ZiveHistory::Session::fromJson(const LenientJson& json)
@@ -137,4 +140,35 @@ qint64 ZiveHistory::appsUninstalled() const
             ++count;
     }
     return count;
+}
+
+namespace {
+
+template <typename Item>
+void sortByDate(QList<Item>& items, QString Item::*dateText)
+{
+    // Dates read once; undated items count as the most distant past.
+    QList<std::pair<qint64, Item>> keyed;
+    keyed.reserve(items.size());
+    for (Item& item : items) {
+        const std::optional<QDateTime> date = TimeFormat::parse(item.*dateText);
+        keyed.append({date ? date->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), std::move(item)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    items.clear();
+    for (auto& entry : keyed)
+        items.append(std::move(entry.second));
+}
+
+} // namespace
+
+void ZiveHistory::sortNewestFirst(QList<Session>& sessions)
+{
+    sortByDate(sessions, &Session::startedAt);
+}
+
+void ZiveHistory::sortNewestFirst(QList<Deletion>& deletions)
+{
+    sortByDate(deletions, &Deletion::timestamp);
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The engine's operations history: where its logs are, its past sessions and
 // its single deletions, with the totals the History screen shows.
 struct ZiveHistory {
@@ -41,10 +43,15 @@ struct ZiveHistory {
         Actions actions;
         qint64 groups = 0;
         double listedBytes = 0;
+        // The exact freed amount of a session built from one of the program's
+        // own records; the size text rounds it to one decimal of a decimal
+        // unit, which reads back in binary units as several percent more.
+        std::optional<double> exactBytes;
 
         // "clean-2024-05-01 10:00:00-3-1.5GB"
         QString id() const;
-        // The freed amount in bytes; 0 when the size text does not read.
+        // The freed amount in bytes: the exact amount when known, else what
+        // the size text reads as; 0 when it does not read.
         double bytes() const;
 
         static Session fromJson(const LenientJson& json);
@@ -84,6 +91,11 @@ struct ZiveHistory {
     QList<double> freedPerDay(int days) const;
     QList<double> freedPerDay(int days, const QDateTime& now) const;
     qint64 appsUninstalled() const;
+
+    // Newest first by the date their text reads as (startedAt, timestamp);
+    // stable, so equal dates keep their order; undated ones go last.
+    static void sortNewestFirst(QList<Session>& sessions);
+    static void sortNewestFirst(QList<Deletion>& deletions);
 
     bool operator==(const ZiveHistory&) const = default;
 };

@@ -107,4 +107,6 @@ cat > "$home/Library/Preferences/app.larkspan.Larkspan.verify.plist" <<PLIST
 </dict>
 </plist>
 PLIST
+# What the program itself would have recorded, for History.
+"$(dirname "$0")/history-records.sh" "$home"
 printf 'demo home ready: %s\n' "$home"
