@@ -2,6 +2,7 @@
 
 #include "design/formats/ByteFormat.h"
 #include "leftovers/PrivacyResetHistory.h"
+#include "platform/ProcessWaitPool.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/TildeExpansion.h"
 #include "system/LarkspanRuntime.h"
@@ -277,9 +278,8 @@ QFuture<void> HistoryStore::load()
     QFuture<void> future = done->future();
     QPointer<HistoryStore> self(this);
     const System system = m_system;
-    // The engine may take up to its limit: a long child-process wait (moves to
-    // the process-wait pool when that lands).
-    QtConcurrent::run([system] { return compute(system); })
+    // The engine may take up to its limit: a wait on a child process.
+    QtConcurrent::run(ProcessWaitPool::pool(), [system] { return compute(system); })
         .then(this,
               [self, generation, done](const LoadResult& result) {
                   // A later load has started: its answer is the one to show.
