@@ -104,25 +104,6 @@ Presence presence(const QString& path)
     return {true, st.st_dev, st.st_ino};
 }
 
-// Failure details as the user reads them: the engine's own lines withheld,
-// home folders written "~", blank text dropped.
-std::optional<FailureDetails> customerDetails(const QString& text)
-{
-    static const QRegularExpression macHome(
-        QStringLiteral("(?:/System/Volumes/Data)?/Users/(?!Shared(?:/|$))[^/\\s]+"));
-    QString cleaned = BrandCopy::customerTranscript(text, BrandCopy::logHiddenLine);
-    cleaned.replace(macHome, QStringLiteral("~"));
-    const QString home = QDir::cleanPath(QDir::homePath());
-    if (home.size() > 1) {
-        const QRegularExpression hostHome(QRegularExpression::escape(home) + QStringLiteral("(?=/|\\s|$)"));
-        cleaned.replace(hostHome, QStringLiteral("~"));
-    }
-    cleaned = cleaned.trimmed();
-    if (cleaned.isEmpty())
-        return std::nullopt;
-    return FailureDetails{cleaned};
-}
-
 SystemJunkCleanReport::Row row(const QString& path, double bytes, const QString& mode, const QString& status)
 {
     return {path, bytes, mode, status};
@@ -415,13 +396,15 @@ LoadPhase CleanStore::failurePhase(const ZiveCLIError& error)
     case ZiveCLIError::Kind::commandFailed:
         return LoadPhase::failed(QStringLiteral("The scan failed (exit ") + QString::number(error.result.status)
                                      + QStringLiteral(")."),
-                                 customerDetails(error.result.standardError));
+                                 FailureDetails::customer(error.result.standardError));
     case ZiveCLIError::Kind::decodingFailed:
         return LoadPhase::failed(QStringLiteral("Couldn\u2019t read the scan results."));
     case ZiveCLIError::Kind::notInstalled:
         return LoadPhase::failed(QStringLiteral("The cleanup engine isn\u2019t installed."));
+    case ZiveCLIError::Kind::refusedOnGuiThread:
+        break;
     }
-    return LoadPhase::failed(QStringLiteral("The scan failed."), customerDetails(error.description()));
+    return LoadPhase::failed(QStringLiteral("The scan failed."), FailureDetails::customer(error.description()));
 }
 
 QList<SystemJunkCandidate> CleanStore::artifactCandidates(const QList<ArtifactMeasurement>& measurements,
