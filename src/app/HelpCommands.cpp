@@ -4,6 +4,7 @@
 #include "app/HelpRouter.h"
 #include "app/help/HelpCopy.h"
 #include "app/help/WindowPresenter.h"
+#include "app/settings/SettingsModel.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -30,6 +31,13 @@ HelpCommands::HelpCommands(QQmlEngine& engine, AppState& app, HelpRouter& router
     // The title card's "Show …" button has already selected the screen.
     connect(m_help, &WindowPresenter::created, this, [this](QQuickWindow* window) {
         connect(window, SIGNAL(mainWindowRequested()), this, SLOT(raiseMainWindow()));
+    });
+    connect(m_settings, &WindowPresenter::created, this, [this](QQuickWindow* window) {
+        auto* model = qvariant_cast<SettingsModel*>(window->property("model"));
+        if (!model)
+            return;
+        connect(model, &SettingsModel::showMenuBarHUDChanged, this,
+                [this, model] { Q_EMIT showMenuBarHUDChanged(model->showMenuBarHUD()); });
     });
 }
 

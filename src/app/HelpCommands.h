@@ -45,6 +45,11 @@ public:
     WindowPresenter& settingsWindow() const { return *m_settings; }
     WindowPresenter& aboutWindow() const { return *m_about; }
 
+Q_SIGNALS:
+    // The Settings window's menu-bar switch changed the stored setting; the
+    // menu-bar extra follows it at once.
+    void showMenuBarHUDChanged(bool shown);
+
 public Q_SLOTS:
     // Brings the main window (objectName "mainWindow") forward.
     void raiseMainWindow();

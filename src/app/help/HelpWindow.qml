@@ -64,6 +64,16 @@ Window {
                     Layout.topMargin: 12
                     placeholderText: help.text.searchPrompt
                     font: D.Fonts.system(12.5)
+                    color: D.Palette.text
+                    placeholderTextColor: D.Palette.textTertiary
+                    selectionColor: D.Palette.accent
+                    background: Rectangle {
+                        implicitHeight: 28
+                        radius: 7
+                        color: D.Palette.card
+                        border.width: 1
+                        border.color: search.activeFocus ? D.Palette.accent : D.Palette.stroke
+                    }
                     text: help.query
                     onTextEdited: help.query = text
                 }

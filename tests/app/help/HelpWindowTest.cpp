@@ -18,6 +18,29 @@ Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
 
 namespace {
 
+// Rows made by a Repeater are the list's children as items, not as objects.
+QQuickItem* findItem(QQuickItem* item, const QString& objectName)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+// The offscreen platform reports every raise as unsupported; anything else
+// is a fault of ours.
+QStringList ownWarnings(const QmlHarness& harness)
+{
+    QStringList own = harness.warnings();
+    own.removeIf([](const QString& line) { return line.contains(QLatin1String("does not support raise()")); });
+    return own;
+}
+
 class HelpWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,16 +91,21 @@ TEST_F(HelpWindowTest, SearchShowsTheEmptyStateAndRowsFollowTheRouter)
     model->setProperty("query", QStringLiteral("no such words"));
     harness.settle(10);
     EXPECT_TRUE(harness.property(QStringLiteral("noMatches"), "visible").toBool());
-    EXPECT_EQ(harness.find(QStringLiteral("helpRow.welcome")), nullptr);
-    model->setProperty("query", QString());
+    QQuickItem* content = harness.window()->contentItem();
+    EXPECT_EQ(findItem(content, QStringLiteral("helpRow.welcome")), nullptr);
+    model->setProperty("query", QStringLiteral("Upstream"));
     harness.settle(10);
     EXPECT_FALSE(harness.property(QStringLiteral("noMatches"), "visible").toBool());
-    ASSERT_NE(harness.find(QStringLiteral("helpRow.permissions")), nullptr);
+    EXPECT_NE(findItem(content, QStringLiteral("helpRow.ziveLicense")), nullptr);
+    EXPECT_EQ(findItem(content, QStringLiteral("helpRow.welcome")), nullptr);
+    model->setProperty("query", QString());
+    harness.settle(10);
+    ASSERT_NE(findItem(content, QStringLiteral("helpRow.permissions")), nullptr);
 
     router.setTopic(HelpTopic::permissions);
     harness.settle(10);
-    EXPECT_EQ(harness.find(QStringLiteral("helpRow.permissions"))->property("selected").toBool(), true);
-    EXPECT_EQ(harness.find(QStringLiteral("helpRow.welcome"))->property("selected").toBool(), false);
+    EXPECT_TRUE(findItem(content, QStringLiteral("helpRow.permissions"))->property("selected").toBool());
+    EXPECT_FALSE(findItem(content, QStringLiteral("helpRow.welcome"))->property("selected").toBool());
     EXPECT_EQ(harness.window()->title(), QStringLiteral("Permissions"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
@@ -150,7 +178,7 @@ TEST_F(HelpWindowTest, CommandsOpenOneHelpWindowOnTheTopic)
     ASSERT_NE(commands.settingsWindow().window(), nullptr);
     EXPECT_EQ(app->settingsTab(), SettingsTab::permissions);
     EXPECT_EQ(commands.helpMenu().size(), 7);
-    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    EXPECT_TRUE(ownWarnings(harness).isEmpty()) << ownWarnings(harness).join('\n').toStdString();
 }
 
 } // namespace

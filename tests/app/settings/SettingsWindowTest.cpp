@@ -48,6 +48,8 @@ TEST_F(SettingsWindowTest, EveryTabLoadsAndFollowsTheState)
         harness.settle(10);
         EXPECT_TRUE(harness.property(QStringLiteral("pane.") + QLatin1String(tab), "visible").toBool()) << tab;
     }
+    app->selectSettingsTab(QStringLiteral("cleanupEngine"));
+    harness.settle(10);
     EXPECT_EQ(harness.property(QStringLiteral("versionLine"), "text").toString(),
               QStringLiteral("Cleanup engine 1.31.0"));
     EXPECT_TRUE(harness.property(QStringLiteral("installedPill"), "visible").toBool());
