@@ -8,4 +8,5 @@ Text {
     font: D.Fonts.qelCaption
     color: D.Palette.textTertiary
     wrapMode: Text.WordWrap
+    lineHeight: 1.15
 }
