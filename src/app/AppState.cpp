@@ -2,6 +2,8 @@
 
 #include "platform/ProcessWaitPool.h"
 
+#include <QCoreApplication>
+
 #include "app/HelpRouter.h"
 #include "app/LegacyMigration.h"
 #include "app/ShellCopy.h"
@@ -48,7 +50,7 @@ constexpr auto kInstallTimeout = std::chrono::seconds(900);
 template <typename Function>
 auto offGuiThread(Function&& function)
 {
-    return QtConcurrent::run(ProcessWaitPool::pool(), std::forward<Function>(function));
+    return QtConcurrent::run(QThreadPool::globalInstance(), std::forward<Function>(function));
 }
 
 QFuture<void> finished()
@@ -429,12 +431,19 @@ QFuture<void> AppState::checkStorageHealth(CheckReason reason)
 
 void AppState::runHealthChecks(CheckReason reason, std::shared_ptr<QPromise<void>> done)
 {
-    m_storageHealth->perform(reason).then(this, [this, done] {
-        if (const std::optional<CheckReason> next = std::exchange(m_storageHealth->again, std::nullopt)) {
-            runHealthChecks(*next, done);
+    // Qt 6.4 aborts a continuation whose context died first: the application
+    // outlives the state, and the state is checked before it is touched.
+    QPointer<AppState> self(this);
+    m_storageHealth->perform(reason).then(QCoreApplication::instance(), [self, done] {
+        if (!self) {
+            done->finish();
             return;
         }
-        m_storageHealth->running = false;
+        if (const std::optional<CheckReason> next = std::exchange(self->m_storageHealth->again, std::nullopt)) {
+            self->runHealthChecks(*next, done);
+            return;
+        }
+        self->m_storageHealth->running = false;
         done->finish();
     });
 }

@@ -119,14 +119,17 @@ Item {
                         visible: !rootModel.showsSetup && rootModel.hasScreen
                         readonly property url wanted: rootModel.screen
                         readonly property QtObject wantedStore: rootModel.store
+                        // The screen and its store change together: both are read
+                        // from the model at once, so a screen is never made with the
+                        // store of the feature selected before.
                         function reload() {
-                            if (rootModel.hasScreen)
-                                setSource(wanted, { store: wantedStore })
+                            if (rootModel.hasScreen && rootModel.store)
+                                setSource(rootModel.screen, { store: rootModel.store })
                             else
                                 source = ""
                         }
-                        onWantedChanged: reload()
-                        onWantedStoreChanged: reload()
+                        onWantedChanged: Qt.callLater(reload)
+                        onWantedStoreChanged: Qt.callLater(reload)
                         Component.onCompleted: reload()
                     }
 

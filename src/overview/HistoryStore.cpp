@@ -2,12 +2,12 @@
 
 #include "design/formats/ByteFormat.h"
 #include "leftovers/PrivacyResetHistory.h"
-#include "platform/ProcessWaitPool.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/TildeExpansion.h"
 #include "system/LarkspanRuntime.h"
 #include "system/TrashService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QPromise>
@@ -278,9 +278,13 @@ QFuture<void> HistoryStore::load()
     QFuture<void> future = done->future();
     QPointer<HistoryStore> self(this);
     const System system = m_system;
-    // The engine may take up to its limit: a wait on a child process.
-    QtConcurrent::run(ProcessWaitPool::pool(), [system] { return compute(system); })
-        .then(this,
+    // The engine may take up to its limit: a long child-process wait (moves to
+    // the process-wait pool when that lands).
+    // The continuation's context is the application, which outlives the store
+    // (and waits for the shared pool when it ends): a store destroyed mid-load
+    // must not take its continuation down with it.
+    QtConcurrent::run([system] { return compute(system); })
+        .then(QCoreApplication::instance(),
               [self, generation, done](const LoadResult& result) {
                   // A later load has started: its answer is the one to show.
                   if (self && generation == self->m_generation) {

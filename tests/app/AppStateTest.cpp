@@ -415,20 +415,20 @@ TEST(AppStateTest, CleansReloadHistoryAndCoalesceStorageChecks)
     StorageHealthStore& health = *app->storageHealth();
     health.holdChecks(true);
 
-    QFuture<void> first = app->clean()->onDidClean();
+    // The clean callback returns at once; its history load and check follow.
+    app->clean()->onDidClean();
     ASSERT_TRUE(waitUntil([&] { return health.performed().size() == 1; }));
     EXPECT_TRUE(health.running);
     // Two cleans while that check runs lead to one further check.
-    QFuture<void> second = app->clean()->onDidClean();
-    QFuture<void> third = app->clean()->onDidClean();
-    ASSERT_TRUE(waitFor(second));
-    ASSERT_TRUE(waitFor(third));
-    EXPECT_EQ(health.again, CheckReason::afterClean);
+    app->clean()->onDidClean();
+    app->clean()->onDidClean();
+    ASSERT_TRUE(waitUntil([&] {
+        return app->history()->loadCount() == loads + 3 && health.again == CheckReason::afterClean;
+    }));
     health.releaseHeldChecks();
     ASSERT_TRUE(waitUntil([&] { return health.performed().size() == 2; }));
     health.releaseHeldChecks();
-    ASSERT_TRUE(waitFor(first));
-    EXPECT_FALSE(health.running);
+    ASSERT_TRUE(waitUntil([&] { return !health.running; }));
     EXPECT_EQ(health.performed(), (QList<CheckReason>{CheckReason::afterClean, CheckReason::afterClean}));
     EXPECT_EQ(app->history()->loadCount(), loads + 3);
 

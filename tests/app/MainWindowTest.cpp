@@ -1,5 +1,6 @@
 #include "AppStateFixture.h"
 
+#include "app/FeatureScreens.h"
 #include "app/SidebarModel.h"
 #include "design/AppearanceSource.h"
 #include "duplicates/DuplicatesStore.h"
@@ -10,7 +11,11 @@
 #include "support/QmlHarness.h"
 #include "uninstall/UninstallStore.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -214,7 +219,7 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         scene.app->duplicates()->setReclaimableBytes(45'000'000);
         VolumeRow watched;
         watched.name = QStringLiteral("Data");
-        watched.thresholds = ResolvedThresholds{20e9, 5e9};
+        watched.thresholds = ResolvedThresholds{20'000'000'000, 5'000'000'000};
         watched.level = StorageLevel::critical;
         scene.app->storageHealth()->setSnapshot(DriveHealthSnapshot{{watched}});
         scene.system.downloads = false;
@@ -225,7 +230,14 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         sample.disks = {disk};
         sample.hardware.model = QStringLiteral("MacBook Pro");
         sample.hardware.totalRam = QStringLiteral("32 GB");
-        scene.app->status()->setStatus(sample);
+        StatusStore::Dependencies answer;
+        answer.fetch = [sample] { return Expected<ZiveStatus, ZiveCLIError>(sample); };
+        scene.app->status()->setDependencies(answer);
+        const QFuture<void> poll = scene.app->status()->refresh();
+        QElapsedTimer waited;
+        waited.start();
+        while (!poll.isFinished() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         scene.harness.settle();
         EXPECT_TRUE(scene.visible(QStringLiteral("permissionIndicator")));
         EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.uninstall"), "text").toString(), QStringLiteral("1"));
@@ -257,7 +269,8 @@ TEST_F(MainWindowTest, ClickingThroughTheSidebarReachesEveryScreen)
         EXPECT_EQ(scene.app->feature(), feature);
         EXPECT_EQ(scene.text(QStringLiteral("detailTitle")), title(feature));
         EXPECT_EQ(scene.harness.window()->title(), title(feature));
-        EXPECT_TRUE(scene.visible(QStringLiteral("featureTitleView")));
+        // A feature whose screen is built shows it; the others show their title only.
+        EXPECT_EQ(scene.visible(QStringLiteral("featureTitleView")), FeatureScreens::screen(feature).isEmpty());
         // A new selection measures the volume again; the first row was already selected.
         EXPECT_EQ(sidebar->measureCount(), feature == Feature::dashboard ? measured : measured + 1);
     }

@@ -44,9 +44,13 @@ TEST(ShellRulesTest, BadgesShowSayAndFillByTheirRules)
 
 TEST(ShellRulesTest, DriveHealthBadgeCountsWatchedVolumesOnly)
 {
-    const ResolvedThresholds watched{20e9, 5e9};
+    const ResolvedThresholds watched{20'000'000'000, 5'000'000'000};
     auto row = [](std::optional<ResolvedThresholds> thresholds, StorageLevel level) {
-        return VolumeRow{QStringLiteral("v"), thresholds, level};
+        VolumeRow volume;
+        volume.name = QStringLiteral("v");
+        volume.thresholds = thresholds;
+        volume.level = level;
+        return volume;
     };
     EXPECT_EQ(ShellRules::driveHealthBadge({row(watched, StorageLevel::low), row(watched, StorageLevel::critical)}),
               SidebarBadge::attention(QStringLiteral("Critical")));

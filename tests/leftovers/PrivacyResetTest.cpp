@@ -215,7 +215,7 @@ TEST(PrivacyResetTest, OutsideTestsAMissingToolFailsWithTheRunnersText)
     TestEnvironment::ScopedEnv noVesk("VESK_UNIT_TESTS", nullptr);
     if (QFile::exists(toolPath()))
         GTEST_SKIP() << "this host has the tool";
-    EXPECT_EQ(reset(s("Example"), s("com.example.a"), kAt, url),
+    EXPECT_EQ(TestEnvironment::offGuiThread([&] { return reset(s("Example"), s("com.example.a"), kAt, url); }),
               (Outcome{Outcome::Failed{Report{1, "The command isn't available.",
                                               "Privacy permissions for Example were not reset. Exit code 1. The "
                                               "command isn't available."}}}));
