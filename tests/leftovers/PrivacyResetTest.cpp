@@ -206,7 +206,8 @@ TEST(PrivacyResetTest, OutsideTestsAMissingToolFailsWithTheRunnersText)
     const QString url = PrivacyResetHistory::fileURL(dir.path());
     {
         // Unit tests and fixtures succeed without running anything...
-        const Outcome fixture = reset(s("Example"), s("com.example.a"), kAt, url);
+        const Outcome fixture =
+            TestEnvironment::offGuiThread([&] { return reset(s("Example"), s("com.example.a"), kAt, url); });
         EXPECT_TRUE(fixture.succeeded());
         EXPECT_TRUE(QFile::exists(url));
     }
