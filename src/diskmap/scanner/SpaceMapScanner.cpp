@@ -463,7 +463,7 @@ void scan(const QString& root, ProgressDetail detail, const Progress& progress, 
 
     const std::shared_ptr<ReadPool> pool = ReadPool::create(options.openTimeout, options.hook);
     // Folders in breadth-first order; the job number of a folder is its
-    // position in this list, of which only the part not yet read is kept.
+    // position in this list, of which only what is not yet read is kept.
     std::deque<Pending> list;
     list.push_back({0, walk.rootBytes()});
     qint64 base = 0;
