@@ -1,5 +1,7 @@
 #include "app/AppState.h"
 
+#include "platform/Afterwards.h"
+
 #include "platform/ProcessWaitPool.h"
 
 #include <QCoreApplication>
@@ -391,7 +393,7 @@ void AppState::installStoreCallbacks()
     m_clean->onDidClean = [self] {
         if (!self)
             return;
-        self->m_history->load().then(self.data(), [self] {
+        afterwards(self.data(), self->m_history->load(), [self] {
             if (self)
                 self->checkStorageHealth(CheckReason::afterClean);
         });
@@ -489,8 +491,7 @@ QFuture<void> AppState::bootstrap()
         forget();
         return installed();
     };
-    return offGuiThread(std::move(detect))
-        .then(this,
+    return afterwards(this, offGuiThread(std::move(detect)),
               [this](bool installed) -> QFuture<void> {
                   setZiveInstalled(installed);
                   recheckSystemAccess();
@@ -506,8 +507,7 @@ QFuture<void> AppState::bootstrap()
 QFuture<void> AppState::startEngineScreens()
 {
     setSetupPhase(ZiveSetupPhase::idle());
-    return offGuiThread(m_deps.engineVersion)
-        .then(this,
+    return afterwards(this, offGuiThread(m_deps.engineVersion),
               [this](std::optional<QString> version) {
                   setZiveVersion(std::move(version));
                   m_status->start();
@@ -537,8 +537,7 @@ QFuture<void> AppState::installZiveIfNeeded()
     ZiveInstaller::OutputHandler onOutput = [relay](const QString& line) { Q_EMIT relay->line(line); };
 
     auto work = [install = m_deps.install, plan, onOutput, cancel] { return install(plan, onOutput, cancel); };
-    return offGuiThread(std::move(work))
-        .then(this,
+    return afterwards(this, offGuiThread(std::move(work)),
               [this, cancel](Expected<Done, ZiveInstallError> outcome) -> QFuture<void> {
                   if (m_installCancel == cancel)
                       m_installCancel.reset();
@@ -555,8 +554,7 @@ QFuture<void> AppState::installZiveIfNeeded()
                       forget();
                       return installed();
                   };
-                  return offGuiThread(std::move(detect))
-                      .then(this,
+                  return afterwards(this, offGuiThread(std::move(detect)),
                             [this](bool installed) -> QFuture<void> {
                                 setZiveInstalled(installed);
                                 if (installed)
@@ -589,8 +587,7 @@ QFuture<void> AppState::retryInstall()
         forget();
         return installed();
     };
-    return offGuiThread(std::move(detect))
-        .then(this,
+    return afterwards(this, offGuiThread(std::move(detect)),
               [this](bool installed) -> QFuture<void> {
                   setZiveInstalled(installed);
                   return installed ? bootstrap() : installZiveIfNeeded();

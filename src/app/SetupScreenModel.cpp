@@ -1,5 +1,7 @@
 #include "app/SetupScreenModel.h"
 
+#include "platform/Afterwards.h"
+
 #include "app/AppState.h"
 #include "app/ShellCopy.h"
 #include "app/ShellRules.h"
@@ -83,7 +85,7 @@ void SetupScreenModel::install()
     if (!m_app || m_working)
         return;
     setWorking(true);
-    m_app->retryInstall().then(this, [this] { setWorking(false); });
+    afterwards(this, m_app->retryInstall(), [this] { setWorking(false); });
 }
 
 void SetupScreenModel::checkAgain()
@@ -91,7 +93,7 @@ void SetupScreenModel::checkAgain()
     if (!m_app || m_working)
         return;
     setWorking(true);
-    m_app->bootstrap().then(this, [this] { setWorking(false); });
+    afterwards(this, m_app->bootstrap(), [this] { setWorking(false); });
 }
 
 void SetupScreenModel::cancel()

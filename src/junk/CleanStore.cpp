@@ -2,6 +2,8 @@
 
 #include "platform/ProcessWaitPool.h"
 
+#include "platform/Afterwards.h"
+
 #include "engine/BrandCopy.h"
 #include "junk/CleanViewCopy.h"
 #include "junk/JunkPlanModels.h"
@@ -44,48 +46,6 @@ const QString kTrashPermission = QStringLiteral("Larkspan needs permission to em
 QFuture<void> done()
 {
     return QtFuture::makeReadyFuture();
-}
-
-// Runs `handler` on the context's thread once the future has finished, and
-// answers a future of what it returns. Unlike QFuture::then with a context,
-// a context that is gone by then simply drops the handler (and the answer is
-// cancelled).
-template <class T, class Handler>
-struct HandlerResult {
-    using type = std::invoke_result_t<Handler, const T&>;
-};
-template <class Handler>
-struct HandlerResult<void, Handler> {
-    using type = std::invoke_result_t<Handler>;
-};
-
-template <class T, class Handler>
-auto afterwards(QObject* context, QFuture<T> future, Handler handler)
-{
-    using Result = typename HandlerResult<T, Handler>::type;
-    auto promise = std::make_shared<QPromise<Result>>();
-    promise->start();
-    QFuture<Result> answer = promise->future();
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, promise, handler = std::move(handler)]() mutable {
-                         watcher->deleteLater();
-                         if constexpr (std::is_void_v<T>) {
-                             if constexpr (std::is_void_v<Result>)
-                                 handler();
-                             else
-                                 promise->addResult(handler());
-                         } else {
-                             const T value = watcher->future().resultCount() > 0 ? watcher->result() : T{};
-                             if constexpr (std::is_void_v<Result>)
-                                 handler(value);
-                             else
-                                 promise->addResult(handler(value));
-                         }
-                         promise->finish();
-                     });
-    watcher->setFuture(future);
-    return answer;
 }
 
 // Whether something is at the path, the path itself (a dangling link is
