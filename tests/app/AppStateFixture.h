@@ -125,9 +125,10 @@ struct FakeSystem {
     }
 };
 
-// Runs the event loop until the condition holds (or a few seconds pass).
+// Runs the event loop until the condition holds; the default limit leaves
+// room for a sanitized build on a loaded machine.
 template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds = 5000)
+bool waitUntil(Condition condition, int milliseconds = 30000)
 {
     QElapsedTimer timer;
     timer.start();

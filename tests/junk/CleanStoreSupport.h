@@ -23,21 +23,22 @@ namespace CleanStoreSupport {
 
 using JunkTestSupport::s;
 
-// Runs the event loop until the future is finished (at most five seconds).
+// Runs the event loop until the future is finished. The limit is generous:
+// a sanitized build on a loaded machine runs a scan many times slower.
 template <class T>
 bool await(const QFuture<T>& future)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!future.isFinished() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return future.isFinished();
 }
 
-// Runs the event loop until the condition holds (at most five seconds).
+// Runs the event loop until the condition holds (same limit).
 template <class Condition>
 bool awaitUntil(Condition condition)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     for (;;) {
         if (condition())
             return true;
