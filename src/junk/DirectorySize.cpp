@@ -1,5 +1,8 @@
 #include "junk/DirectorySize.h"
 
+#include "platform/BulkEntry.h"
+#include "platform/LinuxDirent.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -23,15 +26,6 @@ namespace DirectorySize {
 
 namespace {
 
-// The kernel's record layout for getdents64; the name follows d_type.
-struct LinuxDirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-};
-constexpr size_t kDirentNameOffset = offsetof(LinuxDirent64, d_type) + 1;
-
 // One getdents64 call fills it with a few thousand entries; each thread
 // keeps its own for all its walks.
 constexpr size_t kBufferSize = 256 * 1024;
@@ -39,44 +33,6 @@ constexpr size_t kBufferSize = 256 * 1024;
 // Folders held open at once along the current branch. Deeper trees close the
 // oldest and reopen them one name at a time from the nearest open ancestor.
 constexpr size_t kMaxOpenLevels = 48;
-
-bool isValidUtf8(const char* bytes, size_t length)
-{
-    size_t i = 0;
-    while (i < length) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t extra = 0;
-        unsigned int codePoint = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            codePoint = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            codePoint = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            codePoint = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= length)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        const unsigned int minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (codePoint < minimum[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 constexpr int kFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 

@@ -1,5 +1,7 @@
 #include "junk/JunkFile.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,33 @@ Expected<Done, Failure> replace(const QByteArray& bytes, const QString& url)
     if (file.write(bytes) != bytes.size() || !file.commit())
         return unexpected(Failure{Failure::Stage::write, file.errorString()});
     return Done{};
+}
+
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    for (const char ch : text.toUtf8()) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '/': out += "\\/"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escape[7];
+                std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+                out += escape;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
 }
 
 } // namespace JunkFile

@@ -26,4 +26,8 @@ Expected<std::optional<QByteArray>, Failure> readIfPresent(const QString& url);
 // and puts them in place, so readers see the old file or the new one.
 Expected<Done, Failure> replace(const QByteArray& bytes, const QString& url);
 
+// Appends `text` as a JSON string in the history files' own form: "/" is
+// escaped, as those files have always been written (QJsonDocument never does).
+void appendJsonString(QByteArray& out, const QString& text);
+
 } // namespace JunkFile

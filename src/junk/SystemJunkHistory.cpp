@@ -145,32 +145,7 @@ public:
     bool ok = true;
     QByteArray out;
 
-    void string(const QString& text)
-    {
-        out += '"';
-        for (const char ch : text.toUtf8()) {
-            const auto c = static_cast<unsigned char>(ch);
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '/': out += "\\/"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escape[7];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-                    out += escape;
-                } else {
-                    out += ch;
-                }
-            }
-        }
-        out += '"';
-    }
+    void string(const QString& text) { JunkFile::appendJsonString(out, text); }
 
     void number(double value)
     {

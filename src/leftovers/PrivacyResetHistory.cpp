@@ -11,39 +11,9 @@
 #include <QJsonObject>
 #include <QMutex>
 
-#include <cstdio>
-
 namespace PrivacyResetHistory {
 
 namespace {
-
-// JSON text of a string with "/" escaped, as every history file is written.
-void appendString(QByteArray& out, const QString& text)
-{
-    out += '"';
-    for (const char ch : text.toUtf8()) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char escape[7];
-                std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-                out += escape;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
-}
 
 // Records of this process one at a time, so two resets lose no entry.
 QMutex& recordLock()
@@ -92,9 +62,9 @@ QByteArray encode(const QList<Entry>& entries)
         if (i > 0)
             out += ',';
         out += "{\"startedAt\":";
-        appendString(out, entries.at(i).startedAt);
+        JunkFile::appendJsonString(out, entries.at(i).startedAt);
         out += ",\"appName\":";
-        appendString(out, entries.at(i).appName);
+        JunkFile::appendJsonString(out, entries.at(i).appName);
         out += '}';
     }
     out += ']';

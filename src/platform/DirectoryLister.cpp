@@ -1,5 +1,7 @@
 #include "platform/DirectoryLister.h"
 
+#include "platform/LinuxDirent.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -13,15 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The kernel's record layout for getdents64; the name follows d_type.
-struct LinuxDirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-};
-constexpr size_t kDirentNameOffset = offsetof(LinuxDirent64, d_type) + 1;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr unsigned kEntryMask =

@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "junk/DirectorySize.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +27,8 @@
 
 namespace {
 
-qint64 allocatedOf(const QString& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return qint64(st.st_blocks) * 512;
-}
-
-void writeFile(const QString& path, qint64 bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(bytes, 'x'));
-    file.close();
-}
+using TestEnvironment::allocatedOf;
+using TestEnvironment::writeFile;
 
 // Runs `work` in a forked child (which may change its mount namespace or drop
 // its capabilities without touching this process) and returns its answer:

@@ -22,12 +22,7 @@ using JunkTestSupport::writeBytes;
 
 namespace {
 
-qint64 allocatedOf(const QString& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return qint64(st.st_blocks) * 512;
-}
+using TestEnvironment::allocatedOf;
 
 void link(const QString& target, const QString& at)
 {

@@ -32,27 +32,9 @@ namespace {
 using JunkTestSupport::s;
 using Item = SystemJunkPlan::Item;
 
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-std::optional<Identity> identityOf(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return Identity{st.st_dev, st.st_ino};
-}
-
-void touch(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!QFileInfo::exists(path) && file.open(QIODevice::WriteOnly))
-        file.write("x");
-}
+using Identity = TestEnvironment::FileIdentity;
+using TestEnvironment::identityOf;
+using TestEnvironment::touch;
 
 bool inside(const QString& path, const QString& folder)
 {

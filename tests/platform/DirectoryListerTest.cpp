@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "platform/DirectoryLister.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,11 @@
 
 namespace {
 
+using TestEnvironment::writeFile;
+
 std::string bytesOf(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-void writeFile(const QString& path, qint64 size)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(size, 'x'));
 }
 
 struct Listed {

@@ -1,7 +1,13 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace TestEnvironment {
 
@@ -58,6 +64,38 @@ ScopedEnv::~ScopedEnv()
         qputenv(m_name.constData(), m_previous);
     else
         qunsetenv(m_name.constData());
+}
+
+bool writeFile(const QString& path, qint64 bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(QByteArray(bytes, 'x')) == bytes;
+    EXPECT_TRUE(written) << path.toStdString();
+    return written;
+}
+
+qint64 allocatedOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return qint64(st.st_blocks) * 512;
+}
+
+void touch(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!QFileInfo::exists(path) && file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 } // namespace TestEnvironment

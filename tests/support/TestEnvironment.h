@@ -21,6 +21,26 @@ QString home();
 QString sourceDir();
 QString binaryDir();
 
+// Writes a file of `bytes` bytes, making its folders first; false (and a
+// test failure) when it cannot.
+bool writeFile(const QString& path, qint64 bytes);
+
+// The bytes a file occupies on disk (blocks times 512), as du counts them.
+qint64 allocatedOf(const QString& path);
+
+// Creates a file holding `content` when nothing is at the path yet, making
+// its folders first; an existing file is left as it is.
+void touch(const QString& path, const QByteArray& content = "x");
+
+// Which file a path names (device and inode, the link itself for a link);
+// nothing when nothing is there. Tests compare it before and after a move.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> identityOf(const QString& path);
+
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
 public:

@@ -37,27 +37,9 @@ namespace {
 
 using TestEnvironment::ScopedEnv;
 
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-std::optional<Identity> identityOf(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return Identity{st.st_dev, st.st_ino};
-}
-
-void touch(const QString& path, const QByteArray& content = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!QFileInfo::exists(path) && file.open(QIODevice::WriteOnly))
-        file.write(content);
-}
+using Identity = TestEnvironment::FileIdentity;
+using TestEnvironment::identityOf;
+using TestEnvironment::touch;
 
 // Writes a file whose name is raw bytes (perhaps not UTF-8).
 void touchRaw(const QString& folder, const QByteArray& name)

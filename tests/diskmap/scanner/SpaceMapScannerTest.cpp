@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "diskmap/scanner/SpaceMapScanner.h"
 
 #include "TestSupport.h"
@@ -18,22 +19,10 @@
 
 namespace {
 
+using TestEnvironment::allocatedOf;
+using TestEnvironment::writeFile;
+
 using Detail = SpaceMapScanner::ProgressDetail;
-
-qint64 allocatedOf(const QString& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return qint64(st.st_blocks) * 512;
-}
-
-void writeFile(const QString& path, qint64 bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(bytes, 'x'));
-}
 
 struct Delivered {
     std::vector<SpaceMapSnapshot> snapshots;
