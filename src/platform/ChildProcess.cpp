@@ -99,6 +99,40 @@ struct CStringArray {
     }
 };
 
+// Starts the request's program with the prepared stream actions (which it
+// consumes) and a clean signal state, since we ignore SIGPIPE and the caller
+// may block signals. `flags` adds the grouping: a session or a process group
+// of the child's own. Answers posix_spawn's error number (0 on success).
+int spawnChild(const ChildProcess::Request& request, posix_spawn_file_actions_t& actions, short flags, pid_t& pid)
+{
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (flags & POSIX_SPAWN_SETPGROUP)
+        posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, short(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+
+    CStringArray argv;
+    argv.add(request.program);
+    for (const QString& argument : request.arguments)
+        argv.add(argument);
+    CStringArray envp;
+    if (request.environment) {
+        for (const QString& entry : *request.environment)
+            envp.add(entry);
+    }
+    const QByteArray program = request.program.toLocal8Bit();
+    const int spawnError = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.finish(),
+                                         request.environment ? envp.finish() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return spawnError;
+}
+
 // Learns whether the child has ended without reaping it, so that its
 // process id (and with it the process-group id we signal) cannot be reused
 // while we may still send signals to the group.
@@ -215,30 +249,8 @@ bool ChildProcess::startDetached(const Request& request, int* launchError)
 
     // A session of its own: it outlives us and no signal to our group or
     // terminal reaches it.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    CStringArray argv;
-    argv.add(request.program);
-    for (const QString& argument : request.arguments)
-        argv.add(argument);
-    CStringArray envp;
-    if (request.environment) {
-        for (const QString& entry : *request.environment)
-            envp.add(entry);
-    }
-    const QByteArray program = request.program.toLocal8Bit();
     pid_t pid = -1;
-    const int spawnError = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.finish(),
-                                         request.environment ? envp.finish() : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int spawnError = spawnChild(request, actions, POSIX_SPAWN_SETSID, pid);
     if (launchError)
         *launchError = spawnError;
     if (spawnError != 0)
@@ -284,33 +296,8 @@ ChildProcess::Result ChildProcess::run(const Request& request)
 
     // Own process group, so the whole tree can be signalled; a clean signal
     // state, since we ignore SIGPIPE and the caller may block signals.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    CStringArray argv;
-    argv.add(request.program);
-    for (const QString& argument : request.arguments)
-        argv.add(argument);
-    CStringArray envp;
-    if (request.environment) {
-        for (const QString& entry : *request.environment)
-            envp.add(entry);
-    }
-    const QByteArray program = request.program.toLocal8Bit();
-
     pid_t pid = -1;
-    const int spawnError = ::posix_spawn(&pid, program.constData(), &actions, &attributes,
-                                         argv.finish(), request.environment ? envp.finish() : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int spawnError = spawnChild(request, actions, POSIX_SPAWN_SETPGROUP, pid);
     closeFd(out.write);
     closeFd(err.write);
     closeFd(in.read);
