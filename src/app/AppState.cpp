@@ -52,7 +52,7 @@ constexpr auto kInstallTimeout = std::chrono::seconds(900);
 template <typename Function>
 auto offGuiThread(Function&& function)
 {
-    return QtConcurrent::run(QThreadPool::globalInstance(), std::forward<Function>(function));
+    return QtConcurrent::run(ProcessWaitPool::pool(), std::forward<Function>(function));
 }
 
 QFuture<void> finished()

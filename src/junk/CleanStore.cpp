@@ -445,10 +445,9 @@ QFuture<void> CleanStore::scan()
     const bool confines = LarkspanRuntime::confinesDeletes();
     const System system = m_system;
 
-    // The engine's dry run waits on a child process for up to ten minutes.
     // The engine's preview waits on a child process: it runs among those waits,
     // so a hung engine never starves the measuring it starts on the shared pool.
-    QFuture<ScanResult> work = QtConcurrent::run([system, home, confines] {
+    QFuture<ScanResult> work = QtConcurrent::run(ProcessWaitPool::pool(), [system, home, confines] {
         const RunningAppSnapshot running = system.runningApps();
         const QStringList rules = JunkWhitelist::rules(JunkWhitelist::fileURL(home), home);
 

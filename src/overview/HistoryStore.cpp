@@ -1,5 +1,8 @@
 #include "overview/HistoryStore.h"
 
+#include "platform/Afterwards.h"
+#include "platform/ProcessWaitPool.h"
+
 #include "design/formats/ByteFormat.h"
 #include "leftovers/PrivacyResetHistory.h"
 #include "platform/ProgramIdentity.h"
@@ -276,24 +279,18 @@ QFuture<void> HistoryStore::load()
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> future = done->future();
-    QPointer<HistoryStore> self(this);
     const System system = m_system;
-    // The engine may take up to its limit: a long child-process wait (moves to
-    // the process-wait pool when that lands).
-    // The continuation's context is the application, which outlives the store
-    // (and waits for the shared pool when it ends): a store destroyed mid-load
-    // must not take its continuation down with it.
-    QtConcurrent::run([system] { return compute(system); })
-        .then(QCoreApplication::instance(),
-              [self, generation, done](const LoadResult& result) {
-                  // A later load has started: its answer is the one to show.
-                  if (self && generation == self->m_generation) {
-                      self->publish(result);
-                      Q_EMIT self->loaded();
-                  }
-                  done->finish();
-              })
-        .onCanceled([done] { done->finish(); });
+    // The engine may take up to its limit: a long child-process wait. A store
+    // destroyed mid-load drops the answer, and `done` ends cancelled with it.
+    QFuture<LoadResult> work = QtConcurrent::run(ProcessWaitPool::pool(), [system] { return compute(system); });
+    afterwards(this, work, [this, generation, done](const LoadResult& result) {
+        // A later load has started: its answer is the one to show.
+        if (generation == m_generation) {
+            publish(result);
+            Q_EMIT loaded();
+        }
+        done->finish();
+    });
     return future;
 }
 

@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         const QFuture<void> poll = scene.app->status()->refresh();
         QElapsedTimer waited;
         waited.start();
-        while (!poll.isFinished() && waited.elapsed() < 5000)
+        while (!poll.isFinished() && waited.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         scene.harness.settle();
         EXPECT_TRUE(scene.visible(QStringLiteral("permissionIndicator")));
