@@ -66,9 +66,9 @@ DesktopNotifications::DesktopNotifications(const QDBusConnection& connection, QO
     // Naming the service makes the bus library accept these signals only
     // from the name's owner.
     m_connection.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                         SLOT(actionInvoked(uint, QString)));
+                         SLOT(actionInvoked(uint,QString)));
     m_connection.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                         SLOT(notificationClosed(uint, uint)));
+                         SLOT(notificationClosed(uint,uint)));
 }
 
 DesktopNotifications::~DesktopNotifications()
@@ -76,9 +76,9 @@ DesktopNotifications::~DesktopNotifications()
     if (!m_connection.isConnected())
         return;
     m_connection.disconnect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                            SLOT(actionInvoked(uint, QString)));
+                            SLOT(actionInvoked(uint,QString)));
     m_connection.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                            SLOT(notificationClosed(uint, uint)));
+                            SLOT(notificationClosed(uint,uint)));
 }
 
 bool DesktopNotifications::isAvailable() const
