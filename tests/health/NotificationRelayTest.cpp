@@ -13,7 +13,7 @@
 namespace {
 
 const QString kClick = QStringLiteral("com.apple.UNNotificationDefaultActionIdentifier");
-const QString kDismiss = QStringLiteral("com.apple.UNNotificationDismissActionIdentifier");
+const QString kDismiss = QStringLiteral("dismiss");
 
 VolumeID vol(const char* id) { return VolumeID{QString::fromLatin1(id)}; }
 DriveID drv(const char* id) { return DriveID{QString::fromLatin1(id)}; }

@@ -110,7 +110,7 @@ protected:
     ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS", nullptr};
     ScopedEnv noRuntime{"XDG_RUNTIME_DIR", nullptr};
     QTemporaryDir fixture;
-    const Delivery low{AlertKey::low(VolumeID{QStringLiteral("A1")}), QStringLiteral("Macintosh HD is low on space"),
+    const Delivery low{AlertKey::low(VolumeID{QStringLiteral("A1")}), QStringLiteral("Data is low on space"),
                        QStringLiteral("4.2 GB free")};
     const Delivery battery{AlertKey::batteryService(), QStringLiteral("Battery"), QStringLiteral("Service <soon> & now")};
 };
