@@ -1,0 +1,35 @@
+#include "app/help/HelpCopy.h"
+
+namespace HelpCopy {
+
+QString windowTitle() { return QStringLiteral("Help"); }
+QString sidebarTitle() { return QStringLiteral("Help"); }
+QString sidebarSubtitle() { return QStringLiteral("How to use Larkspan"); }
+QString searchPrompt() { return QStringLiteral("Search help"); }
+QString noMatches() { return QStringLiteral("No matching topics"); }
+QString copy() { return QStringLiteral("Copy"); }
+QString showFeature(const QString& featureTitle) { return QStringLiteral("Show ") + featureTitle; }
+
+QString aboutTitle() { return QStringLiteral("About Larkspan"); }
+QString programName() { return QStringLiteral("Larkspan"); }
+QString versionLine(const QString& version) { return QStringLiteral("Version ") + version; }
+
+QList<MenuItem> helpMenu()
+{
+    return {
+        {QStringLiteral("Larkspan Help"), QStringLiteral("Ctrl+?"), HelpTopic::welcome},
+        {QStringLiteral("Getting Started"), {}, HelpTopic::gettingStarted},
+        {QStringLiteral("Safety & Undo"), {}, HelpTopic::safety},
+        {QStringLiteral("Permissions"), {}, HelpTopic::permissions},
+        {{}, {}, std::nullopt},
+        {QStringLiteral("Acknowledgments"), {}, HelpTopic::acknowledgments},
+        {QStringLiteral("Cleanup engine licence (GPL-3.0)"), {}, HelpTopic::ziveLicense},
+    };
+}
+
+QStringList helpShortcuts()
+{
+    return {QStringLiteral("F1"), QStringLiteral("Ctrl+?")};
+}
+
+} // namespace HelpCopy
