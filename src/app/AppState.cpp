@@ -9,7 +9,7 @@
 #include "app/HelpRouter.h"
 #include "app/LegacyMigration.h"
 #include "app/ShellCopy.h"
-#include "app/StoredSettings.h"
+#include "app/shell/StoredSettings.h"
 #include "bigforgotten/BigForgottenStore.h"
 #include "diskmap/AnalyzeStore.h"
 #include "diskmap/SpaceMapStore.h"

@@ -14,19 +14,6 @@ QString aboutTitle() { return QStringLiteral("About Larkspan"); }
 QString programName() { return QStringLiteral("Larkspan"); }
 QString versionLine(const QString& version) { return QStringLiteral("Version ") + version; }
 
-QList<MenuItem> helpMenu()
-{
-    return {
-        {QStringLiteral("Larkspan Help"), QStringLiteral("Ctrl+?"), HelpTopic::welcome},
-        {QStringLiteral("Getting Started"), {}, HelpTopic::gettingStarted},
-        {QStringLiteral("Safety & Undo"), {}, HelpTopic::safety},
-        {QStringLiteral("Permissions"), {}, HelpTopic::permissions},
-        {{}, {}, std::nullopt},
-        {QStringLiteral("Acknowledgments"), {}, HelpTopic::acknowledgments},
-        {QStringLiteral("Cleanup engine licence (GPL-3.0)"), {}, HelpTopic::ziveLicense},
-    };
-}
-
 QStringList helpShortcuts()
 {
     return {QStringLiteral("F1"), QStringLiteral("Ctrl+?")};

@@ -44,7 +44,6 @@ QString showPath() { return QStringLiteral("Show Path"); }
 QString hidePath() { return QStringLiteral("Hide Path"); }
 QString choose() { return QStringLiteral("Choose…"); }
 QString useDetected() { return QStringLiteral("Use Detected"); }
-QString chooserTitle() { return QStringLiteral("Choose the cleanup engine"); }
 QString diskVerificationNote()
 {
     return QStringLiteral("Disk verification stays off. diskutil verifyVolume cannot be interrupted and can freeze "
@@ -87,10 +86,5 @@ QString openPrivacySettings() { return QStringLiteral("Open Privacy Settings…"
 QString openFilesAndFolders() { return QStringLiteral("Open Files & Folders…"); }
 QString recheck() { return QStringLiteral("Recheck"); }
 QString showSetupAgain() { return QStringLiteral("Show setup again"); }
-
-QString storageAlertsUnavailable()
-{
-    return QStringLiteral("Storage alerts are not available in this version of Larkspan.");
-}
 
 } // namespace SettingsCopy

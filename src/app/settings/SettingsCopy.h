@@ -29,7 +29,6 @@ QString showPath();
 QString hidePath();
 QString choose();
 QString useDetected();
-QString chooserTitle();
 QString diskVerificationNote();
 QString engineUntouchedNote();
 // Why a chosen item cannot be the engine.
@@ -48,8 +47,5 @@ QString openPrivacySettings();
 QString openFilesAndFolders();
 QString recheck();
 QString showSetupAgain();
-
-// Storage Alerts, until the drive-health settings exist.
-QString storageAlertsUnavailable();
 
 } // namespace SettingsCopy

@@ -1,13 +1,15 @@
 #include "app/settings/SettingsModel.h"
 
 #include "app/settings/SettingsCopy.h"
+#include "app/shell/StoredSettings.h"
 #include "engine/ZiveCLI.h"
 #include "junk/SystemJunkCopy.h"
+#include "platform/Afterwards.h"
 #include "platform/Preferences.h"
+#include "platform/ProcessWaitPool.h"
 #include "system/SystemAccess.h"
 
 #include <QFuture>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -130,7 +132,6 @@ QVariantMap SettingsModel::text() const
         {QStringLiteral("hiddenByDefault"), SettingsCopy::hiddenByDefault()},
         {QStringLiteral("choose"), SettingsCopy::choose()},
         {QStringLiteral("useDetected"), SettingsCopy::useDetected()},
-        {QStringLiteral("chooserTitle"), SettingsCopy::chooserTitle()},
         {QStringLiteral("diskVerificationNote"), SettingsCopy::diskVerificationNote()},
         {QStringLiteral("engineUntouchedNote"), SettingsCopy::engineUntouchedNote()},
         {QStringLiteral("permissionsIntro"), SettingsCopy::permissionsIntro()},
@@ -143,7 +144,7 @@ QVariantMap SettingsModel::text() const
         {QStringLiteral("openFilesAndFolders"), SettingsCopy::openFilesAndFolders()},
         {QStringLiteral("recheck"), SettingsCopy::recheck()},
         {QStringLiteral("showSetupAgain"), SettingsCopy::showSetupAgain()},
-        {QStringLiteral("storageAlertsUnavailable"), SettingsCopy::storageAlertsUnavailable()},
+        {QStringLiteral("storageAlertsTitle"), SettingsCopy::tabTitle(SettingsTab::storageAlerts)},
     };
 }
 
@@ -231,23 +232,37 @@ void SettingsModel::refreshLocation()
 {
     const quint64 generation = ++m_locationGeneration;
     auto locate = m_deps.locateEngine;
-    // Child-process wait (the login shell's answer): kept off the GUI thread.
-    QtConcurrent::run(QThreadPool::globalInstance(), [locate] { return locate ? locate() : std::nullopt; })
-        .then(this, [this, generation](const std::optional<QString>& path) {
-            if (generation != m_locationGeneration)
-                return;
-            const QString shown = SystemJunkCopy::displayedExecutable(path);
-            if (shown == m_locationText)
-                return;
-            m_locationText = shown;
-            Q_EMIT locationChanged();
-        });
+    // Locating may wait on the login shell: a child-process wait, kept on
+    // the pool for such waits and off the GUI thread.
+    afterwards(this,
+               QtConcurrent::run(ProcessWaitPool::pool(),
+                                 [locate]() -> std::optional<QString> { return locate ? locate() : std::nullopt; }),
+               [this, generation](const std::optional<QString>& path) {
+                   if (generation != m_locationGeneration)
+                       return;
+                   const QString shown = SystemJunkCopy::displayedExecutable(path);
+                   if (shown == m_locationText)
+                       return;
+                   m_locationText = shown;
+                   Q_EMIT locationChanged();
+               });
+}
+
+QString SettingsModel::storedEnginePath() const
+{
+    // Read by the same rule that makes it the runner's override at launch.
+    return StoredSettings::ziveBinaryPath(m_deps.read(kZiveBinaryPath)).value_or(QString());
+}
+
+QUrl SettingsModel::storedEngineFile() const
+{
+    const QString path = storedEnginePath();
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
 
 bool SettingsModel::canUseDetected() const
 {
-    const QVariant stored = m_deps.read(kZiveBinaryPath);
-    return stored.typeId() == QMetaType::QString && !stored.toString().isEmpty();
+    return !storedEnginePath().isEmpty();
 }
 
 void SettingsModel::chooseEngine(const QUrl& file)
@@ -267,6 +282,9 @@ void SettingsModel::chooseEngine(const QUrl& file)
     m_deps.write(kZiveBinaryPath, path); // always text
     m_deps.setEngineOverride(path);
     Q_EMIT enginePathChanged();
+    // The runner now answers with the chosen file: a shown location follows.
+    if (m_showsPath)
+        refreshLocation();
     Q_EMIT bootstrapRequested();
 }
 
@@ -278,7 +296,18 @@ void SettingsModel::useDetected()
     m_deps.write(kZiveBinaryPath, QString());
     m_deps.setEngineOverride(std::nullopt);
     Q_EMIT enginePathChanged();
+    if (m_showsPath)
+        refreshLocation();
     Q_EMIT bootstrapRequested();
+}
+
+// ---- Storage Alerts ----
+
+QUrl SettingsModel::storageAlertsPane() const
+{
+    // The drive-health settings pane goes here when it is built (its QML
+    // file's resource address); nothing else changes.
+    return {};
 }
 
 // ---- Permissions ----

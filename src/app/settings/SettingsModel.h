@@ -18,7 +18,7 @@
 // three stored settings, the engine override and the texts live here.
 //
 // GUI thread only. Locating the engine may wait on the login shell, so the
-// Location row's answer is found on the thread pool.
+// Location row's answer is found on the process-wait pool.
 class SettingsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -48,8 +48,16 @@ class SettingsModel : public QObject {
     Q_PROPERTY(bool showsPath READ showsPath NOTIFY showsPathChanged)
     Q_PROPERTY(QString pathButton READ pathButton NOTIFY showsPathChanged)
     Q_PROPERTY(QString locationText READ locationText NOTIFY locationChanged)
+    // The stored engine path ("ziveBinaryPath"), empty for the detected one.
+    Q_PROPERTY(QString storedEnginePath READ storedEnginePath NOTIFY enginePathChanged)
+    Q_PROPERTY(QUrl storedEngineFile READ storedEngineFile NOTIFY enginePathChanged)
     Q_PROPERTY(bool canUseDetected READ canUseDetected NOTIFY enginePathChanged)
     Q_PROPERTY(QString chooserRefusal READ chooserRefusal NOTIFY enginePathChanged)
+
+    // Storage Alerts: the drive-health settings pane's component, which the
+    // tab loads with the storage-health store as `store`; empty until that
+    // pane exists, and the tab then shows its title only.
+    Q_PROPERTY(QUrl storageAlertsPane READ storageAlertsPane CONSTANT)
 
     // Permissions.
     Q_PROPERTY(QString fullDiskAccessPill READ fullDiskAccessPillText NOTIFY inputsChanged)
@@ -111,6 +119,8 @@ public:
     QString pathButton() const;
     QString locationText() const { return m_locationText; }
     Q_INVOKABLE void togglePath();
+    QString storedEnginePath() const;
+    QUrl storedEngineFile() const;
     bool canUseDetected() const;
     QString chooserRefusal() const { return m_refusal; }
     // The chooser closed on a file: an acceptable one becomes the override
@@ -119,6 +129,8 @@ public:
     Q_INVOKABLE void chooseEngine(const QUrl& file);
     // Forgets the chosen engine and looks for the engine again.
     Q_INVOKABLE void useDetected();
+
+    QUrl storageAlertsPane() const;
 
     // Permissions.
     QString fullDiskAccessPillText() const;

@@ -1,6 +1,7 @@
 #include "app/settings/SettingsRules.h"
 
 #include "app/settings/SettingsCopy.h"
+#include "app/shell/StoredSettings.h"
 #include "engine/BrandCopy.h"
 
 #include <QFileInfo>
@@ -14,37 +15,15 @@ namespace SettingsRules {
 
 namespace {
 
-constexpr double kMinimum = 1;
-constexpr double kMaximum = 10;
+constexpr double kMinimum = StoredSettings::kMinimumStatusInterval;
+constexpr double kMaximum = StoredSettings::kMaximumStatusInterval;
 
 } // namespace
 
 double shownStatusInterval(const QVariant& stored)
 {
-    double seconds = kDefaultStatusInterval;
-    switch (stored.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        seconds = stored.toDouble();
-        break;
-    case QMetaType::QString: {
-        // The settings file keeps numbers as text: exactly a decimal number.
-        bool ok = false;
-        seconds = stored.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            return kDefaultStatusInterval;
-        break;
-    }
-    default:
-        return kDefaultStatusInterval;
-    }
-    if (!std::isfinite(seconds) || seconds < kMinimum || seconds > kMaximum)
-        return kDefaultStatusInterval;
-    return seconds;
+    // The same reading that puts the stored interval in force at launch.
+    return StoredSettings::statusInterval(stored).value_or(kDefaultStatusInterval);
 }
 
 double clampedStatusInterval(double seconds)

@@ -16,6 +16,9 @@ Window {
     required property QtObject appState
     readonly property SettingsModel model: settings
 
+    // F1 or Ctrl+?: Help on its welcome topic (the window director opens it).
+    signal helpRequested()
+
     width: 520
     height: 560
     minimumWidth: 520
@@ -35,6 +38,11 @@ Window {
         fullDiskAccess: window.appState ? window.appState.fullDiskAccessName : "unknown"
         hasDownloadsDesktopAccess: window.appState ? window.appState.hasDownloadsDesktopAccess : false
         onBootstrapRequested: window.appState.requestBootstrap()
+    }
+
+    Shortcut {
+        sequences: ["F1", "Ctrl+?"]
+        onActivated: window.helpRequested()
     }
 
     readonly property int tabIndex: {
@@ -334,17 +342,30 @@ Window {
                 }
             }
 
-            // Storage Alerts: the drive-health settings take this place.
+            // Storage Alerts: the one place the drive-health settings pane
+            // plugs in. It fills the tab without the other panes' padding
+            // and takes the storage-health store; until that pane exists
+            // (an empty source) the tab shows its title only.
             Item {
                 objectName: "pane.storageAlerts"
+                Loader {
+                    id: storageAlerts
+                    objectName: "storageAlertsPane"
+                    anchors.fill: parent
+                    active: settings.storageAlertsPane.toString() !== ""
+                    Component.onCompleted: {
+                        if (active)
+                            setSource(settings.storageAlertsPane,
+                                      { store: window.appState ? window.appState.storeFor("driveHealth") : null })
+                    }
+                }
                 Text {
+                    objectName: "storageAlertsTitle"
                     anchors.centerIn: parent
-                    width: parent.width - 40
-                    horizontalAlignment: Text.AlignHCenter
-                    text: settings.text.storageAlertsUnavailable
-                    font: D.Fonts.qelCaption
+                    visible: !storageAlerts.active
+                    text: settings.text.storageAlertsTitle
+                    font: D.Fonts.system(17, Font.DemiBold)
                     color: D.Palette.textTertiary
-                    wrapMode: Text.WordWrap
                 }
             }
         }
@@ -355,8 +376,9 @@ Window {
         id: chooser
         active: false
         sourceComponent: FileDialog {
-            title: settings.text.chooserTitle
             fileMode: FileDialog.OpenFile
+            // Starts on the stored engine, when one is stored.
+            selectedFile: settings.storedEngineFile
             onAccepted: {
                 settings.chooseEngine(selectedFile)
                 chooser.active = false

@@ -490,7 +490,9 @@ QList<HelpBlock> ziveLicense()
                                "PARTICULAR PURPOSE. See the GNU General Public License for more details.")),
         B::body(QStringLiteral("You should have received a copy of the GNU General Public License along with the "
                                "cleanup engine. If not, see the GNU licence page.")),
-        B::link(QStringLiteral("Upstream LICENSE"), engineLicenceURL()),
+        // The licence file's address in the engine's repository is not known
+        // here: the block keeps its title (search finds it) and draws nothing.
+        B::link(QStringLiteral("Upstream LICENSE"), QString()),
         B::link(QStringLiteral("Full GNU GPL-3.0"), gnuGplURL().toString()),
     };
 }
@@ -539,21 +541,13 @@ const QUrl& gnuGplURL()
     return url;
 }
 
-QString engineRepositoryURL()
-{
-    return QStringLiteral("https://github.com/zive-cli/zive");
-}
-
-QString engineLicenceURL()
-{
-    return engineRepositoryURL() + QStringLiteral("/blob/main/LICENSE");
-}
-
 QString creditSentence()
 {
-    return QStringLiteral("Larkspan uses Zive, free software by the Zive project and contributors, licensed under "
-                          "the GNU General Public License, version 3. ")
-           + engineRepositoryURL();
+    // The engine's author and the address of its public repository are not
+    // known to this program: the credit names the project and its licence
+    // and no more, and gives no address it cannot vouch for.
+    return QStringLiteral("Larkspan uses Zive, free software by its author and contributors, licensed under the "
+                          "GNU General Public License, version 3.");
 }
 
 const QList<HelpBlock>& blocks(HelpTopic topic)

@@ -8,18 +8,14 @@
 #include <QUrl>
 
 // The built-in content of Help: every topic's blocks, the text Help's search
-// runs against, and the addresses and credit the licence topic and the About
+// runs against, and the address and credit the licence topic and the About
 // window share. Pure data, safe to read from any thread.
 namespace HelpCatalog {
 
 // The published text of the GNU General Public License, version 3.
 const QUrl& gnuGplURL();
-// The cleanup engine's public repository, and the licence file in it.
-QString engineRepositoryURL();
-QString engineLicenceURL();
-
 // The one credit sentence: the licence topic opens with it and the About
-// window shows it. It ends with the repository's address.
+// window shows it.
 QString creditSentence();
 
 // The topic's blocks, built once on first use and shared from then on.

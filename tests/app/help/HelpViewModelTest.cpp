@@ -73,10 +73,12 @@ TEST(HelpViewModelTest, BlocksCarryTheirKindAndText)
     HelpViewModel model;
     model.setTopicName(QStringLiteral("ziveLicense"));
     const QVariantList blocks = model.blocks();
-    ASSERT_EQ(blocks.size(), 16);
+    // The licence file's link has no address and is left out.
+    ASSERT_EQ(blocks.size(), 15);
     EXPECT_EQ(blocks[0].toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("lede"));
-    EXPECT_EQ(blocks[15].toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("link"));
-    EXPECT_EQ(blocks[15].toMap().value(QStringLiteral("url")).toString(), HelpCatalog::gnuGplURL().toString());
+    EXPECT_EQ(blocks[14].toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("link"));
+    EXPECT_EQ(blocks[14].toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Full GNU GPL-3.0"));
+    EXPECT_EQ(blocks[14].toMap().value(QStringLiteral("url")).toString(), HelpCatalog::gnuGplURL().toString());
     model.setTopicName(QStringLiteral("installers"));
     const QVariantMap note = model.blocks().last().toMap();
     EXPECT_EQ(note.value(QStringLiteral("kind")).toString(), QStringLiteral("note"));
@@ -102,18 +104,6 @@ TEST(HelpViewModelTest, OnlyAbsoluteWebAddressesAreLinks)
         EXPECT_EQ(HelpViewModel::linkURL(QString::fromUtf8(c.address)).has_value(), c.link) << c.address;
     HelpViewModel model;
     EXPECT_FALSE(model.openLink(QStringLiteral("file:///bin/sh")));
-}
-
-TEST(HelpViewModelTest, HelpMenuItemsAndShortcuts)
-{
-    const QList<HelpCopy::MenuItem> menu = HelpCopy::helpMenu();
-    ASSERT_EQ(menu.size(), 7);
-    EXPECT_EQ(menu[0], (HelpCopy::MenuItem{QStringLiteral("Larkspan Help"), QStringLiteral("Ctrl+?"), HelpTopic::welcome}));
-    EXPECT_EQ(menu[3].topic, HelpTopic::permissions);
-    EXPECT_TRUE(menu[4].title.isEmpty());
-    EXPECT_FALSE(menu[4].topic.has_value());
-    EXPECT_EQ(menu[6], (HelpCopy::MenuItem{QStringLiteral("Cleanup engine licence (GPL-3.0)"), {}, HelpTopic::ziveLicense}));
-    EXPECT_EQ(HelpCopy::helpShortcuts(), (QStringList{QStringLiteral("F1"), QStringLiteral("Ctrl+?")}));
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "app/AppState.h"
-#include "app/HelpCommands.h"
 #include "app/HelpRouter.h"
-#include "app/help/WindowPresenter.h"
 #include "app/AppStateFixture.h"
 #include "design/AppearanceSource.h"
 #include "support/QmlHarness.h"
@@ -30,15 +28,6 @@ QQuickItem* findItem(QQuickItem* item, const QString& objectName)
             return found;
     }
     return nullptr;
-}
-
-// The offscreen platform reports every raise as unsupported; anything else
-// is a fault of ours.
-QStringList ownWarnings(const QmlHarness& harness)
-{
-    QStringList own = harness.warnings();
-    own.removeIf([](const QString& line) { return line.contains(QLatin1String("does not support raise()")); });
-    return own;
 }
 
 class HelpWindowTest : public ::testing::Test {
@@ -146,39 +135,6 @@ TEST_F(HelpWindowTest, RendersInBothAppearances)
         EXPECT_TRUE(about.savePng(renderDirectory() + QStringLiteral("/about-") + suffix + QStringLiteral(".png")));
         EXPECT_TRUE(about.warnings().isEmpty()) << about.warnings().join('\n').toStdString();
     }
-}
-
-// The Help menu's action: one window, raised and switched.
-TEST_F(HelpWindowTest, CommandsOpenOneHelpWindowOnTheTopic)
-{
-    QmlHarness harness; // its engine makes the windows
-    HelpCommands commands(harness.engine(), *app, router);
-    commands.openHelp(HelpTopic::safety);
-    QQuickWindow* first = commands.helpWindow().window();
-    ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->title(), QStringLiteral("Safety & Undo"));
-
-    router.setTopic(HelpTopic::clean); // left elsewhere
-    commands.openHelpTopic(QStringLiteral("welcome"));
-    EXPECT_EQ(commands.helpWindow().window(), first);
-    EXPECT_EQ(first->title(), QStringLiteral("Welcome"));
-    commands.openHelp(HelpTopic::permissions);
-    EXPECT_EQ(commands.helpWindow().window(), first);
-    EXPECT_EQ(router.topic(), HelpTopic::permissions);
-
-    first->close();
-    commands.openHelp(HelpTopic::gettingStarted);
-    EXPECT_EQ(commands.helpWindow().window(), first);
-    EXPECT_TRUE(first->isVisible());
-
-    commands.presentAbout();
-    ASSERT_NE(commands.aboutWindow().window(), nullptr);
-    commands.presentSettings(SettingsTab::permissions);
-    ASSERT_NE(commands.settingsWindow().window(), nullptr);
-    EXPECT_EQ(app->settingsTab(), SettingsTab::permissions);
-    EXPECT_EQ(commands.helpMenu().size(), 7);
-    EXPECT_TRUE(ownWarnings(harness).isEmpty()) << ownWarnings(harness).join('\n').toStdString();
 }
 
 } // namespace

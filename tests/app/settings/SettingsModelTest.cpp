@@ -185,6 +185,57 @@ TEST(SettingsModelTest, LocationIsFoundOffTheGuiThreadWhenShown)
     EXPECT_EQ(none.locationText(), QStringLiteral("not found"));
 }
 
+// The stored path is read by the rule that makes it the runner's override
+// at launch: text that is not empty, nothing else.
+TEST(SettingsModelTest, StoredEnginePathReadsAsAtLaunch)
+{
+    const struct {
+        QVariant stored;
+        QString shown;
+    } cases[] = {
+        {QVariant(QStringLiteral("/opt/tools/engine")), QStringLiteral("/opt/tools/engine")},
+        {QVariant(QString()), QString()},
+        {QVariant(42), QString()},
+        {QVariant(true), QString()},
+        {QVariant(), QString()},
+    };
+    for (const auto& c : cases) {
+        FakeSettings fake;
+        if (c.stored.isValid())
+            fake.stored.insert(QStringLiteral("ziveBinaryPath"), c.stored);
+        SettingsModel model(fake.dependencies());
+        EXPECT_EQ(model.storedEnginePath(), c.shown) << c.stored.toString().toStdString();
+        EXPECT_EQ(model.canUseDetected(), !c.shown.isEmpty());
+        EXPECT_EQ(model.storedEngineFile(), c.shown.isEmpty() ? QUrl() : QUrl::fromLocalFile(c.shown));
+    }
+}
+
+// A shown location follows a new choice at once, even when the engine was
+// installed before and after (nothing else would ask the runner again).
+TEST(SettingsModelTest, ShownLocationFollowsTheChosenEngine)
+{
+    FakeSettings fake;
+    const QString engine = QStringLiteral("/opt/tools/engine");
+    fake.located = QStringLiteral("/usr/local/bin/cleaner");
+    fake.facts.insert(engine, {true, false, true, true});
+    SettingsModel::Dependencies deps = fake.dependencies();
+    deps.locateEngine = [&fake]() -> std::optional<QString> {
+        if (fake.override && *fake.override)
+            return **fake.override;
+        return fake.located;
+    };
+    SettingsModel model(deps);
+    model.setZiveInstalled(true);
+    model.togglePath();
+    EXPECT_TRUE(waitUntil([&] { return model.locationText() == QStringLiteral("/usr/local/bin/cleaner"); }));
+    model.chooseEngine(QUrl::fromLocalFile(engine));
+    EXPECT_EQ(model.storedEnginePath(), engine);
+    EXPECT_TRUE(waitUntil([&] { return model.locationText() == engine; }));
+    model.useDetected();
+    EXPECT_TRUE(model.storedEnginePath().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return model.locationText() == QStringLiteral("/usr/local/bin/cleaner"); }));
+}
+
 TEST(SettingsModelTest, EngineAndPermissionInputs)
 {
     FakeSettings fake;

@@ -2,6 +2,7 @@
 #include "app/AppStateFixture.h"
 #include "design/AppearanceSource.h"
 #include "overview/StatusStore.h"
+#include "platform/Preferences.h"
 #include "support/QmlHarness.h"
 
 #include <QQuickWindow>
@@ -58,7 +59,26 @@ TEST_F(SettingsWindowTest, EveryTabLoadsAndFollowsTheState)
     EXPECT_FALSE(harness.property(QStringLiteral("useDetectedButton"), "enabled").toBool());
     EXPECT_EQ(harness.property(QStringLiteral("intervalLine"), "text").toString(),
               QStringLiteral("Every 2 seconds. Lower is smoother; higher uses less CPU."));
+    // Storage Alerts: the pane's one place, empty for now, and the title.
+    EXPECT_FALSE(harness.property(QStringLiteral("storageAlertsPane"), "active").toBool());
+    EXPECT_EQ(harness.property(QStringLiteral("storageAlertsTitle"), "text").toString(), QStringLiteral("Storage Alerts"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// The window reads the stored engine path from the program's settings, as
+// the launch does.
+TEST_F(SettingsWindowTest, StoredEnginePathEnablesUseDetected)
+{
+    Preferences().setValue(QStringLiteral("ziveBinaryPath"), QStringLiteral("/opt/tools/engine"));
+    {
+        QmlHarness harness;
+        ASSERT_TRUE(load(harness));
+        EXPECT_TRUE(harness.property(QStringLiteral("useDetectedButton"), "enabled").toBool());
+        EXPECT_EQ(harness.property(QStringLiteral("settingsModel"), "storedEnginePath").toString(),
+                  QStringLiteral("/opt/tools/engine"));
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    }
+    Preferences().remove(QStringLiteral("ziveBinaryPath"));
 }
 
 TEST_F(SettingsWindowTest, MovingTheSliderPushesTheInterval)

@@ -95,14 +95,20 @@ TEST(HelpCatalogTest, LicenceTopicOpensWithTheCreditAndEndsWithTwoLinks)
     const QList<HelpBlock>& licence = HelpCatalog::blocks(HelpTopic::ziveLicense);
     ASSERT_EQ(licence.size(), 16);
     EXPECT_EQ(licence[0], HelpBlock::lede(HelpCatalog::creditSentence()));
-    EXPECT_TRUE(HelpCatalog::creditSentence().endsWith(HelpCatalog::engineRepositoryURL()));
+    // No author's name or address the program cannot vouch for.
+    EXPECT_EQ(HelpCatalog::creditSentence(),
+              QStringLiteral("Larkspan uses Zive, free software by its author and contributors, licensed under the "
+                             "GNU General Public License, version 3."));
     EXPECT_TRUE(HelpCatalog::creditSentence().contains(QStringLiteral("GNU General Public License, version 3")));
     EXPECT_EQ(licence[3], HelpBlock::body(QStringLiteral("Version 3, 29 June 2007")));
-    EXPECT_EQ(licence[14], HelpBlock::link(QStringLiteral("Upstream LICENSE"), HelpCatalog::engineLicenceURL()));
+    EXPECT_EQ(licence[14], HelpBlock::link(QStringLiteral("Upstream LICENSE"), QString()));
     EXPECT_EQ(licence[15], HelpBlock::link(QStringLiteral("Full GNU GPL-3.0"), HelpCatalog::gnuGplURL().toString()));
-    for (const HelpBlock& block : {licence[14], licence[15]}) {
-        const QUrl url(std::get<HelpBlock::Link>(block.value).url, QUrl::StrictMode);
-        EXPECT_TRUE(url.isValid() && !url.isRelative() && url.scheme() == QLatin1String("https"));
+    const QUrl gpl(std::get<HelpBlock::Link>(licence[15].value).url, QUrl::StrictMode);
+    EXPECT_TRUE(gpl.isValid() && !gpl.isRelative() && gpl.scheme() == QLatin1String("https"));
+    // The one web address anywhere in the catalogue is the licence's own.
+    for (HelpTopic topic : kAllHelpTopics) {
+        const QString corpus = HelpCatalog::searchCorpus(topic);
+        EXPECT_EQ(corpus.count(QStringLiteral("://")), topic == HelpTopic::ziveLicense ? 2 : 0) << toString(topic).toStdString();
     }
     EXPECT_TRUE(std::get<HelpBlock::Body>(licence[13].value).text.endsWith(QStringLiteral("the GNU licence page.")));
 }
