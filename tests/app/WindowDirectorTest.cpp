@@ -3,6 +3,8 @@
 #include "app/HelpRouter.h"
 #include "app/ShellText.h"
 #include "app/WindowDirector.h"
+#include "overview/StatusStore.h"
+#include "platform/Preferences.h"
 #include "support/QmlHarness.h"
 
 #include <QQuickItem>
@@ -139,6 +141,20 @@ TEST(WindowDirectorTest, TopicJumpSelectsTheScreenInTheMainWindow)
     QQuickWindow* main = shell.windows->window(QStringLiteral("main"));
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisible());
+
+    // The menu's Settings item opens Settings; its slider reaches Live Status.
+    QObject* settingsAction = main->findChild<QObject*>(QStringLiteral("settingsAction"));
+    ASSERT_NE(settingsAction, nullptr);
+    QMetaObject::invokeMethod(settingsAction, "trigger");
+    QQuickWindow* settings = shell.windows->window(QStringLiteral("settings"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    QQuickItem* slider = findItem(settings->contentItem(), QStringLiteral("intervalSlider"));
+    ASSERT_NE(slider, nullptr);
+    slider->setProperty("value", 4);
+    QMetaObject::invokeMethod(slider, "moved");
+    EXPECT_EQ(shell.app->status()->interval(), 4);
+    Preferences().remove(QStringLiteral("statusInterval"));
 
     // F1 in the main window opens Help on Welcome.
     HelpRouter::shared().setTopic(HelpTopic::clean);

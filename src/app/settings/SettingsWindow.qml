@@ -246,7 +246,7 @@ Window {
                                     color: D.Palette.textTertiary
                                 }
                             }
-                            D.QuietButtonStyle {
+                            SettingsButton {
                                 objectName: "pathButton"
                                 text: settings.pathButton
                                 onClicked: settings.togglePath()
@@ -255,12 +255,12 @@ Window {
                     }
                     RowLayout {
                         spacing: 8
-                        D.QuietButtonStyle {
+                        SettingsButton {
                             objectName: "chooseButton"
                             text: settings.text.choose
                             onClicked: chooser.active = true
                         }
-                        D.QuietButtonStyle {
+                        SettingsButton {
                             objectName: "useDetectedButton"
                             text: settings.text.useDetected
                             enabled: settings.canUseDetected
@@ -315,23 +315,25 @@ Window {
                         }
                         SettingsCaption { text: settings.text.downloadsDesktopNote }
                     }
-                    Flow {
-                        Layout.fillWidth: true
-                        spacing: 8
-                        D.QuietButtonStyle {
+                    // One row of four: compact, as the platform's default
+                    // push buttons are, so the row fits the fixed width.
+                    RowLayout {
+                        objectName: "permissionButtons"
+                        spacing: 6
+                        SettingsButton {
                             text: settings.text.openPrivacySettings
                             onClicked: settings.openPrivacySettings()
                         }
-                        D.QuietButtonStyle {
+                        SettingsButton {
                             text: settings.text.openFilesAndFolders
                             onClicked: settings.openFilesAndFolders()
                         }
-                        D.QuietButtonStyle {
+                        SettingsButton {
                             objectName: "recheckButton"
                             text: settings.text.recheck
                             onClicked: window.appState.recheckSystemAccess()
                         }
-                        D.QuietButtonStyle {
+                        SettingsButton {
                             objectName: "settings.showSetupAgain"
                             Accessible.name: text
                             text: settings.text.showSetupAgain
