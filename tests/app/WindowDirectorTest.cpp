@@ -162,6 +162,12 @@ TEST(WindowDirectorTest, TopicJumpSelectsTheScreenInTheMainWindow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(main, 2000));
     QTest::keyClick(main, Qt::Key_F1);
     EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::welcome);
+    // And so does Ctrl+?, the Help menu's own key.
+    HelpRouter::shared().setTopic(HelpTopic::clean);
+    main->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, 2000));
+    QTest::keyClick(main, Qt::Key_Question, Qt::ControlModifier);
+    EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::welcome);
     EXPECT_TRUE(ownWarnings(shell.harness).isEmpty()) << ownWarnings(shell.harness).join('\n').toStdString();
 }
 
