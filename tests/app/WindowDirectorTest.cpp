@@ -9,7 +9,10 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTest>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QtTest/qtestkeyboard.h>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,25 @@ QQuickItem* findItem(QQuickItem* item, const QString& objectName)
             return found;
     }
     return nullptr;
+}
+
+// A key press and release as the platform delivers them. (QTest's key
+// helpers take the application for a widgets one when widgets are linked.)
+void clickKey(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::processEvents();
+}
+
+bool activate(QWindow* window)
+{
+    window->requestActivate();
+    QElapsedTimer timer;
+    timer.start();
+    while (QGuiApplication::focusWindow() != window && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return QGuiApplication::focusWindow() == window;
 }
 
 // The offscreen platform reports every raise as unsupported; anything else
@@ -158,15 +180,13 @@ TEST(WindowDirectorTest, TopicJumpSelectsTheScreenInTheMainWindow)
 
     // F1 in the main window opens Help on Welcome.
     HelpRouter::shared().setTopic(HelpTopic::clean);
-    main->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main, 2000));
-    QTest::keyClick(main, Qt::Key_F1);
+    ASSERT_TRUE(activate(main));
+    clickKey(main, Qt::Key_F1);
     EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::welcome);
     // And so does Ctrl+?, the Help menu's own key.
     HelpRouter::shared().setTopic(HelpTopic::clean);
-    main->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main, 2000));
-    QTest::keyClick(main, Qt::Key_Question, Qt::ControlModifier);
+    ASSERT_TRUE(activate(main));
+    clickKey(main, Qt::Key_Question, Qt::ControlModifier);
     EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::welcome);
     EXPECT_TRUE(ownWarnings(shell.harness).isEmpty()) << ownWarnings(shell.harness).join('\n').toStdString();
 }
