@@ -1,6 +1,9 @@
 #include "app/MenuBarExtra.h"
 #include "app/ShellRules.h"
 #include "app/ShellSettings.h"
+#include "platform/Preferences.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,34 @@ TEST(MenuBarExtraTest, TheTrayIconFollowsTheSettingAndNeedsATray)
     MenuBarExtra none(settings, tray);
     EXPECT_FALSE(none.isInserted());
     EXPECT_EQ(shows, 2);
+}
+
+// The Settings window writes the key itself: the extra follows at once.
+TEST(MenuBarExtraTest, FollowsAWriteOfTheSettingFromElsewhere)
+{
+    int shows = 0, hides = 0;
+    MenuBarExtra::Tray tray;
+    tray.available = [] { return true; };
+    tray.show = [&](std::function<void(QRect)>) { ++shows; };
+    tray.hide = [&] { ++hides; };
+    ShellSettings settings;
+    settings.setShowMenuBarHUD(true);
+    MenuBarExtra extra(settings, tray);
+    ASSERT_TRUE(extra.isInserted());
+
+    Preferences().setBool(QStringLiteral("showMenuBarHUD"), false);
+    QCoreApplication::processEvents(); // the change is announced queued
+    EXPECT_FALSE(settings.showMenuBarHUD());
+    EXPECT_FALSE(extra.isInserted());
+    Preferences().setBool(QStringLiteral("showMenuBarHUD"), true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(extra.isInserted());
+    Preferences().setBool(QStringLiteral("showMenuBarHUD"), true); // no change, no second show
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(hides, 1);
+    Preferences().remove(QStringLiteral("showMenuBarHUD"));
+    QCoreApplication::processEvents();
 }
 
 } // namespace
