@@ -52,7 +52,7 @@ TEST_F(DashboardModelTest, TheFirstAppearanceStartsTheScanAndNoLaterOneDoes)
         EXPECT_EQ(model->figureValue(), s("0"));
         EXPECT_EQ(model->figureUnit(), s("B"));
         ASSERT_TRUE(awaitUntil([&] { return stores.clean->phase() == LoadPhase::ready(); }));
-        ASSERT_TRUE(awaitUntil([&] { return model->scanNote() != s("not scanned yet"); }));
+        ASSERT_TRUE(awaitUntil([&] { return model->reviewEnabled(); }));
         EXPECT_EQ(*stores.scans, 1);
         EXPECT_GT(model->segments().size(), 0);
         EXPECT_TRUE(model->reviewEnabled());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -26,6 +27,8 @@ import QtQuick
 import Larkspan.Overview
 DashboardView {
     id: v
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
     property var stores: ({})
     property var visited: []
     store: QtObject {
@@ -199,7 +202,8 @@ TEST_F(DashboardViewTest, EachButtonSelectsItsScreen)
     for (const char* feature : {"clean", "uninstall", "purge", "installers", "analyze"})
         click(harness, findItem(content, s("quick-") + s(feature)));
     click(harness, "allHistory");
-    const QStringList visited = harness.root()->property("visited").toStringList();
+    const QStringList visited =
+        harness.root()->property("visited").value<QJSValue>().toVariant().toStringList();
     EXPECT_EQ(visited, (QStringList{s("clean"), s("analyze"), s("clean"), s("uninstall"), s("purge"),
                                     s("installers"), s("analyze"), s("history")}));
     EXPECT_EQ(*stores.scans, 1); // the scan filled the store already
