@@ -73,7 +73,9 @@ D.Screen {
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 0
 
-                    RowLayout {
+                    // A positioner: the pills size themselves and come and go.
+                    Row {
+                        objectName: "pillRow"
                         Layout.bottomMargin: 6
                         spacing: 7
                         D.Pill {

@@ -132,7 +132,9 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.topMargin: 2
         spacing: 7
+        // Both as wide as the panel, their titles centred.
         D.FilledButtonStyle {
+            id: reviewButton
             objectName: "reviewSystemJunk"
             Layout.fillWidth: true
             text: hudModel.text.reviewSystemJunk
@@ -141,13 +143,36 @@ ColumnLayout {
             primary: true
             Accessible.name: text
             onClicked: hudModel.reviewSystemJunk()
+            contentItem: Item {
+                implicitWidth: reviewLabel.implicitWidth
+                implicitHeight: reviewLabel.implicitHeight
+                D.ButtonLabel {
+                    id: reviewLabel
+                    anchors.centerIn: parent
+                    text: reviewButton.text
+                    font: reviewButton.font
+                    color: reviewButton.labelColor
+                }
+            }
         }
         D.QuietButtonStyle {
+            id: openButton
             objectName: "openLarkspan"
             Layout.fillWidth: true
             text: hudModel.text.openLarkspan
             Accessible.name: text
             onClicked: hudModel.openLarkspan()
+            contentItem: Item {
+                implicitWidth: openLabel.implicitWidth
+                implicitHeight: openLabel.implicitHeight
+                D.ButtonLabel {
+                    id: openLabel
+                    anchors.centerIn: parent
+                    text: openButton.text
+                    font: openButton.font
+                    color: openButton.labelColor
+                }
+            }
         }
     }
 
@@ -163,6 +188,8 @@ ColumnLayout {
         text: hudModel.text.quit
         font: D.Fonts.system(12)
         padding: 0
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         Accessible.name: text
         contentItem: Text {
             text: quitButton.text

@@ -51,6 +51,15 @@ bool scanSettled(AppState& app)
     return waitUntil([&] { return !app.clean()->phase().isBusy(); });
 }
 
+// What the harness saw, less the offscreen platform's note that it cannot
+// raise a window.
+QStringList qmlWarnings(QmlHarness& harness)
+{
+    QStringList warnings = harness.warnings();
+    warnings.removeAll(s("This plugin does not support raise()"));
+    return warnings;
+}
+
 } // namespace
 
 TEST(MenuBarPanelTest, ReviewSystemJunkSelectsTheScreenAndShowsTheMainWindow)
@@ -80,19 +89,22 @@ TEST(MenuBarPanelTest, ReviewSystemJunkSelectsTheScreenAndShowsTheMainWindow)
         // "Open Larkspan" brings the main window back as it was.
         windows.window(s("main"))->hide();
         harness.window()->show();
-        harness.settle(10);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(harness.window()));
+        harness.settle(50);
         click(harness, "openLarkspan");
         EXPECT_TRUE(windows.window(s("main"))->isVisible());
         EXPECT_EQ(app->feature(), Feature::clean);
 
         // "Quit Larkspan" asks the engine to end the application.
         harness.window()->show();
-        harness.settle(10);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(harness.window()));
+        harness.settle(50);
         QSignalSpy quit(&harness.engine(), &QQmlEngine::quit);
         click(harness, "quitLarkspan");
+        harness.settle(20);
         EXPECT_EQ(quit.count(), 1);
         ASSERT_TRUE(scanSettled(*app));
-        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+        EXPECT_TRUE(qmlWarnings(harness).isEmpty()) << qmlWarnings(harness).join('\n').toStdString();
     }
 }
 
@@ -102,7 +114,11 @@ TEST(MenuBarPanelTest, TheDashboardNavigatesThroughTheApplicationState)
     auto app = std::make_unique<AppState>(std::nullopt, system.dependencies());
     {
         QmlHarness harness;
-        ASSERT_TRUE(harness.load(kDashboard, {{s("store"), QVariant::fromValue<QObject*>(app.get())}}, {1180, 1400}))
+        ASSERT_TRUE(harness.load(kDashboard,
+                                 {{s("store"), QVariant::fromValue<QObject*>(app.get())},
+                                  {s("width"), 1180},
+                                  {s("height"), 1400}},
+                                 {1180, 1400}))
             << harness.warnings().join('\n').toStdString();
         harness.settle(50);
         // Shown for the first time: the System Junk scan starts.

@@ -219,8 +219,9 @@ TEST_F(DashboardViewTest, ThePanelBeforeTheFirstSampleAndWithEverything)
             QmlHarness harness;
             ASSERT_TRUE(harness.loadText(kPanel, {{s("stores"), storeMap(stores)}}, {296, 400}))
                 << harness.warnings().join('\n').toStdString();
-            harness.window()->resize(296, harness.root()->property("height").toInt());
             harness.settle(300);
+            harness.window()->resize(296, harness.root()->property("height").toInt());
+            harness.settle(50);
             EXPECT_EQ(text(harness, "hudGrade"), s("Checking…"));
             EXPECT_EQ(text(harness, "hudStatusLine"), s("0m uptime · 0 B free"));
             const QList<QQuickItem*> figures = findAll(harness.window()->contentItem(), s("hudMeterFigure"));
@@ -239,9 +240,9 @@ TEST_F(DashboardViewTest, ThePanelBeforeTheFirstSampleAndWithEverything)
             QmlHarness harness;
             ASSERT_TRUE(harness.loadText(kPanel, {{s("stores"), storeMap(stores)}}, {296, 400}))
                 << harness.warnings().join('\n').toStdString();
-            harness.settle(50);
-            harness.window()->resize(296, harness.root()->property("height").toInt());
             harness.settle(300);
+            harness.window()->resize(296, harness.root()->property("height").toInt());
+            harness.settle(50);
             EXPECT_TRUE(visible(harness, "reclaimRow"));
             EXPECT_NE(text(harness, "hudGrade"), s("Checking…"));
             EXPECT_TRUE(harness.savePng(renderDirectory() + s("/hud-full-") + appearanceName(appearance) + s(".png")));
