@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QQuickWindow>
@@ -39,8 +40,14 @@ void click(QmlHarness& harness, const char* name)
 {
     QQuickItem* item = findItem(harness.window()->contentItem(), s(name));
     ASSERT_TRUE(item) << name;
-    QTest::mouseClick(harness.window(), Qt::LeftButton, {},
-                      item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    // A press and release as the platform delivers them (the test helpers'
+    // own clicks assume a widgets application here).
+    const QPointF point = item->mapToScene({item->width() / 2, item->height() / 2});
+    const QPointF global = harness.window()->mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(harness.window(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(harness.window(), &release);
     harness.settle(10);
 }
 

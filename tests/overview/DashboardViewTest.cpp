@@ -165,10 +165,12 @@ TEST_F(DashboardViewTest, WithASampleAPlanAndHistoryEveryCardFills)
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         AppearanceSource::instance().force(appearance);
         Stores stores(cannedStatus(), sevenSessions(), typicalJunk());
-        ASSERT_TRUE(stores.fill(false));
         QmlHarness harness;
         ASSERT_TRUE(harness.loadText(kDashboard, {{s("stores"), storeMap(stores)}}, {1180, 900}))
             << harness.warnings().join('\n').toStdString();
+        // The sample and the history arrive while the screen is up.
+        harness.settle(50);
+        ASSERT_TRUE(stores.fill(false));
         // The view's appearance started the scan; the reclaim card fills.
         ASSERT_TRUE(awaitUntil([&] { return stores.clean->phase() == LoadPhase::ready(); }));
         ASSERT_TRUE(awaitUntil([&] { return visible(harness, "reclaimBar"); }));
@@ -176,6 +178,11 @@ TEST_F(DashboardViewTest, WithASampleAPlanAndHistoryEveryCardFills)
         EXPECT_EQ(*stores.scans, 1);
         EXPECT_TRUE(visible(harness, "updatePill"));
         EXPECT_TRUE(text(harness, "updatePill").startsWith(s("updated ")));
+        // The grade pill grew with its new words; the update pill stands beside it.
+        QQuickItem* gradePill = findItem(harness.window()->contentItem(), s("gradePill"));
+        QQuickItem* updatePill = findItem(harness.window()->contentItem(), s("updatePill"));
+        ASSERT_TRUE(gradePill && updatePill);
+        EXPECT_GE(updatePill->x(), gradePill->x() + gradePill->width() + 7);
         EXPECT_TRUE(visible(harness, "uptimeRow"));
         EXPECT_TRUE(visible(harness, "reclaimLegend"));
         EXPECT_FALSE(visible(harness, "noSegments"));
