@@ -67,16 +67,18 @@ D.Screen {
                     lineWidth: 13
                 }
 
-                ColumnLayout {
+                // Positioners: rows come and go with the sample, and a
+                // positioner places them again at once.
+                Column {
+                    id: healthText
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 0
 
-                    // A positioner: the pills size themselves and come and go.
                     Row {
                         objectName: "pillRow"
-                        Layout.bottomMargin: 6
+                        bottomPadding: 6
                         spacing: 7
                         D.Pill {
                             objectName: "gradePill"
@@ -92,8 +94,8 @@ D.Screen {
                     }
                     Text {
                         objectName: "headline"
-                        Layout.fillWidth: true
-                        Layout.bottomMargin: 5
+                        width: healthText.width
+                        bottomPadding: 5
                         text: screenModel.headline
                         font: D.Fonts.system(17, Font.DemiBold)
                         color: D.Palette.text
@@ -101,8 +103,8 @@ D.Screen {
                     }
                     Text {
                         objectName: "summary"
-                        Layout.fillWidth: true
-                        Layout.bottomMargin: 12
+                        width: healthText.width
+                        bottomPadding: 12
                         text: screenModel.summary
                         font: D.Fonts.qelCaption
                         color: D.Palette.textSecond
@@ -110,18 +112,21 @@ D.Screen {
                     }
                     D.KeyValue {
                         objectName: "uptimeRow"
+                        width: healthText.width
                         visible: screenModel.hasSample
                         key: screenModel.text.uptime
                         value: screenModel.uptimeValue
                     }
                     D.KeyValue {
                         objectName: "systemRow"
+                        width: healthText.width
                         visible: screenModel.hasSample
                         key: screenModel.text.system
                         value: screenModel.systemValue
                     }
                     D.KeyValue {
                         objectName: "lastCleanRow"
+                        width: healthText.width
                         key: screenModel.text.lastClean
                         value: screenModel.lastClean
                     }
