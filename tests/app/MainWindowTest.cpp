@@ -233,9 +233,13 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         StatusStore::Dependencies answer;
         answer.fetch = [sample] { return Expected<ZiveStatus, ZiveCLIError>(sample); };
         scene.app->status()->setDependencies(answer);
-        const QFuture<void> poll = scene.app->status()->refresh();
         QElapsedTimer waited;
         waited.start();
+        // A poll of the launch may still run; a refresh asked for meanwhile
+        // would be dropped.
+        while (scene.app->status()->isRefreshing() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QFuture<void> poll = scene.app->status()->refresh();
         while (!poll.isFinished() && waited.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         scene.harness.settle();

@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
 
 namespace {
 
