@@ -16,6 +16,7 @@
 #include "duplicates/DuplicatesStore.h"
 #include "engine/BrandCopy.h"
 #include "engine/ZiveCLI.h"
+#include "health/HealthNavigation.h"
 #include "junk/CleanStore.h"
 #include "maintenance/InstallerStore.h"
 #include "maintenance/OptimizeStore.h"
@@ -187,6 +188,11 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
         if (self)
             self->routeStorageHealth(route);
     };
+    // Drive Health's "Turn on alerts" raises the Settings window on its tab.
+    HealthNavigation::setSettingsOpener(this, [self] {
+        if (self)
+            self->openSettingsWindow();
+    });
 
     // 9. A test instance reads the onboarding flag and nothing else.
     if (unitTests) {
@@ -219,6 +225,7 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
 
 AppState::~AppState()
 {
+    HealthNavigation::clearSettingsOpener(this);
     QObject::disconnect(m_activationObserver);
     if (m_installCancel)
         m_installCancel->store(true);

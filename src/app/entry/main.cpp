@@ -27,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
 
 namespace {
 
