@@ -284,7 +284,9 @@ QObject* AppState::storeFor(const QString& featureName) const
     if (!feature)
         return nullptr;
     switch (*feature) {
-    case Feature::dashboard: return nullptr;
+    // The Dashboard reads several stores and navigates: its store is the
+    // application state itself.
+    case Feature::dashboard: return const_cast<AppState*>(this);
     case Feature::status: return m_status;
     case Feature::driveHealth: return m_storageHealth;
     case Feature::clean: return m_clean;

@@ -7,6 +7,7 @@ QUrl screen(Feature feature)
     // Each screen's module must be linked into the application (its QML
     // plugin imported in the entry point).
     switch (feature) {
+    case Feature::dashboard: return QUrl(QStringLiteral("qrc:/Larkspan/Overview/DashboardView.qml"));
     case Feature::status: return QUrl(QStringLiteral("qrc:/Larkspan/Overview/StatusView.qml"));
     case Feature::clean: return QUrl(QStringLiteral("qrc:/Larkspan/Junk/CleanView.qml"));
     case Feature::history: return QUrl(QStringLiteral("qrc:/Larkspan/Overview/HistoryView.qml"));

@@ -92,7 +92,8 @@ void WindowDirector::openAbout()
 void WindowDirector::openPanel(QRect iconGeometry)
 {
     QQuickWindow* panel = make(QStringLiteral("panel"), QUrl(QStringLiteral("qrc:/Larkspan/App/MenuBarHUD.qml")),
-                               {{QStringLiteral("app"), QVariant::fromValue(&m_app)}});
+                               {{QStringLiteral("app"), QVariant::fromValue(&m_app)},
+                                {QStringLiteral("windows"), QVariant::fromValue<QObject*>(this)}});
     if (!panel)
         return;
     // Below the icon, kept on its screen.

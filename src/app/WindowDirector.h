@@ -24,7 +24,9 @@ public:
     WindowDirector(QQmlEngine& engine, AppState& app, QObject* parent = nullptr);
     ~WindowDirector() override;
 
-    QQuickWindow* openMain();
+    // Shows and raises the main window and asks for activation (a desktop
+    // may refuse focus).
+    Q_INVOKABLE QQuickWindow* openMain();
     Q_INVOKABLE void openSettings();
     // Sets the Help router's topic, then opens the window "help".
     Q_INVOKABLE void openHelp(const QString& topicName);
