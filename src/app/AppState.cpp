@@ -9,7 +9,7 @@
 #include "app/HelpRouter.h"
 #include "app/LegacyMigration.h"
 #include "app/ShellCopy.h"
-#include "app/StoredSettings.h"
+#include "app/shell/StoredSettings.h"
 #include "bigforgotten/BigForgottenStore.h"
 #include "diskmap/AnalyzeStore.h"
 #include "diskmap/SpaceMapStore.h"
@@ -278,6 +278,12 @@ void AppState::openSettings(SettingsTab tab)
     Q_EMIT settingsWindowRequested();
 }
 
+void AppState::selectSettingsTab(const QString& tabName)
+{
+    if (const std::optional<SettingsTab> tab = settingsTabFromString(tabName))
+        setSettingsTab(*tab);
+}
+
 QObject* AppState::storeFor(const QString& featureName) const
 {
     const std::optional<Feature> feature = featureFromString(featureName);
@@ -341,6 +347,16 @@ void AppState::applyStoredSettings()
 bool AppState::needsPermissionsAttention() const
 {
     return m_fullDiskAccess == FullDiskAccess::Denied || !m_hasDownloadsDesktopAccess;
+}
+
+QString AppState::fullDiskAccessName() const
+{
+    switch (m_fullDiskAccess) {
+    case FullDiskAccess::Granted: return QStringLiteral("granted");
+    case FullDiskAccess::Denied: return QStringLiteral("denied");
+    case FullDiskAccess::Unknown: return QStringLiteral("unknown");
+    }
+    return QStringLiteral("unknown");
 }
 
 bool AppState::showsFullDiskAccessOnboarding() const

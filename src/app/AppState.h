@@ -59,12 +59,17 @@ class AppState : public QObject {
     Q_PROPERTY(QString settingsTab READ settingsTabName NOTIFY settingsTabChanged)
     Q_PROPERTY(bool isZiveInstalled READ isZiveInstalled NOTIFY engineChanged)
     Q_PROPERTY(QString ziveVersion READ ziveVersionText NOTIFY engineChanged)
+    // A version is known (it may still be empty); the Settings window tells
+    // an unknown version from an empty one.
+    Q_PROPERTY(bool hasZiveVersion READ hasZiveVersion NOTIFY engineChanged)
     Q_PROPERTY(ZiveSetupPhase setupPhase READ setupPhase NOTIFY setupPhaseChanged)
     Q_PROPERTY(bool previewSetup READ previewSetup CONSTANT)
     Q_PROPERTY(bool needsPermissionsAttention READ needsPermissionsAttention NOTIFY accessChanged)
     Q_PROPERTY(bool showsFullDiskAccessOnboarding READ showsFullDiskAccessOnboarding NOTIFY accessChanged)
     Q_PROPERTY(bool fdaOnboardingDismissed READ fdaOnboardingDismissed NOTIFY accessChanged)
     Q_PROPERTY(bool fullDiskAccessDenied READ fullDiskAccessDenied NOTIFY accessChanged)
+    // "granted", "denied" or "unknown".
+    Q_PROPERTY(QString fullDiskAccessName READ fullDiskAccessName NOTIFY accessChanged)
     Q_PROPERTY(bool hasDownloadsDesktopAccess READ hasDownloadsDesktopAccess NOTIFY accessChanged)
 
 public:
@@ -124,11 +129,14 @@ public:
     // the application).
     void openSettings(SettingsTab tab);
     Q_INVOKABLE void openSettingsWindow() { Q_EMIT settingsWindowRequested(); }
+    // A tab by its case name; any other text changes nothing.
+    Q_INVOKABLE void selectSettingsTab(const QString& tabName);
 
     // ---- Engine ----
     bool isZiveInstalled() const { return m_isZiveInstalled; }
     const std::optional<QString>& ziveVersion() const { return m_ziveVersion; }
     QString ziveVersionText() const { return m_ziveVersion.value_or(QString()); }
+    bool hasZiveVersion() const { return m_ziveVersion.has_value(); }
     const ZiveSetupPhase& setupPhase() const { return m_setupPhase; }
     bool previewSetup() const { return m_options.previewSetup; }
     bool didAttemptInstall() const { return m_didAttemptInstall; }
@@ -160,6 +168,7 @@ public:
     // ---- Permissions ----
     FullDiskAccess fullDiskAccess() const { return m_fullDiskAccess; }
     bool fullDiskAccessDenied() const { return m_fullDiskAccess == FullDiskAccess::Denied; }
+    QString fullDiskAccessName() const;
     bool hasDownloadsDesktopAccess() const { return m_hasDownloadsDesktopAccess; }
     bool fdaOnboardingDismissed() const { return m_fdaOnboardingDismissed; }
     bool needsPermissionsAttention() const;

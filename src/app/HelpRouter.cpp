@@ -15,3 +15,9 @@ void HelpRouter::setTopic(HelpTopic topic)
     m_topic = topic;
     Q_EMIT topicChanged();
 }
+
+void HelpRouter::setTopicName(const QString& name)
+{
+    if (const std::optional<HelpTopic> topic = helpTopicFromString(name))
+        setTopic(*topic);
+}

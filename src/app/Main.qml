@@ -70,7 +70,7 @@ ApplicationWindow {
             Action {
                 text: ShellText.helpItem
                 shortcut: "Ctrl+?"
-                onTriggered: if (window.windows) window.windows.openHelp("welcome")
+                onTriggered: if (window.windows) window.windows.openWelcomeHelp()
             }
             Repeater {
                 model: ShellText.helpItems()
@@ -83,6 +83,13 @@ ApplicationWindow {
                 }
             }
         }
+    }
+
+    // The other key that opens Help on its welcome topic, beside the Help
+    // menu's own.
+    Shortcut {
+        sequence: "F1"
+        onActivated: if (window.windows) window.windows.openWelcomeHelp()
     }
 
     RootView {

@@ -13,8 +13,6 @@ QString revealOperationsLog() { return QStringLiteral("Reveal Operations Log"); 
 QString helpMenu() { return QStringLiteral("Help"); }
 QString helpItem() { return QStringLiteral("Larkspan Help"); }
 QString licenceItem() { return QStringLiteral("Cleanup engine licence (GPL-3.0)"); }
-QString helpWindowTitle() { return QStringLiteral("Help"); }
-QString settingsWindowTitle() { return QStringLiteral("Settings"); }
 QString adminPasswordTitle() { return QStringLiteral("Administrator Password"); }
 QString okButton() { return QStringLiteral("OK"); }
 

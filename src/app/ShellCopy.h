@@ -19,8 +19,6 @@ QString revealOperationsLog(); // "Reveal Operations Log"
 QString helpMenu();           // "Help"
 QString helpItem();           // "Larkspan Help"
 QString licenceItem();        // "Cleanup engine licence (GPL-3.0)"
-QString helpWindowTitle();    // "Help"
-QString settingsWindowTitle(); // "Settings"
 QString adminPasswordTitle();  // "Administrator Password"
 QString okButton();           // "OK"
 

@@ -1,5 +1,6 @@
 #include "app/ShellSettings.h"
 
+#include "platform/PreferenceChanges.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -11,6 +12,17 @@ const QString kKey = QStringLiteral("showMenuBarHUD");
 ShellSettings::ShellSettings(QObject* parent)
     : QObject(parent), m_showMenuBarHUD(Preferences().boolValue(kKey, true))
 {
+    // The Settings window writes the key itself: the menu-bar extra follows
+    // any write at once.
+    connect(&PreferenceChanges::instance(), &PreferenceChanges::changed, this, [this](const QString& key) {
+        if (key != kKey)
+            return;
+        const bool shown = Preferences().boolValue(kKey, true);
+        if (shown == m_showMenuBarHUD)
+            return;
+        m_showMenuBarHUD = shown;
+        Q_EMIT showMenuBarHUDChanged();
+    });
 }
 
 void ShellSettings::setShowMenuBarHUD(bool shown)

@@ -3,8 +3,9 @@
 #include <QObject>
 
 // The shell's own setting that windows follow while the program runs:
-// whether the menu-bar extra is shown ("showMenuBarHUD", default on). The
-// Settings window writes it through here, so a change applies at once.
+// whether the menu-bar extra is shown ("showMenuBarHUD", default on). A write
+// of the key from anywhere in the process (the Settings window's switch)
+// applies at once.
 class ShellSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showMenuBarHUD READ showMenuBarHUD WRITE setShowMenuBarHUD NOTIFY showMenuBarHUDChanged)

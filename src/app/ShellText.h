@@ -26,8 +26,6 @@ class ShellText : public QObject {
     Q_PROPERTY(QString helpMenu READ helpMenu CONSTANT)
     Q_PROPERTY(QString helpItem READ helpItem CONSTANT)
     Q_PROPERTY(QString licenceItem READ licenceItem CONSTANT)
-    Q_PROPERTY(QString helpWindowTitle READ helpWindowTitle CONSTANT)
-    Q_PROPERTY(QString settingsWindowTitle READ settingsWindowTitle CONSTANT)
     Q_PROPERTY(QString setupMissingTitle READ setupMissingTitle CONSTANT)
     Q_PROPERTY(QString setupMissingBody READ setupMissingBody CONSTANT)
     Q_PROPERTY(QString checkAgainButton READ checkAgainButton CONSTANT)
@@ -64,8 +62,6 @@ public:
     QString helpMenu() const { return ShellCopy::helpMenu(); }
     QString helpItem() const { return ShellCopy::helpItem(); }
     QString licenceItem() const { return ShellCopy::licenceItem(); }
-    QString helpWindowTitle() const { return ShellCopy::helpWindowTitle(); }
-    QString settingsWindowTitle() const { return ShellCopy::settingsWindowTitle(); }
     QString setupMissingTitle() const { return ShellCopy::setupMissingTitle(); }
     QString setupMissingBody() const { return ShellCopy::setupMissingBody(); }
     QString checkAgainButton() const { return ShellCopy::checkAgainButton(); }

@@ -72,21 +72,43 @@ QQuickWindow* WindowDirector::openMain()
 
 void WindowDirector::openSettings()
 {
-    present(make(QStringLiteral("settings"), QUrl(QStringLiteral("qrc:/Larkspan/App/SettingsWindow.qml")),
-                 {{QStringLiteral("app"), QVariant::fromValue(&m_app)}}));
+    const bool made = window(QStringLiteral("settings")) != nullptr;
+    QQuickWindow* settings =
+        make(QStringLiteral("settings"), QUrl(QStringLiteral("qrc:/Larkspan/Settings/SettingsWindow.qml")),
+             {{QStringLiteral("appState"), QVariant::fromValue<QObject*>(&m_app)}});
+    if (settings && !made)
+        connect(settings, SIGNAL(helpRequested()), this, SLOT(openWelcomeHelp()));
+    present(settings);
 }
 
 void WindowDirector::openHelp(const QString& topicName)
 {
     if (const std::optional<HelpTopic> topic = helpTopicFromString(topicName))
         HelpRouter::shared().setTopic(*topic);
-    present(make(QStringLiteral("help"), QUrl(QStringLiteral("qrc:/Larkspan/App/HelpWindow.qml")),
-                 {{QStringLiteral("router"), QVariant::fromValue<QObject*>(&HelpRouter::shared())}}));
+    const bool made = window(QStringLiteral("help")) != nullptr;
+    QQuickWindow* help = make(QStringLiteral("help"), QUrl(QStringLiteral("qrc:/Larkspan/Help/HelpWindow.qml")),
+                              {{QStringLiteral("appState"), QVariant::fromValue<QObject*>(&m_app)},
+                               {QStringLiteral("router"), QVariant::fromValue<QObject*>(&HelpRouter::shared())}});
+    // A topic's "Show …" button has already selected its screen; the main
+    // window comes forward on it.
+    if (help && !made)
+        connect(help, SIGNAL(mainWindowRequested()), this, SLOT(raiseMain()));
+    present(help);
+}
+
+void WindowDirector::openWelcomeHelp()
+{
+    openHelp(toString(HelpTopic::welcome));
+}
+
+void WindowDirector::raiseMain()
+{
+    openMain();
 }
 
 void WindowDirector::openAbout()
 {
-    present(make(QStringLiteral("about"), QUrl(QStringLiteral("qrc:/Larkspan/App/AboutWindow.qml")), {}));
+    present(make(QStringLiteral("about"), QUrl(QStringLiteral("qrc:/Larkspan/Help/AboutWindow.qml")), {}));
 }
 
 void WindowDirector::openPanel(QRect iconGeometry)

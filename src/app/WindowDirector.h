@@ -14,7 +14,7 @@ class QQmlEngine;
 class QQuickWindow;
 
 // Opens the program's windows, each made once and reused by its identifier:
-// "main", "help", Settings, About and the menu-bar panel. No command ever
+// "main", "help", "settings", "about" and the menu-bar panel. No command ever
 // makes a second one; opening a made window shows and raises it.
 // GUI thread only.
 class WindowDirector : public QObject {
@@ -39,6 +39,12 @@ public:
     std::optional<QString> askPassword(const QString& reason);
 
     QQuickWindow* window(const QString& identifier) const;
+
+public Q_SLOTS:
+    // F1 and Ctrl+? from any window: Help on its welcome topic.
+    void openWelcomeHelp();
+    // Shows and raises the main window, making it when it is closed.
+    void raiseMain();
 
 private:
     QQuickWindow* make(const QString& identifier, const QUrl& url, const QVariantMap& properties);

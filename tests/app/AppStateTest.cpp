@@ -2,7 +2,7 @@
 
 #include "app/HelpRouter.h"
 #include "app/ShellCopy.h"
-#include "app/StoredSettings.h"
+#include "app/shell/StoredSettings.h"
 #include "junk/CleanStore.h"
 #include "duplicates/DuplicatesStore.h"
 #include "overview/HistoryStore.h"

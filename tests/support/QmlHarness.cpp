@@ -60,14 +60,26 @@ QmlHarness::QmlHarness() : m_engine(std::make_unique<QQmlEngine>())
 
 QmlHarness::~QmlHarness()
 {
+    flushDeferredDeletes();
     if (m_ownsWindow)
         delete m_window;
     else
         delete m_root;
+    flushDeferredDeletes();
     m_engine.reset();
+    flushDeferredDeletes();
     QMutexLocker lock(&g_warningsMutex);
     if (--g_harnessCount == 0)
         qInstallMessageHandler(g_previousHandler);
+}
+
+void QmlHarness::flushDeferredDeletes()
+{
+    // Tests run outside any event loop, where processEvents never carries
+    // out deleteLater: a Repeater's or Loader's released items would wait
+    // for it until the application object is destroyed, and then meet a
+    // font database that is gone. The real loop deletes them at once.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool QmlHarness::load(const QUrl& url, const QVariantMap& initialProperties, QSize size)
@@ -143,8 +155,10 @@ void QmlHarness::settle(int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < milliseconds)
+    while (timer.elapsed() < milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        flushDeferredDeletes();
+    }
 }
 
 bool QmlHarness::savePng(const QString& path)

@@ -46,6 +46,9 @@ public:
     // Warnings and errors seen since construction.
     QStringList warnings() const;
 
+    // Carries out every pending deleteLater now, as the event loop would.
+    static void flushDeferredDeletes();
+
 private:
     bool finish(class QQmlComponent& component, const QVariantMap& initialProperties, QSize size);
 

@@ -1,4 +1,4 @@
-#include "app/StoredSettings.h"
+#include "app/shell/StoredSettings.h"
 
 #include <cmath>
 

@@ -1,0 +1,165 @@
+#include "AppStateFixture.h"
+
+#include "app/HelpRouter.h"
+#include "app/ShellText.h"
+#include "app/WindowDirector.h"
+#include "support/QmlHarness.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* item, const QString& objectName)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+// The offscreen platform reports every raise as unsupported; anything else
+// is a fault of ours.
+QStringList ownWarnings(const QmlHarness& harness)
+{
+    QStringList own = harness.warnings();
+    own.removeIf([](const QString& line) { return line.contains(QLatin1String("does not support raise()")); });
+    return own;
+}
+
+// The director over an application state that runs nothing; the harness
+// gives the engine and records every warning. Windows the director makes
+// are destroyed with it, before the engine and the state.
+struct Shell {
+    FakeSystem system;
+    std::unique_ptr<AppState> app;
+    QmlHarness harness;
+    std::unique_ptr<WindowDirector> windows;
+
+    Shell()
+    {
+        system.unitTests = true;
+        app = std::make_unique<AppState>(std::nullopt, system.dependencies());
+        windows = std::make_unique<WindowDirector>(harness.engine(), *app);
+    }
+    ~Shell()
+    {
+        windows.reset();
+        HelpRouter::shared().setTopic(HelpTopic::welcome);
+    }
+};
+
+TEST(WindowDirectorTest, HelpIsOneWindowThatFollowsTheTopicItIsOpenedOn)
+{
+    Shell shell;
+    shell.windows->openHelp(QStringLiteral("safety"));
+    QQuickWindow* help = shell.windows->window(QStringLiteral("help"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->title(), QStringLiteral("Safety & Undo"));
+
+    // Left on another topic, the welcome key still opens Welcome.
+    HelpRouter::shared().setTopic(HelpTopic::clean);
+    shell.windows->openWelcomeHelp();
+    EXPECT_EQ(shell.windows->window(QStringLiteral("help")), help);
+    EXPECT_EQ(help->title(), QStringLiteral("Welcome"));
+
+    shell.windows->openHelp(QStringLiteral("permissions"));
+    EXPECT_EQ(shell.windows->window(QStringLiteral("help")), help);
+    EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::permissions);
+
+    // Closed and asked for again: the same window comes back.
+    help->close();
+    shell.windows->openHelp(QStringLiteral("gettingStarted"));
+    EXPECT_EQ(shell.windows->window(QStringLiteral("help")), help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->title(), QStringLiteral("Getting Started"));
+
+    // A name that is no topic opens Help where it was.
+    shell.windows->openHelp(QStringLiteral("duplicates"));
+    EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::gettingStarted);
+
+    shell.windows->openAbout();
+    QQuickWindow* about = shell.windows->window(QStringLiteral("about"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    shell.windows->openAbout();
+    EXPECT_EQ(shell.windows->window(QStringLiteral("about")), about);
+    EXPECT_TRUE(ownWarnings(shell.harness).isEmpty()) << ownWarnings(shell.harness).join('\n').toStdString();
+}
+
+TEST(WindowDirectorTest, SettingsOpensOnTheTabChosenBeforeAndAsksForHelp)
+{
+    Shell shell;
+    shell.app->openSettings(SettingsTab::cleanupEngine);
+    QQuickWindow* settings = shell.windows->window(QStringLiteral("settings"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(shell.app->settingsTab(), SettingsTab::cleanupEngine);
+    EXPECT_EQ(settings->property("tabIndex").toInt(), 1);
+
+    shell.app->openSettings(SettingsTab::permissions);
+    EXPECT_EQ(shell.windows->window(QStringLiteral("settings")), settings);
+    EXPECT_EQ(settings->property("tabIndex").toInt(), 2);
+
+    // F1 in Settings: Help on Welcome.
+    HelpRouter::shared().setTopic(HelpTopic::clean);
+    QMetaObject::invokeMethod(settings, "helpRequested");
+    ASSERT_NE(shell.windows->window(QStringLiteral("help")), nullptr);
+    EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::welcome);
+    EXPECT_TRUE(ownWarnings(shell.harness).isEmpty()) << ownWarnings(shell.harness).join('\n').toStdString();
+}
+
+// A topic's "Show …" button selects its screen and brings the main window
+// forward, making it when it is not there.
+TEST(WindowDirectorTest, TopicJumpSelectsTheScreenInTheMainWindow)
+{
+    Shell shell;
+    shell.windows->openHelp(QStringLiteral("analyze"));
+    QQuickWindow* help = shell.windows->window(QStringLiteral("help"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(shell.windows->window(QStringLiteral("main")), nullptr);
+    QQuickItem* button = findItem(help->contentItem(), QStringLiteral("showFeatureButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Show Disk Map"));
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_EQ(shell.app->feature(), Feature::analyze);
+    QQuickWindow* main = shell.windows->window(QStringLiteral("main"));
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+
+    // F1 in the main window opens Help on Welcome.
+    HelpRouter::shared().setTopic(HelpTopic::clean);
+    main->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, 2000));
+    QTest::keyClick(main, Qt::Key_F1);
+    EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::welcome);
+    EXPECT_TRUE(ownWarnings(shell.harness).isEmpty()) << ownWarnings(shell.harness).join('\n').toStdString();
+}
+
+TEST(WindowDirectorTest, HelpMenuListsItsTopicsInOrder)
+{
+    ShellText text;
+    const QVariantList items = text.helpItems();
+    const QStringList expected{QStringLiteral("gettingStarted"), QStringLiteral("safety"), QStringLiteral("permissions"),
+                               QString(), QStringLiteral("acknowledgments"), QStringLiteral("ziveLicense")};
+    ASSERT_EQ(items.size(), expected.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i].toMap().value(QStringLiteral("topic")).toString(), expected[i]) << i;
+    EXPECT_EQ(items[5].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Cleanup engine licence (GPL-3.0)"));
+    EXPECT_EQ(text.helpItem(), QStringLiteral("Larkspan Help"));
+}
+
+} // namespace

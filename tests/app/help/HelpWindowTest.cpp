@@ -1,0 +1,140 @@
+#include "app/AppState.h"
+#include "app/HelpRouter.h"
+#include "app/AppStateFixture.h"
+#include "design/AppearanceSource.h"
+#include "support/QmlHarness.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
+
+namespace {
+
+// Rows made by a Repeater are the list's children as items, not as objects.
+QQuickItem* findItem(QQuickItem* item, const QString& objectName)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+class HelpWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake.unitTests = true;
+        app = std::make_unique<AppState>(std::nullopt, fake.dependencies());
+    }
+    void TearDown() override { AppearanceSource::instance().force(std::nullopt); }
+
+    bool load(QmlHarness& harness)
+    {
+        return harness.load(QUrl(QStringLiteral("qrc:/Larkspan/Help/HelpWindow.qml")),
+                            {{QStringLiteral("appState"), QVariant::fromValue<QObject*>(app.get())},
+                             {QStringLiteral("router"), QVariant::fromValue<QObject*>(&router)}},
+                            {920, 640});
+    }
+
+    FakeSystem fake;
+    std::unique_ptr<AppState> app;
+    HelpRouter router;
+};
+
+TEST_F(HelpWindowTest, EveryTopicRendersWithoutWarnings)
+{
+    QmlHarness harness;
+    ASSERT_TRUE(load(harness)) << harness.warnings().join('\n').toStdString();
+    for (HelpTopic topic : kAllHelpTopics) {
+        router.setTopic(topic);
+        harness.settle(10);
+        EXPECT_EQ(harness.window()->title(), title(topic));
+        EXPECT_EQ(harness.property(QStringLiteral("articleTitle"), "text").toString(), title(topic));
+        const bool linked = featureRawValue(topic).has_value();
+        EXPECT_EQ(harness.property(QStringLiteral("showFeatureButton"), "visible").toBool(), linked);
+        // The article never runs wider than its column.
+        auto* article = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("helpArticle")));
+        ASSERT_NE(article, nullptr);
+        EXPECT_GT(article->property("contentHeight").toDouble(), 100);
+    }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(HelpWindowTest, SearchShowsTheEmptyStateAndRowsFollowTheRouter)
+{
+    QmlHarness harness;
+    ASSERT_TRUE(load(harness));
+    QObject* model = harness.find(QStringLiteral("helpModel"));
+    ASSERT_NE(model, nullptr);
+    model->setProperty("query", QStringLiteral("no such words"));
+    harness.settle(10);
+    EXPECT_TRUE(harness.property(QStringLiteral("noMatches"), "visible").toBool());
+    QQuickItem* content = harness.window()->contentItem();
+    EXPECT_EQ(findItem(content, QStringLiteral("helpRow.welcome")), nullptr);
+    model->setProperty("query", QStringLiteral("Upstream"));
+    harness.settle(10);
+    EXPECT_FALSE(harness.property(QStringLiteral("noMatches"), "visible").toBool());
+    EXPECT_NE(findItem(content, QStringLiteral("helpRow.ziveLicense")), nullptr);
+    EXPECT_EQ(findItem(content, QStringLiteral("helpRow.welcome")), nullptr);
+    model->setProperty("query", QString());
+    harness.settle(10);
+    ASSERT_NE(findItem(content, QStringLiteral("helpRow.permissions")), nullptr);
+
+    router.setTopic(HelpTopic::permissions);
+    harness.settle(10);
+    EXPECT_TRUE(findItem(content, QStringLiteral("helpRow.permissions"))->property("selected").toBool());
+    EXPECT_FALSE(findItem(content, QStringLiteral("helpRow.welcome"))->property("selected").toBool());
+    EXPECT_EQ(harness.window()->title(), QStringLiteral("Permissions"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(HelpWindowTest, TitleCardButtonSelectsTheScreen)
+{
+    QmlHarness harness;
+    ASSERT_TRUE(load(harness));
+    router.setTopic(HelpTopic::analyze);
+    harness.settle(10);
+    QObject* button = harness.find(QStringLiteral("showFeatureButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Show Disk Map"));
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_EQ(app->feature(), Feature::analyze);
+}
+
+TEST_F(HelpWindowTest, RendersInBothAppearances)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSource::instance().force(appearance);
+        const QString suffix = appearance == Appearance::light ? QStringLiteral("light") : QStringLiteral("dark");
+        for (HelpTopic topic : {HelpTopic::welcome, HelpTopic::clean, HelpTopic::ziveLicense}) {
+            QmlHarness harness;
+            router.setTopic(topic);
+            ASSERT_TRUE(load(harness));
+            harness.settle(30);
+            EXPECT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/help-") + toString(topic)
+                                        + QLatin1Char('-') + suffix + QStringLiteral(".png")));
+            EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+        }
+        QmlHarness about;
+        ASSERT_TRUE(about.load(QUrl(QStringLiteral("qrc:/Larkspan/Help/AboutWindow.qml")), {}, {380, 300}));
+        about.settle(30);
+        EXPECT_EQ(about.property(QStringLiteral("aboutName"), "text").toString(), QStringLiteral("Larkspan"));
+        EXPECT_TRUE(about.property(QStringLiteral("aboutCredits"), "text").toString().startsWith(
+            QStringLiteral("Larkspan uses Zive")));
+        EXPECT_TRUE(about.savePng(renderDirectory() + QStringLiteral("/about-") + suffix + QStringLiteral(".png")));
+        EXPECT_TRUE(about.warnings().isEmpty()) << about.warnings().join('\n').toStdString();
+    }
+}
+
+} // namespace

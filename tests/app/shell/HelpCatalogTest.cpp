@@ -1,0 +1,187 @@
+#include "app/shell/Feature.h"
+#include "app/shell/HelpCatalog.h"
+
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// How many blocks each topic has, and the kinds in order.
+struct Shape {
+    HelpTopic topic;
+    const char* kinds; // l lede, h heading, b body, u bullets, n note, k link
+};
+
+const Shape kShapes[] = {
+    {HelpTopic::welcome, "lbhun"},
+    {HelpTopic::gettingStarted, "lhbhbhbhbn"},
+    {HelpTopic::dashboard, "lbhun"},
+    {HelpTopic::status, "lhub"},
+    {HelpTopic::driveHealth, "lhbhbbhbhbnu"},
+    {HelpTopic::clean, "lhuhbn"},
+    {HelpTopic::uninstall, "lhuhun"},
+    {HelpTopic::purge, "lbhun"},
+    {HelpTopic::installers, "lbn"},
+    {HelpTopic::bigForgotten, "lun"},
+    {HelpTopic::analyze, "lhub"},
+    {HelpTopic::optimize, "lhuhun"},
+    {HelpTopic::startup, "lun"},
+    {HelpTopic::history, "lbn"},
+    {HelpTopic::menuBar, "lub"},
+    {HelpTopic::settings, "lhbhuhbn"},
+    {HelpTopic::safety, "lhbhbhbhu"},
+    {HelpTopic::permissions, "lhbhbnb"},
+    {HelpTopic::acknowledgments, "lhbbhb"},
+    {HelpTopic::ziveLicense, "lbhbbbhbbbhbbbkk"},
+};
+
+char kindLetter(const HelpBlock& block)
+{
+    return std::visit(
+        [](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, HelpBlock::Lede>) return 'l';
+            else if constexpr (std::is_same_v<T, HelpBlock::Heading>) return 'h';
+            else if constexpr (std::is_same_v<T, HelpBlock::Body>) return 'b';
+            else if constexpr (std::is_same_v<T, HelpBlock::Bullets>) return 'u';
+            else if constexpr (std::is_same_v<T, HelpBlock::Command>) return 'c';
+            else if constexpr (std::is_same_v<T, HelpBlock::Note>) return 'n';
+            else return 'k';
+        },
+        block.value);
+}
+
+TEST(HelpCatalogTest, EveryTopicHasItsBlocksInOrderAndNoCommand)
+{
+    ASSERT_EQ(std::size(kShapes), kAllHelpTopics.size());
+    for (const Shape& shape : kShapes) {
+        QString kinds;
+        for (const HelpBlock& block : HelpCatalog::blocks(shape.topic))
+            kinds.append(QLatin1Char(kindLetter(block)));
+        EXPECT_EQ(kinds, QLatin1String(shape.kinds)) << toString(shape.topic).toStdString();
+    }
+}
+
+TEST(HelpCatalogTest, BlockListsAreBuiltOnceAndShared)
+{
+    EXPECT_EQ(&HelpCatalog::blocks(HelpTopic::clean), &HelpCatalog::blocks(HelpTopic::clean));
+}
+
+TEST(HelpCatalogTest, TextsAreTheCataloguesOwn)
+{
+    const QList<HelpBlock>& welcome = HelpCatalog::blocks(HelpTopic::welcome);
+    EXPECT_EQ(welcome.first(), HelpBlock::lede(QStringLiteral(
+                                   "Larkspan is a native Mac interface for the cleanup engine. You review each change "
+                                   "before it happens. Same safety rules, same operations log.")));
+    EXPECT_EQ(welcome.last(), HelpBlock::note(HelpNoteKind::info,
+                                              QStringLiteral("Nothing destructive happens until you press a button "
+                                                             "that names the amount. Dry-run is the default posture "
+                                                             "of every reclaim screen.")));
+    // Curly apostrophes and the special characters stay as written.
+    EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::welcome).contains(QStringLiteral("engine’s cleaning logic")));
+    EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::status).contains(QStringLiteral("Settings ▸ General")));
+    EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::status).contains(QStringLiteral("Shift-⌘R")));
+    EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::settings).contains(QStringLiteral("(1–10 seconds)")));
+    EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::purge).contains(QStringLiteral("output — node_modules")));
+    EXPECT_EQ(HelpCatalog::blocks(HelpTopic::clean)[2],
+              HelpBlock::bullets(std::get<HelpBlock::Bullets>(HelpCatalog::blocks(HelpTopic::clean)[2].value).items));
+    EXPECT_EQ(std::get<HelpBlock::Bullets>(HelpCatalog::blocks(HelpTopic::bigForgotten)[1].value).items.size(), 10);
+    EXPECT_EQ(std::get<HelpBlock::Bullets>(HelpCatalog::blocks(HelpTopic::startup)[1].value).items.size(), 9);
+}
+
+TEST(HelpCatalogTest, LicenceTopicOpensWithTheCreditAndEndsWithTwoLinks)
+{
+    const QList<HelpBlock>& licence = HelpCatalog::blocks(HelpTopic::ziveLicense);
+    ASSERT_EQ(licence.size(), 16);
+    EXPECT_EQ(licence[0], HelpBlock::lede(HelpCatalog::creditSentence()));
+    // No author's name or address the program cannot vouch for.
+    EXPECT_EQ(HelpCatalog::creditSentence(),
+              QStringLiteral("Larkspan uses Zive, free software by its author and contributors, licensed under the "
+                             "GNU General Public License, version 3."));
+    EXPECT_TRUE(HelpCatalog::creditSentence().contains(QStringLiteral("GNU General Public License, version 3")));
+    EXPECT_EQ(licence[3], HelpBlock::body(QStringLiteral("Version 3, 29 June 2007")));
+    EXPECT_EQ(licence[14], HelpBlock::link(QStringLiteral("Upstream LICENSE"), QString()));
+    EXPECT_EQ(licence[15], HelpBlock::link(QStringLiteral("Full GNU GPL-3.0"), HelpCatalog::gnuGplURL().toString()));
+    const QUrl gpl(std::get<HelpBlock::Link>(licence[15].value).url, QUrl::StrictMode);
+    EXPECT_TRUE(gpl.isValid() && !gpl.isRelative() && gpl.scheme() == QLatin1String("https"));
+    // The one web address anywhere in the catalogue is the licence's own.
+    for (HelpTopic topic : kAllHelpTopics) {
+        const QString corpus = HelpCatalog::searchCorpus(topic);
+        EXPECT_EQ(corpus.count(QStringLiteral("://")), topic == HelpTopic::ziveLicense ? 2 : 0) << toString(topic).toStdString();
+    }
+    EXPECT_TRUE(std::get<HelpBlock::Body>(licence[13].value).text.endsWith(QStringLiteral("the GNU licence page.")));
+}
+
+TEST(HelpCatalogTest, NotesOfDifferentKindsDiffer)
+{
+    EXPECT_NE(HelpBlock::note(HelpNoteKind::info, QStringLiteral("x")),
+              HelpBlock::note(HelpNoteKind::warning, QStringLiteral("x")));
+    EXPECT_NE(HelpBlock::bullets({QStringLiteral("a"), QStringLiteral("b")}),
+              HelpBlock::bullets({QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_NE(HelpBlock::body(QStringLiteral("x")), HelpBlock::lede(QStringLiteral("x")));
+}
+
+TEST(HelpCatalogTest, CorpusIsTitleGroupThenEveryBlockText)
+{
+    const QString corpus = HelpCatalog::searchCorpus(HelpTopic::welcome);
+    EXPECT_TRUE(corpus.startsWith(QStringLiteral("Welcome\nStart\nLarkspan is a native Mac interface")));
+    EXPECT_FALSE(corpus.endsWith(QLatin1Char('\n')));
+    // Bullet items are lines of their own; a note's kind is not in it.
+    EXPECT_TRUE(corpus.contains(QStringLiteral("\nTrash rebuildable project artifacts and leftover disk images.\n")));
+    EXPECT_FALSE(corpus.contains(QStringLiteral("info")));
+    // A link gives its title, then its address.
+    EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::ziveLicense)
+                    .endsWith(QStringLiteral("Full GNU GPL-3.0\n") + HelpCatalog::gnuGplURL().toString()));
+}
+
+TEST(HelpCatalogTest, TopicsFeatureLinksNameRealScreens)
+{
+    int linked = 0;
+    for (HelpTopic topic : kAllHelpTopics) {
+        if (const std::optional<QString> raw = featureRawValue(topic)) {
+            EXPECT_TRUE(featureFromString(*raw).has_value()) << raw->toStdString();
+            ++linked;
+        }
+    }
+    EXPECT_EQ(linked, 12);
+}
+
+struct SearchCase {
+    const char* query;
+    std::vector<HelpTopic> expected; // empty: every topic
+    bool all = false;
+};
+
+TEST(HelpCatalogTest, SearchFilterByTable)
+{
+    const QList<HelpTopic> all(kAllHelpTopics.begin(), kAllHelpTopics.end());
+    const SearchCase cases[] = {
+        {"", {}, true},
+        {"   \n ", {}, true},
+        {"upstream", {HelpTopic::ziveLicense}},
+        {"UPSTREAM", {HelpTopic::ziveLicense}},
+        {"  Credits ", {HelpTopic::acknowledgments, HelpTopic::ziveLicense}},
+        {"gnu.org", {HelpTopic::ziveLicense}},
+        {"no such thing here", {}},
+        {"homebrew", {HelpTopic::gettingStarted, HelpTopic::installers}},
+        // Diacritics count.
+        {"café", {}},
+    };
+    for (const SearchCase& c : cases) {
+        const QList<HelpTopic> got = HelpCatalog::filtered(all, QString::fromUtf8(c.query));
+        const QList<HelpTopic> want = c.all ? all : QList<HelpTopic>(c.expected.begin(), c.expected.end());
+        EXPECT_EQ(got, want) << c.query;
+    }
+}
+
+TEST(HelpCatalogTest, EveryTopicOfAGroupMatchesTheGroupsTitle)
+{
+    for (HelpGroup group : kAllHelpGroups) {
+        const QList<HelpTopic> inGroup = topics(group);
+        const QList<HelpTopic> found = HelpCatalog::filtered(inGroup, title(group).toLower());
+        EXPECT_EQ(found, inGroup) << title(group).toStdString();
+    }
+}
+
+} // namespace
