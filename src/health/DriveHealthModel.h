@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <compare>
 #include <map>
@@ -376,6 +377,14 @@ struct AlertAction {
     };
     std::variant<Show, Snooze, ReviewJunk, OpenDiskMap, BackUpNow, LearnMore> value;
     bool operator==(const AlertAction&) const = default;
+
+    // The action of a notification response: the action identifier decides
+    // whatever the category ("" or the system's default identifier: the
+    // notification itself was clicked); "volume" and "drive" of the user
+    // information count only as texts. None for a dismissal, an unknown
+    // identifier, or a snooze or click that lacks its volume or drive.
+    static std::optional<AlertAction> parse(const QString& category, const QString& action,
+                                            const QVariantMap& userInfo);
 };
 
 enum class AlertCategory { storageLow, storageCritical, healthSmart, healthBattery };

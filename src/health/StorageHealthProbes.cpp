@@ -1,11 +1,14 @@
 #include "health/StorageHealthProbes.h"
 
+#include "health/NotificationSchedulerLive.h"
 #include "health/VolumeListing.h"
+#include "platform/ProcessWaitPool.h"
 #include "platform/PowerSupply.h"
 #include "platform/SystemSettings.h"
 #include "platform/WorkspaceEvents.h"
 
 #include <QDesktopServices>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -89,10 +92,22 @@ StorageHealthProbes StorageHealthProbes::live()
     probes.powerData = [] { return HealthReadRunner::powerData(); };
     probes.powerSample = [] { return powerSourceSample(); };
     probes.registrySample = [] { return batteryRegistrySample(); };
-    probes.permission = [] { return undetermined(); };
-    probes.requestPermission = [] { return undetermined(); };
-    probes.deliver = [](const Delivery&) { return QtFuture::makeReadyFuture(); };
-    probes.registerCategories = [] { return QtFuture::makeReadyFuture(); };
+    // The notification service answers over the session bus, which can
+    // take seconds: its calls wait with the other system waits.
+    probes.permission = [] {
+        return QtConcurrent::run(ProcessWaitPool::pool(), [] { return NotificationSchedulerLive::permission(); });
+    };
+    probes.requestPermission = [] {
+        return QtConcurrent::run(ProcessWaitPool::pool(),
+                                 [] { return NotificationSchedulerLive::requestPermission(); });
+    };
+    probes.deliver = [](const Delivery& delivery) {
+        return QtConcurrent::run(ProcessWaitPool::pool(),
+                                 [delivery] { NotificationSchedulerLive::deliver(delivery); });
+    };
+    probes.registerCategories = [] {
+        return QtConcurrent::run(ProcessWaitPool::pool(), [] { NotificationSchedulerLive::registerCategories(); });
+    };
     probes.openURL = [](const QUrl& url) { openAddress(url); };
     probes.watchPower = [](std::function<void()> onChange) -> Watch {
         return std::make_unique<PowerWatch>(std::move(onChange));

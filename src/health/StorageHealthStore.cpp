@@ -1,5 +1,6 @@
 #include "health/StorageHealthStore.h"
 
+#include "health/NotificationRelay.h"
 #include "health/StorageHealthParsing.h"
 #include "health/StorageHealthRules.h"
 #include "platform/Afterwards.h"
@@ -126,7 +127,9 @@ struct StorageHealthStore::Edit {
 StorageHealthStore::Environment StorageHealthStore::Environment::live()
 {
     Environment environment;
-    environment.attachRelay = [](std::function<void(const AlertAction&)>) {};
+    environment.attachRelay = [](std::function<void(const AlertAction&)> handler) {
+        NotificationRelay::shared().attach(std::move(handler));
+    };
     environment.makeCadence = [] { return std::make_unique<BootClockCadence>(); };
     environment.fixtureHome = [] { return LarkspanRuntime::fixtureHome(); };
     return environment;

@@ -132,7 +132,7 @@ std::optional<Values> values(const QString& mountPoint, const QList<MountTable::
     result.isReadOnly = (numbers.f_flag & ST_RDONLY) != 0;
     result.isLocal = !isNetworkFileSystem(mounted->fileSystem);
 
-    if (mounted->source.startsWith(QLatin1String("/dev/"))) {
+    if (mounted->source.startsWith(QLatin1Char('/'))) {
         if (const auto uuid = linkTo(devDisk + QStringLiteral("/by-uuid"), mounted->source))
             result.uuid = decodeLinkName(*uuid);
         if (const auto label = linkTo(devDisk + QStringLiteral("/by-label"), mounted->source)) {

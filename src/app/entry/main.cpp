@@ -9,6 +9,7 @@
 #include "health/NotificationRelay.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
+#include "platform/DesktopNotifications.h"
 #include "system/LarkspanRuntime.h"
 #include "system/SudoAuth.h"
 #include "system/VerifyWindowPreferences.h"
@@ -71,8 +72,11 @@ int main(int argc, char* argv[])
     VerifyWindowPreferences::installFromProcess();
     ShellSettings settings;
 
+    // Answers to storage alerts reach the relay from now on; it keeps them
+    // until the drive-health store attaches. Verification and test runs post
+    // nothing, so nothing can answer.
     if (!LarkspanRuntime::fixtureHome() && !LarkspanRuntime::isRunningUnitTests())
-        NotificationRelay::shared().attach();
+        NotificationRelay::shared().becomeDelegate(DesktopNotifications::session());
 
     QQmlApplicationEngine engine;
     // The modules live in the program's resources, never in a folder beside it.
