@@ -81,6 +81,13 @@ bool HealthPalette::dark() const
     return AppearanceSource::instance().isDark();
 }
 
+QColor HealthPalette::lowZoneArc() const
+{
+    QColor sunshine = PaletteTokens::resolve(ColorToken::sunshineMoment, AppearanceSource::instance().appearance());
+    sunshine.setAlphaF(0.55);
+    return sunshine;
+}
+
 QColor HealthPalette::named(const QString& name, bool dark) const
 {
     return HealthColors::named(name, dark ? Appearance::dark : Appearance::light);

@@ -41,6 +41,8 @@ class HealthPalette : public QObject {
     Q_PROPERTY(QColor wellTrack READ wellTrack NOTIFY changed)
     Q_PROPERTY(QColor wellCritical READ wellCritical NOTIFY changed)
     Q_PROPERTY(QColor lowZoneFill READ lowZoneFill NOTIFY changed)
+    // The gauge's low zone: the design's sunshine at 55 %.
+    Q_PROPERTY(QColor lowZoneArc READ lowZoneArc NOTIFY changed)
     // Bumped with every change of appearance, so `named(...)` bindings that
     // read it follow.
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
@@ -55,6 +57,7 @@ public:
     QColor wellTrack() const { return color(HealthColor::wellTrack); }
     QColor wellCritical() const { return color(HealthColor::wellCritical); }
     QColor lowZoneFill() const { return color(HealthColor::lowZoneFill); }
+    QColor lowZoneArc() const;
     bool dark() const;
 
     // `HealthPalette.named(token, HealthPalette.dark)`: the appearance is an

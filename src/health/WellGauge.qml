@@ -30,7 +30,7 @@ Item {
         visible: gauge.spans.marks === true
         start: gauge.lowZone.start
         end: gauge.lowZone.end
-        color: Qt.rgba(D.Palette.sunshineMoment.r, D.Palette.sunshineMoment.g, D.Palette.sunshineMoment.b, 0.55)
+        color: HealthPalette.lowZoneArc
         roundCap: false
     }
     HalfArc {

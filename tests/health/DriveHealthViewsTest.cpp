@@ -254,6 +254,29 @@ TEST_F(DriveHealthViewsTest, ScreenShowsTheBannerCardsAndWells)
     EXPECT_EQ(routes[0], (StorageHealthRoute{HelpTopic::driveHealth}));
     click(harness, "backUpNow");
     EXPECT_EQ(opened, (QList<QUrl>{StorageHealthLinks::timeMachineSettings()}));
+    EXPECT_EQ(routes.size(), 1);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(DriveHealthViewsTest, SnoozeSilencesThatCardsDriveOnly)
+{
+    makeStore();
+    DriveHealthSnapshot snapshot = fullSnapshot();
+    snapshot.failing.append({DriveID{"Second|USB|2"}, "Second Disk", moment()});
+    store->setSnapshot(snapshot);
+    QmlHarness harness;
+    ASSERT_TRUE(harness.load(kScreen, withStore({900, 1500}), {900, 1500}));
+    harness.settle();
+    const QList<QQuickItem*> cards = findAll(rootItem(harness), "failingCard");
+    ASSERT_EQ(cards.size(), 2);
+    click(harness, findItem(cards[1], "snooze"));
+    // Saved at once, for the second drive alone, about 7 days ahead.
+    const AlertLedger ledger = files.load().second;
+    ASSERT_EQ(ledger.snoozedUntil.size(), 1u);
+    EXPECT_EQ(ledger.snoozedUntil.begin()->first, SnoozeScope::drive(DriveID{"Second|USB|2"}));
+    EXPECT_NEAR(double(QDateTime::currentDateTimeUtc().secsTo(ledger.snoozedUntil.begin()->second)), 604800.0, 60.0);
+    EXPECT_TRUE(routes.isEmpty());
+    waitFor([&] { return !store->checking(); });
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
@@ -375,6 +398,33 @@ TEST_F(DriveHealthViewsTest, RendersTheScreenInBothAppearances)
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
         EXPECT_TRUE(harness.savePng(renderDirectory() + "/drive-health-screen-" + appearanceName(appearance) + ".png"));
     }
+}
+
+// The demo home's readings, as a new user first sees them.
+TEST_F(DriveHealthViewsTest, DemoHomeAsANewUserSeesIt)
+{
+    StorageHealthStore::Environment environment = StorageHealthStore::Environment::live();
+    environment.fixtureHome = [] { return std::optional<QString>(QStringLiteral("/nonexistent-demo-home")); };
+    store = std::make_unique<StorageHealthStore>(probes, files, environment);
+    store->check(CheckReason::launch);
+    ASSERT_TRUE(waitFor([&] { return !store->snapshot().volumes.isEmpty() && !store->checking(); }));
+
+    QmlHarness harness;
+    ASSERT_TRUE(harness.load(kScreen, withStore({900, 1200}), {900, 1200}));
+    harness.settle();
+    EXPECT_EQ(textOf(harness, "volumeName"), "Larkspan QA Volume");
+    EXPECT_EQ(textOf(harness, "volumeAvailable"), "250.0 GB available");
+    EXPECT_EQ(textOf(harness, "chipText"), "OK");
+    EXPECT_EQ(textOf(harness, "driveModel"), "Larkspan QA Drive");
+    EXPECT_FALSE(textOf(harness, "driveDetail").isEmpty());
+    EXPECT_EQ(textOf(harness, "smartWord"), "Verified");
+    EXPECT_EQ(textOf(harness, "batteryCapacity"), "90% maximum");
+    EXPECT_EQ(textOf(harness, "batteryCycles"), "42 cycles");
+    EXPECT_TRUE(shown(harness, "alertsOffCard"));
+    EXPECT_TRUE(shown(harness, "footnote"));
+    EXPECT_FALSE(shown(harness, "lowBanner"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    harness.savePng(renderDirectory() + QStringLiteral("/drive-health-demo.png"));
 }
 
 // ---- Settings pane ----

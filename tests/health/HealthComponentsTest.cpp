@@ -52,6 +52,7 @@ TEST(HealthPalette, HealthWordsFollowTheAppearance)
         EXPECT_EQ(palette.wellTrack(), QColor(0x44, 0x2F, 0x50));
         EXPECT_EQ(palette.wellCritical(), QColor(0xFF, 0x3D, 0x81));
         EXPECT_EQ(palette.lowZoneFill(), QColor(0x4A, 0x2E, 0x39));
+        EXPECT_EQ(palette.lowZoneArc(), QColor::fromRgbF(1.0, 0xC9 / 255.0, 0x3C / 255.0, 0.55));
     }
     // Token names: this folder's, then the design's, else the track colour.
     EXPECT_EQ(palette.named("attention", true), QColor(0xFF, 0x4D, 0x3A));
