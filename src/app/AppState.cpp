@@ -16,6 +16,7 @@
 #include "duplicates/DuplicatesStore.h"
 #include "engine/BrandCopy.h"
 #include "engine/ZiveCLI.h"
+#include "health/HealthNavigation.h"
 #include "junk/CleanStore.h"
 #include "maintenance/InstallerStore.h"
 #include "maintenance/OptimizeStore.h"
@@ -117,6 +118,7 @@ AppState::Dependencies AppState::Dependencies::live()
         std::fputs((QStringLiteral("Larkspan: ") + line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
     };
+    d.storageHealthProbes = [] { return StorageHealthProbes::live(); };
     return d;
 }
 
@@ -147,7 +149,8 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
     m_history = new HistoryStore(this);
     m_storageHealth =
         unitTests ? new StorageHealthStore(StorageHealthProbes::idle(), StorageHealthFiles::temporary(), this)
-                  : new StorageHealthStore(StorageHealthProbes::live(),
+                  : new StorageHealthStore(m_deps.storageHealthProbes ? m_deps.storageHealthProbes()
+                                                                      : StorageHealthProbes::live(),
                                            StorageHealthFiles{QDir::cleanPath(home) +
                                                               QStringLiteral("/Library/Application Support/Larkspan")},
                                            this);
@@ -187,6 +190,11 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
         if (self)
             self->routeStorageHealth(route);
     };
+    // Drive Health's "Turn on alerts" raises the Settings window on its tab.
+    HealthNavigation::setSettingsOpener(this, [self] {
+        if (self)
+            self->openSettingsWindow();
+    });
 
     // 9. A test instance reads the onboarding flag and nothing else.
     if (unitTests) {
@@ -219,6 +227,7 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
 
 AppState::~AppState()
 {
+    HealthNavigation::clearSettingsOpener(this);
     QObject::disconnect(m_activationObserver);
     if (m_installCancel)
         m_installCancel->store(true);
@@ -413,43 +422,10 @@ void AppState::installStoreCallbacks()
             return;
         afterwards(self.data(), self->m_history->load(), [self] {
             if (self)
-                self->checkStorageHealth(CheckReason::afterClean);
+                self->m_storageHealth->check(CheckReason::afterClean);
         });
     };
     m_duplicates->onDidMove = [self]() -> QFuture<void> { return self ? self->m_history->load() : finished(); };
-}
-
-QFuture<void> AppState::checkStorageHealth(CheckReason reason)
-{
-    if (m_storageHealth->running) {
-        m_storageHealth->again = reason; // replaces any reason already pending
-        return finished();
-    }
-    m_storageHealth->running = true;
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> future = done->future();
-    runHealthChecks(reason, done);
-    return future;
-}
-
-void AppState::runHealthChecks(CheckReason reason, std::shared_ptr<QPromise<void>> done)
-{
-    // Qt 6.4 aborts a continuation whose context died first: the application
-    // outlives the state, and the state is checked before it is touched.
-    QPointer<AppState> self(this);
-    m_storageHealth->perform(reason).then(QCoreApplication::instance(), [self, done] {
-        if (!self) {
-            done->finish();
-            return;
-        }
-        if (const std::optional<CheckReason> next = std::exchange(self->m_storageHealth->again, std::nullopt)) {
-            self->runHealthChecks(*next, done);
-            return;
-        }
-        self->m_storageHealth->running = false;
-        done->finish();
-    });
 }
 
 // ---- Engine ----

@@ -105,6 +105,8 @@ public:
         std::function<void()> migrate;
         // Lines for standard error.
         std::function<void(const QString& line)> log;
+        // What drive health reads and sends outside unit tests.
+        std::function<StorageHealthProbes()> storageHealthProbes;
 
         static Dependencies live();
     };
@@ -191,10 +193,6 @@ public:
     StorageHealthStore* storageHealth() const { return m_storageHealth; }
     Q_INVOKABLE QObject* storeFor(const QString& featureName) const;
 
-    // Storage health asked to check again after a clean: coalesced with a
-    // check that is running.
-    QFuture<void> checkStorageHealth(CheckReason reason);
-
 Q_SIGNALS:
     void featureChanged();
     void settingsTabChanged();
@@ -215,7 +213,6 @@ private:
     void showLiveLine(const QString& title, const QString& line);
     // Engine found: idle, version, Live Status, History.
     QFuture<void> startEngineScreens();
-    void runHealthChecks(CheckReason reason, std::shared_ptr<QPromise<void>> done);
 
     Dependencies m_deps;
     LaunchOptions m_options;

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QMutex>
+#include <QPromise>
 #include <QStringList>
 #include <QWaitCondition>
 
@@ -36,6 +37,23 @@ struct FakeSystem {
         int cancelCalls = 0;
     };
     std::shared_ptr<Shared> s = std::make_shared<Shared>();
+
+    // Drive health's checks, counted where each begins (its permission read)
+    // and held there on request. GUI thread only.
+    struct HealthChecks {
+        int started = 0;
+        bool hold = false;
+        QList<std::shared_ptr<QPromise<NotificationAuthorization>>> held;
+
+        void release()
+        {
+            for (const auto& promise : std::exchange(held, {})) {
+                promise->addResult(NotificationAuthorization::notDetermined);
+                promise->finish();
+            }
+        }
+    };
+    std::shared_ptr<HealthChecks> health = std::make_shared<HealthChecks>();
     FullDiskAccess access = FullDiskAccess::Granted;
     bool downloads = true;
     bool unitTests = false;
@@ -107,6 +125,19 @@ struct FakeSystem {
         d.isRunningUnitTests = [this] { return unitTests; };
         d.migrate = [this] { ++migrations; };
         d.log = [this](const QString& line) { log.append(line); };
+        d.storageHealthProbes = [checks = health] {
+            StorageHealthProbes probes = StorageHealthProbes::idle();
+            probes.permission = [checks] {
+                ++checks->started;
+                if (!checks->hold)
+                    return QtFuture::makeReadyFuture(NotificationAuthorization::notDetermined);
+                auto promise = std::make_shared<QPromise<NotificationAuthorization>>();
+                promise->start();
+                checks->held.append(promise);
+                return promise->future();
+            };
+            return probes;
+        };
         return d;
     }
 

@@ -405,31 +405,32 @@ TEST(AppStateTest, PreviewSetupShowsTheInstallingFaceAndInstallsNothing)
     EXPECT_EQ(app->setupPhase(), ZiveSetupPhase::idle());
 }
 
-TEST(AppStateTest, CleansReloadHistoryAndCoalesceStorageChecks)
+TEST(AppStateTest, CleansReloadHistoryAndCheckStorageHealthAgain)
 {
     FakeSystem system;
     system.s->installed = true;
     auto app = make(system);
     ASSERT_TRUE(settled(system, *app));
-    const int loads = app->history()->loadCount();
     StorageHealthStore& health = *app->storageHealth();
-    health.holdChecks(true);
+    // The launch check of the started store.
+    ASSERT_TRUE(waitUntil([&] { return system.health->started == 1 && !health.checking(); }));
+    const int loads = app->history()->loadCount();
+    system.health->hold = true;
 
     // The clean callback returns at once; its history load and check follow.
     app->clean()->onDidClean();
-    ASSERT_TRUE(waitUntil([&] { return health.performed().size() == 1; }));
-    EXPECT_TRUE(health.running);
+    ASSERT_TRUE(waitUntil([&] { return system.health->started == 2; }));
+    EXPECT_TRUE(health.checking());
     // Two cleans while that check runs lead to one further check.
     app->clean()->onDidClean();
     app->clean()->onDidClean();
-    ASSERT_TRUE(waitUntil([&] {
-        return app->history()->loadCount() == loads + 3 && health.again == CheckReason::afterClean;
-    }));
-    health.releaseHeldChecks();
-    ASSERT_TRUE(waitUntil([&] { return health.performed().size() == 2; }));
-    health.releaseHeldChecks();
-    ASSERT_TRUE(waitUntil([&] { return !health.running; }));
-    EXPECT_EQ(health.performed(), (QList<CheckReason>{CheckReason::afterClean, CheckReason::afterClean}));
+    ASSERT_TRUE(waitUntil([&] { return app->history()->loadCount() == loads + 3; }));
+    system.health->release();
+    ASSERT_TRUE(waitUntil([&] { return system.health->started == 3; }));
+    system.health->release();
+    ASSERT_TRUE(waitUntil([&] { return !health.checking(); }));
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(system.health->started, 3);
     EXPECT_EQ(app->history()->loadCount(), loads + 3);
 
     ASSERT_TRUE(waitFor(app->duplicates()->onDidMove()));

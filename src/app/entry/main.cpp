@@ -28,9 +28,9 @@ Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
 
 namespace {
 

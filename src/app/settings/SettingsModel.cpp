@@ -305,9 +305,9 @@ void SettingsModel::useDetected()
 
 QUrl SettingsModel::storageAlertsPane() const
 {
-    // The drive-health settings pane goes here when it is built (its QML
-    // file's resource address); nothing else changes.
-    return {};
+    // Drive health's own pane, by resource address: this module does not
+    // import its neighbour.
+    return QUrl(QStringLiteral("qrc:/Larkspan/Health/StorageAlertsPane.qml"));
 }
 
 // ---- Permissions ----

@@ -55,8 +55,8 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString chooserRefusal READ chooserRefusal NOTIFY enginePathChanged)
 
     // Storage Alerts: the drive-health settings pane's component, which the
-    // tab loads with the storage-health store as `store`; empty until that
-    // pane exists, and the tab then shows its title only.
+    // tab loads with the storage-health store as `store`; while it is empty
+    // the tab shows its title only.
     Q_PROPERTY(QUrl storageAlertsPane READ storageAlertsPane CONSTANT)
 
     // Permissions.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
 
 namespace {
@@ -59,9 +60,13 @@ TEST_F(SettingsWindowTest, EveryTabLoadsAndFollowsTheState)
     EXPECT_FALSE(harness.property(QStringLiteral("useDetectedButton"), "enabled").toBool());
     EXPECT_EQ(harness.property(QStringLiteral("intervalLine"), "text").toString(),
               QStringLiteral("Every 2 seconds. Lower is smoother; higher uses less CPU."));
-    // Storage Alerts: the pane's one place, empty for now, and the title.
-    EXPECT_FALSE(harness.property(QStringLiteral("storageAlertsPane"), "active").toBool());
-    EXPECT_EQ(harness.property(QStringLiteral("storageAlertsTitle"), "text").toString(), QStringLiteral("Storage Alerts"));
+    // Storage Alerts: drive health's pane over the application's store,
+    // before its first check.
+    app->selectSettingsTab(QStringLiteral("storageAlerts"));
+    harness.settle(10);
+    EXPECT_TRUE(harness.property(QStringLiteral("storageAlertsPane"), "active").toBool());
+    EXPECT_FALSE(harness.property(QStringLiteral("storageAlertsTitle"), "visible").toBool());
+    EXPECT_TRUE(harness.property(QStringLiteral("noVolumes"), "visible").toBool());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
