@@ -424,7 +424,11 @@ TEST(AppStateTest, CleansReloadHistoryAndCheckStorageHealthAgain)
     // Two cleans while that check runs lead to one further check.
     app->clean()->onDidClean();
     app->clean()->onDidClean();
-    ASSERT_TRUE(waitUntil([&] { return app->history()->loadCount() == loads + 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return app->history()->loadCount() == loads + 3 && !app->history()->phase().isBusy();
+    }));
+    waitUntil([] { return false; }, 100); // their history loads have ended and asked to check
+    EXPECT_EQ(system.health->started, 2);
     system.health->release();
     ASSERT_TRUE(waitUntil([&] { return system.health->started == 3; }));
     system.health->release();
