@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
 #include "app/AppState.h"
 
 #include <QCoreApplication>
@@ -156,20 +157,7 @@ struct FakeSystem {
     }
 };
 
-// Runs the event loop until the condition holds; the default limit leaves
-// room for a sanitized build on a loaded machine.
-template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using TestEnvironment::waitUntil;
 
 inline bool waitFor(const QFuture<void>& future)
 {

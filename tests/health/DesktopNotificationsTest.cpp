@@ -1,6 +1,7 @@
 // The notifier and the relay against a notification service of the test's
 // own, on a private bus run by dbus-daemon for the test alone (no service of
 // the machine can be started on it).
+#include "support/TestEnvironment.h"
 #include "health/NotificationRelay.h"
 #include "health/NotificationSchedulerLive.h"
 #include "platform/ChildProcess.h"
@@ -88,17 +89,7 @@ private:
     uint m_lastId = 0;
 };
 
-bool waitUntil(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(5000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using TestEnvironment::waitUntil;
 
 class DesktopNotificationsTest : public ::testing::Test {
 protected:

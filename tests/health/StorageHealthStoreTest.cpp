@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "health/StorageHealthStore.h"
 
 #include "health/StorageHealthRules.h"
@@ -18,18 +19,7 @@
 
 namespace {
 
-template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using TestEnvironment::waitUntil;
 
 void settle()
 {

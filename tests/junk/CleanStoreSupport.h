@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
 #include "JunkTestSupport.h"
 
 #include "junk/CleanStore.h"
@@ -38,14 +39,7 @@ bool await(const QFuture<T>& future)
 template <class Condition>
 bool awaitUntil(Condition condition)
 {
-    QDeadlineTimer deadline(30000);
-    for (;;) {
-        if (condition())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    return TestEnvironment::waitUntil(condition);
 }
 
 class FixtureHome {

@@ -23,18 +23,10 @@ namespace DashboardFixtures {
 
 inline QString s(const char* text) { return QString::fromUtf8(text); }
 
-// Runs the event loop until the condition holds (at most five seconds).
 template <class Condition>
 bool awaitUntil(Condition condition)
 {
-    QDeadlineTimer deadline(5000);
-    for (;;) {
-        if (condition())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    return TestEnvironment::waitUntil(condition);
 }
 
 // The stand-in engine's sample.

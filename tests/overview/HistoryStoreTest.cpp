@@ -27,18 +27,7 @@ using TestEnvironment::ScopedEnv;
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using TestEnvironment::waitUntil;
 
 bool finish(const QFuture<void>& future, int milliseconds = 8000)
 {

@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "overview/HistoryScreenModel.h"
 #include "overview/HistoryStore.h"
 
@@ -23,18 +24,7 @@ QString s(const char* text) { return QString::fromUtf8(text); }
 
 const QByteArray kView = "import QtQuick\nimport Larkspan.Overview\nHistoryView { width: 1100; height: 900 }\n";
 
-template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using TestEnvironment::waitUntil;
 
 QQuickItem* findItem(QQuickItem* root, const QString& name)
 {

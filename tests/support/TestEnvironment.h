@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <optional>
@@ -55,6 +57,23 @@ private:
     QByteArray m_previous;
     bool m_hadPrevious = false;
 };
+
+// Runs the event loop until the condition holds; false once `milliseconds`
+// have passed. The default limit leaves room for a sanitized build on a
+// loaded machine; a short limit with a condition that never holds is a pause
+// in which queued work has its chance.
+template <typename Condition>
+bool waitUntil(Condition condition, int milliseconds = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 // Runs `work` on a thread of its own and returns what it returns. Tests run
 // on the GUI thread, where calls that wait on a child process are refused.

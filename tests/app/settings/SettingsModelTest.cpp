@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "app/settings/SettingsModel.h"
 #include "overview/StatusStore.h"
 
@@ -40,18 +41,7 @@ struct FakeSettings {
     }
 };
 
-template <typename Condition>
-bool waitUntil(Condition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 3000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using TestEnvironment::waitUntil;
 
 TEST(SettingsModelTest, SliderStoresAndPushesOnlyWhenMoved)
 {
