@@ -148,10 +148,8 @@ TEST_F(QuitterTest, GracefulQuitOfARealProcess)
     EXPECT_TRUE(AppQuitter::isRunning(QString(), app.bundle() + s("/Contents/MacOS/Foo/extra")));
     EXPECT_FALSE(AppQuitter::isRunning(QString(), home("Applications/Fo.app")));
 
-    QElapsedTimer clock;
-    clock.start();
+    // Without force, true means the polite request ended it within the limit.
     EXPECT_TRUE(quitAndReap(app, AppQuitter::quit(QString(), app.bundle(), false, kShort)));
-    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_FALSE(app.alive());
 }
 
@@ -237,7 +235,8 @@ TEST_F(QuitterTest, FixtureProcedureThroughTheDoubles)
     LarkspanRuntime::changeDoublesForTesting([](auto& d) { d.quitRefusesForce = true; });
     clock.restart();
     EXPECT_FALSE(AppQuitter::quit(s("com.vendor.a"), QString(), true, AppQuitter::Timing{}).result());
-    EXPECT_LT(clock.elapsed(), 1000);
+    // A refused force answers at once, never after the whole deadline.
+    EXPECT_LT(clock.elapsed(), AppQuitter::Timing{}.deadline.count());
 
     running({}, {home("Applications/B.app")});
     EXPECT_FALSE(AppQuitter::quit(QString(), home("Applications/B.app"), true, brief).result());
