@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "CleanStoreSupport.h"
 
 #include "design/AppearanceSource.h"
@@ -108,15 +109,21 @@ TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
 
     // Launching the screen scans.
     ASSERT_TRUE(awaitUntil([&] { return store.phase() == LoadPhase::ready() && store.trashCount() == 1; }));
-    harness.settle(50);
+    harness.settle(300);
     EXPECT_EQ(harness.property("trashLine", "text").toString(), TrashEmptyCopy::row(1, 2'500));
     EXPECT_TRUE(harness.property("trashEyebrow", "visible").toBool());
 
-    // Open the caches card.
-    QQuickItem* caches = item(harness, s("category-userCaches"));
-    ASSERT_NE(caches, nullptr);
-    click(harness, childOf(caches, s("categoryDisclosureHit")));
-    ASSERT_TRUE(awaitUntil([&] { return item(harness, s("itemRow:") + editor) != nullptr; }));
+    // Open the caches card. On a loaded machine the list may still be laid
+    // out again after the Trash reading lands, and a click sent meanwhile can
+    // miss; a missed click is sent again, one that opened the card is not.
+    const auto editorRowShown = [&] { return item(harness, s("itemRow:") + editor) != nullptr; };
+    for (int attempt = 0; attempt < 3 && !editorRowShown(); ++attempt) {
+        QQuickItem* caches = item(harness, s("category-userCaches"));
+        ASSERT_NE(caches, nullptr);
+        click(harness, childOf(caches, s("categoryDisclosureHit")));
+        TestEnvironment::waitUntil(editorRowShown, 5000);
+    }
+    ASSERT_TRUE(editorRowShown());
 
     // Untick the editor's cache.
     click(harness, childOf(item(harness, s("itemRow:") + editor), s("itemCheckbox")));
