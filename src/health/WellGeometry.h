@@ -9,7 +9,7 @@
 // top, 1 its right end.
 namespace WellGeometry {
 
-// The part of the half circle an arc covers, as two fractions.
+// The stretch of the half circle an arc covers, as two fractions.
 struct ArcSpan {
     double start = 0;
     double end = 0;
