@@ -483,11 +483,7 @@ QFuture<void> AppState::bootstrap()
         setZiveInstalled(false);
         return finished();
     }
-    auto detect = [forget = m_deps.forgetEngineLocation, installed = m_deps.engineInstalled] {
-        forget();
-        return installed();
-    };
-    return afterwards(this, offGuiThread(std::move(detect)),
+    return afterwards(this, detectEngine(),
               [this](bool installed) -> QFuture<void> {
                   setZiveInstalled(installed);
                   recheckSystemAccess();
@@ -498,6 +494,14 @@ QFuture<void> AppState::bootstrap()
                   return installZiveIfNeeded();
               })
         .unwrap();
+}
+
+QFuture<bool> AppState::detectEngine() const
+{
+    return offGuiThread([forget = m_deps.forgetEngineLocation, installed = m_deps.engineInstalled] {
+        forget();
+        return installed();
+    });
 }
 
 QFuture<void> AppState::startEngineScreens()
@@ -546,11 +550,7 @@ QFuture<void> AppState::installZiveIfNeeded()
                       setSetupPhase(installFailure(outcome.error().description()));
                       return finished();
                   }
-                  auto detect = [forget = m_deps.forgetEngineLocation, installed = m_deps.engineInstalled] {
-                      forget();
-                      return installed();
-                  };
-                  return afterwards(this, offGuiThread(std::move(detect)),
+                  return afterwards(this, detectEngine(),
                             [this](bool installed) -> QFuture<void> {
                                 setZiveInstalled(installed);
                                 if (installed)
@@ -579,11 +579,7 @@ QFuture<void> AppState::retryInstall()
 {
     m_didAttemptInstall = false;
     m_cancelBeforeStart = false;
-    auto detect = [forget = m_deps.forgetEngineLocation, installed = m_deps.engineInstalled] {
-        forget();
-        return installed();
-    };
-    return afterwards(this, offGuiThread(std::move(detect)),
+    return afterwards(this, detectEngine(),
               [this](bool installed) -> QFuture<void> {
                   setZiveInstalled(installed);
                   return installed ? bootstrap() : installZiveIfNeeded();

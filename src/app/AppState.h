@@ -213,6 +213,8 @@ private:
     void showLiveLine(const QString& title, const QString& line);
     // Engine found: idle, version, Live Status, History.
     QFuture<void> startEngineScreens();
+    // Forgets the remembered engine location and looks again, off the GUI thread.
+    QFuture<bool> detectEngine() const;
 
     Dependencies m_deps;
     LaunchOptions m_options;

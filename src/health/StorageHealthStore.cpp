@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include <time.h>
 
@@ -163,15 +162,14 @@ StorageHealthStore::StorageHealthStore(StorageHealthProbes probes, StorageHealth
 
 StorageHealthStore::~StorageHealthStore()
 {
-    // A reading may still be waiting on a tool (up to its time limit). The
-    // pool is handed to a thread of its own that waits for it, so that
-    // closing never stalls on a drive; the reading's answer is dropped.
-    QThreadPool* pool = std::exchange(m_pool, nullptr);
-    if (pool->activeThreadCount() == 0) {
-        delete pool;
-        return;
-    }
-    std::thread([pool] { delete pool; }).detach();
+    // A reading may still be waiting on a tool, within that tool's time limit.
+    // Readings not yet started are dropped; a running one is waited for here,
+    // as the shared pool is when the application ends: left running, it could
+    // outlive the application and touch Qt's state after it is torn down
+    // (and a pool is not deleted from a thread other than its own).
+    m_pool->clear();
+    m_pool->waitForDone();
+    delete std::exchange(m_pool, nullptr);
 }
 
 template <class T>
