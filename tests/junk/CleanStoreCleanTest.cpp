@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "CleanStoreSupport.h"
 
 #include <QSemaphore>
@@ -365,10 +366,9 @@ TEST_F(CleanStoreClean, AHistoryEntryKeepsFiveHundredRowsAndCountsThemAll)
     ASSERT_TRUE(await(store.scan()));
     ASSERT_EQ(store.plan().cleanRequest().paths.size(), 520);
     QFuture<void> done = store.clean(false);
-    QDeadlineTimer deadline(20000);
-    while (!done.isFinished() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(done.isFinished());
+    // 520 moves, each checked again first: a sanitized build on two busy
+    // cores takes well over the usual limit.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return done.isFinished(); }, 180000));
     ASSERT_EQ(f.history().size(), 1);
     EXPECT_EQ(f.history()[0].deletions.size(), 500);
     EXPECT_EQ(f.history()[0].trashed, 520);
