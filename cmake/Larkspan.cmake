@@ -7,9 +7,30 @@ set(LARKSPAN_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
 set(LARKSPAN_SANITIZER_FLAGS "")
 if(LARKSPAN_SANITIZE)
+  # Reports need only file and line: line tables cost a fraction of full
+  # debug information to compile, store and link.
   set(LARKSPAN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
-      -fno-omit-frame-pointer)
+      -fno-omit-frame-pointer -g1)
 endif()
+
+# lld links the large instrumented test programs several times faster than
+# the default linker; used when the machine has it (the setup script installs it).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld LARKSPAN_HAVE_LLD)
+set(LARKSPAN_LINKER_FLAGS "")
+if(LARKSPAN_HAVE_LLD)
+  set(LARKSPAN_LINKER_FLAGS -fuse-ld=lld)
+endif()
+
+# Compiling QML to C++ gives faster bindings but is the slowest part of a
+# build and its output is not reproducible (the compiler cache never hits it).
+# Builds that exist to be tested keep byte code only; the behaviour is the same.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(LARKSPAN_QML_BYTECODE_DEFAULT ON)
+else()
+  set(LARKSPAN_QML_BYTECODE_DEFAULT OFF)
+endif()
+option(LARKSPAN_QML_BYTECODE_ONLY "Compile QML to byte code only, not to C++" ${LARKSPAN_QML_BYTECODE_DEFAULT})
 
 # Paths inside the checkout are written relative to it into objects and debug
 # information, so objects compiled in one checkout serve every other.
@@ -17,7 +38,7 @@ set(LARKSPAN_PATH_FLAGS -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 function(larkspan_apply_flags target)
   target_compile_options(${target} PRIVATE ${LARKSPAN_WARNINGS} ${LARKSPAN_SANITIZER_FLAGS} ${LARKSPAN_PATH_FLAGS})
-  target_link_options(${target} PRIVATE ${LARKSPAN_SANITIZER_FLAGS})
+  target_link_options(${target} PRIVATE ${LARKSPAN_SANITIZER_FLAGS} ${LARKSPAN_LINKER_FLAGS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
   if(LARKSPAN_PCH AND NOT target STREQUAL "larkspan_pch" AND NOT target STREQUAL "larkspan_test_pch")
     target_precompile_headers(${target} REUSE_FROM ${LARKSPAN_PCH})
@@ -69,6 +90,9 @@ function(larkspan_module name)
        ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
   if(ARG_QML_URI)
     qt_add_library(${target} STATIC)
+    if(LARKSPAN_QML_BYTECODE_ONLY)
+      set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+    endif()
     string(REPLACE "." "/" uri_path ${ARG_QML_URI})
     qt_add_qml_module(${target}
       URI ${ARG_QML_URI}
@@ -98,6 +122,10 @@ function(larkspan_tests name)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE larkspan_test_support ${ARG_LINKS})
   larkspan_apply_flags(${target})
+  # Each test runs in a process of its own, so start-up is paid once per
+  # test: a position-dependent program skips the million relocations that an
+  # instrumented position-independent one applies as it loads.
+  target_link_options(${target} PRIVATE -no-pie)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

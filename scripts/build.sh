@@ -15,6 +15,8 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
   export CCACHE_BASEDIR="$root"
   export CCACHE_NOHASHDIR=true
+  # Every source hashes the precompiled header (150 MB and more): hash it once.
+  export CCACHE_INODECACHE=true
   # Precompiled headers are cached too; their time stamps and defines are ours.
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"

@@ -421,13 +421,17 @@ TEST(AppStateTest, CleansReloadHistoryAndCheckStorageHealthAgain)
     app->clean()->onDidClean();
     ASSERT_TRUE(waitUntil([&] { return system.health->started == 2; }));
     EXPECT_TRUE(health.checking());
-    // Two cleans while that check runs lead to one further check.
+    // Two cleans while that check runs lead to one further check. Each waits
+    // for its history load: two loads at once may end in either order, and a
+    // late one would ask for its check only after the test has moved on.
+    int published = 0;
+    QObject::connect(app->history(), &HistoryStore::loaded, [&] { ++published; });
     app->clean()->onDidClean();
+    ASSERT_TRUE(waitUntil([&] { return published == 1; }));
     app->clean()->onDidClean();
-    ASSERT_TRUE(waitUntil([&] {
-        return app->history()->loadCount() == loads + 3 && !app->history()->phase().isBusy();
-    }));
-    waitUntil([] { return false; }, 100); // their history loads have ended and asked to check
+    ASSERT_TRUE(waitUntil([&] { return published == 2; }));
+    EXPECT_EQ(app->history()->loadCount(), loads + 3);
+    waitUntil([] { return false; }, 100); // their loads' continuations have asked to check
     EXPECT_EQ(system.health->started, 2);
     system.health->release();
     ASSERT_TRUE(waitUntil([&] { return system.health->started == 3; }));

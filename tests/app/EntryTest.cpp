@@ -1,3 +1,5 @@
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -13,7 +15,7 @@ TEST(EntryTest, ProjectionBenchmarkExitsBeforeAnyWindow)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
     app.setProcessEnvironment(environment);
-    app.start(QStringLiteral(LARKSPAN_BINARY), {QStringLiteral("--bp4-project")});
+    app.start(TestEnvironment::binaryDir() + QStringLiteral("/bin/larkspan"), {QStringLiteral("--bp4-project")});
     ASSERT_TRUE(app.waitForFinished(20000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     // Nothing to project yet: the run reports failure rather than a pass.

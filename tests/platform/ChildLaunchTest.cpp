@@ -102,10 +102,12 @@ TEST(ChildLaunch, ToolsComeFromTheFixedLocationsNeverFromPath)
         EXPECT_TRUE(QFileInfo(location).isAbsolute()) << location.toStdString();
         EXPECT_FALSE(location.startsWith(trap.folder()));
     }
-    if (const auto request = DefaultApplication::openRequest("/tmp/a"))
+    if (const auto request = DefaultApplication::openRequest("/tmp/a")) {
         EXPECT_FALSE(request->program.startsWith(trap.folder()));
-    if (const auto request = FileManagerReveal::showItemsRequest({"/tmp/a"}))
+    }
+    if (const auto request = FileManagerReveal::showItemsRequest({"/tmp/a"})) {
         EXPECT_FALSE(request->program.startsWith(trap.folder()));
+    }
     for (const ChildProcess::Request& request : FileManagerReveal::openFoldersRequests({"/tmp/a"}))
         EXPECT_FALSE(request.program.startsWith(trap.folder()));
 

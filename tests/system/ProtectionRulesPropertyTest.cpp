@@ -118,9 +118,10 @@ void run(const QString& home, unsigned seed)
         } else {
             ++open;
         }
-        if (oracle.keptWhole(lexical))
+        if (oracle.keptWhole(lexical)) {
             EXPECT_TRUE(SpaceMapProtection::refusal(path, "/", home, std::nullopt, {}, std::nullopt, false).has_value())
                 << qPrintable(path);
+        }
         if (::testing::Test::HasFailure())
             return;
     }
