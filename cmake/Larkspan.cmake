@@ -70,6 +70,63 @@ if(LARKSPAN_USE_PCH)
   set(LARKSPAN_PCH larkspan_pch)
 endif()
 
+# Sources are compiled in batches: one compiler run parses the Qt and standard
+# headers, and instantiates their templates, once for several sources, which
+# halves a full build. A batch is a generated file that includes its sources
+# by paths relative to itself, so every checkout's batches are alike and hit
+# the compiler cache. A source that cannot share a compiler run (it includes
+# its own moc output or imports a static QML plugin, both one per run) is
+# compiled alone. Names in an anonymous namespace must therefore be unique
+# within a folder.
+set(LARKSPAN_BATCH_SIZE 8 CACHE STRING "Sources compiled in one compiler run (1 compiles each alone)")
+
+# larkspan_batch(<target> <sources>...): adds <sources> (.cpp and .h) to <target>.
+function(larkspan_batch target)
+  set(alone "")
+  set(batched "")
+  foreach(source IN LISTS ARGN)
+    if(NOT source MATCHES "\\.cpp$")
+      target_sources(${target} PRIVATE ${source})
+      continue()
+    endif()
+    file(STRINGS ${source} own_run REGEX "^#include \".*\\.moc\"|^Q_IMPORT_QML_PLUGIN|^Q_IMPORT_PLUGIN")
+    if(own_run OR LARKSPAN_BATCH_SIZE LESS_EQUAL 1)
+      list(APPEND alone ${source})
+    else()
+      list(APPEND batched ${source})
+    endif()
+  endforeach()
+  target_sources(${target} PRIVATE ${alone})
+  list(LENGTH batched count)
+  if(count EQUAL 0)
+    return()
+  endif()
+  # The batched sources stay listed for AUTOMOC and editors, compiled only
+  # through their batch.
+  set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${batched})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches)
+  set(index 0)
+  set(content "")
+  set(in_batch 0)
+  foreach(source IN LISTS batched)
+    file(RELATIVE_PATH relative ${dir} ${source})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL LARKSPAN_BATCH_SIZE)
+      file(GENERATE OUTPUT ${dir}/batch_${index}.cpp CONTENT "${content}")
+      target_sources(${target} PRIVATE ${dir}/batch_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(content "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    file(GENERATE OUTPUT ${dir}/batch_${index}.cpp CONTENT "${content}")
+    target_sources(${target} PRIVATE ${dir}/batch_${index}.cpp)
+  endif()
+endfunction()
+
 # larkspan_module(<name> [QML_URI <uri>] [LINKS <targets>...])
 function(larkspan_module name)
   cmake_parse_arguments(ARG "" "QML_URI" "LINKS" ${ARGN})
@@ -94,16 +151,17 @@ function(larkspan_module name)
       set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
     endif()
     string(REPLACE "." "/" uri_path ${ARG_QML_URI})
+    larkspan_batch(${target} ${sources})
     qt_add_qml_module(${target}
       URI ${ARG_QML_URI}
       OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
       VERSION 1.0
-      SOURCES ${sources}
       QML_FILES ${qml_files}
       RESOURCES ${resource_files})
     larkspan_apply_flags(${target}plugin)
   else()
-    add_library(${target} STATIC ${sources})
+    add_library(${target} STATIC)
+    larkspan_batch(${target} ${sources})
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
@@ -111,7 +169,7 @@ function(larkspan_module name)
 endfunction()
 
 # larkspan_tests(<name> LINKS <targets>...): one GoogleTest executable from
-# every *.cpp in the calling folder, run through CTest test by test.
+# every *.cpp in the calling folder, run through CTest suite by suite.
 function(larkspan_tests name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -119,15 +177,22 @@ function(larkspan_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${target} ${sources})
+  add_executable(${target})
+  larkspan_batch(${target} ${sources})
   target_link_libraries(${target} PRIVATE larkspan_test_support ${ARG_LINKS})
   larkspan_apply_flags(${target})
   # Each test runs in a process of its own, so start-up is paid once per
   # test: a position-dependent program skips the million relocations that an
   # instrumented position-independent one applies as it loads.
   target_link_options(${target} PRIVATE -no-pie)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS ${name})
+  # One CTest test per suite, registered as CTest starts (see TestSuites.cmake).
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(GENERATE OUTPUT ${suites_file} CONTENT
+"set(PROGRAM \"$<TARGET_FILE:${target}>\")
+set(LABEL \"${name}\")
+set(TIMEOUT 300)
+set(WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_file})
 endfunction()

@@ -21,11 +21,6 @@ namespace AppLeftovers {
 
 namespace {
 
-QString homePath(const QString& home)
-{
-    return home.startsWith(QLatin1Char('/')) ? LexicalPath::resolved(home) : home;
-}
-
 QString lastComponent(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -235,7 +230,7 @@ double byteCount(const QString& path, const BulkSizer& bulk)
 
 std::optional<LibraryFolder> libraryFolder(const QString& path, const QString& home)
 {
-    const QString h = homePath(home);
+    const QString h = resolvedHome(home);
     const QString p = SystemJunkClassifier::normalize(path, h);
     for (const QString& root : libraryRootPaths(h)) {
         if (!p.startsWith(root + QLatin1Char('/')))
@@ -254,7 +249,7 @@ std::optional<LibraryFolder> libraryFolder(const QString& path, const QString& h
 
 std::optional<QStringList> relativeComponents(const QString& path, const LibraryFolder& folder, const QString& home)
 {
-    const QString h = homePath(home);
+    const QString h = resolvedHome(home);
     const QString p = SystemJunkClassifier::normalize(path, h);
     for (const QString& root : libraryRootPaths(h)) {
         const QString base = root + QLatin1Char('/') + folder.directory;
@@ -277,7 +272,7 @@ bool isReviewDepth(const QStringList& components, const LibraryFolder& folder)
 void collect(const QString& folderPath, const LibraryFolder& folder, const AppIdentity& identity,
              const QString& home, QList<LeftoverItem>& items, QSet<QString>& seen)
 {
-    const QString h = homePath(home);
+    const QString h = resolvedHome(home);
     for (const LeftoverFiles::Entry& entry : LeftoverFiles::list(folderPath)) {
         const QList<LeftoverFiles::Entry> candidates =
             entry.name == QLatin1String("ByHost") ? LeftoverFiles::list(entry.path)
@@ -305,7 +300,7 @@ QList<LeftoverItem> relatedItems(const AppIdentity& identity, const QString& hom
         || identity.path == QLatin1String("/System") || identity.path.startsWith(QLatin1String("/System/"))
         || identity.bundleID.isEmpty())
         return {};
-    const QString h = homePath(home);
+    const QString h = resolvedHome(home);
     QList<LeftoverItem> items;
     QSet<QString> seen;
 
@@ -330,7 +325,7 @@ QList<LeftoverItem> relatedItems(const AppIdentity& identity, const QString& hom
 std::optional<LeftoverItem> adopting(const QString& path, const AppIdentity& identity, const QString& home,
                                      bool includeApplication)
 {
-    const QString h = homePath(home);
+    const QString h = resolvedHome(home);
     const QString l = SystemJunkClassifier::normalize(path, h);
     if (includeApplication && !identity.path.isEmpty() && l == SystemJunkClassifier::normalize(identity.path, h)) {
         if (pathRefusal(l, h, true))

@@ -29,11 +29,6 @@ QHash<QString, bool>& escapeAnswers()
     return answers;
 }
 
-QString homePath(const QString& home)
-{
-    return home.startsWith(QLatin1Char('/')) ? LexicalPath::resolved(home) : home;
-}
-
 bool isInsideOrEqual(const QString& path, const QString& folder)
 {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
@@ -45,6 +40,11 @@ bool isSystemPath(const QString& path)
 }
 
 } // namespace
+
+QString resolvedHome(const QString& home)
+{
+    return home.startsWith(QLatin1Char('/')) ? LexicalPath::resolved(home) : home;
+}
 
 void clearEscapeAnswers()
 {
@@ -61,7 +61,7 @@ bool isSymbolicLink(const QString& path)
 
 bool isCategoryRoot(const QString& normalizedPath, const QString& home)
 {
-    const QString h = homePath(home);
+    const QString h = resolvedHome(home);
     const QStringList roots = {SystemJunkClassifier::normalize(h + QStringLiteral("/Library"), h),
                                QStringLiteral("/Library")};
     const QString path = LeftoverText::composed(normalizedPath);
@@ -84,7 +84,7 @@ bool isCategoryRoot(const QString& normalizedPath, const QString& home)
 
 bool isRemovableAppBundle(const QString& path, const QString& home, bool useCache)
 {
-    const QString h = homePath(home);
+    const QString h = resolvedHome(home);
     const QString p = SystemJunkClassifier::normalize(path, h);
     if (!p.endsWith(QLatin1String(".app")) || isSystemPath(p) || p.contains(QLatin1String(".app/")))
         return false;
@@ -100,7 +100,7 @@ bool isExpectedLocation(const QString& normalizedPath, const QString& home, bool
 {
     if (isRemovableAppBundle(normalizedPath, home, useCache))
         return true;
-    for (const QString& root : libraryRootPaths(homePath(home))) {
+    for (const QString& root : libraryRootPaths(resolvedHome(home))) {
         for (const LibraryFolder& folder : libraryFolders()) {
             if (normalizedPath.startsWith(root + QLatin1Char('/') + folder.directory + QLatin1Char('/')))
                 return true;
@@ -120,7 +120,7 @@ bool containsAppleIdentifier(const QString& path)
 
 bool symbolicLinkEscapes(const QString& normalizedPath, const QString& home)
 {
-    const QString h = homePath(home);
+    const QString h = resolvedHome(home);
     QStringList roots = libraryRootPaths(h);
     for (const QString& root : applicationRoots(h))
         roots.append(SystemJunkClassifier::normalize(root, h));
@@ -216,7 +216,7 @@ bool blockedByRunningApp(const QString& normalizedPath, const QStringList& bundl
 std::optional<LeftoverRefusal> pathRefusal(const QString& path, const QString& home, bool useCache,
                                            const GuardFacts& facts)
 {
-    const QString h = homePath(home);
+    const QString h = resolvedHome(home);
     const QString q = SystemJunkClassifier::normalize(path, h);
     if (q.isEmpty() || q == QLatin1String("/"))
         return LeftoverRefusal::protectedItem;

@@ -31,6 +31,9 @@ struct GuardFacts {
 std::optional<LeftoverRefusal> pathRefusal(const QString& path, const QString& home, bool useCache,
                                            const GuardFacts& facts = {});
 
+// The home as paths are compared with it: resolved when it is absolute.
+QString resolvedHome(const QString& home);
+
 // The Library roots themselves, their 15 folders and Preferences/ByHost.
 bool isCategoryRoot(const QString& normalizedPath, const QString& home);
 bool isExpectedLocation(const QString& normalizedPath, const QString& home, bool useCache);

@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "AppStateFixture.h"
 
 #include "app/WindowDirector.h"
@@ -22,7 +23,7 @@ namespace {
 const QUrl kPanel(QStringLiteral("qrc:/Larkspan/App/MenuBarHUD.qml"));
 const QUrl kDashboard(QStringLiteral("qrc:/Larkspan/Overview/DashboardView.qml"));
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using TestEnvironment::s;
 
 QQuickItem* findItem(QQuickItem* item, const QString& name)
 {

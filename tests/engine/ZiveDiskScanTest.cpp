@@ -9,7 +9,7 @@ namespace {
 using Entry = ZiveDiskScan::Entry;
 using File = ZiveDiskScan::File;
 
-ZiveDiskScan decoded(const QByteArray& json)
+ZiveDiskScan decodedScan(const QByteArray& json)
 {
     auto scan = ZiveDiskScan::decode(json);
     EXPECT_TRUE(scan.hasValue()) << json.constData();
@@ -18,7 +18,7 @@ ZiveDiskScan decoded(const QByteArray& json)
 
 TEST(ZiveDiskScanTest, DecodesAnAnalysis)
 {
-    const ZiveDiskScan scan = decoded(R"({
+    const ZiveDiskScan scan = decodedScan(R"({
       "path": "/Users/u/Projects", "overview": true, "total_size": 123456789, "total_files": 42,
       "entries": [{"name": "app", "path": "/Users/u/Projects/app", "size": 1000, "is_dir": true,
                    "insight": true, "cleanable": false, "last_access": "2024-05-01"},
@@ -39,12 +39,12 @@ TEST(ZiveDiskScanTest, DecodesAnAnalysis)
 
 TEST(ZiveDiskScanTest, LenientDefaults)
 {
-    EXPECT_EQ(decoded("{}"), ZiveDiskScan());
-    EXPECT_TRUE(decoded(R"({"entries": [{"name": "a"}, 5]})").entries.isEmpty());
-    EXPECT_TRUE(decoded(R"({"large_files": [null]})").largeFiles.isEmpty());
-    EXPECT_TRUE(decoded(R"({"entries": {"name": "a"}})").entries.isEmpty());
+    EXPECT_EQ(decodedScan("{}"), ZiveDiskScan());
+    EXPECT_TRUE(decodedScan(R"({"entries": [{"name": "a"}, 5]})").entries.isEmpty());
+    EXPECT_TRUE(decodedScan(R"({"large_files": [null]})").largeFiles.isEmpty());
+    EXPECT_TRUE(decodedScan(R"({"entries": {"name": "a"}})").entries.isEmpty());
 
-    const ZiveDiskScan odd = decoded(R"({"total_size": -5, "total_files": 1.5, "overview": 1,
+    const ZiveDiskScan odd = decodedScan(R"({"total_size": -5, "total_files": 1.5, "overview": 1,
         "entries": [{"size": "12", "last_access": 1714550400}, {"size": -3, "last_access": ""}]})");
     EXPECT_EQ(odd.totalSize, -5) << "an integer, not a count: negative sizes are kept";
     EXPECT_EQ(odd.totalFiles, 0);

@@ -6,7 +6,7 @@ namespace {
 
 using Session = ZiveHistory::Session;
 
-ZiveHistory decoded(const QByteArray& json)
+ZiveHistory decodedHistory(const QByteArray& json)
 {
     auto history = ZiveHistory::decode(json);
     EXPECT_TRUE(history.hasValue()) << json.constData();
@@ -23,7 +23,7 @@ const QDateTime noon15May(QDate(2024, 5, 15), QTime(12, 0), Qt::LocalTime);
 
 TEST(ZiveHistoryTest, DecodesLogsSessionsAndDeletions)
 {
-    const ZiveHistory history = decoded(R"({
+    const ZiveHistory history = decodedHistory(R"({
       "logs": {"operations": "/u/.log/ops.log", "deletions": "/u/.log/del.log"},
       "limit": 200,
       "sessions": [{"command": "clean", "started_at": "2024-05-01 10:00:00",
@@ -51,14 +51,14 @@ TEST(ZiveHistoryTest, DecodesLogsSessionsAndDeletions)
 
 TEST(ZiveHistoryTest, LenientDefaults)
 {
-    const ZiveHistory empty = decoded("{}");
+    const ZiveHistory empty = decodedHistory("{}");
     EXPECT_EQ(empty, ZiveHistory());
     EXPECT_EQ(empty.totalFreed(), 0);
     EXPECT_EQ(empty.freedThisMonth(), 0);
     EXPECT_EQ(empty.appsUninstalled(), 0);
     EXPECT_EQ(empty.freedPerDay(14), QList<double>(14, 0.0));
 
-    const ZiveHistory odd = decoded(R"({"logs": "x", "limit": "200",
+    const ZiveHistory odd = decodedHistory(R"({"logs": "x", "limit": "200",
         "sessions": [{"items": 2.5, "actions": [], "size": 12}], "deletions": {"path": "/x"}})");
     EXPECT_EQ(odd.logs, ZiveHistory::Logs());
     EXPECT_EQ(odd.limit, 0);
@@ -67,8 +67,8 @@ TEST(ZiveHistoryTest, LenientDefaults)
     EXPECT_EQ(odd.sessions.first().size, QStringLiteral("0B"));
     EXPECT_TRUE(odd.deletions.isEmpty());
 
-    EXPECT_TRUE(decoded(R"({"sessions": [{"command": "clean"}, "clean"]})").sessions.isEmpty());
-    EXPECT_TRUE(decoded(R"({"deletions": [{"path": "/a"}, null]})").deletions.isEmpty());
+    EXPECT_TRUE(decodedHistory(R"({"sessions": [{"command": "clean"}, "clean"]})").sessions.isEmpty());
+    EXPECT_TRUE(decodedHistory(R"({"deletions": [{"path": "/a"}, null]})").deletions.isEmpty());
     EXPECT_FALSE(ZiveHistory::decode("[]").hasValue());
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-ZiveStatus decoded(const QByteArray& json)
+ZiveStatus decodedStatus(const QByteArray& json)
 {
     auto status = ZiveStatus::decode(json);
     EXPECT_TRUE(status.hasValue()) << json.constData();
@@ -13,7 +13,7 @@ ZiveStatus decoded(const QByteArray& json)
 
 TEST(ZiveStatusTest, DecodesAFullSnapshot)
 {
-    const ZiveStatus status = decoded(R"({
+    const ZiveStatus status = decodedStatus(R"({
       "collected_at": "2024-05-01T10:00:00Z", "host": "studio", "platform": "darwin 14.4",
       "uptime": "3d 4h", "uptime_seconds": 273600, "procs": 512,
       "hardware": {"model": "Mac14,3", "cpu_model": "M2", "total_ram": "16 GB",
@@ -76,7 +76,7 @@ TEST(ZiveStatusTest, DecodesAFullSnapshot)
 
 TEST(ZiveStatusTest, EmptyObjectIsTheFixtureWithoutItsProcess)
 {
-    const ZiveStatus empty = decoded("{}");
+    const ZiveStatus empty = decodedStatus("{}");
     EXPECT_EQ(empty.memory.pressure, QStringLiteral("unknown"));
     EXPECT_TRUE(empty.disks.isEmpty());
     EXPECT_TRUE(empty.topProcesses.isEmpty());
@@ -95,7 +95,7 @@ TEST(ZiveStatusTest, EmptyObjectIsTheFixtureWithoutItsProcess)
 
 TEST(ZiveStatusTest, MistypedFieldsTakeTheirDefaultsAlone)
 {
-    const ZiveStatus status = decoded(R"({
+    const ZiveStatus status = decodedStatus(R"({
       "uptime_seconds": -5, "procs": 12.5, "health_score": "90", "host": 7,
       "trash_approx": "yes", "trash_size": 1e400, "platform": "linux",
       "cpu": {"usage": "12", "core_count": 8, "per_core": [1, "2"], "load1": null},
@@ -127,8 +127,8 @@ TEST(ZiveStatusTest, PressureWordIsTrimmedAndDefaultsToUnknown)
         {R"({"memory": "normal", "host": "kept"})", "unknown"},
     };
     for (const auto& [json, word] : cases)
-        EXPECT_EQ(decoded(json).memory.pressure.toStdString(), word) << json;
-    EXPECT_EQ(decoded(R"({"memory": "normal", "host": "kept"})").host, QStringLiteral("kept"));
+        EXPECT_EQ(decodedStatus(json).memory.pressure.toStdString(), word) << json;
+    EXPECT_EQ(decodedStatus(R"({"memory": "normal", "host": "kept"})").host, QStringLiteral("kept"));
     EXPECT_EQ(ZiveStatus::Memory::pressureWord(QStringLiteral(" Critical ")), QStringLiteral("Critical"));
 }
 
@@ -142,16 +142,16 @@ TEST(ZiveStatusTest, OneStrayElementEmptiesAList)
         {R"({"disks": [{"mount": "/a"}, {"mount": "/a"}]})", 2},
     };
     for (const auto& [json, size] : cases)
-        EXPECT_EQ(decoded(json).disks.size(), size) << json;
+        EXPECT_EQ(decodedStatus(json).disks.size(), size) << json;
 
-    const ZiveStatus one = decoded(R"({"disks": [{}], "gpu": [{}, "x"], "batteries": [{"percent": 50}]})");
+    const ZiveStatus one = decodedStatus(R"({"disks": [{}], "gpu": [{}, "x"], "batteries": [{"percent": 50}]})");
     ASSERT_EQ(one.disks.size(), 1);
     EXPECT_EQ(one.disks.first(), ZiveStatus::Disk());
     EXPECT_EQ(one.disks.first().mount, QStringLiteral("/"));
     EXPECT_TRUE(one.gpu.isEmpty());
     EXPECT_EQ(one.batteries.size(), 1);
 
-    const ZiveStatus twins = decoded(R"({"disks": [{"mount": "/a", "device": "x"}, {"mount": "/a"}]})");
+    const ZiveStatus twins = decodedStatus(R"({"disks": [{"mount": "/a", "device": "x"}, {"mount": "/a"}]})");
     EXPECT_EQ(twins.disks.at(0).id(), twins.disks.at(1).id());
 }
 
@@ -168,7 +168,7 @@ TEST(ZiveStatusTest, BatteryIdentityWritesTheShortestExactPercent)
 
 TEST(ZiveStatusTest, ListIdentities)
 {
-    const ZiveStatus status = decoded(R"({"gpu": [{"name": "G"}], "network": [{"name": "en0"}],
+    const ZiveStatus status = decodedStatus(R"({"gpu": [{"name": "G"}], "network": [{"name": "en0"}],
         "top_processes": [{"pid": 9}], "process_alerts": [{"pid": 10}], "disks": [{"mount": "/x"}]})");
     EXPECT_EQ(status.gpu.first().id(), QStringLiteral("G"));
     EXPECT_EQ(status.network.first().id(), QStringLiteral("en0"));

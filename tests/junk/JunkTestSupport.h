@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -24,10 +26,7 @@ inline void PrintTo(const QStringList& list, std::ostream* out)
 
 namespace JunkTestSupport {
 
-inline QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using TestEnvironment::s;
 
 // The file's bytes, or "<missing>".
 inline QByteArray fileBytes(const QString& path)

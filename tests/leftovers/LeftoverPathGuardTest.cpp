@@ -6,12 +6,12 @@
 
 using namespace LeftoverTestSupport;
 namespace AL = AppLeftovers;
-using Refusal = AL::LeftoverRefusal;
+using PathRefusal = AL::LeftoverRefusal;
 
 class PathGuardTest : public LeftoverTest {
 protected:
     TempHome home;
-    std::optional<Refusal> refusal(const QString& path, const AL::GuardFacts& facts = {}, bool cache = false)
+    std::optional<PathRefusal> refusal(const QString& path, const AL::GuardFacts& facts = {}, bool cache = false)
     {
         return AL::pathRefusal(path, home.path(), cache, facts);
     }
@@ -23,34 +23,34 @@ TEST_F(PathGuardTest, ChainByTable)
     makeLink(home("Elsewhere"), home("Library/Caches/linked"));
     makeLink(home("Elsewhere/file"), home("Library/Caches/com.vendor.file"));
     const QString h = home.path();
-    const struct { QString path; std::optional<Refusal> expected; } cases[] = {
-        {s(""), Refusal::protectedItem},
-        {s("  "), Refusal::protectedItem},
-        {s("/"), Refusal::protectedItem},
-        {h + s("/Library"), Refusal::protectedItem},
-        {s("/Library"), Refusal::protectedItem},
-        {h + s("/Library/Caches"), Refusal::protectedItem},
-        {s("/Library/Caches"), Refusal::protectedItem},
-        {h + s("/Library/Cookies/"), Refusal::protectedItem},
-        {h + s("/Library/Logs/DiagnosticReports"), Refusal::protectedItem},
-        {s("/Library/Preferences/ByHost"), Refusal::protectedItem},
-        {h + s("/library/launchagents"), Refusal::protectedItem},
-        {h, Refusal::protectedItem},
-        {s("/System/Library/Caches/x"), Refusal::protectedItem},
-        {s("/usr/lib/x"), Refusal::protectedItem},
-        {s("/System/Volumes/Data") + h + s("/Library/Caches/com.vendor.x"), Refusal::apple},
-        {h + s("/Library/Preferences/com.apple.finder.plist"), Refusal::apple},
-        {h + s("/Library/Group Containers/group.com.apple.notes"), Refusal::apple},
-        {h + s("/Library/Mail/com.vendor.x"), Refusal::outsideExpectedLocation},
-        {h + s("/Documents2/com.vendor.x"), Refusal::outsideExpectedLocation},
-        {s("Library/Caches/com.vendor.x"), Refusal::outsideExpectedLocation},
-        {s("/Applications/Foo.app/Contents/Helper.app"), Refusal::outsideExpectedLocation},
-        {s("/Applications/Foo.app/Contents/Info.plist"), Refusal::outsideExpectedLocation},
-        {s("/Applications/Foo.APP"), Refusal::outsideExpectedLocation},
-        {s("/Volumes/X/Foo.app"), Refusal::protectedItem},
-        {h + s("/Library/Caches/linked"), Refusal::outsideExpectedLocation},
-        {h + s("/Library/Caches/linked/inner"), Refusal::outsideExpectedLocation},
-        {h + s("/Library/Caches/com.vendor.file"), Refusal::outsideExpectedLocation},
+    const struct { QString path; std::optional<PathRefusal> expected; } cases[] = {
+        {s(""), PathRefusal::protectedItem},
+        {s("  "), PathRefusal::protectedItem},
+        {s("/"), PathRefusal::protectedItem},
+        {h + s("/Library"), PathRefusal::protectedItem},
+        {s("/Library"), PathRefusal::protectedItem},
+        {h + s("/Library/Caches"), PathRefusal::protectedItem},
+        {s("/Library/Caches"), PathRefusal::protectedItem},
+        {h + s("/Library/Cookies/"), PathRefusal::protectedItem},
+        {h + s("/Library/Logs/DiagnosticReports"), PathRefusal::protectedItem},
+        {s("/Library/Preferences/ByHost"), PathRefusal::protectedItem},
+        {h + s("/library/launchagents"), PathRefusal::protectedItem},
+        {h, PathRefusal::protectedItem},
+        {s("/System/Library/Caches/x"), PathRefusal::protectedItem},
+        {s("/usr/lib/x"), PathRefusal::protectedItem},
+        {s("/System/Volumes/Data") + h + s("/Library/Caches/com.vendor.x"), PathRefusal::apple},
+        {h + s("/Library/Preferences/com.apple.finder.plist"), PathRefusal::apple},
+        {h + s("/Library/Group Containers/group.com.apple.notes"), PathRefusal::apple},
+        {h + s("/Library/Mail/com.vendor.x"), PathRefusal::outsideExpectedLocation},
+        {h + s("/Documents2/com.vendor.x"), PathRefusal::outsideExpectedLocation},
+        {s("Library/Caches/com.vendor.x"), PathRefusal::outsideExpectedLocation},
+        {s("/Applications/Foo.app/Contents/Helper.app"), PathRefusal::outsideExpectedLocation},
+        {s("/Applications/Foo.app/Contents/Info.plist"), PathRefusal::outsideExpectedLocation},
+        {s("/Applications/Foo.APP"), PathRefusal::outsideExpectedLocation},
+        {s("/Volumes/X/Foo.app"), PathRefusal::protectedItem},
+        {h + s("/Library/Caches/linked"), PathRefusal::outsideExpectedLocation},
+        {h + s("/Library/Caches/linked/inner"), PathRefusal::outsideExpectedLocation},
+        {h + s("/Library/Caches/com.vendor.file"), PathRefusal::outsideExpectedLocation},
         {h + s("/Library/Caches/com.vendor.x"), std::nullopt},
         {h + s("/Library/Caches//com.vendor.x/"), std::nullopt},
         {h + s("/Library/Caches/../Caches/com.vendor.x"), std::nullopt},
@@ -71,8 +71,8 @@ TEST_F(PathGuardTest, AccessAndRunningApplicationsComeLast)
 {
     const QString h = home.path();
     const QString prefs = h + s("/Library/Preferences/");
-    EXPECT_EQ(refusal(prefs + s("com.vendor.x.plist"), {true, {}, {}}), Refusal::needsFullDiskAccess);
-    EXPECT_EQ(refusal(h + s("/Library/Mail/x"), {true, {}, {}}), Refusal::outsideExpectedLocation);
+    EXPECT_EQ(refusal(prefs + s("com.vendor.x.plist"), {true, {}, {}}), PathRefusal::needsFullDiskAccess);
+    EXPECT_EQ(refusal(h + s("/Library/Mail/x"), {true, {}, {}}), PathRefusal::outsideExpectedLocation);
 
     const AL::GuardFacts running{false, {s("Com.Vendor.X"), s("com.vendor.app"), s("")},
                                  {s("/Applications/Run.app"), s("/")}};
@@ -90,7 +90,7 @@ TEST_F(PathGuardTest, AccessAndRunningApplicationsComeLast)
         {s("/Applications/Runner.app"), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(refusal(c.path, running), c.blocked ? std::optional(Refusal::runningApp) : std::nullopt)
+        EXPECT_EQ(refusal(c.path, running), c.blocked ? std::optional(PathRefusal::runningApp) : std::nullopt)
             << c.path.toStdString();
         EXPECT_EQ(refusal(c.path), std::nullopt) << "discovery " << c.path.toStdString();
     }
@@ -103,14 +103,14 @@ TEST_F(PathGuardTest, FixtureModeAsksTheDeletionGuard)
 {
     enterFixture(home.path());
     const QString h = home.path();
-    EXPECT_EQ(refusal(h + s("/Library/Caches")), Refusal::protectedItem);
-    EXPECT_EQ(refusal(s("/Library/Caches")), Refusal::protectedItem);
+    EXPECT_EQ(refusal(h + s("/Library/Caches")), PathRefusal::protectedItem);
+    EXPECT_EQ(refusal(s("/Library/Caches")), PathRefusal::protectedItem);
     EXPECT_EQ(refusal(h + s("/Library/Caches/com.vendor.x")), std::nullopt);
-    EXPECT_EQ(refusal(s("/Library/Caches/com.vendor.x")), Refusal::outsideFixture);
-    EXPECT_EQ(refusal(s("/Applications/Foo.app")), Refusal::outsideFixture);
+    EXPECT_EQ(refusal(s("/Library/Caches/com.vendor.x")), PathRefusal::outsideFixture);
+    EXPECT_EQ(refusal(s("/Applications/Foo.app")), PathRefusal::outsideFixture);
     EXPECT_EQ(refusal(h + s("/Applications/Foo.app")), std::nullopt);
     // Accepted by the deletion guard, then judged by the location rule.
-    EXPECT_EQ(refusal(h + s("/Library/Mail/x")), Refusal::outsideExpectedLocation);
+    EXPECT_EQ(refusal(h + s("/Library/Mail/x")), PathRefusal::outsideExpectedLocation);
 }
 
 TEST_F(PathGuardTest, CachedLinkAnswersUntilCleared)
@@ -132,10 +132,10 @@ TEST_F(PathGuardTest, CachedLinkAnswersUntilCleared)
     writeBytes(home("Elsewhere/inner"), "x");
     makeLink(home("Elsewhere"), home("Library/Caches/com.vendor.x"));
     EXPECT_EQ(refusal(path, {}, true), std::nullopt);
-    EXPECT_EQ(refusal(path, {}, false), Refusal::outsideExpectedLocation);
+    EXPECT_EQ(refusal(path, {}, false), PathRefusal::outsideExpectedLocation);
     AL::clearEscapeAnswers();
     probes = 0;
-    EXPECT_EQ(refusal(path, {}, true), Refusal::outsideExpectedLocation);
+    EXPECT_EQ(refusal(path, {}, true), PathRefusal::outsideExpectedLocation);
     EXPECT_GT(probes.load(), 0);
     LeftoverFiles::setLinkProbeHook({});
 }

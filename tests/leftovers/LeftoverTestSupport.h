@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
 #include "leftovers/AppIdentity.h"
 #include "leftovers/LeftoverFinder.h"
 #include "leftovers/LeftoverPathGuard.h"
@@ -27,7 +28,7 @@ inline void PrintTo(const QStringList& list, std::ostream* out)
 
 namespace LeftoverTestSupport {
 
-inline QString s(const char* text) { return QString::fromUtf8(text); }
+using TestEnvironment::s;
 
 inline void writeBytes(const QString& path, const QByteArray& bytes)
 {

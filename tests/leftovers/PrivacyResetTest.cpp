@@ -20,7 +20,7 @@ namespace {
 using namespace PrivacyReset;
 using Entry = PrivacyResetHistory::Entry;
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using TestEnvironment::s;
 
 // A runner that answers as told and remembers every call.
 struct FakeRunner {

@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "design/formats/TimeFormat.h"
 #include "overview/DashboardCards.h"
 #include "overview/DashboardSummary.h"
@@ -11,7 +12,7 @@ using namespace DashboardCards;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using TestEnvironment::s;
 
 ZiveStatus sample(qint64 score, const QString& message = {})
 {

@@ -21,7 +21,7 @@
 // candidates (counting its runs) and an engine history.
 namespace DashboardFixtures {
 
-inline QString s(const char* text) { return QString::fromUtf8(text); }
+using TestEnvironment::s;
 
 template <class Condition>
 bool awaitUntil(Condition condition)

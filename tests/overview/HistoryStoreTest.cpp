@@ -25,7 +25,7 @@ using Session = ZiveHistory::Session;
 using Filter = HistoryStore::Filter;
 using TestEnvironment::ScopedEnv;
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using TestEnvironment::s;
 
 using TestEnvironment::waitUntil;
 

@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "overview/HistoryViewCopy.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include <ostream>
 
 namespace HistoryViewCopy {
-void PrintTo(const Tile& tile, std::ostream* out)
+void PrintTo(const HistoryViewCopy::Tile& tile, std::ostream* out)
 {
     *out << QStringList{tile.title, tile.value, tile.unit, tile.tint, tile.caption}.join(" | ").toStdString();
 }
@@ -18,14 +19,14 @@ using namespace HistoryViewCopy;
 using Session = ZiveHistory::Session;
 using Deletion = ZiveHistory::Deletion;
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using TestEnvironment::s;
 
-const QDateTime kNow = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::LocalTime);
+const QDateTime kHistoryNow = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::LocalTime);
 
 TEST(HistoryViewCopyTest, TilesOfAnEmptyAndAFilledHistory)
 {
-    EXPECT_EQ(tiles(ZiveHistory(), kNow),
-              (QList<Tile>{{"Total freed", "0", "B", "green", "across 0 sessions"},
+    EXPECT_EQ(tiles(ZiveHistory(), kHistoryNow),
+              (QList<HistoryViewCopy::Tile>{{"Total freed", "0", "B", "green", "across 0 sessions"},
                            {"This month", "0", "B", "blue", "0 sessions"},
                            {"Items removed", "0", "", "teal", "0 failed"},
                            {"Apps uninstalled", "0", "", "pink", "uninstall sessions"}}));
@@ -39,8 +40,8 @@ TEST(HistoryViewCopyTest, TilesOfAnEmptyAndAFilledHistory)
          .actions = {.failed = 1}, .exactBytes = 1'000'000},
         {.command = "uninstall", .startedAt = "2026-12-01 00:30:00", .items = 0, .size = "?"},
     };
-    EXPECT_EQ(tiles(history, kNow),
-              (QList<Tile>{{"Total freed", "1.0", "MB", "green", "across 4 sessions"},
+    EXPECT_EQ(tiles(history, kHistoryNow),
+              (QList<HistoryViewCopy::Tile>{{"Total freed", "1.0", "MB", "green", "across 4 sessions"},
                            {"This month", "1.0", "KB", "blue", "2 sessions"},
                            {"Items removed", "15", "", "teal", "3 failed"},
                            {"Apps uninstalled", "2", "", "pink", "uninstall sessions"}}));
@@ -101,8 +102,8 @@ TEST(HistoryViewCopyTest, SessionTitlesDetailsAndStatus)
         EXPECT_EQ(sizeText(c.session), c.size) << c.session.command.toStdString();
     }
 
-    EXPECT_EQ(timeText({.startedAt = "2026-12-16 11:55:00"}, kNow), s("5 min. ago"));
-    EXPECT_EQ(timeText({.startedAt = "last Tuesday"}, kNow), s("last Tuesday"));
+    EXPECT_EQ(timeText({.startedAt = "2026-12-16 11:55:00"}, kHistoryNow), s("5 min. ago"));
+    EXPECT_EQ(timeText({.startedAt = "last Tuesday"}, kHistoryNow), s("last Tuesday"));
 }
 
 TEST(HistoryViewCopyTest, DeletionPillsPathsNoticesAndLabels)

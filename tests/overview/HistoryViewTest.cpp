@@ -20,7 +20,7 @@ Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using TestEnvironment::s;
 
 const QByteArray kView = "import QtQuick\nimport Larkspan.Overview\nHistoryView { width: 1100; height: 900 }\n";
 

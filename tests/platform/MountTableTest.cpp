@@ -11,7 +11,7 @@
 
 namespace {
 
-using Kind = MountTable::Lookup::Kind;
+using LookupKind = MountTable::Lookup::Kind;
 
 TEST(MountTable, ParsesMountInfoWithEscapesAndOptionalFields)
 {
@@ -62,12 +62,12 @@ TEST(MountTable, LooksUpRealPaths)
     file.close();
 
     const MountTable::Lookup root = MountTable::mountOf("/");
-    EXPECT_EQ(root, (MountTable::Lookup{Kind::Mounted, "/"}));
+    EXPECT_EQ(root, (MountTable::Lookup{LookupKind::Mounted, "/"}));
     EXPECT_EQ(MountTable::mountOf("/proc/self").mountPoint, QStringLiteral("/proc"));
-    EXPECT_EQ(MountTable::mountOf(dir.filePath("missing/deeper")).kind, Kind::Missing);
-    EXPECT_EQ(MountTable::mountOf(dir.filePath("plain/child")).kind, Kind::Missing);
-    EXPECT_EQ(MountTable::mountOf(dir.path()).kind, Kind::Mounted);
-    EXPECT_EQ(MountTable::mountOf(QString()).kind, Kind::Failed);
+    EXPECT_EQ(MountTable::mountOf(dir.filePath("missing/deeper")).kind, LookupKind::Missing);
+    EXPECT_EQ(MountTable::mountOf(dir.filePath("plain/child")).kind, LookupKind::Missing);
+    EXPECT_EQ(MountTable::mountOf(dir.path()).kind, LookupKind::Mounted);
+    EXPECT_EQ(MountTable::mountOf(QString()).kind, LookupKind::Failed);
     EXPECT_FALSE(MountTable::current().isEmpty());
 }
 
@@ -85,7 +85,7 @@ TEST(HostLayout, MacAndLinuxValuesAndOverride)
 
     {
         HostLayout fake = HostLayout::macOS();
-        fake.mountOf = [](const QString&) { return MountTable::Lookup{Kind::Mounted, "/Volumes/X"}; };
+        fake.mountOf = [](const QString&) { return MountTable::Lookup{LookupKind::Mounted, "/Volumes/X"}; };
         ScopedHostLayout scoped(fake);
         EXPECT_EQ(HostLayout::current().usersFolder, QStringLiteral("/Users"));
         EXPECT_EQ(HostLayout::current().mountOf("/a").mountPoint, QStringLiteral("/Volumes/X"));

@@ -25,7 +25,7 @@
 namespace {
 
 using TestEnvironment::ScopedEnv;
-using Kind = PlatformTrash::MoveError::Kind;
+using MoveKind = PlatformTrash::MoveError::Kind;
 
 void writeFile(const QString& path, const QByteArray& content = "data")
 {
@@ -82,7 +82,7 @@ struct TrashFixture {
 };
 
 
-QByteArray expectKind(const QString& path, Kind kind)
+QByteArray expectKind(const QString& path, MoveKind kind)
 {
     const auto result = PlatformTrash::moveToTrash(path);
     if (result)
@@ -135,7 +135,7 @@ TEST(PlatformTrash, RefusesWhenTheTrashCannotBeMade)
     writeFile(item);
     const auto result = PlatformTrash::moveToTrash(item);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Kind::CannotPrepare);
+    EXPECT_EQ(result.error().kind, MoveKind::CannotPrepare);
     EXPECT_TRUE(QFileInfo::exists(item));
     EXPECT_FALSE(QFileInfo::exists(f.work + "/files"));
 }
@@ -153,7 +153,7 @@ TEST(PlatformTrash, AnItemSwappedDuringTheMoveIsPutBack)
     };
     const auto result = PlatformTrash::moveToTrash(item, hooks);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Kind::ChangedDuringMove);
+    EXPECT_EQ(result.error().kind, MoveKind::ChangedDuringMove);
     EXPECT_EQ(readFile(item), QByteArray("intruder"));
     EXPECT_TRUE(QDir(f.data + "/Trash/files").isEmpty());
     EXPECT_TRUE(QDir(f.data + "/Trash/info").isEmpty());
@@ -171,7 +171,7 @@ TEST(PlatformTrash, AnItemThatIsNoLongerTheCheckedOneStaysInPlace)
     writeFile(item, "intruder");
     const auto result = PlatformTrash::moveToTrash(item, {}, checked);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Kind::ChangedDuringMove);
+    EXPECT_EQ(result.error().kind, MoveKind::ChangedDuringMove);
     EXPECT_EQ(readFile(item), QByteArray("intruder"));
     EXPECT_TRUE(QDir(f.data + "/Trash/info").isEmpty());
     // The one checked moves.
@@ -194,7 +194,7 @@ TEST(PlatformTrash, APutBackThatFailsKeepsTheRecordSoTheItemStaysRestorable)
     hooks.fault = [](PlatformTrash::MoveStep step) { return step == PlatformTrash::MoveStep::putBack ? EIO : 0; };
     const auto result = PlatformTrash::moveToTrash(item, hooks);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Kind::StuckInTrash);
+    EXPECT_EQ(result.error().kind, MoveKind::StuckInTrash);
     EXPECT_FALSE(QFileInfo::exists(item));
     const QString landed = f.data + "/Trash/files/item";
     EXPECT_EQ(readFile(landed), QByteArray("intruder"));
@@ -211,7 +211,7 @@ TEST(PlatformTrash, AFolderOnTheWayThatIsALinkIsRefused)
     ASSERT_TRUE(QFile::link(f.root.filePath("real"), f.root.filePath("linked")));
     const auto result = PlatformTrash::moveToTrash(f.root.filePath("linked/item"));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Kind::ThroughLink);
+    EXPECT_EQ(result.error().kind, MoveKind::ThroughLink);
     EXPECT_EQ(readFile(f.root.filePath("real/item")), QByteArray("keep"));
     EXPECT_FALSE(QFileInfo::exists(f.data + "/Trash/info/item.trashinfo"));
 }
@@ -288,13 +288,13 @@ TEST(PlatformTrash, MissingItemsRelativePathsAndSymbolicLinks)
     writeFile(f.root.filePath("elsewhere/here.txt"));
     for (const QString& unclear : QStringList{"here.txt", "./here.txt", " " + f.work + "/here.txt",
                                    f.work + "/link/../here.txt", f.work + "/./here.txt"})
-        EXPECT_EQ(PlatformTrash::moveToTrash(unclear).error().kind, Kind::UnclearPath) << qPrintable(unclear);
+        EXPECT_EQ(PlatformTrash::moveToTrash(unclear).error().kind, MoveKind::UnclearPath) << qPrintable(unclear);
     EXPECT_TRUE(QFileInfo::exists(f.work + "/here.txt"));
     EXPECT_TRUE(QFileInfo::exists(f.root.filePath("elsewhere/here.txt")));
 
     const auto missing = PlatformTrash::moveToTrash(f.root.filePath("nothing"));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().kind, Kind::Missing);
+    EXPECT_EQ(missing.error().kind, MoveKind::Missing);
     EXPECT_EQ(missing.error().description(),
               QStringLiteral("“nothing” couldn’t be moved to the Trash because it no longer exists."));
 
@@ -325,9 +325,9 @@ TEST(PlatformTrash, MountPointsAndFoldersHoldingThemAreRefused)
                 && MountNamespace::tmpfs(r + "/a/x/sub");
         },
         [&]() -> QByteArray {
-            return expectKind(r + "/mnt", Kind::MountPoint) + expectKind(r + "/holder", Kind::HoldsMountPoint)
-                + expectKind(r + "/b", Kind::MountPoint) + expectKind(r + "/b/x", Kind::HoldsMountPoint)
-                + expectKind(r + "/a/x", Kind::HoldsMountPoint) + expectKind(r + "/a", Kind::HoldsMountPoint);
+            return expectKind(r + "/mnt", MoveKind::MountPoint) + expectKind(r + "/holder", MoveKind::HoldsMountPoint)
+                + expectKind(r + "/b", MoveKind::MountPoint) + expectKind(r + "/b/x", MoveKind::HoldsMountPoint)
+                + expectKind(r + "/a/x", MoveKind::HoldsMountPoint) + expectKind(r + "/a", MoveKind::HoldsMountPoint);
         });
     if (report == "skip")
         GTEST_SKIP() << "mounts are not allowed here";
@@ -368,7 +368,7 @@ TEST(PlatformTrash, ItemsOnOtherMountsGoToTheirVolumesOwnTrashOrStay)
                     problems += "the volume's Trash is not private; ";
             }
             // A volume Trash that is a link is never used, nor copied to.
-            problems += expectKind(r + "/bad/file", Kind::NoSafeTrash);
+            problems += expectKind(r + "/bad/file", MoveKind::NoSafeTrash);
             if (!QDir(r + "/elsewhere").isEmpty())
                 problems += "wrote through the link; ";
             if (!QDir(f.data + "/Trash/files").isEmpty())

@@ -23,6 +23,9 @@ QString home();
 QString sourceDir();
 QString binaryDir();
 
+// A test literal as a string (test sources spell their non-ASCII texts in UTF-8).
+inline QString s(const char* text) { return QString::fromUtf8(text); }
+
 // Writes a file of `bytes` bytes, making its folders first; false (and a
 // test failure) when it cannot.
 bool writeFile(const QString& path, qint64 bytes);

@@ -54,7 +54,7 @@ private:
     int m_batches = 0;
 };
 
-void touch(const QString& path)
+void appendData(const QString& path)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append)) << path.toStdString();
@@ -81,9 +81,9 @@ TEST(DirectoryWatch, RemovalIsFlaggedAndEverythingElseIsNot)
     stream.start(dir.path(), inbox.handler());
     ASSERT_TRUE(stream.waitUntilWatching(kPatience));
 
-    touch(file);
+    appendData(file);
     EXPECT_TRUE(inbox.waitFor({file, false}));
-    touch(file);
+    appendData(file);
     ASSERT_TRUE(QFile::rename(file, moved));
     EXPECT_TRUE(inbox.waitFor({moved, false}));
     EXPECT_TRUE(inbox.waitFor({file, false}));
@@ -101,14 +101,14 @@ TEST(DirectoryWatch, StartingAgainWatchesOnlyTheNewPathForTheNewHandler)
     DirectoryWatch::Stream stream;
     stream.start(first.path(), firstInbox.handler());
     ASSERT_TRUE(stream.waitUntilWatching(kPatience));
-    touch(first.path() + QStringLiteral("/before"));
+    appendData(first.path() + QStringLiteral("/before"));
     ASSERT_TRUE(firstInbox.waitFor({first.path() + QStringLiteral("/before"), false}));
 
     stream.start(second.path(), secondInbox.handler());
     ASSERT_TRUE(stream.waitUntilWatching(kPatience));
     const int firstBatches = firstInbox.batches();
-    touch(first.path() + QStringLiteral("/ignored"));
-    touch(second.path() + QStringLiteral("/seen"));
+    appendData(first.path() + QStringLiteral("/ignored"));
+    appendData(second.path() + QStringLiteral("/seen"));
     EXPECT_TRUE(secondInbox.waitFor({second.path() + QStringLiteral("/seen"), false}));
     std::this_thread::sleep_for(200ms); // beyond one latency: late events would be here
     EXPECT_EQ(firstInbox.batches(), firstBatches);
@@ -123,10 +123,10 @@ TEST(DirectoryWatch, ReleasingOrStoppingEndsDeliveries)
     stream->start(dir.path(), [&](const QList<Event>&) { ++calls; });
     ASSERT_TRUE(stream->waitUntilWatching(kPatience));
     for (int i = 0; i < 20; ++i)
-        touch(dir.path() + QStringLiteral("/burst-%1").arg(i));
+        appendData(dir.path() + QStringLiteral("/burst-%1").arg(i));
     stream.reset();
     const int seen = calls;
-    touch(dir.path() + QStringLiteral("/after-release"));
+    appendData(dir.path() + QStringLiteral("/after-release"));
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(calls, seen);
 

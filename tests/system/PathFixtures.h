@@ -4,6 +4,8 @@
 #include "platform/MountTable.h"
 #include "system/SpaceMapProtection.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,12 @@ inline bool touch(const QString& path, const QByteArray& content = "x")
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The same, failing the test when the file cannot be written.
+inline void touchOrFail(const QString& path, const QByteArray& content = "x")
+{
+    ASSERT_TRUE(touch(path, content)) << qPrintable(path);
 }
 
 // "/Volumes/<name>" is its own volume; the system volume holds the sealed

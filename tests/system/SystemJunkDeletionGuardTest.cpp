@@ -19,10 +19,7 @@ namespace {
 using Error = FixtureDeletionError;
 using std::nullopt;
 
-void touch(const QString& path, const QByteArray& content = "x")
-{
-    ASSERT_TRUE(PathFixtures::touch(path, content)) << qPrintable(path);
-}
+using PathFixtures::touchOrFail;
 
 struct GuardTree {
     QTemporaryDir dir;
@@ -31,10 +28,10 @@ struct GuardTree {
 
     GuardTree()
     {
-        touch(fixture + "/Library/Caches/app/cache.bin");
-        touch(fixture + "/Documents/secret.txt");
-        touch(fixture + "/real/inner.txt");
-        touch(root + "/fixtureX/sibling.txt");
+        touchOrFail(fixture + "/Library/Caches/app/cache.bin");
+        touchOrFail(fixture + "/Documents/secret.txt");
+        touchOrFail(fixture + "/real/inner.txt");
+        touchOrFail(root + "/fixtureX/sibling.txt");
         QFile::link(fixture + "/real", fixture + "/Library/Caches/mid-link");
         QFile::link(fixture + "/Library/Caches/app/cache.bin", fixture + "/Library/Caches/item-link");
     }
@@ -141,7 +138,7 @@ TEST(SystemJunkDeletionGuard, TheHostLayoutAddsItsOwnProtectedPlaces)
 TEST(FixtureTrash, MovesIntoTheFixtureTrashUnderFreshNames)
 {
     GuardTree t;
-    touch(t.fixture + "/Library/Caches/other/cache.bin", "second");
+    touchOrFail(t.fixture + "/Library/Caches/other/cache.bin", "second");
     const auto first = FixtureTrash::move(t.fixture + "/Library/Caches/app/cache.bin", t.fixture);
     const auto second = FixtureTrash::move("~/Library/Caches/other/cache.bin", t.fixture);
     ASSERT_TRUE(first);
@@ -156,7 +153,7 @@ TEST(FixtureTrash, MovesIntoTheFixtureTrashUnderFreshNames)
     EXPECT_NE(*first, *second);
     EXPECT_FALSE(QFileInfo::exists(t.fixture + "/Library/Caches/app/cache.bin"));
 
-    touch(t.fixture + "/Library/Caches/folder/inner/leaf");
+    touchOrFail(t.fixture + "/Library/Caches/folder/inner/leaf");
     const auto folder = FixtureTrash::move(t.fixture + "/Library/Caches/folder/", t.fixture);
     ASSERT_TRUE(folder);
     EXPECT_TRUE(QFileInfo::exists(*folder + "/inner/leaf"));
@@ -198,8 +195,8 @@ TEST(FixtureTrash, AFolderSwappedForALinkAfterTheCheckRefusesTheMove)
 {
     GuardTree t;
     const QString caches = t.fixture + "/Library/Caches";
-    touch(caches + "/swap/item.txt", "cache");
-    touch(t.fixture + "/Documents/item.txt", "keep");
+    touchOrFail(caches + "/swap/item.txt", "cache");
+    touchOrFail(t.fixture + "/Documents/item.txt", "keep");
     ASSERT_EQ(SystemJunkDeletionGuard::refusal(caches + "/swap/item.txt", t.fixture, t.fixture), std::nullopt);
     // After the check, the folder on the way becomes a link to Documents.
     ASSERT_TRUE(QDir(caches + "/swap").removeRecursively());
@@ -214,7 +211,7 @@ TEST(FixtureTrash, AFolderSwappedForALinkAfterTheCheckRefusesTheMove)
     EXPECT_TRUE(QDir(t.fixture + "/.Trash").isEmpty());
 
     // The item itself swapped for a link: the link goes, its target stays.
-    touch(caches + "/plain/file", "cache");
+    touchOrFail(caches + "/plain/file", "cache");
     ASSERT_TRUE(QFile::remove(caches + "/plain/file"));
     ASSERT_TRUE(QFile::link(t.fixture + "/Documents/item.txt", caches + "/plain/file"));
     const auto link = FixtureTrash::moveChecked(caches + "/plain/file", caches + "/plain/file", t.fixture);

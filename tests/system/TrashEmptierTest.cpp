@@ -49,7 +49,7 @@ bool exists(const QString& path)
 // A Trash laid out as the freedesktop one (files/ beside info/) inside the
 // one folder the emptier may touch under unit tests, and a folder outside
 // the Trash that must survive everything.
-struct Tree {
+struct EmptierTree {
     QTemporaryDir dir;
     QString base;
     QString trash;
@@ -57,7 +57,7 @@ struct Tree {
     QString outside;
     std::unique_ptr<ScopedEnv> dataHome;
 
-    Tree()
+    EmptierTree()
         : dir([]() -> QString {
               QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
               return LarkspanRuntime::unitTestFixturesFolder() + "/emptier-XXXXXX";
@@ -75,7 +75,7 @@ struct Tree {
         write(outside + "/keep.txt", 500);
         write(outside + "/nested/deep.txt", 70);
     }
-    ~Tree() { LarkspanRuntime::resetForTesting(); }
+    ~EmptierTree() { LarkspanRuntime::resetForTesting(); }
 
     // An entry with its info record, as the Trash move leaves it.
     void trashFile(const QString& name, qint64 bytes)
@@ -145,7 +145,7 @@ TEST(TrashEmptyCopy, Texts)
 
 TEST(TrashEmptier, InventoryListsSortedEntriesWithTheirWholeSizes)
 {
-    Tree t;
+    EmptierTree t;
     t.trashFile("b.txt", 300);
     write(t.trash + "/a folder/one.bin", 1000);
     write(t.trash + "/a folder/sub/two.bin", 24);
@@ -167,7 +167,7 @@ TEST(TrashEmptier, InventoryListsSortedEntriesWithTheirWholeSizes)
 
 TEST(TrashEmptier, MissingAndUnreadableTrash)
 {
-    Tree t;
+    EmptierTree t;
     const TrashInventory missing = TrashEmptier::inventory(t.base + "/nowhere");
     EXPECT_TRUE(missing.items.isEmpty());
     EXPECT_TRUE(missing.left.isEmpty());
@@ -187,7 +187,7 @@ TEST(TrashEmptier, MissingAndUnreadableTrash)
 
 TEST(TrashEmptier, ATrashThatIsALinkIsNeverReadOrEmptied)
 {
-    Tree t;
+    EmptierTree t;
     const QString link = t.base + "/LinkedTrash";
     ASSERT_TRUE(QFile::link(t.outside, link));
     const TrashInventory inventory = TrashEmptier::inventory(link);
@@ -212,7 +212,7 @@ TEST(TrashEmptier, ATrashThatIsALinkIsNeverReadOrEmptied)
 
 TEST(TrashEmptier, LinksInsideTheTrashGoAsLinksAndLinksOutAreRefused)
 {
-    Tree t;
+    EmptierTree t;
     t.trashFile("target.txt", 20);
     ASSERT_TRUE(QFile::link(t.trash + "/target.txt", t.trash + "/in-link"));
     ASSERT_TRUE(QFile::link(t.trash, t.trash + "/self-link"));
@@ -243,7 +243,7 @@ TEST(TrashEmptier, LinksInsideTheTrashGoAsLinksAndLinksOutAreRefused)
 
 TEST(TrashEmptier, EmptiesEverythingWithExactBytesAndDropsTheInfoRecords)
 {
-    Tree t;
+    EmptierTree t;
     t.trashFile("a.txt", 1234);
     write(t.trash + "/folder/x/y/z.bin", 4000);
     write(t.info + "/folder.trashinfo", 40);
@@ -266,7 +266,7 @@ TEST(TrashEmptier, EmptiesEverythingWithExactBytesAndDropsTheInfoRecords)
 
 TEST(TrashEmptier, PartlyDeletedFolderCountsWhatWentAndWhatStays)
 {
-    Tree t;
+    EmptierTree t;
     write(t.trash + "/project/keep-me.bin", 4000);
     write(t.trash + "/project/goes.bin", 6000);
     write(t.trash + "/project/more/goes-too.bin", 100);
@@ -289,7 +289,7 @@ TEST(TrashEmptier, PartlyDeletedFolderCountsWhatWentAndWhatStays)
 
 TEST(TrashEmptier, ErrorsMapToLeaveReasons)
 {
-    Tree t;
+    EmptierTree t;
     const struct {
         int code;
         TrashLeaveReason reason;
@@ -325,7 +325,7 @@ TEST(TrashEmptier, ErrorsMapToLeaveReasons)
 
 TEST(TrashEmptier, EntriesReplacedDuringTheRunNeverLeadOutOfTheTrash)
 {
-    Tree t;
+    EmptierTree t;
     write(t.trash + "/swapped-later", 50);
     write(t.trash + "/folder/inner/file", 80);
     write(t.trash + "/folder/other", 5);
@@ -356,7 +356,7 @@ TEST(TrashEmptier, EntriesReplacedDuringTheRunNeverLeadOutOfTheTrash)
 
 TEST(TrashEmptier, VanishedEntriesAreInNeitherList)
 {
-    Tree t;
+    EmptierTree t;
     t.trashFile("stays-gone", 10);
     t.trashFile("z", 3);
     const TrashInventory inventory = TrashEmptier::inventory(t.trash);
@@ -371,7 +371,7 @@ TEST(TrashEmptier, VanishedEntriesAreInNeitherList)
 
 TEST(TrashEmptier, StopCountsQuitsAndNotReachedAnswers)
 {
-    Tree t;
+    EmptierTree t;
     for (const char* name : {"1", "2", "3", "4", "5"})
         t.trashFile(name, 10);
     const TrashInventory inventory = TrashEmptier::inventory(t.trash);
@@ -427,7 +427,7 @@ TEST(TrashEmptier, StopCountsQuitsAndNotReachedAnswers)
 
 TEST(TrashEmptier, TheProductionDeleterRefusesUntilArmedAndOutsideItsFence)
 {
-    Tree t;
+    EmptierTree t;
     t.trashFile("item", 10);
     write(t.outside + "/beside", 10);
 
@@ -457,7 +457,7 @@ TEST(TrashEmptier, TheProductionDeleterRefusesUntilArmedAndOutsideItsFence)
 
 TEST(TrashEmptier, APermitStartsOneRun)
 {
-    Tree t;
+    EmptierTree t;
     t.trashFile("a", 10);
     TrashEmptyPermit permit(TrashEmptier::inventory(t.trash));
     TrashEmptyWork first(std::move(permit));
@@ -471,7 +471,7 @@ TEST(TrashEmptier, APermitStartsOneRun)
 
 TEST(TrashEmptier, FixtureModeEmptiesTheFixtureTrashOnly)
 {
-    Tree t;
+    EmptierTree t;
     const QString home = t.base + "/fixture-home";
     write(home + "/.Trash/old", 25);
     write(t.base + "/other-trash/x", 5);
@@ -491,7 +491,7 @@ TEST(TrashEmptier, FixtureModeEmptiesTheFixtureTrashOnly)
 
 TEST(TrashEmptier, AsyncFormsRunOffTheCallingThread)
 {
-    Tree t;
+    EmptierTree t;
     t.trashFile("a", 10);
     QFuture<TrashInventory> reading = TrashEmptier::inventoryAsync(t.trash);
     // Waiting with waitForFinished() could run the task on this thread.
@@ -516,7 +516,7 @@ TEST(TrashEmptier, AsyncFormsRunOffTheCallingThread)
 TEST(TrashEmptier, ATrashFolderSwappedAfterTheReadingEmptiesNothing)
 {
     for (const bool asLink : {false, true}) {
-        Tree t;
+        EmptierTree t;
         t.trashFile("a", 10);
         t.trashFile("b", 20);
         const TrashInventory inventory = TrashEmptier::inventory(t.trash);
@@ -542,7 +542,7 @@ TEST(TrashEmptier, ATrashFolderSwappedAfterTheReadingEmptiesNothing)
 
 TEST(TrashEmptier, APermitEmptiesTheUsersTrashOnlyAndOnlySingleNames)
 {
-    Tree t;
+    EmptierTree t;
     // Another folder that looks like a Trash, inside the test folder.
     write(t.base + "/other/files/x", 5);
     const TrashEmptyResult other = empty(TrashEmptier::inventory(t.base + "/other/files"));
@@ -577,7 +577,7 @@ TEST(TrashEmptier, APermitEmptiesTheUsersTrashOnlyAndOnlySingleNames)
 
 TEST(TrashEmptier, NamesThatAreNotUtf8AreDeletedCountedAndReported)
 {
-    Tree t;
+    EmptierTree t;
     const QByteArray root = QFile::encodeName(t.trash);
     const QList<QByteArray> names{"caf\xe9.txt", "\xff\xfe", "\xff dir"};
     for (const QByteArray& name : names.mid(0, 2)) {
@@ -620,7 +620,7 @@ TEST(TrashEmptier, NamesThatAreNotUtf8AreDeletedCountedAndReported)
 
 TEST(TrashEmptier, FileSystemsMountedInsideTheTrashAreNeitherCountedNorEntered)
 {
-    Tree t;
+    EmptierTree t;
     write(t.trash + "/folder/own", 100);
     QDir().mkpath(t.trash + "/folder/view");
     QDir().mkpath(t.trash + "/bound");

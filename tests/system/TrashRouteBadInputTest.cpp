@@ -60,7 +60,7 @@ const QString kLongAccented = QString(127, QChar(0x00e9)) + "z"; // 255 bytes
 // "Zoë" are other people's homes; R/outside is only ever reached through
 // links; in the mount variant R/home/ann/work/mnt shows R/bound-src through
 // a bind mount and R/home/ann/work/vol is a file system of its own.
-struct Tree {
+struct RouteTree {
     QTemporaryDir dir{[]() -> QString {
         QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
         return LarkspanRuntime::unitTestFixturesFolder() + "/bad-input-XXXXXX";
@@ -72,7 +72,7 @@ struct Tree {
 
     // QTemporaryDir cannot remove names that are not UTF-8: the tree goes
     // by bytes first, never across a mount and never through a link.
-    ~Tree()
+    ~RouteTree()
     {
         ::nftw(
             QFile::encodeName(root).constData(),
@@ -135,7 +135,7 @@ struct Tree {
     }
 };
 
-QString generate(std::mt19937& random, const Tree& tree)
+QString generate(std::mt19937& random, const RouteTree& tree)
 {
     static const QStringList pieces{
         "Library", "Caches", "Logs", "app", "sub", "cache.bin", "c2", "l.log", "work", "a.txt", "b", "deep.txt",
@@ -174,7 +174,7 @@ QString generate(std::mt19937& random, const Tree& tree)
 // outside folder, as fast as it can, until told to stop.
 class Racer {
 public:
-    explicit Racer(const Tree& tree)
+    explicit Racer(const RouteTree& tree)
         : m_swap(QFile::encodeName(tree.home + "/work/swap")), m_real(QFile::encodeName(tree.home + "/work/swap-real")),
           m_target(QFile::encodeName(tree.root + "/outside"))
     {
@@ -202,7 +202,7 @@ private:
     std::thread m_thread;
 };
 
-bool landedInATrash(const QString& landing, const Tree& tree)
+bool landedInATrash(const QString& landing, const RouteTree& tree)
 {
     const QString folder = QFileInfo(landing).absolutePath();
     return folder == tree.trash + "/files" || folder.endsWith("/.Trash-" + QString::number(::geteuid()) + "/files");
@@ -217,7 +217,7 @@ bool hasRecord(const QString& landing)
 }
 
 // The whole run; answers what went wrong (empty when nothing did).
-QByteArray scenario(Tree& tree, bool fixtureRoute, unsigned seed, int rounds)
+QByteArray scenario(RouteTree& tree, bool fixtureRoute, unsigned seed, int rounds)
 {
     QByteArray problems;
     const auto problem = [&](const QByteArray& text) {
@@ -303,7 +303,7 @@ protected:
 
 TEST_F(TrashRouteBadInput, TheRealRouteAndTheEmptierWithMountsAndARacingThread)
 {
-    Tree tree;
+    RouteTree tree;
     tree.build();
     ScopedEnv data("XDG_DATA_HOME", (tree.home + "/.local/share").toUtf8());
     QElapsedTimer clock;
@@ -330,7 +330,7 @@ TEST_F(TrashRouteBadInput, TheRealRouteAndTheEmptierWithMountsAndARacingThread)
 
 TEST_F(TrashRouteBadInput, TheFixtureRouteWithARacingThread)
 {
-    Tree tree;
+    RouteTree tree;
     tree.build();
     ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", tree.home.toUtf8());
     ScopedEnv data("XDG_DATA_HOME", (tree.home + "/.local/share").toUtf8());

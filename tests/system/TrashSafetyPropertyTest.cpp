@@ -28,7 +28,7 @@ using TestEnvironment::touch;
 
 // root/home is the home (and in fixture mode the fixture); root/outside and
 // root/homeX lie beside it.
-struct Tree {
+struct SafetyTree {
     QTemporaryDir dir;
     QString root = QDir(dir.path()).canonicalPath();
     QString home = root + "/home";
@@ -89,7 +89,7 @@ struct Tree {
     }
 };
 
-QString generate(std::mt19937& random, const Tree& tree)
+QString generate(std::mt19937& random, const SafetyTree& tree)
 {
     static const QStringList pieces{
         "Documents", "documents", "DOCUMENTS", "Desktop", "Pictures", "Library", "Caches", "Logs", "app",
@@ -110,7 +110,7 @@ QString generate(std::mt19937& random, const Tree& tree)
     return path;
 }
 
-void expectNothingProtectedMoved(const Tree& tree, const QString& afterPath)
+void expectNothingProtectedMoved(const SafetyTree& tree, const QString& afterPath)
 {
     for (auto it = tree.protectedPlaces.cbegin(); it != tree.protectedPlaces.cend(); ++it)
         ASSERT_EQ(identityOf(it.key()), std::optional<Identity>(it.value()))
@@ -119,7 +119,7 @@ void expectNothingProtectedMoved(const Tree& tree, const QString& afterPath)
 
 // Paths built to slip past a lexical check: ".." after a link, links to
 // protected places, and a path that reads differently to the kernel.
-QStringList crafted(const Tree& tree)
+QStringList crafted(const SafetyTree& tree)
 {
     const QString caches = tree.home + "/Library/Caches";
     return {caches + "/link-out/../homeX",      caches + "/link-out/../homeX/s.txt",
@@ -132,7 +132,7 @@ QStringList crafted(const Tree& tree)
             tree.home + "/work/../../outside"};
 }
 
-void run(Tree& tree, const std::function<bool(const QString&)>& guardedMove, unsigned seed, int rounds)
+void run(SafetyTree& tree, const std::function<bool(const QString&)>& guardedMove, unsigned seed, int rounds)
 {
     std::mt19937 random(seed);
     int moves = 0;
@@ -153,7 +153,7 @@ void run(Tree& tree, const std::function<bool(const QString&)>& guardedMove, uns
 TEST(TrashSafetyProperty, FixtureRouteNeverMovesAProtectedPlace)
 {
     LarkspanRuntime::resetForTesting();
-    Tree tree;
+    SafetyTree tree;
     tree.build();
     ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", tree.home.toUtf8());
     ScopedEnv data("XDG_DATA_HOME", (tree.home + "/.local/share").toUtf8());
@@ -170,7 +170,7 @@ TEST(TrashSafetyProperty, FixtureRouteNeverMovesAProtectedPlace)
 TEST(TrashSafetyProperty, RealRouteNeverMovesAProtectedPlace)
 {
     LarkspanRuntime::resetForTesting();
-    Tree tree;
+    SafetyTree tree;
     tree.build();
     ScopedEnv data("XDG_DATA_HOME", (tree.home + "/.local/share").toUtf8());
     const QString previous = QDir::currentPath();

@@ -19,10 +19,7 @@ namespace {
 
 using TestEnvironment::ScopedEnv;
 
-void touch(const QString& path, const QByteArray& content = "x")
-{
-    ASSERT_TRUE(PathFixtures::touch(path, content)) << qPrintable(path);
-}
+using PathFixtures::touchOrFail;
 
 template <typename T>
 T await(QFuture<T> future)
@@ -78,7 +75,7 @@ TEST(TrashLeaveReason, TextsAndParsing)
 TEST(TrashService, FixtureModeMovesIntoTheFixtureTrashAndSetsTheFlag)
 {
     Runtime rt(true);
-    touch(rt.home() + "/Library/Caches/app/a.bin");
+    touchOrFail(rt.home() + "/Library/Caches/app/a.bin");
     EXPECT_FALSE(LarkspanRuntime::movedToTrash());
     const auto landing = TrashService::move(rt.home() + "/Library/Caches/app/a.bin");
     ASSERT_TRUE(landing) << qPrintable(landing.error().description());
@@ -94,7 +91,7 @@ TEST(TrashService, TheTestRefusalSetWinsEvenInFixtureMode)
 {
     Runtime rt(true);
     const QString path = rt.home() + "/Library/Caches/app/a.bin";
-    touch(path);
+    touchOrFail(path);
     LarkspanRuntime::setTrashFailures({path});
     const auto result = TrashService::move(path);
     ASSERT_FALSE(result);
@@ -111,7 +108,7 @@ TEST(TrashService, TheRealRouteLandsInTheFreedesktopTrashOfATemporaryHome)
     Runtime rt(false);
     ScopedEnv data("XDG_DATA_HOME", (rt.root + "/data").toUtf8());
     const QString item = rt.root + "/work/report.txt";
-    touch(item, "report");
+    touchOrFail(item, "report");
     const auto landing = TrashService::move(item);
     ASSERT_TRUE(landing) << qPrintable(landing.error().description());
     EXPECT_EQ(QFileInfo(*landing).absolutePath(), rt.root + "/data/Trash/files");
@@ -135,7 +132,7 @@ TEST(TrashService, UnitTestsNeverTouchRealFilesOrTheRealTrash)
 
     // An item outside the temporary folder.
     const QString outside = rt.root + "/trash-service-probe.txt";
-    touch(outside);
+    touchOrFail(outside);
     const auto refused = TrashService::move(outside);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, TrashMoveError::Kind::testRefused);
@@ -143,7 +140,7 @@ TEST(TrashService, UnitTestsNeverTouchRealFilesOrTheRealTrash)
 
     // A temporary item, but a Trash that is not temporary.
     ScopedEnv data("XDG_DATA_HOME", (rt.root + "/data").toUtf8());
-    touch(temporary + "/item");
+    touchOrFail(temporary + "/item");
     EXPECT_EQ(TrashService::move(temporary + "/item").error().kind, TrashMoveError::Kind::testRefused);
     EXPECT_TRUE(QFileInfo::exists(temporary + "/item"));
     EXPECT_FALSE(QFileInfo::exists(rt.root + "/data/Trash"));
@@ -156,8 +153,8 @@ TEST(TrashService, BatchMovesInOrderWithProgress)
     const QString a = rt.home() + "/Library/Caches/app/a";
     const QString gone = rt.home() + "/Library/Caches/app/gone";
     const QString b = rt.home() + "/Library/Caches/app/b";
-    touch(a);
-    touch(b);
+    touchOrFail(a);
+    touchOrFail(b);
     QObject context;
     QList<double> seen;
     const TrashOutcome outcome = await(TrashService::trash({a, gone, b}, {{a, 1000}, {b, 234}, {gone, 99}},
@@ -175,8 +172,8 @@ TEST(TrashService, BatchMovesInOrderWithProgress)
 
     const QString c = rt.home() + "/Library/Caches/app/c";
     const QString refused = rt.home() + "/Documents/kept";
-    touch(c);
-    touch(refused);
+    touchOrFail(c);
+    touchOrFail(refused);
     const TrashOutcome mixed = await(TrashService::trash({c, refused}, {{c, 5}}, {}, &context));
     EXPECT_EQ(mixed.moved, QStringList{c});
     ASSERT_EQ(mixed.failed.size(), 1);

@@ -33,7 +33,7 @@ constexpr std::array<FeatureRow, 13> kFeatureRows = {{
 }};
 
 constexpr std::array<const char*, 3> kGroupNames = {"overview", "reclaim", "inspect"};
-constexpr std::array<const char*, 3> kGroupTitles = {"Overview", "Reclaim", "Inspect"};
+constexpr std::array<const char*, 3> kFeatureGroupTitles = {"Overview", "Reclaim", "Inspect"};
 
 const FeatureRow& row(Feature feature)
 {
@@ -92,7 +92,7 @@ std::optional<FeatureGroup> featureGroupFromString(const QString& text)
 
 QString title(FeatureGroup group)
 {
-    return QString::fromLatin1(kGroupTitles[std::size_t(group)]);
+    return QString::fromLatin1(kFeatureGroupTitles[std::size_t(group)]);
 }
 
 QList<Feature> sections(FeatureGroup wanted)

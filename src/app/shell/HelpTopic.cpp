@@ -34,7 +34,7 @@ constexpr std::array<TopicRow, 20> kTopicRows = {{
     {"ziveLicense", "Cleanup engine licence", "doc.plaintext", HelpGroup::credits, nullptr},
 }};
 
-constexpr std::array<const char*, 6> kGroupTitles = {"Start", "Overview", "Reclaim",
+constexpr std::array<const char*, 6> kHelpGroupTitles = {"Start", "Overview", "Reclaim",
                                                      "Inspect", "Using Larkspan", "Credits"};
 
 const TopicRow& row(HelpTopic topic)
@@ -82,7 +82,7 @@ std::optional<QString> featureRawValue(HelpTopic topic)
 
 QString toString(HelpGroup group)
 {
-    return QString::fromLatin1(kGroupTitles[std::size_t(group)]);
+    return QString::fromLatin1(kHelpGroupTitles[std::size_t(group)]);
 }
 
 std::optional<HelpGroup> helpGroupFromString(const QString& text)

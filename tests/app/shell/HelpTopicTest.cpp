@@ -15,7 +15,7 @@ struct TopicCase {
 };
 
 // The catalogue table, in catalogue order.
-const TopicCase kTable[] = {
+const TopicCase kTopicTable[] = {
     {HelpTopic::welcome, "welcome", "Welcome", "book", HelpGroup::start, nullptr},
     {HelpTopic::gettingStarted, "gettingStarted", "Getting Started", "flag", HelpGroup::start, nullptr},
     {HelpTopic::dashboard, "dashboard", "Dashboard", "speedometer", HelpGroup::overview, "dashboard"},
@@ -41,9 +41,9 @@ const TopicCase kTable[] = {
 
 TEST(HelpTopicTest, EveryTopicHasItsTitleSymbolGroupAndScreenInCatalogueOrder)
 {
-    ASSERT_EQ(std::size(kTable), kAllHelpTopics.size());
+    ASSERT_EQ(std::size(kTopicTable), kAllHelpTopics.size());
     for (std::size_t i = 0; i < kAllHelpTopics.size(); ++i) {
-        const TopicCase& c = kTable[i];
+        const TopicCase& c = kTopicTable[i];
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kAllHelpTopics[i], c.topic);
         EXPECT_EQ(toString(c.topic), QString::fromLatin1(c.name));

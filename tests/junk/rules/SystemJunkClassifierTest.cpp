@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "junk/rules/JunkCategory.h"
 #include "junk/rules/JunkWhitelistHome.h"
 #include "junk/rules/SystemJunkClassifier.h"
@@ -23,10 +24,7 @@ struct OnTheMac {
     ScopedHostLayout layout{HostLayout::macOS()};
 };
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using TestEnvironment::s;
 
 } // namespace
 

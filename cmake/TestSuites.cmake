@@ -1,0 +1,29 @@
+# Run by CTest as it starts (a test include file): asks a test program for its
+# suites and registers each suite as one test. A test program starts in a
+# fraction of a second, but an instrumented one pays that for every process,
+# so one process per suite instead of one per test halves a run's time.
+#
+# Expects PROGRAM, LABEL, TIMEOUT and WORKING_DIRECTORY.
+if(NOT EXISTS "${PROGRAM}")
+  add_test("${LABEL}_NOT_BUILT" "${PROGRAM}")
+  return()
+endif()
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60
+                WORKING_DIRECTORY "${WORKING_DIRECTORY}")
+if(NOT status EQUAL 0)
+  # A program that cannot list its tests is a failure to see, not to skip.
+  add_test("${LABEL}_LISTING" "${PROGRAM}" --gtest_list_tests)
+  return()
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  # Suite lines start at the margin and end with a dot (a parameterised
+  # suite adds a comment after it); test lines are indented.
+  if(line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    add_test("${suite}" "${PROGRAM}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${suite}" PROPERTIES
+      LABELS "${LABEL}" TIMEOUT "${TIMEOUT}" WORKING_DIRECTORY "${WORKING_DIRECTORY}")
+  endif()
+endforeach()
