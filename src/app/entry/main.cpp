@@ -10,6 +10,7 @@
 #include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/ProcessWaitPool.h"
 #include "system/LarkspanRuntime.h"
 #include "system/SudoAuth.h"
 #include "system/VerifyWindowPreferences.h"
@@ -113,5 +114,9 @@ int main(int argc, char* argv[])
     }
     const int status = application.exec();
     SudoAuth::setPasswordPrompt({});
+    // Child waits still running are told to stop now, so that nothing below
+    // waits on them; the application object's destructor then drains their
+    // pool before Qt's own state goes.
+    ProcessWaitPool::close();
     return status;
 }
