@@ -11,6 +11,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/ProcessWaitPool.h"
+#include "platform/TerminationSignals.h"
 #include "system/LarkspanRuntime.h"
 #include "system/SudoAuth.h"
 #include "system/VerifyWindowPreferences.h"
@@ -55,6 +56,8 @@ int main(int argc, char* argv[])
         return BigForgotten::Rules::releaseProjectFailed() ? 1 : 0;
 
     QApplication application(argc, argv);
+    // The session's request to end takes the same way out as Quit.
+    TerminationSignals::quitApplicationOnRequest();
     QApplication::setApplicationName(ProgramIdentity::name());
     QApplication::setApplicationVersion(QStringLiteral(LARKSPAN_VERSION));
     QApplication::setOrganizationDomain(ProgramIdentity::bundleIdentifierPrefix());
