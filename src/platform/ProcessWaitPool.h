@@ -40,8 +40,9 @@ void close();
 bool isClosed();
 
 // close(), then waits up to `limit` for the work already on the pool. True
-// when none is left running. Called as the application object is
-// destroyed; a call after that returns at once.
+// when none is left running (at once when the pool is already empty).
+// Called as the application object is destroyed; work still running past
+// the limit is named on standard error and left to end with the process.
 bool drain(std::chrono::milliseconds limit = kDrainLimit);
 
 // Tests that closed the pool open it again, and let child runs start.
