@@ -48,14 +48,14 @@ namespace {
 
 constexpr auto kInstallTimeout = std::chrono::seconds(900);
 
-// Engine look-ups and installs wait on child processes off the GUI thread.
-// They stay on the shared pool, which the application waits for when it
-// ends: the process-wait pool is never waited for, and these answers touch
-// Qt's own state after their wait, which must not outlive the application.
+// Engine look-ups and installs wait on child processes: they leave the GUI
+// thread for the pool of such waits, so a hung engine never starves a scan.
+// Once the application ends that pool is closed, and the answer is a
+// cancelled future that no handler sees.
 template <typename Function>
 auto offGuiThread(Function&& function)
 {
-    return QtConcurrent::run(QThreadPool::globalInstance(), std::forward<Function>(function));
+    return QtConcurrent::run(ProcessWaitPool::pool(), std::forward<Function>(function));
 }
 
 QFuture<void> finished()

@@ -445,11 +445,11 @@ QFuture<void> CleanStore::scan()
     const bool confines = LarkspanRuntime::confinesDeletes();
     const System system = m_system;
 
-    // The engine's preview waits on a child process. The scan stays on the
-    // shared pool, which the application waits for when it ends: after the
-    // wait it assembles the plan with Qt's own state, which must not outlive
-    // the application (the process-wait pool is never waited for).
-    QFuture<ScanResult> work = QtConcurrent::run([system, home, confines] {
+    // The engine's preview waits on a child process: it runs among those waits,
+    // so a hung engine never starves the measuring it starts on the shared pool.
+    // As the application ends that pool is drained: a scan it finds running
+    // stops after the engine's step, since no one will see its plan.
+    QFuture<ScanResult> work = QtConcurrent::run(ProcessWaitPool::pool(), [system, home, confines] {
         const RunningAppSnapshot running = system.runningApps();
         const QStringList rules = JunkWhitelist::rules(JunkWhitelist::fileURL(home), home);
 
@@ -465,6 +465,8 @@ QFuture<void> CleanStore::scan()
             else
                 result.failure = failurePhase(preview.error());
         }
+        if (ProcessWaitPool::isClosed())
+            return result;
         const bool deepCaches = std::all_of(engine.categories.cbegin(), engine.categories.cend(),
                                             [](const CleanPlan::Category& c) { return c.items.isEmpty(); });
 

@@ -1,6 +1,7 @@
 #include "overview/HistoryStore.h"
 
 #include "platform/Afterwards.h"
+#include "platform/ProcessWaitPool.h"
 
 #include "design/formats/ByteFormat.h"
 #include "leftovers/PrivacyResetHistory.h"
@@ -279,11 +280,9 @@ QFuture<void> HistoryStore::load()
     done->start();
     QFuture<void> future = done->future();
     const System system = m_system;
-    // The engine may take up to its limit. The load stays on the shared pool,
-    // which the application waits for when it ends, since it reads files with
-    // Qt after the engine's answer. A store destroyed mid-load drops the
-    // answer, and `done` ends cancelled with it.
-    QFuture<LoadResult> work = QtConcurrent::run([system] { return compute(system); });
+    // The engine may take up to its limit: a long child-process wait. A store
+    // destroyed mid-load drops the answer, and `done` ends cancelled with it.
+    QFuture<LoadResult> work = QtConcurrent::run(ProcessWaitPool::pool(), [system] { return compute(system); });
     afterwards(this, work, [this, generation, done](const LoadResult& result) {
         // A later load has started: its answer is the one to show.
         if (generation == m_generation) {

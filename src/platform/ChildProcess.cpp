@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -152,6 +154,25 @@ bool hasExited(pid_t pid, siginfo_t& info)
     }
 }
 
+// Where every run learns that the application is ending: a flag, and an
+// eventfd that becomes readable at the same moment, so that a run asleep in
+// poll wakes at once. Never destroyed: runs may still poll it during exit.
+struct StopAll {
+    std::atomic_bool requested{false};
+    std::atomic<long long> graceMilliseconds{ChildProcess::kStopGrace.count()};
+    int fd = -1;
+};
+
+StopAll& stopAll()
+{
+    static StopAll* const state = [] {
+        auto* created = new StopAll;
+        created->fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        return created;
+    }();
+    return *state;
+}
+
 milliseconds until(Clock::time_point when, Clock::time_point now)
 {
     if (when <= now)
@@ -233,6 +254,36 @@ void ChildProcess::ignoreSigpipe()
     });
 }
 
+void ChildProcess::stopAllRuns(milliseconds grace)
+{
+    StopAll& stop = stopAll();
+    stop.graceMilliseconds = std::max<long long>(0, grace.count());
+    if (stop.requested.exchange(true))
+        return;
+    if (stop.fd >= 0) {
+        const uint64_t one = 1;
+        while (::write(stop.fd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool ChildProcess::allRunsStopped()
+{
+    return stopAll().requested.load();
+}
+
+void ChildProcess::resumeRunsForTesting()
+{
+    StopAll& stop = stopAll();
+    if (!stop.requested.exchange(false))
+        return;
+    if (stop.fd >= 0) {
+        uint64_t count = 0;
+        while (::read(stop.fd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+    }
+}
+
 bool ChildProcess::startDetached(const Request& request, int* launchError)
 {
     ignoreSigpipe();
@@ -268,6 +319,13 @@ ChildProcess::Result ChildProcess::run(const Request& request)
 {
     ignoreSigpipe();
     Result result;
+    StopAll& stop = stopAll();
+    // The application is ending: nothing new is started to be waited for.
+    if (stop.requested.load()) {
+        result.cancelled = true;
+        result.launchError = ECANCELED;
+        return result;
+    }
 
     Pipe out, err, in;
     const bool feedInput = request.standardInput.has_value();
@@ -329,6 +387,7 @@ ChildProcess::Result ChildProcess::run(const Request& request)
         request.timeout ? std::optional(start + *request.timeout) : std::nullopt;
     bool terminating = false;
     bool killed = false;
+    milliseconds grace = request.killGrace;
     Clock::time_point killAt{};
     bool exited = false;
     siginfo_t exitInfo{};
@@ -341,13 +400,13 @@ ChildProcess::Result ChildProcess::run(const Request& request)
     auto terminate = [&](Clock::time_point now) {
         terminating = true;
         ::kill(-pid, SIGTERM);
-        killAt = now + request.killGrace;
+        killAt = now + grace;
         closeFd(inFd);
     };
     auto killGroup = [&](Clock::time_point now) {
         killed = true;
         ::kill(-pid, SIGKILL);
-        abandonAt = now + request.killGrace + request.finalDrain;
+        abandonAt = now + grace + request.finalDrain;
     };
     auto readFrom = [&](int& fd, Stream stream) {
         char buffer[kReadChunk];
@@ -379,7 +438,11 @@ ChildProcess::Result ChildProcess::run(const Request& request)
         if (exited && now >= drainUntil)
             break;
         if (!exited && !terminating) {
-            if (request.cancel && request.cancel->load()) {
+            if (stop.requested.load()) {
+                result.cancelled = true;
+                grace = std::min(grace, milliseconds(stop.graceMilliseconds.load()));
+                terminate(now);
+            } else if (request.cancel && request.cancel->load()) {
                 result.cancelled = true;
                 terminate(now);
             } else if (deadline && now >= *deadline) {
@@ -406,7 +469,7 @@ ChildProcess::Result ChildProcess::run(const Request& request)
                 limitTo(kExitPollSlice);
             if (!terminating && deadline)
                 limitTo(until(*deadline, now));
-            if (!terminating && request.cancel)
+            if (!terminating && (request.cancel || stop.fd < 0))
                 limitTo(kCancelPollSlice);
             if (terminating && !killed)
                 limitTo(until(killAt, now));
@@ -414,7 +477,7 @@ ChildProcess::Result ChildProcess::run(const Request& request)
                 limitTo(until(abandonAt, now));
         }
 
-        pollfd fds[4];
+        pollfd fds[5];
         nfds_t count = 0;
         int outIndex = -1, errIndex = -1, inIndex = -1;
         if (outFd >= 0) {
@@ -431,6 +494,9 @@ ChildProcess::Result ChildProcess::run(const Request& request)
         }
         if (exitFd >= 0 && !exited)
             fds[count++] = {exitFd, POLLIN, 0};
+        // Stays readable once every run is stopped: watched only until ours ends.
+        if (stop.fd >= 0 && !exited && !terminating)
+            fds[count++] = {stop.fd, POLLIN, 0};
 
         const int ready = ::poll(fds, count, static_cast<int>(std::min<long long>(wait.count(), 60'000)));
         if (ready < 0) {

@@ -76,4 +76,18 @@ public:
 
     // Ignores SIGPIPE for the whole process (idempotent).
     static void ignoreSigpipe();
+
+    // As the application ends: every run in progress, on any thread, ends
+    // like a cancelled one (terminate, then kill after at most `grace`, the
+    // whole process group) and reports itself cancelled; every later run is
+    // refused at once (not launched, cancelled, ECANCELED). Returns at once;
+    // the waiting threads notice within a poll.
+    static void stopAllRuns(std::chrono::milliseconds grace = kStopGrace);
+    static bool allRunsStopped();
+    // Tests that stopped every run let runs start again afterwards.
+    static void resumeRunsForTesting();
+
+    // The longest a child may take to end after the terminate request when
+    // every run is stopped.
+    static constexpr std::chrono::milliseconds kStopGrace{1000};
 };

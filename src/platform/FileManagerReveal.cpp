@@ -110,11 +110,18 @@ void reveal(const QStringList& paths)
         }
     }
     // dbus-send waits for the reply, so the request runs off the caller's
-    // thread, among the other waits on child processes.
-    ProcessWaitPool::pool()->start([paths] {
+    // thread, among the other waits on child processes. The application is
+    // ending when that pool is closed: nothing is shown any more.
+    QThreadPool* const waits = ProcessWaitPool::pool();
+    if (!waits)
+        return;
+    waits->start([paths] {
         if (const auto request = showItemsRequest(paths)) {
             const ChildProcess::Result result = ChildProcess::run(*request);
             if (result.launched && !result.timedOut && !result.crashed && result.exitStatus == 0)
+                return;
+            // Stopped because the application is ending: no folder windows instead.
+            if (result.cancelled)
                 return;
         }
         for (const ChildProcess::Request& request : openFoldersRequests(paths))

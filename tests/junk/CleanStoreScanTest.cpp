@@ -4,6 +4,7 @@
 #include "engine/ZiveCLI.h"
 #include "junk/JunkWhitelist.h"
 #include "junk/SystemJunkNativeScanner.h"
+#include "platform/ProcessWaitPool.h"
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -99,6 +100,38 @@ TEST_F(CleanStoreScan, TheStandInEngineAndTheNativeScanMeetInOnePlan)
     EXPECT_NE(itemAt(store, home + s("/Library/Caches/com.example.browser")), nullptr);
     EXPECT_NE(itemAt(store, native), nullptr);
     EXPECT_FALSE(store.transcript().isEmpty());
+}
+
+// As the application ends, a scan whose engine hangs has its engine stopped
+// and skips the walk of the home that no one would see, so the drain of the
+// process-wait pool is not held up by it.
+TEST_F(CleanStoreScan, AScanRunningAsTheApplicationEndsStopsWithItsEngine)
+{
+    QTemporaryDir prefix;
+    ZiveCLI engine;
+    engine.setOverridePath(StandInEngine::install(prefix.path()));
+    const QString log = prefix.path() + s("/calls.log");
+    TestEnvironment::ScopedEnv logging("STANDIN_LOG", log.toUtf8());
+    TestEnvironment::ScopedEnv sleep("STANDIN_SLEEP", "60");
+    const QString home = TestEnvironment::home();
+    CleanStore::System sys = quietSystem();
+    sys.enginePreview = [&] {
+        return CleanPlan::scan(engine, home + s("/.config/zive/clean-list.txt"), home);
+    };
+    std::atomic_bool walked{false};
+    sys.nativeScan = [&](const QString&, bool, bool) {
+        walked = true;
+        return QList<SystemJunkCandidate>{};
+    };
+    CleanStore store(sys);
+    (void)store.scan();
+    // The engine has started (it logs before it sleeps).
+    ASSERT_TRUE(awaitUntil([&] { return !StandInEngine::readAll(log).isEmpty(); }));
+
+    const bool drained = ProcessWaitPool::drain();
+    ProcessWaitPool::reopenForTesting();
+    EXPECT_TRUE(drained);
+    EXPECT_FALSE(walked.load());
 }
 
 TEST_F(CleanStoreScan, AnEngineFailureShowsOnlyWhenNothingWasFound)

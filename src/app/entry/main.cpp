@@ -10,6 +10,8 @@
 #include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/ProcessWaitPool.h"
+#include "platform/TerminationSignals.h"
 #include "system/LarkspanRuntime.h"
 #include "system/SudoAuth.h"
 #include "system/VerifyWindowPreferences.h"
@@ -54,6 +56,8 @@ int main(int argc, char* argv[])
         return BigForgotten::Rules::releaseProjectFailed() ? 1 : 0;
 
     QApplication application(argc, argv);
+    // The session's request to end takes the same way out as Quit.
+    TerminationSignals::quitApplicationOnRequest();
     QApplication::setApplicationName(ProgramIdentity::name());
     QApplication::setApplicationVersion(QStringLiteral(LARKSPAN_VERSION));
     QApplication::setOrganizationDomain(ProgramIdentity::bundleIdentifierPrefix());
@@ -113,5 +117,9 @@ int main(int argc, char* argv[])
     }
     const int status = application.exec();
     SudoAuth::setPasswordPrompt({});
+    // Child waits still running are told to stop now, so that nothing below
+    // waits on them; the application object's destructor then drains their
+    // pool before Qt's own state goes.
+    ProcessWaitPool::close();
     return status;
 }
