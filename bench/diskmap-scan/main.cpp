@@ -4,6 +4,8 @@
 // usage: bench_diskmap_scan [tree-folder]
 //   tree-folder  where the tree lives (default: bench-trees/diskmap-scan in
 //                the build folder); built there once, reused afterwards
+//        bench_diskmap_scan --ours N tree-folder
+//                only our full scan, N times, each time printed (for profiling)
 //
 // After one warm-up each, five alternating rounds time our full scan (the
 // whole-disk map's kind, from the call to the final ordered snapshot),
@@ -138,6 +140,26 @@ int measureMemory(const QString& root)
     return 0;
 }
 
+// Our scan alone, for a profiler: no peers, no memory process.
+int oursOnly(const QString& root, int runs)
+{
+    std::vector<double> totals;
+    std::vector<double> walks;
+    for (int run = 0; run < std::max(runs, 1); ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const SpaceMapSnapshot last = fullScan(root);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        totals.push_back(ms);
+        walks.push_back(last.elapsed * 1e3);
+        std::printf("run %d: %.1f ms (walk %.1f ms), %lld files\n", run + 1, ms, last.elapsed * 1e3,
+                    static_cast<long long>(last.root.fileCount()));
+    }
+    std::printf("median of %d: %.1f ms (walk %.1f ms) on %d cores\n", int(totals.size()), median(totals),
+                median(walks), cores());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -146,6 +168,8 @@ int main(int argc, char* argv[])
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments[1] == QLatin1String("--memory"))
         return measureMemory(arguments[2]);
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--ours"))
+        return oursOnly(arguments[3], arguments[2].toInt());
 
     const QString root = QDir::cleanPath(arguments.size() > 1 ? arguments[1] : QStringLiteral(LARKSPAN_BENCH_TREE));
     ChildProcess::run({QStringLiteral("/bin/bash"), {QStringLiteral(LARKSPAN_BENCH_SETUP)}});

@@ -2,6 +2,7 @@
 
 #include "platform/LinuxDirent.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -143,6 +144,18 @@ DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::ve
     if (count == 0)
         return batch;
     batch.outcome = Outcome::more;
+    // Room for the whole batch at once: entries are never moved while they
+    // are filled.
+    size_t records = 0;
+    for (long at = 0; count - at >= long(kDirentNameOffset + 1);) {
+        const unsigned short length = reinterpret_cast<const LinuxDirent64*>(buffer + at)->d_reclen;
+        if (length < kDirentNameOffset + 1)
+            break;
+        at += length;
+        ++records;
+    }
+    if (entries.capacity() < entries.size() + records)
+        entries.reserve(std::max(entries.size() + records, entries.capacity() * 2));
     long offset = 0;
     while (offset < count) {
         if (count - offset < long(kDirentNameOffset + 1)) {
