@@ -127,7 +127,8 @@ void DirectoryLister::close()
     m_haveMountID = false;
 }
 
-DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::vector<BulkEntry>& entries)
+DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::vector<BulkEntry>& entries,
+                                                  std::vector<std::string>* spareNames)
 {
     Batch batch;
     if (m_fd < 0) {
@@ -176,6 +177,10 @@ DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::ve
             continue;
 
         BulkEntry& entry = entries.emplace_back();
+        if (spareNames && !spareNames->empty()) {
+            entry.name.swap(spareNames->back());
+            spareNames->pop_back();
+        }
         entry.name.assign(name, nameLength);
         struct statx st {};
         if (::statx(m_fd, entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, &st) != 0) {

@@ -56,7 +56,6 @@ void ReadPool::submit(qint64 id, std::string path)
 void ReadPool::recycle(std::vector<BulkEntry>&& entries)
 {
     std::vector<BulkEntry> kept = std::move(entries);
-    kept.clear();
     if (kept.capacity() == 0 || kept.capacity() > kLargestSpare)
         return;
     std::lock_guard lock(m_lock);
@@ -160,6 +159,8 @@ void ReadPool::work(std::shared_ptr<ReadPool> pool)
 {
     nameThisThread();
     const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(DirectoryLister::kBufferBytes);
+    // The names of recycled listings, whose storage the next names reuse.
+    std::vector<std::string> spareNames;
     std::unique_lock lock(pool->m_lock);
     for (;;) {
         while (pool->m_queue.empty()) {
@@ -206,6 +207,12 @@ void ReadPool::work(std::shared_ptr<ReadPool> pool)
         const bool stopped = pool->m_stopped;
         lock.unlock();
 
+        for (BulkEntry& entry : storage) {
+            if (spareNames.size() >= kLargestSpare)
+                break;
+            spareNames.push_back(std::move(entry.name));
+        }
+        storage.clear();
         Listing listing;
         listing.entries = std::move(storage);
         if (openError != 0) {
@@ -213,7 +220,7 @@ void ReadPool::work(std::shared_ptr<ReadPool> pool)
         } else {
             listing.opened = true;
             while (!stopped) {
-                const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), listing.entries);
+                const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), listing.entries, &spareNames);
                 if (batch.malformed)
                     listing.malformed = true;
                 if (batch.outcome == DirectoryLister::Outcome::failed) {

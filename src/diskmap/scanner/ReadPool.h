@@ -48,9 +48,10 @@ public:
     // current batch.
     void shutdown();
     // Hands back the entries of a listing that has been used, so that a
-    // reader fills the same storage again instead of growing a new one for
-    // every folder (and the caller's thread does not give back large blocks
-    // of a reader's heap, which the allocator answers by trimming it).
+    // reader fills the same storage (names included) again instead of
+    // allocating it anew for every folder (and the caller's thread does not
+    // give back large blocks of a reader's heap, which the allocator answers
+    // by trimming it).
     void recycle(std::vector<BulkEntry>&& entries);
 
     int allowed() const { return m_allowed; }
