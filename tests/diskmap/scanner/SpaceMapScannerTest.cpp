@@ -423,8 +423,10 @@ TEST_F(SpaceMapScannerTest, AMountPointIsAPartialChildThatIsNotRead)
     const QByteArray source = QFile::encodeName(root() + "/elsewhere");
     const QByteArray target = QFile::encodeName(root() + "/top/mounted");
     const QString top = root() + "/top";
+    // The answer is built as a QByteArray here: a deduced return type would
+    // hand back an expression over temporaries that are gone by then.
     const std::optional<QByteArray> answer = inChild([&] { return bindInOwnNamespace(source, target); },
-                                                     [&] {
+                                                     [&]() -> QByteArray {
                                                          const SpaceMapSnapshot last = scan(top).last();
                                                          const SpaceMapNode mounted = last.root.child(0).name() == "mounted" ? last.root.child(0) : last.root.child(1);
                                                          return QByteArray::number(last.partial) + " "
