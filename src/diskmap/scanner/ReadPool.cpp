@@ -208,7 +208,7 @@ void ReadPool::work(std::shared_ptr<ReadPool> pool)
         lock.unlock();
 
         for (BulkEntry& entry : storage) {
-            if (spareNames.size() >= kLargestSpare)
+            if (spareNames.size() >= kSpareNames)
                 break;
             spareNames.push_back(std::move(entry.name));
         }

@@ -77,6 +77,9 @@ private:
     // Listings kept for reuse, and the most entries one may hold.
     static constexpr size_t kSpareListings = 16;
     static constexpr size_t kLargestSpare = 8192;
+    // The most names a reader keeps for reuse: what it holds is freed only
+    // when it ends, which may be after the scan has given its heap back.
+    static constexpr size_t kSpareNames = 512;
 
     mutable std::mutex m_lock;
     // The taker waits on `m_changed` for the job it awaits, readers on
