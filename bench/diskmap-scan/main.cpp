@@ -4,11 +4,14 @@
 // usage: bench_diskmap_scan [tree-folder]
 //   tree-folder  where the tree lives (default: bench-trees/diskmap-scan in
 //                the build folder); built there once, reused afterwards
+//        bench_diskmap_scan --ours N tree-folder
+//                only our full scan, N times, each time printed (for profiling)
 //
 // After one warm-up each, five alternating rounds time our full scan (the
-// whole-disk map's kind, from the call to the final ordered snapshot),
-// `du -s -x`, `gdu -n -p -s -x` and `ncdu -0 -x -o /dev/null`; the figures are
-// medians. The memory figure comes from a fresh process of this program
+// whole-disk map's kind, from the call to the final ordered snapshot; the
+// time until the call returns, after it has given its heap back, is printed
+// beside it), `du -s -x`, `gdu -n -p -s -x` and `ncdu -0 -x -o /dev/null`;
+// the figures are medians. The memory figure comes from a fresh process of this program
 // (VmRSS growth with the final snapshot held; peak printed too).
 
 #include "TreeGenerator.h"
@@ -94,14 +97,25 @@ void tally(const SpaceMapNode& node, Tally& into)
         tally(node.child(i), into);
 }
 
-SpaceMapSnapshot fullScan(const QString& root)
-{
+struct TimedScan {
     SpaceMapSnapshot last;
+    double toFinal = 0;  // ms from the call to the final ordered snapshot
+    double toReturn = 0; // ms from the call to its return (the scan's heap given back by then)
+};
+
+TimedScan fullScan(const QString& root)
+{
+    TimedScan scan;
+    QElapsedTimer timer;
+    timer.start();
     SpaceMapScanner::scan(root, SpaceMapScanner::ProgressDetail::fullTree, [&](const SpaceMapSnapshot& snapshot) {
+        if (snapshot.finished)
+            scan.toFinal = double(timer.nsecsElapsed()) / 1e6;
         // The whole-disk map hands every snapshot on; the last one is kept.
-        last = snapshot;
+        scan.last = snapshot;
     });
-    return last;
+    scan.toReturn = double(timer.nsecsElapsed()) / 1e6;
+    return scan;
 }
 
 // The fresh process that measures memory.
@@ -138,6 +152,26 @@ int measureMemory(const QString& root)
     return 0;
 }
 
+// Our scan alone, for a profiler: no peers, no memory process.
+int oursOnly(const QString& root, int runs)
+{
+    std::vector<double> totals;
+    std::vector<double> returns;
+    std::vector<double> walks;
+    for (int run = 0; run < std::max(runs, 1); ++run) {
+        const TimedScan scan = fullScan(root);
+        totals.push_back(scan.toFinal);
+        returns.push_back(scan.toReturn);
+        walks.push_back(scan.last.elapsed * 1e3);
+        std::printf("run %d: %.1f ms to the final snapshot (walk %.1f ms, returned at %.1f ms), %lld files\n",
+                    run + 1, scan.toFinal, scan.last.elapsed * 1e3, scan.toReturn,
+                    static_cast<long long>(scan.last.root.fileCount()));
+    }
+    std::printf("median of %d: %.1f ms to the final snapshot (walk %.1f ms, returned at %.1f ms) on %d cores\n",
+                int(totals.size()), median(totals), median(walks), median(returns), cores());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -146,6 +180,8 @@ int main(int argc, char* argv[])
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments[1] == QLatin1String("--memory"))
         return measureMemory(arguments[2]);
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--ours"))
+        return oursOnly(arguments[3], arguments[2].toInt());
 
     const QString root = QDir::cleanPath(arguments.size() > 1 ? arguments[1] : QStringLiteral(LARKSPAN_BENCH_TREE));
     ChildProcess::run({QStringLiteral("/bin/bash"), {QStringLiteral(LARKSPAN_BENCH_SETUP)}});
@@ -181,13 +217,14 @@ int main(int argc, char* argv[])
 
     std::map<QString, std::vector<double>> times;
     std::vector<double> walkTimes;
+    std::vector<double> returnTimes;
     QByteArray duOutput;
     SpaceMapSnapshot ours;
     const auto runOurs = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        ours = fullScan(root);
-        return double(timer.nsecsElapsed()) / 1e6;
+        const TimedScan scan = fullScan(root);
+        ours = scan.last;
+        returnTimes.push_back(scan.toReturn);
+        return scan.toFinal;
     };
     const auto runPeer = [&](const Peer& peer) {
         QElapsedTimer timer;
@@ -202,6 +239,7 @@ int main(int argc, char* argv[])
     };
     // Warm-up: every contender once, caches filled.
     runOurs();
+    returnTimes.clear();
     for (const Peer& peer : present)
         runPeer(peer);
     for (int round = 0; round < 5; ++round) {
@@ -230,12 +268,15 @@ int main(int argc, char* argv[])
                 static_cast<long long>(counted.folders - 1), static_cast<long long>(ours.root.fileCount()),
                 ours.finished ? "yes" : "no", ours.partial ? "yes" : "no");
     const double oursMs = median(times[QStringLiteral("ours")]);
-    std::printf("medians of 5 runs:\n  ours (4 readers, full tree): %8.1f ms (walk %.1f ms, then ordering)\n", oursMs,
-                median(walkTimes));
+    const double returnMs = median(returnTimes);
+    std::printf("medians of 5 runs:\n  ours (4 readers, full tree): %8.1f ms to the final ordered snapshot (walk %.1f "
+                "ms, then ordering; the call returned at %.1f ms, its heap given back)\n",
+                oursMs, median(walkTimes), returnMs);
     for (const Peer& peer : present) {
         const double peerMs = median(times[peer.name]);
-        std::printf("  %-27s %8.1f ms   ours / %s = %.2f\n", qPrintable(peer.name + QLatin1Char(':')), peerMs,
-                    qPrintable(peer.name), oursMs / peerMs);
+        std::printf("  %-27s %8.1f ms   ours / %s = %.3f (to the return: %.3f)\n",
+                    qPrintable(peer.name + QLatin1Char(':')), peerMs, qPrintable(peer.name), oursMs / peerMs,
+                    returnMs / peerMs);
     }
     std::printf("goals: ours / du <= 0.25 (four readers); ours / gdu <= 0.6 (on 8 cores)\n");
     std::printf("root total: ours %lld bytes, du -s -x %s bytes (du also counts the root folder itself)\n",

@@ -2,6 +2,7 @@
 
 #include "platform/LinuxDirent.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -126,7 +127,8 @@ void DirectoryLister::close()
     m_haveMountID = false;
 }
 
-DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::vector<BulkEntry>& entries)
+DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::vector<BulkEntry>& entries,
+                                                  std::vector<std::string>* spareNames)
 {
     Batch batch;
     if (m_fd < 0) {
@@ -143,6 +145,18 @@ DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::ve
     if (count == 0)
         return batch;
     batch.outcome = Outcome::more;
+    // Room for the whole batch at once: entries are never moved while they
+    // are filled.
+    size_t records = 0;
+    for (long at = 0; count - at >= long(kDirentNameOffset + 1);) {
+        const unsigned short length = reinterpret_cast<const LinuxDirent64*>(buffer + at)->d_reclen;
+        if (length < kDirentNameOffset + 1)
+            break;
+        at += length;
+        ++records;
+    }
+    if (entries.capacity() < entries.size() + records)
+        entries.reserve(std::max(entries.size() + records, entries.capacity() * 2));
     long offset = 0;
     while (offset < count) {
         if (count - offset < long(kDirentNameOffset + 1)) {
@@ -163,6 +177,10 @@ DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::ve
             continue;
 
         BulkEntry& entry = entries.emplace_back();
+        if (spareNames && !spareNames->empty()) {
+            entry.name.swap(spareNames->back());
+            spareNames->pop_back();
+        }
         entry.name.assign(name, nameLength);
         struct statx st {};
         if (::statx(m_fd, entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, &st) != 0) {

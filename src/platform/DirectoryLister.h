@@ -37,8 +37,11 @@ public:
     };
     // Reads the next batch into `buffer` (kBufferBytes long) and appends its
     // entries to `entries`, leaving out ".", ".." and names that are not
-    // valid UTF-8.
-    Batch readBatch(unsigned char* buffer, std::vector<BulkEntry>& entries);
+    // valid UTF-8. Names are written into strings taken from `spareNames`
+    // while it has any, so that a caller listing folder after folder does
+    // not allocate a name's storage anew for each entry.
+    Batch readBatch(unsigned char* buffer, std::vector<BulkEntry>& entries,
+                    std::vector<std::string>* spareNames = nullptr);
 
     void close();
 

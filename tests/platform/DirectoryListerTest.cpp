@@ -33,7 +33,7 @@ struct Listed {
     bool malformed = false;
 };
 
-Listed list(const QString& path)
+Listed list(const QString& path, std::vector<std::string>* spareNames = nullptr)
 {
     Listed result;
     DirectoryLister lister;
@@ -42,7 +42,7 @@ Listed list(const QString& path)
         return result;
     const auto buffer = std::make_unique<unsigned char[]>(DirectoryLister::kBufferBytes);
     for (;;) {
-        const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), result.entries);
+        const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), result.entries, spareNames);
         result.malformed |= batch.malformed;
         if (batch.outcome == DirectoryLister::Outcome::failed)
             result.failed = true;
@@ -135,6 +135,14 @@ TEST(DirectoryListerTest, AFolderLargerThanOneBatchIsReadInSeveral)
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
     EXPECT_EQ(names.front(), padding + "10000");
     EXPECT_EQ(names.back(), padding + "13999");
+
+    // Names written into reused strings, longer and shorter ones and fewer
+    // than the entries, come out the same.
+    std::vector<std::string> spare(1000, std::string(300, 'z'));
+    spare.resize(1500, "s");
+    const Listed again = list(dir.path(), &spare);
+    EXPECT_EQ(again.entries, listed.entries);
+    EXPECT_TRUE(spare.empty());
 }
 
 TEST(DirectoryListerTest, PathsLongerThanTheKernelTakesAreOpenedStepByStep)

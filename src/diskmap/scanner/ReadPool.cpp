@@ -50,7 +50,17 @@ void ReadPool::submit(qint64 id, std::string path)
     m_jobs[id] = std::move(job);
     m_queue.push_back(id);
     startReaderIfUseful();
-    m_changed.notify_all();
+    m_queued.notify_one();
+}
+
+void ReadPool::recycle(std::vector<BulkEntry>&& entries)
+{
+    std::vector<BulkEntry> kept = std::move(entries);
+    if (kept.capacity() == 0 || kept.capacity() > kLargestSpare)
+        return;
+    std::lock_guard lock(m_lock);
+    if (!m_stopped && m_spare.size() < kSpareListings)
+        m_spare.push_back(std::move(kept));
 }
 
 void ReadPool::startReaderIfUseful()
@@ -111,8 +121,11 @@ std::optional<Listing> ReadPool::take(qint64 id, const std::atomic_bool* cancell
             }
             m_queue.clear();
         }
-        if (!job->listing)
+        if (!job->listing) {
+            m_awaited = id;
             m_changed.wait_until(lock, deadline);
+            m_awaited = -1;
+        }
     }
     Listing listing = std::move(*job->listing);
     m_jobs.erase(id);
@@ -121,8 +134,10 @@ std::optional<Listing> ReadPool::take(qint64 id, const std::atomic_bool* cancell
 
 void ReadPool::shutdown()
 {
+    std::vector<std::vector<BulkEntry>> spare;
     std::lock_guard lock(m_lock);
     m_stopped = true;
+    spare.swap(m_spare);
     const Clock::time_point now = Clock::now();
     for (auto& [id, job] : m_jobs) {
         if (job->stage != Stage::opening)
@@ -137,19 +152,22 @@ void ReadPool::shutdown()
     m_jobs.clear();
     m_queue.clear();
     m_changed.notify_all();
+    m_queued.notify_all();
 }
 
 void ReadPool::work(std::shared_ptr<ReadPool> pool)
 {
     nameThisThread();
-    const auto buffer = std::make_unique<unsigned char[]>(DirectoryLister::kBufferBytes);
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(DirectoryLister::kBufferBytes);
+    // The names of recycled listings, whose storage the next names reuse.
+    std::vector<std::string> spareNames;
     std::unique_lock lock(pool->m_lock);
     for (;;) {
         while (pool->m_queue.empty()) {
             if (pool->m_stopped)
                 break;
             ++pool->m_idle;
-            pool->m_changed.wait(lock);
+            pool->m_queued.wait(lock);
             --pool->m_idle;
         }
         if (pool->m_stopped) {
@@ -164,6 +182,11 @@ void ReadPool::work(std::shared_ptr<ReadPool> pool)
         const std::shared_ptr<Job> job = found->second;
         job->stage = Stage::opening;
         job->openStarted = Clock::now();
+        std::vector<BulkEntry> storage;
+        if (!pool->m_spare.empty()) {
+            storage = std::move(pool->m_spare.back());
+            pool->m_spare.pop_back();
+        }
         lock.unlock();
 
         if (pool->m_hook)
@@ -184,13 +207,20 @@ void ReadPool::work(std::shared_ptr<ReadPool> pool)
         const bool stopped = pool->m_stopped;
         lock.unlock();
 
+        for (BulkEntry& entry : storage) {
+            if (spareNames.size() >= kSpareNames)
+                break;
+            spareNames.push_back(std::move(entry.name));
+        }
+        storage.clear();
         Listing listing;
+        listing.entries = std::move(storage);
         if (openError != 0) {
             listing.openErrno = openError;
         } else {
             listing.opened = true;
             while (!stopped) {
-                const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), listing.entries);
+                const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), listing.entries, &spareNames);
                 if (batch.malformed)
                     listing.malformed = true;
                 if (batch.outcome == DirectoryLister::Outcome::failed) {
@@ -211,6 +241,7 @@ void ReadPool::work(std::shared_ptr<ReadPool> pool)
         lock.lock();
         job->listing = std::move(listing);
         job->stage = Stage::done;
-        pool->m_changed.notify_all();
+        if (pool->m_awaited == id)
+            pool->m_changed.notify_all();
     }
 }

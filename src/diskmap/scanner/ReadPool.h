@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <deque>
+#include <vector>
 
 // Lists folders for one scan on up to four reader threads. The scanner
 // submits folders and takes their listings back in its own order. An open
@@ -46,6 +47,12 @@ public:
     // Stops the pool: idle readers end, a reader in a folder ends after its
     // current batch.
     void shutdown();
+    // Hands back the entries of a listing that has been used, so that a
+    // reader fills the same storage (names included) again instead of
+    // allocating it anew for every folder (and the caller's thread does not
+    // give back large blocks of a reader's heap, which the allocator answers
+    // by trimming it).
+    void recycle(std::vector<BulkEntry>&& entries);
 
     int allowed() const { return m_allowed; }
     // Reader threads started so far (for tests).
@@ -67,13 +74,26 @@ private:
     static void work(std::shared_ptr<ReadPool> pool);
     void writeOff(Job& job);
 
+    // Listings kept for reuse, and the most entries one may hold.
+    static constexpr size_t kSpareListings = 16;
+    static constexpr size_t kLargestSpare = 8192;
+    // The most names a reader keeps for reuse: what it holds is freed only
+    // when it ends, which may be after the scan has given its heap back.
+    static constexpr size_t kSpareNames = 512;
+
     mutable std::mutex m_lock;
+    // The taker waits on `m_changed` for the job it awaits, readers on
+    // `m_queued` for work: a finished job wakes no idle reader, and a new
+    // job wakes one reader, not all.
     std::condition_variable m_changed;
+    std::condition_variable m_queued;
     const Clock::duration m_timeout;
     const Hook m_hook;
     int m_allowed = 0;
     std::unordered_map<qint64, std::shared_ptr<Job>> m_jobs;
     std::deque<qint64> m_queue;
+    qint64 m_awaited = -1;
+    std::vector<std::vector<BulkEntry>> m_spare;
     int m_started = 0;
     int m_live = 0;
     int m_idle = 0;

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <limits>
 #include <mutex>
 #include <numeric>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -73,9 +75,256 @@ QCollator& naturalCollator()
     return collator;
 }
 
-// The children of one folder, larger first; equal sizes in natural name
-// order; names that compare equal keep their listing order.
-void orderFolder(const ScanTable::View& view, quint32 folderNumber, ScanTable::Order& order, std::mutex& largeLock)
+// Puts one run of equal sizes (positions in a folder's run of children) in
+// natural name order; names that compare equal keep their order in the run.
+template <typename NameOf>
+void collateRun(quint32* begin, quint32* end, const NameOf& nameOf)
+{
+    const size_t run = size_t(end - begin);
+    QCollator& collator = naturalCollator();
+    std::vector<QString> names;
+    names.reserve(run);
+    for (const quint32* place = begin; place != end; ++place) {
+        const std::string_view bytes = nameOf(*place);
+        names.push_back(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    }
+    std::vector<quint32> within(run);
+    std::iota(within.begin(), within.end(), 0u);
+    if (run <= 8) {
+        std::stable_sort(within.begin(), within.end(),
+                         [&](quint32 a, quint32 b) { return collator.compare(names[a], names[b]) < 0; });
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(run);
+        for (const QString& name : names)
+            keys.push_back(collator.sortKey(name));
+        std::stable_sort(within.begin(), within.end(),
+                         [&](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+    }
+    std::vector<quint32> sorted(run);
+    for (size_t i = 0; i < run; ++i)
+        sorted[i] = begin[within[i]];
+    std::copy(sorted.begin(), sorted.end(), begin);
+}
+
+// Sorts `places` larger first and each run of equal sizes with `orderRun`
+// (names are consulted only among equal sizes); the sort is stable.
+template <typename SizeOf, typename OrderRun>
+void sortBySize(std::vector<quint32>& places, const SizeOf& sizeOf, const OrderRun& orderRun)
+{
+    std::stable_sort(places.begin(), places.end(), [&](quint32 a, quint32 b) { return sizeOf(a) > sizeOf(b); });
+    for (size_t start = 0; start < places.size();) {
+        size_t end = start + 1;
+        while (end < places.size() && sizeOf(places[end]) == sizeOf(places[start]))
+            ++end;
+        if (end - start >= 2)
+            orderRun(places.data() + start, places.data() + end);
+        start = end;
+    }
+}
+
+// One listing's files to order: their sizes are final once listed, so their
+// order among themselves is settled while the walk goes on.
+struct OrderJob {
+    static constexpr qint64 kFolder = -1; // a folder's size is known only at the end
+
+    quint32 folder = 0;
+    quint32 firstChild = 0;
+    std::vector<BulkEntry> entries; // the listing's, for the names
+    std::vector<qint64> sizes;      // per child, or kFolder
+};
+
+// Orders the files of each listing on a thread of its own while the walk
+// goes on, so that only the folders that hold folders are left to order
+// when it ends. What it settles is written straight into the array that
+// becomes the final order, grown as the walk goes on: the end neither
+// touches a large new block of memory nor copies one.
+class FileOrdering {
+public:
+    enum class Settled : quint8 {
+        nothing,
+        ranks, // each file's place in the order of the files alone (folders: 0)
+        final, // no folder among the children: their order
+    };
+
+    explicit FileOrdering(std::shared_ptr<ReadPool> pool)
+        : m_pool(std::move(pool))
+    {
+    }
+    ~FileOrdering() { stop(); }
+
+    // Storage for the next job's sizes (reused from earlier jobs).
+    std::vector<qint64> sizeStorage()
+    {
+        std::lock_guard lock(m_lock);
+        if (m_spareSizes.empty())
+            return {};
+        std::vector<qint64> sizes = std::move(m_spareSizes.back());
+        m_spareSizes.pop_back();
+        return sizes;
+    }
+
+    // Called by the scanning thread after each listing has been added.
+    void add(OrderJob job)
+    {
+        std::lock_guard lock(m_lock);
+        m_pending.push_back(std::move(job));
+        if (!m_started) {
+            m_started = true;
+            try {
+                m_thread = std::thread([this] { work(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: everything is ordered at the end.
+            }
+        }
+        m_wake.notify_one();
+    }
+
+    // Orders what is still waiting, on this thread and, for a long queue, on
+    // a few helpers.
+    void finish()
+    {
+        size_t waiting = 0;
+        {
+            std::lock_guard lock(m_lock);
+            m_closed = true;
+            waiting = m_pending.size();
+            m_wake.notify_all();
+        }
+        std::vector<std::thread> helpers;
+        const size_t wanted =
+            std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u) - 1, 6, waiting / 16});
+        for (size_t i = 0; i < wanted; ++i) {
+            try {
+                helpers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Drops the work (a cancelled walk keeps the listing order).
+    void stop()
+    {
+        m_stopped = true;
+        {
+            std::lock_guard lock(m_lock);
+            m_closed = true;
+            m_pending.clear();
+            m_wake.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // After `finish`: what was settled for each folder (by folder number;
+    // folders past the end: nothing).
+    Settled settled(quint32 folder) const { return folder < m_settled.size() ? m_settled[folder] : Settled::nothing; }
+    // After `finish`: the settled orders and ranks of folders of up to
+    // 65,535 children, indexed like records (0 elsewhere), and the others.
+    std::vector<quint16> takeLocal() { return std::move(m_local); }
+    std::unordered_map<quint32, std::vector<quint32>> takeLarge() { return std::move(m_large); }
+
+    // Frees what is left.
+    void clear()
+    {
+        std::vector<Settled>().swap(m_settled);
+        std::vector<quint16>().swap(m_local);
+        m_large.clear();
+        std::vector<std::vector<qint64>>().swap(m_spareSizes);
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            while (m_pending.empty() && !m_closed)
+                m_wake.wait(lock);
+            if (m_pending.empty())
+                return;
+            OrderJob job = std::move(m_pending.front());
+            m_pending.pop_front();
+            lock.unlock();
+            std::vector<quint32> places = order(job);
+            const auto count = quint32(job.sizes.size());
+            const bool final = places.size() == count;
+            m_pool->recycle(std::move(job.entries));
+            lock.lock();
+            if (m_settled.size() <= job.folder)
+                m_settled.resize(std::max<size_t>(job.folder + 1, m_settled.size() * 2), Settled::nothing);
+            m_settled[job.folder] = final ? Settled::final : Settled::ranks;
+            std::vector<quint32> ranks;
+            if (!final) {
+                ranks.assign(count, 0);
+                for (quint32 i = 0; i < places.size(); ++i)
+                    ranks[places[i]] = i;
+                places.swap(ranks);
+            }
+            if (count > std::numeric_limits<quint16>::max()) {
+                m_large[job.folder] = std::move(places);
+            } else {
+                const size_t end = size_t(job.firstChild) + count;
+                if (m_local.size() < end) {
+                    if (m_local.capacity() < end)
+                        m_local.reserve(std::max(end, m_local.capacity() * 2));
+                    m_local.resize(end, 0);
+                }
+                for (quint32 i = 0; i < count; ++i)
+                    m_local[job.firstChild + i] = quint16(places[i]);
+            }
+            job.sizes.clear();
+            if (m_spareSizes.size() < 8)
+                m_spareSizes.push_back(std::move(job.sizes));
+        }
+    }
+
+    // The files of the listing, larger first, equal sizes by name.
+    std::vector<quint32> order(const OrderJob& job) const
+    {
+        const std::vector<qint64>& sizes = job.sizes;
+        std::vector<quint32> places;
+        places.reserve(sizes.size());
+        for (quint32 i = 0; i < sizes.size(); ++i)
+            if (sizes[i] != OrderJob::kFolder)
+                places.push_back(i);
+        const auto nameOf = [&](quint32 place) {
+            return std::string_view(job.entries[place].name).substr(0, ScanTable::kLongestName);
+        };
+        sortBySize(
+            places, [&](quint32 place) { return sizes[place]; },
+            [&](quint32* begin, quint32* end) {
+                if (!m_stopped.load(std::memory_order_relaxed))
+                    collateRun(begin, end, nameOf);
+            });
+        return places;
+    }
+
+    const std::shared_ptr<ReadPool> m_pool;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<OrderJob> m_pending;
+    std::vector<std::vector<qint64>> m_spareSizes;
+    std::vector<Settled> m_settled;
+    std::vector<quint16> m_local;
+    std::unordered_map<quint32, std::vector<quint32>> m_large;
+    bool m_started = false;
+    bool m_closed = false;
+    std::atomic_bool m_stopped{false};
+    std::thread m_thread;
+};
+
+// The children of one folder that holds folders, larger first; equal sizes
+// in natural name order; names that compare equal keep their listing order.
+// `fileRanks`, when there, is the order of the files among themselves, which
+// settles every run of equal sizes without a folder in it.
+void orderFolder(const ScanTable::View& view, quint32 folderNumber, const quint32* fileRanks,
+                 ScanTable::Order& order, std::mutex& largeLock)
 {
     const ScanTable::FolderState& folder = view.folder(folderNumber);
     const quint32 count = folder.childCount;
@@ -86,45 +335,17 @@ void orderFolder(const ScanTable::View& view, quint32 folderNumber, ScanTable::O
     std::vector<qint64> sizes(count);
     for (quint32 i = 0; i < count; ++i)
         sizes[i] = view.allocatedBytes(folder.firstChild + i);
-    std::stable_sort(places.begin(), places.end(), [&](quint32 a, quint32 b) { return sizes[a] > sizes[b]; });
-
-    // Names are consulted only among equal sizes.
-    QCollator& collator = naturalCollator();
-    std::vector<QString> names;
-    std::vector<QCollatorSortKey> keys;
-    for (quint32 start = 0; start < count;) {
-        quint32 end = start + 1;
-        while (end < count && sizes[places[end]] == sizes[places[start]])
-            ++end;
-        const quint32 run = end - start;
-        if (run >= 2) {
-            names.clear();
-            names.reserve(run);
-            for (quint32 i = start; i < end; ++i) {
-                const std::string_view bytes = view.name(folder.firstChild + places[i]);
-                names.push_back(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
-            }
-            std::vector<quint32> within(run);
-            std::iota(within.begin(), within.end(), 0u);
-            if (run <= 8) {
-                std::stable_sort(within.begin(), within.end(),
-                                 [&](quint32 a, quint32 b) { return collator.compare(names[a], names[b]) < 0; });
-            } else {
-                keys.clear();
-                keys.reserve(run);
-                for (const QString& name : names)
-                    keys.push_back(collator.sortKey(name));
-                std::stable_sort(within.begin(), within.end(),
-                                 [&](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
-            }
-            std::vector<quint32> sorted(run);
-            for (quint32 i = 0; i < run; ++i)
-                sorted[i] = places[start + within[i]];
-            std::copy(sorted.begin(), sorted.end(), places.begin() + start);
-        }
-        start = end;
-    }
-
+    sortBySize(
+        places, [&](quint32 place) { return sizes[place]; },
+        [&](quint32* begin, quint32* end) {
+            const bool onlyFiles = fileRanks && std::none_of(begin, end, [&](quint32 place) {
+                return (view.flags(folder.firstChild + place) & ScanTable::directory) != 0;
+            });
+            if (onlyFiles)
+                std::sort(begin, end, [&](quint32 a, quint32 b) { return fileRanks[a] < fileRanks[b]; });
+            else
+                collateRun(begin, end, [&](quint32 place) { return view.name(folder.firstChild + place); });
+        });
     if (count <= std::numeric_limits<quint16>::max()) {
         for (quint32 i = 0; i < count; ++i)
             order.local[folder.firstChild + i] = quint16(places[i]);
@@ -211,10 +432,12 @@ public:
         return SpaceMapNode(root);
     }
 
-    // Adds a folder's listing to the tree and returns the subfolders to read.
-    std::vector<Pending> add(const Listing& listing, const Pending& folder)
+    // Adds a folder's listing to the tree and returns the subfolders to read;
+    // `sizes` gets each added child's size (OrderJob::kFolder for folders).
+    std::vector<Pending> add(const Listing& listing, const Pending& folder, std::vector<qint64>& sizes)
     {
         std::vector<Pending> subfolders;
+        sizes.clear();
         const quint32 number = folder.folder;
         if (listing.timedOut || !listing.opened) {
             fail(number, folder.path, listing.timedOut ? ETIMEDOUT : listing.openErrno);
@@ -233,6 +456,7 @@ public:
         }
 
         const quint32 firstChild = m_table->recordCount();
+        sizes.reserve(listing.entries.size());
         const std::string_view prefix = folder.path == "/" ? std::string_view() : std::string_view(folder.path);
         qint64 bytes = 0;
         qint64 files = 0;
@@ -293,6 +517,7 @@ public:
                 }
             }
             const quint32 record = m_table->append(input, number);
+            sizes.push_back(isFolder ? OrderJob::kFolder : input.allocatedBytes);
             ++added;
             if (readIt)
                 subfolders.push_back({m_table->folderNumberOf(record), childPath});
@@ -394,22 +619,53 @@ private:
     bool m_partial = false;
 };
 
-std::shared_ptr<const ScanTable::Order> naturalOrder(const ScanTable& table)
+// The order of a finished walk: the folders of files only were ordered
+// while it went on; the others are ordered now, on this thread and, for
+// many children, a few threads of our own (the work is short and must not
+// wait behind, or occupy, the shared pool that the caller may be running on).
+std::shared_ptr<const ScanTable::Order> naturalOrder(const ScanTable& table, FileOrdering& files)
 {
     auto order = std::make_shared<ScanTable::Order>();
-    order->local.assign(table.recordCount(), 0);
+    order->local = files.takeLocal();
+    order->local.resize(table.recordCount(), 0);
+    std::unordered_map<quint32, std::vector<quint32>> large = files.takeLarge();
     const std::shared_ptr<const ScanTable::View> view = table.view();
-    const std::vector<quint32> folders = table.foldersWithChildren();
+    std::vector<quint32> folders;
+    size_t children = 0;
+    for (const quint32 folder : table.foldersWithChildren()) {
+        const FileOrdering::Settled settled = files.settled(folder);
+        if (settled == FileOrdering::Settled::final) {
+            if (const auto found = large.find(folder); found != large.end())
+                order->large[folder] = std::move(found->second);
+            continue;
+        }
+        folders.push_back(folder);
+        children += view->folder(folder).childCount;
+    }
     std::mutex largeLock;
     std::atomic_size_t next{0};
     const auto work = [&] {
-        for (size_t i = next++; i < folders.size(); i = next++)
-            orderFolder(*view, folders[i], *order, largeLock);
+        std::vector<quint32> ranks;
+        for (size_t i = next++; i < folders.size(); i = next++) {
+            const quint32 folder = folders[i];
+            const ScanTable::FolderState& state = view->folder(folder);
+            const quint32* fileRanks = nullptr;
+            if (files.settled(folder) == FileOrdering::Settled::ranks) {
+                if (state.childCount > std::numeric_limits<quint16>::max()) {
+                    const auto found = large.find(folder);
+                    fileRanks = found != large.end() ? found->second.data() : nullptr;
+                } else {
+                    ranks.assign(order->local.begin() + state.firstChild,
+                                 order->local.begin() + state.firstChild + state.childCount);
+                    fileRanks = ranks.data();
+                }
+            }
+            orderFolder(*view, folder, fileRanks, *order, largeLock);
+        }
     };
-    // Threads of our own: the work is short and must not wait behind (or
-    // occupy) the shared pool that the caller may be running on.
+    // Mostly sorting numbers now: a helper pays only for many children.
     const size_t helpers = std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u) - 1, 7,
-                                             folders.size() / 64});
+                                             folders.size() / 64, children / 65536});
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i) {
         try {
@@ -471,21 +727,37 @@ void scan(const QString& root, ProgressDetail detail, const Progress& progress, 
     qint64 submitPosition = 0;
     bool deliveredOnce = false;
     Clock::time_point lastDelivery = start;
+    FileOrdering ordering(pool);
+    std::vector<qint64> sizes;
 
     while (takePosition < base + qint64(list.size()) && !walk.cancelled()) {
         while (submitPosition < base + qint64(list.size()) && submitPosition - takePosition < kAhead) {
             pool->submit(submitPosition, list[size_t(submitPosition - base)].path);
             ++submitPosition;
         }
-        const std::optional<Listing> listing = pool->take(takePosition, cancelled);
+        std::optional<Listing> listing = pool->take(takePosition, cancelled);
         if (!listing)
             break;
         const Pending folder = std::move(list.front());
         list.pop_front();
         ++base;
         ++takePosition;
-        for (Pending& subfolder : walk.add(*listing, folder))
+        for (Pending& subfolder : walk.add(*listing, folder, sizes))
             list.push_back(std::move(subfolder));
+        const ScanTable::FolderState& added = walk.table().folder(folder.folder);
+        const auto files = size_t(std::count_if(sizes.begin(), sizes.end(),
+                                                [](qint64 size) { return size != OrderJob::kFolder; }));
+        if (!walk.cancelled() && sizes.size() == added.childCount && files >= 2) {
+            OrderJob job;
+            job.folder = folder.folder;
+            job.firstChild = added.firstChild;
+            job.entries = std::move(listing->entries);
+            job.sizes = std::move(sizes);
+            ordering.add(std::move(job));
+            sizes = ordering.sizeStorage();
+        } else {
+            pool->recycle(std::move(listing->entries));
+        }
 
         const bool remaining = takePosition < base + qint64(list.size());
         if (deliveredOnce && remaining && secondsSince(lastDelivery) < kProgressInterval)
@@ -505,8 +777,15 @@ void scan(const QString& root, ProgressDetail detail, const Progress& progress, 
     const bool wasCancelled = walk.cancelled();
     SpaceMapSnapshot last;
     last.elapsed = secondsSince(start);
-    const std::shared_ptr<const ScanTable::View> view =
-        walk.table().view(wasCancelled ? nullptr : naturalOrder(walk.table()));
+    std::shared_ptr<const ScanTable::Order> order;
+    if (wasCancelled) {
+        ordering.stop();
+    } else {
+        ordering.finish();
+        order = naturalOrder(walk.table(), ordering);
+    }
+    ordering.clear();
+    const std::shared_ptr<const ScanTable::View> view = walk.table().view(std::move(order));
     walk.collectUnreadable(*view, last.unreadablePaths, last.unreadableCount);
     last.root = SpaceMapNode(view, 0);
     last.finished = !wasCancelled;

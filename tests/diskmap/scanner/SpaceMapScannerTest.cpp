@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QMap>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,6 +183,65 @@ TEST_F(SpaceMapScannerTest, FinishedChildrenAreLargestFirstThenInNaturalNameOrde
     QStringList listed = childNames(run.snapshots.front().root);
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"File2", "file10", "file9", "large", "sub"}));
+}
+
+TEST_F(SpaceMapScannerTest, EveryFolderIsOrderedWhetherItHoldsFilesOnlyOrFoldersToo)
+{
+    // Runs of equal sizes long enough to be sorted by collation keys, in a
+    // folder of files only and in folders that also hold folders, where an
+    // empty folder can be as large as a small file.
+    for (int i = 1; i <= 14; ++i) {
+        writeFile(root() + QStringLiteral("/files/n%1").arg(i), 10);
+        writeFile(root() + QStringLiteral("/mixed/file%1").arg(i), 100);
+        writeFile(root() + QStringLiteral("/mixed/v%1").arg(i), 5000);
+    }
+    writeFile(root() + "/files/N7b", 10);
+    writeFile(root() + "/files/x", 9000);
+    writeFile(root() + "/mixed/File7b", 100);
+    writeFile(root() + "/mixed/deep/inner", 20000);
+    ASSERT_TRUE(QDir().mkpath(root() + "/mixed/sub3"));
+    ASSERT_TRUE(QDir().mkpath(root() + "/mixed/sub10"));
+    writeFile(root() + "/mixed/a2", 5000);
+
+    const Delivered run = scan(root());
+    ASSERT_TRUE(run.last().finished);
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Larger first; equal sizes in natural name order (no two names here
+    // compare equal).
+    int folders = 0;
+    const std::function<void(const SpaceMapNode&)> check = [&](const SpaceMapNode& node) {
+        ++folders;
+        const QList<SpaceMapNode> children = node.children();
+        for (qsizetype i = 1; i < children.size(); ++i) {
+            const SpaceMapNode& a = children[i - 1];
+            const SpaceMapNode& b = children[i];
+            EXPECT_TRUE(a.allocatedBytes() > b.allocatedBytes()
+                        || (a.allocatedBytes() == b.allocatedBytes() && collator.compare(a.name(), b.name()) < 0))
+                << node.path().toStdString() << ": " << a.name().toStdString() << " before "
+                << b.name().toStdString();
+        }
+        for (const SpaceMapNode& child : children)
+            if (child.isDirectory())
+                check(child);
+    };
+    check(run.last().root);
+    EXPECT_EQ(folders, 6);
+    const std::optional<SpaceMapNode> files = find(run.last().root, root() + "/files");
+    ASSERT_TRUE(files);
+    EXPECT_EQ(childNames(*files).mid(0, 9),
+              (QStringList{"x", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "N7b"}));
+    const std::optional<SpaceMapNode> mixed = find(run.last().root, root() + "/mixed");
+    ASSERT_TRUE(mixed);
+    const QStringList mixedNames = childNames(*mixed);
+    EXPECT_EQ(mixedNames.mid(0, 4), (QStringList{"deep", "a2", "v1", "v2"}));
+    EXPECT_LT(mixedNames.indexOf("File7b"), mixedNames.indexOf("file8"));
+    EXPECT_GT(mixedNames.indexOf("File7b"), mixedNames.indexOf("file7"));
+    EXPECT_LT(mixedNames.indexOf("sub3"), mixedNames.indexOf("sub10"));
 }
 
 TEST_F(SpaceMapScannerTest, SnapshotsStayAsTheyWereWhileTheWalkGoesOn)
@@ -361,8 +423,10 @@ TEST_F(SpaceMapScannerTest, AMountPointIsAPartialChildThatIsNotRead)
     const QByteArray source = QFile::encodeName(root() + "/elsewhere");
     const QByteArray target = QFile::encodeName(root() + "/top/mounted");
     const QString top = root() + "/top";
+    // The answer is built as a QByteArray here: a deduced return type would
+    // hand back an expression over temporaries that are gone by then.
     const std::optional<QByteArray> answer = inChild([&] { return bindInOwnNamespace(source, target); },
-                                                     [&] {
+                                                     [&]() -> QByteArray {
                                                          const SpaceMapSnapshot last = scan(top).last();
                                                          const SpaceMapNode mounted = last.root.child(0).name() == "mounted" ? last.root.child(0) : last.root.child(1);
                                                          return QByteArray::number(last.partial) + " "
