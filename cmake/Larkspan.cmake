@@ -106,6 +106,9 @@ function(larkspan_batch target)
   set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE ${batched})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches)
+  # Inside a batch every source is an included file, and the compiler takes a
+  # test fixture in an anonymous namespace, used as a base, for a header's.
+  set(batch_options -Wno-subobject-linkage)
   set(index 0)
   set(content "")
   set(in_batch 0)
@@ -116,6 +119,8 @@ function(larkspan_batch target)
     if(in_batch EQUAL LARKSPAN_BATCH_SIZE)
       file(GENERATE OUTPUT ${dir}/batch_${index}.cpp CONTENT "${content}")
       target_sources(${target} PRIVATE ${dir}/batch_${index}.cpp)
+      set_source_files_properties(${dir}/batch_${index}.cpp TARGET_DIRECTORY ${target}
+                                  PROPERTIES COMPILE_OPTIONS "${batch_options}")
       math(EXPR index "${index} + 1")
       set(content "")
       set(in_batch 0)
@@ -124,6 +129,8 @@ function(larkspan_batch target)
   if(in_batch GREATER 0)
     file(GENERATE OUTPUT ${dir}/batch_${index}.cpp CONTENT "${content}")
     target_sources(${target} PRIVATE ${dir}/batch_${index}.cpp)
+    set_source_files_properties(${dir}/batch_${index}.cpp TARGET_DIRECTORY ${target}
+                                PROPERTIES COMPILE_OPTIONS "${batch_options}")
   endif()
 endfunction()
 

@@ -141,8 +141,9 @@ protected:
 
     StorageHealthStore& makeStore(const AlertSettings& settings = {})
     {
-        if (settings != AlertSettings{})
+        if (settings != AlertSettings{}) {
             EXPECT_TRUE(files.write(settings, files.settingsFile()).hasValue());
+        }
         store = std::make_unique<StorageHealthStore>(probes, files);
         store->onRoute = [this](const StorageHealthRoute& route) { routes.append(route); };
         return *store;
