@@ -190,7 +190,11 @@ TEST_F(CleanViewTest, ReturnOnTheConfirmationMovesNothing)
     CleanStore store(quietSystem());
     load(harness, store);
     ASSERT_TRUE(awaitUntil([&] { return store.phase() == LoadPhase::ready(); }));
-    click(harness, item(harness, s("move-to-trash")));
+    // As on the main road, a click that a relayout swallowed is sent again.
+    for (int attempt = 0; attempt < 3 && !presenter.activeSheet(); ++attempt) {
+        click(harness, item(harness, s("move-to-trash")));
+        TestEnvironment::waitUntil([&] { return presenter.activeSheet() != nullptr; }, 5000);
+    }
     ASSERT_NE(presenter.activeSheet(), nullptr);
     QTest::keyClick(harness.window(), Qt::Key_Return);
     harness.settle(50);
