@@ -179,11 +179,13 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments[1] == QLatin1String("--memory"))
-        return measureMemory(arguments[2]);
+        return measureMemory(QFileInfo(arguments[2]).absoluteFilePath());
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--ours"))
-        return oursOnly(arguments[3], arguments[2].toInt());
+        return oursOnly(QFileInfo(arguments[3]).absoluteFilePath(), arguments[2].toInt());
 
-    const QString root = QDir::cleanPath(arguments.size() > 1 ? arguments[1] : QStringLiteral(LARKSPAN_BENCH_TREE));
+    // The scanner takes absolute roots only; a relative one would time a scan of nothing.
+    const QString root = QDir::cleanPath(
+        QFileInfo(arguments.size() > 1 ? arguments[1] : QStringLiteral(LARKSPAN_BENCH_TREE)).absoluteFilePath());
     ChildProcess::run({QStringLiteral("/bin/bash"), {QStringLiteral(LARKSPAN_BENCH_SETUP)}});
 
     QString error;
