@@ -1,18 +1,15 @@
 #include "overview/HistoryStore.h"
 
-#include "platform/Afterwards.h"
-#include "platform/ProcessWaitPool.h"
-
 #include "design/formats/ByteFormat.h"
 #include "leftovers/PrivacyResetHistory.h"
+#include "platform/Afterwards.h"
+#include "platform/ProcessWaitPool.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/TildeExpansion.h"
 #include "system/LarkspanRuntime.h"
 #include "system/TrashService.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
