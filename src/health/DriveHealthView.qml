@@ -58,7 +58,8 @@ D.Screen {
             anchors.margins: 12
             text: screenModel.lowBanner
             font: D.Fonts.system(13)
-            color: D.Palette.text
+            // The pale fill stays pale in the dark appearance: its own ink reads on it.
+            color: D.Palette.pillWarn.text
             wrapMode: Text.WordWrap
         }
     }

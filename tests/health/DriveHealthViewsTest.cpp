@@ -1,4 +1,5 @@
 #include "design/AppearanceSource.h"
+#include "design/ColorToken.h"
 #include "health/DriveHealthScreenModel.h"
 #include "health/HealthNavigation.h"
 #include "health/StorageHealthStore.h"
@@ -226,6 +227,25 @@ TEST_F(DriveHealthViewsTest, ScreenInEachStateLoadsWithoutWarnings)
         EXPECT_TRUE(shown(harness, "footnote"));
         EXPECT_TRUE(shown(harness, "checkNow"));
         harness.savePng(renderDirectory() + QStringLiteral("/drive-health-") + QString::fromLatin1(c.name) + u".png");
+    }
+}
+
+// The banner's pale fill is the same in both appearances: its text takes the
+// fill's own ink, never the appearance's text colour (white on pale yellow).
+TEST_F(DriveHealthViewsTest, TheLowSpaceBannerReadsInBothAppearances)
+{
+    makeStore();
+    store->setSnapshot(fullSnapshot());
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        ScopedAppearance scoped(appearance);
+        QmlHarness harness;
+        ASSERT_TRUE(harness.load(kScreen, withStore({900, 1500}), {900, 1500}));
+        harness.settle();
+        const InkColors warn = PaletteTokens::ink(InkToken::pillWarn);
+        EXPECT_EQ(harness.property("lowBanner", "color").value<QColor>(), warn.fill);
+        EXPECT_EQ(harness.property("lowBannerText", "color").value<QColor>(), warn.text);
+        EXPECT_NE(warn.text, warn.fill);
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
     }
 }
 
