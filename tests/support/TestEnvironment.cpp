@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace TestEnvironment {
@@ -19,9 +21,30 @@ QString& homeStorage()
 }
 } // namespace
 
-void setUpProcess(); // called by the test main
-void setUpProcess()
+namespace {
+constexpr char kScratchVariable[] = "LARKSPAN_TEST_SCRATCH";
+
+bool isDeathTestChild(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void setUpProcess(int argc, char** argv); // called by the test main
+void setUpProcess(int argc, char** argv)
+{
+    // A death test's child dies on purpose, so nothing it made in the
+    // temporary folder would ever be removed: it makes everything inside a
+    // folder of its parent's, which the parent removes as it ends.
+    const QByteArray parentScratch = qgetenv(kScratchVariable);
+    if (isDeathTestChild(argc, argv) && !parentScratch.isEmpty())
+        qputenv("TMPDIR", parentScratch);
+    static QTemporaryDir scratchDir(QDir::tempPath() + QStringLiteral("/larkspan-test-scratch-XXXXXX"));
+    qputenv(kScratchVariable, QFile::encodeName(scratchDir.path()));
     static QTemporaryDir homeDir(QDir::tempPath() + QStringLiteral("/larkspan-test-home-XXXXXX"));
     homeStorage() = QDir(homeDir.path()).canonicalPath();
     qputenv("HOME", homeStorage().toUtf8());

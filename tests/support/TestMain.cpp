@@ -5,12 +5,12 @@
 #include <csignal>
 
 namespace TestEnvironment {
-void setUpProcess();
+void setUpProcess(int argc, char** argv);
 }
 
 int main(int argc, char** argv)
 {
-    TestEnvironment::setUpProcess();
+    TestEnvironment::setUpProcess(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
     QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
