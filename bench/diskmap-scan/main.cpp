@@ -6,14 +6,20 @@
 //                the build folder); built there once, reused afterwards
 //        bench_diskmap_scan --ours N tree-folder
 //                only our full scan, N times, each time printed (for profiling)
+//        bench_diskmap_scan --reference N tree-folder
+//                only the reference walk (below), N times
 //
 // After one warm-up each, five alternating rounds time our full scan (the
 // whole-disk map's kind, from the call to the final ordered snapshot; the
 // time until the call returns, after it has given its heap back, is printed
 // beside it), `du -s -x`, `gdu -n -p -s -x` and `ncdu -0 -x -o /dev/null`;
-// the figures are medians. The memory figure comes from a fresh process of this program
-// (VmRSS growth with the final snapshot held; peak printed too).
+// the figures are medians. The same rounds time a reference walk that makes
+// only the system calls every scan makes, so the figures show how much of our
+// time is left above the calls themselves on this machine. The memory figure
+// comes from a fresh process of this program (VmRSS growth with the final
+// snapshot held; peak printed too).
 
+#include "ReferenceWalk.h"
 #include "TreeGenerator.h"
 
 #include "diskmap/scanner/SpaceMapScanner.h"
@@ -172,6 +178,19 @@ int oursOnly(const QString& root, int runs)
     return 0;
 }
 
+// The reference walk alone, for comparing it with `--ours` run by run.
+int referenceOnly(const QString& root, int runs)
+{
+    std::vector<double> totals;
+    for (int run = 0; run < std::max(runs, 1); ++run) {
+        const ReferenceWalk::Result walk = ReferenceWalk::run(root);
+        totals.push_back(walk.milliseconds);
+        std::printf("run %d: %.1f ms, %lld entries\n", run + 1, walk.milliseconds, static_cast<long long>(walk.entries));
+    }
+    std::printf("median of %d: %.1f ms on %d cores\n", int(totals.size()), median(totals), cores());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -180,6 +199,8 @@ int main(int argc, char* argv[])
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments[1] == QLatin1String("--memory"))
         return measureMemory(QFileInfo(arguments[2]).absoluteFilePath());
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--reference"))
+        return referenceOnly(QFileInfo(arguments[3]).absoluteFilePath(), arguments[2].toInt());
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--ours"))
         return oursOnly(QFileInfo(arguments[3]).absoluteFilePath(), arguments[2].toInt());
 
@@ -220,6 +241,8 @@ int main(int argc, char* argv[])
     std::map<QString, std::vector<double>> times;
     std::vector<double> walkTimes;
     std::vector<double> returnTimes;
+    std::vector<double> referenceTimes;
+    qint64 referenceEntries = 0;
     QByteArray duOutput;
     SpaceMapSnapshot ours;
     const auto runOurs = [&] {
@@ -239,14 +262,21 @@ int main(int argc, char* argv[])
             std::printf("%s failed (status %d)\n", qPrintable(peer.name), result.exitStatus);
         return ms;
     };
+    const auto runReference = [&] {
+        const ReferenceWalk::Result walk = ReferenceWalk::run(root);
+        referenceEntries = walk.entries;
+        return walk.milliseconds;
+    };
     // Warm-up: every contender once, caches filled.
     runOurs();
     returnTimes.clear();
+    runReference();
     for (const Peer& peer : present)
         runPeer(peer);
     for (int round = 0; round < 5; ++round) {
         times[QStringLiteral("ours")].push_back(runOurs());
         walkTimes.push_back(ours.elapsed * 1e3);
+        referenceTimes.push_back(runReference());
         for (const Peer& peer : present)
             times[peer.name].push_back(runPeer(peer));
     }
@@ -274,11 +304,14 @@ int main(int argc, char* argv[])
     std::printf("medians of 5 runs:\n  ours (4 readers, full tree): %8.1f ms to the final ordered snapshot (walk %.1f "
                 "ms, then ordering; the call returned at %.1f ms, its heap given back)\n",
                 oursMs, median(walkTimes), returnMs);
+    const double referenceMs = median(referenceTimes);
+    std::printf("  reference walk (the calls alone, 4 threads): %.1f ms for %lld entries   ours / reference = %.3f\n",
+                referenceMs, static_cast<long long>(referenceEntries), oursMs / referenceMs);
     for (const Peer& peer : present) {
         const double peerMs = median(times[peer.name]);
-        std::printf("  %-27s %8.1f ms   ours / %s = %.3f (to the return: %.3f)\n",
+        std::printf("  %-27s %8.1f ms   ours / %s = %.3f (to the return: %.3f); reference / %s = %.3f\n",
                     qPrintable(peer.name + QLatin1Char(':')), peerMs, qPrintable(peer.name), oursMs / peerMs,
-                    returnMs / peerMs);
+                    returnMs / peerMs, qPrintable(peer.name), referenceMs / peerMs);
     }
     std::printf("goals: ours / du <= 0.25 (four readers); ours / gdu <= 0.6 (on 8 cores)\n");
     std::printf("root total: ours %lld bytes, du -s -x %s bytes (du also counts the root folder itself)\n",
