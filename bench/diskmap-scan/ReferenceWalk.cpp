@@ -1,5 +1,6 @@
 #include "ReferenceWalk.h"
 
+#include "platform/DirectoryLister.h"
 #include "platform/LinuxDirent.h"
 
 #include <QElapsedTimer>
@@ -22,8 +23,6 @@ namespace ReferenceWalk {
 
 namespace {
 
-constexpr size_t kBufferBytes = 262144;
-
 struct Queue {
     std::mutex lock;
     std::condition_variable changed;
@@ -39,7 +38,7 @@ bool isDotOrDotDot(const char* name)
 
 void work(Queue& queue)
 {
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBufferBytes);
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(DirectoryLister::kBufferBytes);
     std::unique_lock held(queue.lock);
     for (;;) {
         queue.changed.wait(held, [&] { return !queue.folders.empty() || queue.busy == 0; });
@@ -55,7 +54,7 @@ void work(Queue& queue)
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             for (;;) {
-                const long count = ::syscall(SYS_getdents64, fd, buffer.get(), kBufferBytes);
+                const long count = ::syscall(SYS_getdents64, fd, buffer.get(), DirectoryLister::kBufferBytes);
                 if (count <= 0)
                     break;
                 for (long at = 0; at < count;) {
@@ -66,12 +65,7 @@ void work(Queue& queue)
                         continue;
                     ++listed;
                     struct statx st {};
-                    if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                                STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS
-                                    | STATX_MTIME | STATX_MNT_ID,
-                                &st)
-                            == 0
-                        && S_ISDIR(st.stx_mode))
+                    if (DirectoryLister::statEntry(fd, name, &st) == 0 && S_ISDIR(st.stx_mode))
                         subfolders.push_back(folder + '/' + name);
                 }
             }

@@ -383,8 +383,10 @@ ChildProcess::Result ChildProcess::run(const Request& request)
     int exitFd = openProcessDescriptor(pid);
 
     const Clock::time_point start = Clock::now();
-    const std::optional<Clock::time_point> deadline =
-        request.timeout ? std::optional(start + *request.timeout) : std::nullopt;
+    // A plain time and a flag rather than an optional time: the optimiser
+    // otherwise warns, wrongly, that the optional's value may be unset.
+    const bool hasDeadline = request.timeout.has_value();
+    const Clock::time_point deadline = hasDeadline ? start + *request.timeout : Clock::time_point::max();
     bool terminating = false;
     bool killed = false;
     milliseconds grace = request.killGrace;
@@ -445,7 +447,7 @@ ChildProcess::Result ChildProcess::run(const Request& request)
             } else if (request.cancel && request.cancel->load()) {
                 result.cancelled = true;
                 terminate(now);
-            } else if (deadline && now >= *deadline) {
+            } else if (hasDeadline && now >= deadline) {
                 result.timedOut = true;
                 terminate(now);
             }
@@ -467,8 +469,8 @@ ChildProcess::Result ChildProcess::run(const Request& request)
         else {
             if (exitFd < 0)
                 limitTo(kExitPollSlice);
-            if (!terminating && deadline)
-                limitTo(until(*deadline, now));
+            if (!terminating && hasDeadline)
+                limitTo(until(deadline, now));
             if (!terminating && (request.cancel || stop.fd < 0))
                 limitTo(kCancelPollSlice);
             if (terminating && !killed)

@@ -183,7 +183,7 @@ DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::ve
         }
         entry.name.assign(name, nameLength);
         struct statx st {};
-        if (::statx(m_fd, entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, &st) != 0) {
+        if (statEntry(m_fd, entry.name.c_str(), &st) != 0) {
             // Gone since the listing, or not readable: reported as it was listed.
             entry.errored = true;
             entry.kind = kindOfDirentType(record->d_type);
@@ -251,6 +251,11 @@ std::string DirectoryLister::fileSystemTypeName(long magic)
     case 0x73717368: return "squashfs";
     default: return "unknown";
     }
+}
+
+int DirectoryLister::statEntry(int folderFd, const char* name, struct statx* result)
+{
+    return ::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, result);
 }
 
 int DirectoryLister::statNoFollow(const std::string& path, struct stat* result)

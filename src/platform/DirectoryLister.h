@@ -9,6 +9,7 @@
 #include <vector>
 
 struct stat;
+struct statx;
 
 // Lists one folder in batches: the names the kernel returns, and for each one
 // its attributes read relative to the open folder (never through a full path,
@@ -55,6 +56,11 @@ public:
     static std::optional<Volume> volumeOf(int fd);
     // The file-system type name for a statfs magic number; "unknown" when not known.
     static std::string fileSystemTypeName(long magic);
+
+    // Reads one entry of an open folder the way every listing does: by its
+    // name relative to the folder, never following a link or triggering an
+    // automount. 0, or -1 with errno set.
+    static int statEntry(int folderFd, const char* name, struct statx* result);
 
     // lstat, resolving paths longer than the kernel takes one component at a time.
     static int statNoFollow(const std::string& path, struct stat* result);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -27,7 +27,7 @@ constexpr char kScratchVariable[] = "LARKSPAN_TEST_SCRATCH";
 bool isDeathTestChild(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
+        if (std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test"))
             return true;
     }
     return false;
