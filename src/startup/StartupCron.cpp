@@ -18,7 +18,7 @@ int count(const QString& crontab)
 {
     int commands = 0;
     for (const QString& line : EngineText::nonEmptyLines(crontab)) {
-        const QString trimmed = StartupTools::trimSpacesAndTabs(line);
+        const QString trimmed = EngineText::trimBlanks(line);
         if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#')))
             ++commands;
     }

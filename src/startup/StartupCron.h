@@ -14,7 +14,7 @@ namespace StartupCron {
 QString text(const StartupTools::Runner& run = LaunchctlRunner::run);
 
 // The commands of a crontab: lines (cut at every line break) that are not
-// blank after spaces and tabs are trimmed and do not begin with "#".
+// blank after blanks and tabs are trimmed and do not begin with "#".
 // Environment assignments count like commands.
 int count(const QString& crontab);
 

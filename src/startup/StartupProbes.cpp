@@ -21,7 +21,7 @@ QList<SystemExtension> extensions(const QString& output)
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() < 4)
             continue;
-        const QString teamID = StartupTools::trimSpacesAndTabs(fields.at(2));
+        const QString teamID = EngineText::trimBlanks(fields.at(2));
         if (teamID == QLatin1String("teamID"))
             continue;
         const QStringList pieces = fields.at(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <variant>
 
 // The records Startup Items passes between its sources, its rules and its
@@ -98,9 +99,12 @@ struct RowState {
 // What the user may do with a row.
 enum class Action { disable, enable, trash, removeLogin, addLogin, reveal, openSettings, copyLabel };
 
-inline size_t qHash(Action action, size_t seed = 0)
+// The vocabularies above go into hashed sets and maps.
+template <typename Vocabulary>
+    requires std::is_enum_v<Vocabulary>
+size_t qHash(Vocabulary value, size_t seed = 0)
 {
-    return ::qHash(int(action), seed);
+    return ::qHash(std::underlying_type_t<Vocabulary>(value), seed);
 }
 
 // The facts about one listed item from which its actions are decided.

@@ -62,36 +62,38 @@ struct Reader {
     const QJsonObject& object;
     bool ok = true;
 
-    QString requiredText(const char* name)
+    QString text(const QJsonValue& value)
     {
-        const QJsonValue value = object.value(QLatin1String(name));
         ok = ok && value.isString();
         return value.toString();
     }
 
-    bool requiredFlag(const char* name)
+    bool flag(const QJsonValue& value)
     {
-        const QJsonValue value = object.value(QLatin1String(name));
         ok = ok && value.isBool();
         return value.toBool();
+    }
+
+    QJsonValue required(const char* name) const { return object.value(QLatin1String(name)); }
+
+    std::optional<QJsonValue> present(const char* name) const
+    {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        return value;
     }
 
     std::optional<QString> optionalText(const char* name)
     {
-        const QJsonValue value = object.value(QLatin1String(name));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        ok = ok && value.isString();
-        return value.toString();
+        const std::optional<QJsonValue> value = present(name);
+        return value ? std::optional(text(*value)) : std::nullopt;
     }
 
     std::optional<bool> optionalFlag(const char* name)
     {
-        const QJsonValue value = object.value(QLatin1String(name));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        ok = ok && value.isBool();
-        return value.toBool();
+        const std::optional<QJsonValue> value = present(name);
+        return value ? std::optional(flag(*value)) : std::nullopt;
     }
 };
 
@@ -102,12 +104,12 @@ std::optional<Change> decodeChange(const QJsonValue& value)
     const QJsonObject object = value.toObject();
     Reader read{object};
     Change change;
-    change.at = read.requiredText("at");
-    change.identity = read.requiredText("identity");
-    change.previous = read.requiredText("previous");
-    change.action = read.requiredText("action");
+    change.at = read.text(read.required("at"));
+    change.identity = read.text(read.required("identity"));
+    change.previous = read.text(read.required("previous"));
+    change.action = read.text(read.required("action"));
     change.plistPath = read.optionalText("plistPath");
-    change.wasLoaded = read.requiredFlag("wasLoaded");
+    change.wasLoaded = read.flag(read.required("wasLoaded"));
     change.loginName = read.optionalText("loginName");
     change.loginPath = read.optionalText("loginPath");
     change.loginHidden = read.optionalFlag("loginHidden");
