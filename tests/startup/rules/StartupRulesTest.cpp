@@ -53,6 +53,18 @@ QByteArray binaryLabel(const QByteArray& label)
     return bytes + trailer;
 }
 
+// A binary property list whose top-level array holds itself.
+QByteArray selfHolding()
+{
+    QByteArray bytes("bplist00\xA1\x00\x08", 11);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = 1;
+    trailer[31] = 10;
+    return bytes + trailer;
+}
+
 Parsed parsed(const QString& label, std::optional<QString> program = std::nullopt, QStringList bundles = {})
 {
     Parsed p;
@@ -143,6 +155,7 @@ TEST(StartupRulesParse, WhatIsNoDictionaryIsMalformedUnderItsFileName)
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>Label</key><string>a</string></dict></array></plist>",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>just text</string></plist>",
         nested,
+        selfHolding(),
     };
     const Parsed malformed{s("com.example.agent"), std::nullopt, Schedule::onDemand, {}, {}, true};
     for (const QByteArray& data : cases)
