@@ -3,6 +3,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
+#include "platform/NameBytes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -208,24 +209,6 @@ bool isBelow(const QByteArray& path, const QByteArray& folder)
     return path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == '/';
 }
 
-QByteArray joinPath(const QByteArray& folder, const QByteArray& rest)
-{
-    if (rest.isEmpty() || rest == "/")
-        return folder;
-    if (folder == "/" || folder.isEmpty())
-        return rest.startsWith('/') ? rest : "/" + rest;
-    return folder + (rest.startsWith('/') ? rest : "/" + rest);
-}
-
-// The item's place inside its file system (the mount's root folder plus the
-// path below the mount point).
-QByteArray placeInFileSystem(const MountTable::Entry& mount, const QByteArray& path)
-{
-    const QByteArray& point = mount.nativeMountPoint;
-    const QByteArray below = point == "/" ? path : path.mid(point.size());
-    return joinPath(mount.root, below);
-}
-
 // Whether a file system is mounted anywhere inside the folder `path`, which
 // lies in the mount `mountId`: mounted below that path, or below the same
 // folder of the file system as another mount shows it (a bind mount).
@@ -240,18 +223,28 @@ bool holdsMountPoint(const QByteArray& path, quint64 mountId, const QList<MountT
             return true;
     if (!own)
         return false;
-    const QByteArray inside = placeInFileSystem(*own, path);
+    const QByteArray inside = MountTable::placeInFileSystem(*own, path);
     for (const MountTable::Entry& entry : mounts) {
         for (const MountTable::Entry& parent : mounts) {
             if (parent.mountId != entry.parentId || parent.device != own->device || parent.mountId == entry.mountId)
                 continue;
             if (!entry.nativeMountPoint.startsWith(parent.nativeMountPoint))
                 continue;
-            if (isBelow(placeInFileSystem(parent, entry.nativeMountPoint), inside))
+            if (isBelow(MountTable::placeInFileSystem(parent, entry.nativeMountPoint), inside))
                 return true;
         }
     }
     return false;
+}
+
+std::optional<MoveError::Kind> mountRefusalIn(const FileIdentity& folder, const FileIdentity& item,
+                                              const QByteArray& path, const QList<MountTable::Entry>& mounts)
+{
+    if (folder.mountDiffers(item))
+        return MoveError::Kind::MountPoint;
+    if (item.isFolder() && holdsMountPoint(path, item.mountId, mounts))
+        return MoveError::Kind::HoldsMountPoint;
+    return std::nullopt;
 }
 
 // The name the item gets in files/ on attempt `attempt`: the name itself,
@@ -389,6 +382,11 @@ QString MoveError::recoverySuggestion() const
     }
 }
 
+std::optional<MoveError::Kind> mountRefusal(const FileIdentity& folder, const FileIdentity& item, const QString& path)
+{
+    return mountRefusalIn(folder, item, native(path), MountTable::readNow());
+}
+
 std::optional<FileIdentity> identify(const QString& path)
 {
     const std::optional<QList<QByteArray>> parts = componentsOf(native(path));
@@ -428,11 +426,9 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
         return fail(MoveError::Kind::SystemRefused, errno);
     if (expected && !before->sameItem(*expected))
         return fail(MoveError::Kind::ChangedDuringMove);
-    if (folder->mountDiffers(*before))
-        return fail(MoveError::Kind::MountPoint);
     const QList<MountTable::Entry> mounts = MountTable::readNow();
-    if (before->isFolder() && holdsMountPoint(cleanPath, before->mountId, mounts))
-        return fail(MoveError::Kind::HoldsMountPoint);
+    if (const std::optional<MoveError::Kind> refused = mountRefusalIn(*folder, *before, cleanPath, mounts))
+        return fail(*refused);
 
     // The home Trash when the item lies on the home Trash's mount; else the
     // per-user Trash at the top of the item's own volume.
@@ -449,7 +445,10 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
         for (const MountTable::Entry& entry : mounts)
             if (entry.mountId == before->mountId && (own == nullptr || entry.nativeMountPoint.size() > own->nativeMountPoint.size()))
                 own = &entry;
-        if (!own || !before->knowsMountId || isSystemVolume(own->mountPoint)
+        // A view (a bind mount of a folder) is no volume: its top is a folder
+        // somewhere inside another one, perhaps a protected one, and a Trash
+        // made there would be made in that folder.
+        if (!own || !before->knowsMountId || own->isView() || isSystemVolume(own->mountPoint)
             || !(own->nativeMountPoint == "/" || isBelow(cleanPath, own->nativeMountPoint)))
             return fail(MoveError::Kind::NoSafeTrash);
         const std::optional<QList<QByteArray>> topParts = componentsOf(own->nativeMountPoint);
@@ -556,7 +555,7 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
             dropRecord();
             return fail(MoveError::Kind::ChangedDuringMove);
         }
-        return QString(place->filesPath + QLatin1Char('/') + QFile::decodeName(landed));
+        return QString(place->filesPath + QLatin1Char('/') + NameBytes::text(landed));
     }
     dropDraft();
     return fail(MoveError::Kind::SystemRefused, EEXIST);

@@ -1,10 +1,13 @@
 #include "system/FixtureTrash.h"
 
 #include "junk/rules/SystemJunkClassifier.h"
+#include "platform/FileIdentity.h"
+#include "platform/PlatformTrash.h"
 #include "system/SpaceMapProtection.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
@@ -69,6 +72,8 @@ QString MoveError::description() const
         return QStringLiteral("This item is outside the test home folder, so it stays in place.");
     case Kind::protectedItem:
         return QStringLiteral("This item is protected, so it stays in place.");
+    case Kind::mountPoint:
+        return PlatformTrash::MoveError{PlatformTrash::MoveError::Kind::MountPoint, path, code}.description();
     case Kind::fileSystem:
         break;
     }
@@ -119,9 +124,20 @@ Expected<QString, MoveError> moveChecked(const QString& path, const QString& nor
         folder.reset(next);
     }
 
+    // The real route's mount rule, judged where the item really is.
+    const QByteArray itemName = QFile::encodeName(parts.last());
+    const std::optional<FileIdentity> holder = FileIdentities::at(folder.get(), {});
+    const std::optional<FileIdentity> item = FileIdentities::at(folder.get(), itemName);
+    if (!holder || !item)
+        return unexpected(fileSystemError(path, errno));
+    const QString realFixture = QFileInfo(fixturePath).canonicalFilePath();
+    const QString realPath = (realFixture.isEmpty() ? fixturePath : realFixture) + normalized.mid(fixturePath.size());
+    if (PlatformTrash::mountRefusal(*holder, *item, realPath))
+        return unexpected(MoveError{MoveError::Kind::mountPoint, path, EBUSY});
+
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-')
         + parts.last();
-    if (::renameat2(folder.get(), QFile::encodeName(parts.last()).constData(), trash.get(),
+    if (::renameat2(folder.get(), itemName.constData(), trash.get(),
                     QFile::encodeName(name).constData(), RENAME_NOREPLACE)
         != 0)
         return unexpected(fileSystemError(path, errno));

@@ -1,10 +1,11 @@
 #include "system/PropertyList.h"
 
+#include "platform/SafeFileWrite.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -230,17 +231,16 @@ QByteArray toXml(const QVariant& value)
     return bytes;
 }
 
+bool writeFile(const QString& within, const QString& path, const QVariant& value)
+{
+    const QByteArray bytes = toXml(value);
+    return !bytes.isEmpty() && SafeFileWrite::replace(within, path, bytes).hasValue();
+}
+
 bool writeFile(const QString& path, const QVariant& value)
 {
     const QByteArray bytes = toXml(value);
-    if (bytes.isEmpty())
-        return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return !bytes.isEmpty() && SafeFileWrite::replaceInOwnFolder(path, bytes).hasValue();
 }
 
 } // namespace PropertyList

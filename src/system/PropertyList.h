@@ -22,8 +22,11 @@ QVariant readFile(const QString& path);
 // empty bytes.
 QByteArray toXml(const QVariant& value);
 
-// Writes the value to the file atomically, creating its folder first.
-// False when nothing could be written.
+// Writes the value to the file atomically, creating its folders first, with
+// SafeFileWrite: `path` must lie inside `within`, and nothing below `within`
+// may be a link. False when nothing could be written.
+bool writeFile(const QString& within, const QString& path, const QVariant& value);
+// The same inside the file's own folder, which may not be a link either.
 bool writeFile(const QString& path, const QVariant& value);
 
 } // namespace PropertyList

@@ -2,6 +2,7 @@
 #include "system/SpaceMapProtection.h"
 
 #include "platform/HostLayout.h"
+#include "platform/MountTable.h"
 #include "platform/PlatformTrash.h"
 
 #include <QFile>
@@ -470,12 +471,20 @@ std::optional<SpaceMapRule> refusal(const QString& path, const QString& scanRoot
     const QString written = lexical(path);
     const std::optional<SpaceMapRule> first = ruleFor(written, ctx);
     const QString resolved = resolve(path);
-    if (folded(written) == folded(resolved))
-        return first;
-    const std::optional<SpaceMapRule> second = ruleFor(resolved, ctx);
-    if (second == SpaceMapRule::volumeRoot)
-        return second;
-    return first ? first : second;
+    std::optional<SpaceMapRule> answer = first;
+    if (folded(written) != folded(resolved)) {
+        const std::optional<SpaceMapRule> second = ruleFor(resolved, ctx);
+        if (second == SpaceMapRule::volumeRoot)
+            return second;
+        answer = first ? first : second;
+    }
+    if (answer)
+        return answer;
+    // A view (a bind mount of a folder) shows a place under another name:
+    // the place is judged too.
+    if (const std::optional<QString> place = MountTable::pathBeyondView(resolved))
+        return ruleFor(*place, ctx);
+    return std::nullopt;
 }
 
 std::optional<QString> cloudContentWarning(const QString& path, const QString& home)

@@ -233,19 +233,28 @@ TEST(JunkWhitelistFile, WriteCreatesTheFoldersAndReportsFailures)
     EXPECT_TRUE(QFileInfo(folderURL).isDir());
 }
 
-TEST(JunkWhitelistFile, WritingThroughALinkKeepsTheLink)
+TEST(JunkWhitelistFile, NeverWrittenThroughALinkAtTheFileOrAtItsFolder)
 {
-    // Configuration folders are often links into a folder kept elsewhere.
+    // The skip list, or the engine's folder holding it, made a link to a
+    // file or folder elsewhere: the edit fails and what is there stays.
     QTemporaryDir dir;
     const QString target = dir.path() + s("/dotfiles/whitelist");
     writeBytes(target, "/a\n");
     const QString url = JunkWhitelist::fileURL(dir.path() + s("/home"));
     QDir().mkpath(QFileInfo(url).absolutePath());
     ASSERT_TRUE(QFile::link(target, url));
-
-    ASSERT_TRUE(JunkWhitelist::write(s("/a\n/b\n"), url));
+    const auto throughFile = JunkWhitelist::write(s("/a\n/b\n"), url);
+    ASSERT_FALSE(throughFile);
+    EXPECT_EQ(throughFile.error().kind, JunkWhitelistError::Kind::write);
     EXPECT_TRUE(QFileInfo(url).isSymLink());
-    EXPECT_EQ(fileBytes(target), QByteArray("/a\n/b\n"));
+
+    const QString folderURL = JunkWhitelist::fileURL(dir.path() + s("/home2"));
+    QDir().mkpath(QFileInfo(QFileInfo(folderURL).absolutePath()).absolutePath());
+    ASSERT_TRUE(QFile::link(dir.path() + s("/dotfiles"), QFileInfo(folderURL).absolutePath()));
+    const auto throughFolder = JunkWhitelist::write(s("/a\n/b\n"), folderURL);
+    ASSERT_FALSE(throughFolder);
+    EXPECT_EQ(throughFolder.error().kind, JunkWhitelistError::Kind::createFolder);
+    EXPECT_EQ(fileBytes(target), QByteArray("/a\n"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "LeftoverTestSupport.h"
 
 #include "leftovers/LeftoverFiles.h"
+#include "support/MountNamespace.h"
 
 #include <atomic>
 
@@ -138,6 +139,22 @@ TEST_F(PathGuardTest, CachedLinkAnswersUntilCleared)
     EXPECT_EQ(refusal(path, {}, true), PathRefusal::outsideExpectedLocation);
     EXPECT_GT(probes.load(), 0);
     LeftoverFiles::setLinkProbeHook({});
+}
+
+TEST_F(PathGuardTest, AProtectedFolderShownThroughABindMountIsRefusedWhereItIs)
+{
+    writeBytes(home("Documents/secret.txt"), "secret");
+    QDir().mkpath(home("Library/Caches/com.vendor.editor"));
+    const QByteArray report = MountNamespace::inChild(
+        [&] { return MountNamespace::bind(home("Documents"), home("Library/Caches/com.vendor.editor")); },
+        [&] {
+            const std::optional<PathRefusal> answer = refusal(home("Library/Caches/com.vendor.editor/secret.txt"));
+            return answer == PathRefusal::protectedItem ? QByteArray()
+                                                        : "answered " + QByteArray::number(answer ? int(*answer) : -1);
+        });
+    if (report == "skip")
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(report, QByteArray());
 }
 
 TEST(PathGuardRules, ComponentMatchesAndCategoryRoots)
