@@ -61,9 +61,11 @@ bool restore(const QString& landing)
 }
 
 // A home whose data folder does not exist yet, and a current folder of its
-// own so that anything landing under ./files would be seen.
+// own so that anything landing under ./files would be seen. It lies directly
+// in /tmp whatever TMPDIR says: a volume mounted below a system folder (as
+// /var/tmp is) gets no Trash of its own.
 struct TrashFixture {
-    QTemporaryDir root;
+    QTemporaryDir root{QStringLiteral("/tmp/larkspan-platform-trash-XXXXXX")};
     QString data;
     QString work;
     QString previousCurrent = QDir::currentPath();

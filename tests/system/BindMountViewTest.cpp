@@ -9,6 +9,7 @@
 #include "system/SpaceMapProtection.h"
 #include "system/SystemJunkDeletionGuard.h"
 
+#include "PathFixtures.h"
 #include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
@@ -35,10 +36,7 @@ QByteArray contentOf(const QString& path)
 // A home below /tmp (the rules protect every other temporary place), whose
 // Documents hold a secret.
 struct ViewTree {
-    QTemporaryDir dir{[]() -> QString {
-        QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
-        return LarkspanRuntime::unitTestFixturesFolder() + "/views-XXXXXX";
-    }()};
+    QTemporaryDir dir{PathFixtures::unitTestFolderTemplate("views")};
     QString root = QDir(dir.path()).canonicalPath();
     QString home = root + "/home/ann";
     QString caches = home + "/Library/Caches";

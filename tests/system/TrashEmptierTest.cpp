@@ -2,6 +2,7 @@
 #include "system/TrashEmptier.h"
 #include "system/TrashEmptyCopy.h"
 
+#include "PathFixtures.h"
 #include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
@@ -58,10 +59,7 @@ struct EmptierTree {
     std::unique_ptr<ScopedEnv> dataHome;
 
     EmptierTree()
-        : dir([]() -> QString {
-              QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
-              return LarkspanRuntime::unitTestFixturesFolder() + "/emptier-XXXXXX";
-          }())
+        : dir(PathFixtures::unitTestFolderTemplate("emptier"))
     {
         LarkspanRuntime::resetForTesting();
         base = QFileInfo(dir.path()).canonicalFilePath();
