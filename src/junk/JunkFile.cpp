@@ -4,9 +4,7 @@
 
 #include <cstdio>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace JunkFile {
 
@@ -28,7 +26,8 @@ Expected<Done, Failure> replace(const QByteArray& bytes, const QString& url)
     const auto written = SafeFileWrite::replaceInOwnFolder(url, bytes);
     if (!written) {
         const bool folder = written.error().stage == SafeFileWrite::Failure::Stage::createFolder;
-        return unexpected(Failure{folder ? Failure::Stage::createFolder : Failure::Stage::write, written.error().detail()});
+        return unexpected(
+            Failure{folder ? Failure::Stage::createFolder : Failure::Stage::write, written.error().detail()});
     }
     return Done{};
 }

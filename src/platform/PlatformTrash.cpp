@@ -1,5 +1,6 @@
 #include "platform/PlatformTrash.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
@@ -27,35 +28,6 @@ namespace PlatformTrash {
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr char kInfoSuffix[] = ".trashinfo";
@@ -85,13 +57,13 @@ struct WalkError {
 
 // Opens the folder named by `parts` from "/", one component at a time,
 // never following a link.
-Expected<Fd, WalkError> walk(const QList<QByteArray>& parts)
+Expected<FileDescriptor, WalkError> walk(const QList<QByteArray>& parts)
 {
-    Fd current(::open("/", kFolderFlags));
+    FileDescriptor current(::open("/", kFolderFlags));
     if (!current.valid())
         return unexpected(WalkError{MoveError::Kind::SystemRefused, errno});
     for (const QByteArray& part : parts) {
-        Fd next(::openat(current.get(), part.constData(), kFolderFlags));
+        FileDescriptor next(::openat(current.get(), part.constData(), kFolderFlags));
         if (!next.valid()) {
             const int error = errno;
             const std::optional<FileIdentity> what = FileIdentities::at(current.get(), part);
@@ -109,11 +81,11 @@ Expected<Fd, WalkError> walk(const QList<QByteArray>& parts)
 // Opens (creating it, mode 0700, when missing) the folder `name` inside
 // `parentFd`, never through a link. With `mustBeOurs`, the folder must be
 // owned by this user and private, as a volume's per-user Trash must be.
-Expected<Fd, int> privateFolder(int parentFd, const QByteArray& name, bool mustBeOurs)
+Expected<FileDescriptor, int> privateFolder(int parentFd, const QByteArray& name, bool mustBeOurs)
 {
     if (::mkdirat(parentFd, name.constData(), 0700) != 0 && errno != EEXIST)
         return unexpected(errno);
-    Fd fd(::openat(parentFd, name.constData(), kFolderFlags));
+    FileDescriptor fd(::openat(parentFd, name.constData(), kFolderFlags));
     if (!fd.valid())
         return unexpected(errno == ENOTDIR || errno == ELOOP ? ENOTDIR : errno);
     if (mustBeOurs) {
@@ -151,8 +123,8 @@ bool makePrivatePath(const QString& path, int* error)
 // One Trash: its files/ and info/ folders open, where it is shown, and the
 // folder that Path= records are relative to (empty: absolute records).
 struct TrashPlace {
-    Fd files;
-    Fd info;
+    FileDescriptor files;
+    FileDescriptor info;
     QString filesPath;
     QByteArray recordBase;
 };
@@ -179,7 +151,7 @@ Expected<TrashPlace, int> homeTrash()
     int error = 0;
     if (!makePrivatePath(info.absolutePath(), &error))
         return unexpected(error);
-    const Fd parent(::open(native(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor parent(::open(native(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid())
         return unexpected(errno);
     auto top = privateFolder(parent.get(), native(info.fileName()), false);
@@ -279,19 +251,6 @@ QByteArray infoRecord(const QByteArray& recordedPath)
         + '\n';
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
 
 // Renames without ever replacing: on a file system that cannot promise that,
 // a file is linked (which never replaces either); folders are renamed only
@@ -492,11 +451,11 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
     // thousand files take seconds.
     const QByteArray draft = ".larkspan-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     {
-        const Fd out(::openat(place->info.get(), draft.constData(),
+        const FileDescriptor out(::openat(place->info.get(), draft.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid())
             return fail(MoveError::Kind::CannotPrepare, errno);
-        if (!writeAll(out.get(), record)) {
+        if (!writeAllTo(out.get(), record)) {
             const int error = errno;
             ::unlinkat(place->info.get(), draft.constData(), 0);
             return fail(MoveError::Kind::CannotPrepare, error);

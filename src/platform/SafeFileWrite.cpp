@@ -1,5 +1,7 @@
 #include "platform/SafeFileWrite.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,33 +20,6 @@ namespace SafeFileWrite {
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 Unexpected<Failure> fail(Failure::Stage stage, const QString& path, int code)
@@ -52,22 +27,6 @@ Unexpected<Failure> fail(Failure::Stage stage, const QString& path, int code)
     return unexpected(Failure{stage, path, code});
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        written += n;
-    }
-    return true;
-}
 
 // Opens (creating it when missing) the folder `name` inside `parentFd`
 // without following a link.
@@ -101,9 +60,9 @@ Expected<Done, Failure> replace(const QString& within, const QString& path, cons
         return fail(Failure::Stage::write, path, EINVAL);
 
     // `within` is the caller's trusted folder, wherever links put it.
-    Fd folder(::open(QFile::encodeName(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(QFile::encodeName(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid() && errno == ENOENT && QDir().mkpath(base))
-        folder = Fd(::open(QFile::encodeName(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder = FileDescriptor(::open(QFile::encodeName(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return fail(Failure::Stage::createFolder, base, errno);
 
@@ -111,7 +70,7 @@ Expected<Done, Failure> replace(const QString& within, const QString& path, cons
     QString walked = base;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         walked = prefix + parts.mid(0, i + 1).join(QLatin1Char('/'));
-        Fd next(openFolder(folder.get(), QFile::encodeName(parts[i])));
+        FileDescriptor next(openFolder(folder.get(), QFile::encodeName(parts[i])));
         if (!next.valid())
             return fail(Failure::Stage::createFolder, walked, errno);
         folder = std::move(next);
@@ -132,11 +91,11 @@ Expected<Done, Failure> replace(const QString& within, const QString& path, cons
     // cannot be a link or someone else's file, and a crash leaves the old
     // file whole.
     QByteArray draft;
-    Fd out;
+    FileDescriptor out;
     for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
         draft = "." + name.left(200) + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36)
             + ".tmp";
-        out = Fd(::openat(folder.get(), draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        out = FileDescriptor(::openat(folder.get(), draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0600));
         if (!out.valid() && errno != EEXIST)
             break;
@@ -147,9 +106,9 @@ Expected<Done, Failure> replace(const QString& within, const QString& path, cons
         ::unlinkat(folder.get(), draft.constData(), 0);
         return fail(Failure::Stage::write, target, code);
     };
-    if (!writeAll(out.get(), bytes) || ::fchmod(out.get(), finalMode) != 0 || ::fsync(out.get()) != 0)
+    if (!writeAllTo(out.get(), bytes) || ::fchmod(out.get(), finalMode) != 0 || ::fsync(out.get()) != 0)
         return dropDraft(errno);
-    out = Fd();
+    out = FileDescriptor();
     // A rename never follows a link at the target: what stands there is
     // replaced itself, and a folder swapped in refuses.
     if (::renameat(folder.get(), draft.constData(), folder.get(), name.constData()) != 0)

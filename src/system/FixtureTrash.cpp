@@ -1,6 +1,7 @@
 #include "system/FixtureTrash.h"
 
 #include "junk/rules/SystemJunkClassifier.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
 #include "platform/PlatformTrash.h"
 #include "system/SpaceMapProtection.h"
@@ -20,25 +21,6 @@
 namespace FixtureTrash {
 
 namespace {
-
-// Closes a descriptor on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(-1); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 int openFolder(int at, const QByteArray& name, bool followLinks)
 {
@@ -106,10 +88,10 @@ Expected<QString, MoveError> moveChecked(const QString& path, const QString& nor
 
     // The fixture folder itself may lie below a link (/tmp on a Mac); below
     // it, every folder is opened without following links.
-    Descriptor folder(openFolder(AT_FDCWD, QFile::encodeName(fixturePath), true));
+    FileDescriptor folder(openFolder(AT_FDCWD, QFile::encodeName(fixturePath), true));
     if (folder.get() < 0)
         return unexpected(fileSystemError(path, errno));
-    Descriptor trash(openFolder(folder.get(), QByteArrayLiteral(".Trash"), false));
+    FileDescriptor trash(openFolder(folder.get(), QByteArrayLiteral(".Trash"), false));
     if (trash.get() < 0)
         return unexpected(fileSystemError(path, errno));
 

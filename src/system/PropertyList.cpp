@@ -3,9 +3,7 @@
 #include "platform/SafeFileWrite.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimeZone>
 
 #include <plist/plist.h>

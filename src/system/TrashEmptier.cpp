@@ -1,5 +1,6 @@
 #include "system/TrashEmptier.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
 #include "platform/NameBytes.h"
 #include "platform/PlatformTrash.h"
@@ -25,35 +26,6 @@
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 int injected(const TrashFaults& faults, TrashFileOp op, const QString& path)
 {
@@ -116,7 +88,7 @@ std::int64_t sizeAt(int parentFd, const QByteArray& name, const QString& path, c
     std::int64_t total = st->size;
     if (!st->isFolder() || root.mountDiffers(*st) || injected(faults, TrashFileOp::list, path) != 0)
         return total;
-    const Fd fd(openFolderAt(parentFd, name, *st));
+    const FileDescriptor fd(openFolderAt(parentFd, name, *st));
     QList<QByteArray> names;
     if (!fd.valid() || !listNames(fd.get(), &names))
         return total;
@@ -160,7 +132,7 @@ struct Removal {
             if (const int fault = injected(faults, TrashFileOp::list, path)) {
                 fail(fault, path);
             } else {
-                const Fd fd(openFolderAt(parentFd, name, st));
+                const FileDescriptor fd(openFolderAt(parentFd, name, st));
                 QList<QByteArray> names;
                 if (!fd.valid() || !listNames(fd.get(), &names))
                     fail(errno, path);
@@ -186,10 +158,10 @@ void removeInfoRecord(int rootFd, const QString& rootPath, const QByteArray& nam
 {
     if (QFileInfo(rootPath).fileName() != QLatin1String("files"))
         return;
-    const Fd top(::openat(rootFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor top(::openat(rootFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid())
         return;
-    const Fd info(::openat(top.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor info(::openat(top.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!info.valid())
         return;
     const QByteArray record = name + ".trashinfo";
@@ -200,7 +172,7 @@ void removeInfoRecord(int rootFd, const QString& rootPath, const QByteArray& nam
 
 bool hasLockFlags(const QString& path)
 {
-    const Fd fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid())
         return false;
     int flags = 0;
@@ -226,9 +198,9 @@ bool isInside(const QString& path, const QString& folder)
 struct OpenedRoot {
     enum class Problem { none, link, missing, unreadable };
     Problem problem = Problem::none;
-    Fd fd;        // the root, open for listing
-    QString path; // the root with the folders above it resolved
-    QString link; // with `link`: the link that was met
+    FileDescriptor fd; // the root, open for listing
+    QString path;      // the root with the folders above it resolved
+    QString link;      // with `link`: the link that was met
 };
 
 // Opens a Trash root: the folder above it as the system resolves it (the
@@ -258,15 +230,17 @@ OpenedRoot openRoot(const QString& root)
         return opened;
     }
     QString walked = QFile::decodeName(QByteArray(buffer));
-    Fd current(FileIdentities::openFolderWithoutLinks(QByteArray(buffer), O_PATH));
-    for (const QString& name : below) {
+    FileDescriptor current(FileIdentities::openFolderWithoutLinks(QByteArray(buffer), O_PATH));
+    for (qsizetype i = 0; i < below.size(); ++i) {
         if (!current.valid()) {
             opened.problem = OpenedRoot::Problem::unreadable;
             return opened;
         }
-        walked = (walked == QLatin1String("/") ? QString() : walked) + QLatin1Char('/') + name;
-        const QByteArray raw = native(name);
-        Fd next(::openat(current.get(), raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        walked = (walked == QLatin1String("/") ? QString() : walked) + QLatin1Char('/') + below[i];
+        const QByteArray raw = native(below[i]);
+        // Only the root itself is opened for listing.
+        const int access = i + 1 == below.size() ? O_RDONLY : O_PATH;
+        FileDescriptor next(::openat(current.get(), raw.constData(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid()) {
             const int error = errno;
             const std::optional<FileIdentity> what = FileIdentities::at(current.get(), raw);
@@ -478,7 +452,7 @@ std::int64_t byteCount(const QString& path, const TrashFaults& faults)
     if (::lstat(native(path).constData(), &st) != 0)
         return 0;
     const QFileInfo info(QDir::cleanPath(path));
-    const Fd parent(::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor parent(::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const std::optional<FileIdentity> folder = parent.valid() ? FileIdentities::at(parent.get(), {}) : std::nullopt;
     if (!folder)
         return st.st_size;
@@ -506,7 +480,7 @@ TrashInventory inventory(const QString& root, const TrashFaults& faults)
     const QString rootPath = opened.path;
     result.root = rootPath;
     QList<QByteArray> names;
-    const Fd fd(std::move(opened.fd));
+    const FileDescriptor fd(std::move(opened.fd));
     const std::optional<FileIdentity> identity = fd.valid() ? FileIdentities::at(fd.get(), {}) : std::nullopt;
     if (injected(faults, TrashFileOp::list, rootPath) != 0 || !identity || !listNames(fd.get(), &names)) {
         result.unreadable = true;
@@ -557,7 +531,7 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
     OpenedRoot userRoot = openRoot(defaultRoot());
     if (userRoot.problem != OpenedRoot::Problem::none || userRoot.path != inventory.root || !inventory.rootIdentity)
         return refuseAll();
-    const Fd rootFd(std::move(userRoot.fd));
+    const FileDescriptor rootFd(std::move(userRoot.fd));
     const std::optional<FileIdentity> rootIdentity =
         rootFd.valid() ? FileIdentities::at(rootFd.get(), {}) : std::nullopt;
     if (!rootIdentity || !rootIdentity->sameItem(*inventory.rootIdentity))
