@@ -142,7 +142,7 @@ int main(int argc, char* argv[])
     identity.relatedBundleIDs = {QStringLiteral("com.bench.editor.helper")};
 
     // Warm the file system caches for both contenders.
-    QList<AppLeftovers::LeftoverItem> items = AppLeftovers::relatedItems(identity, home, false);
+    QList<AppLeftovers::LeftoverItem> items = AppLeftovers::relatedItems(identity, home, false, {identity});
     QStringList paths;
     double bytes = 0;
     for (const auto& item : items) {
@@ -156,7 +156,7 @@ int main(int argc, char* argv[])
 
     const double findMs = bestOf(5, [&] {
         AppLeftovers::clearEscapeAnswers();
-        items = AppLeftovers::relatedItems(identity, home, false);
+        items = AppLeftovers::relatedItems(identity, home, false, {identity});
     });
     const double duMs = bestOf(5, [&] { duResult = ChildProcess::run(du); });
 
