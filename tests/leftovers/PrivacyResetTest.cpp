@@ -1,5 +1,6 @@
 #include "leftovers/PrivacyReset.h"
 #include "leftovers/PrivacyResetHistory.h"
+#include "platform/Graphemes.h"
 #include "platform/ProgramIdentity.h"
 #include "support/TestEnvironment.h"
 #include "system/PropertyList.h"
@@ -125,14 +126,27 @@ TEST(PrivacyResetTest, NamesSummariesAndMessages)
         QString summary;
     };
     const QString line200(200, QLatin1Char('e'));
+    const QString e158(158, QLatin1Char('e'));
+    const QString face = s("\U0001F600"); // two UTF-16 units
+    QString faces160;
+    for (int i = 0; i < 160; ++i)
+        faces160 += face;
+    // Characters count as the reader sees them: a cut never splits a
+    // surrogate pair nor parts a letter from its accent.
     for (const SummaryCase& c : QList<SummaryCase>{
              {"", ""},
              {"\n\n  first line  \nsecond", "first line"},
              {"\r\nonly", "only"},
              {QString(160, QLatin1Char('x')), QString(160, QLatin1Char('x'))},
-             {line200, QString(159, QLatin1Char('e')) + QChar(0x2026)}}) {
-        EXPECT_EQ(stderrSummary(c.error), c.summary);
-        EXPECT_LE(stderrSummary(c.error).size(), 160);
+             {line200, QString(159, QLatin1Char('e')) + QChar(0x2026)},
+             {e158 + face + QString(50, QLatin1Char('f')), e158 + face + QChar(0x2026)},
+             {e158 + s("e\u0301") + QString(50, QLatin1Char('f')), e158 + s("e\u0301") + QChar(0x2026)},
+             {faces160, faces160},
+             {faces160 + s("x"), faces160.left(318) + QChar(0x2026)}}) {
+        const QString summary = stderrSummary(c.error);
+        EXPECT_EQ(summary, c.summary) << c.error.size();
+        EXPECT_LE(Graphemes::count(summary), 160);
+        EXPECT_EQ(QString::fromUtf8(summary.toUtf8()), summary) << "a lone surrogate";
     }
 
     EXPECT_EQ(confirmationText(s("Example")),
