@@ -4,13 +4,11 @@
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
 #include "platform/PlatformTrash.h"
+#include "system/PropertyList.h"
 
 #include <QFile>
 
-#include <plist/plist.h>
-
 #include <climits>
-#include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -286,27 +284,11 @@ QString runningProgramKey()
 
 std::optional<QString> bundleIdentifierOf(const QString& bundlePath)
 {
-    QFile file(bundlePath + QStringLiteral("/Contents/Info.plist"));
-    if (!file.open(QIODevice::ReadOnly))
+    const QVariant info = PropertyList::readFile(bundlePath + QStringLiteral("/Contents/Info.plist"));
+    const QVariant identifier = info.toMap().value(QStringLiteral("CFBundleIdentifier"));
+    if (identifier.typeId() != QMetaType::QString)
         return std::nullopt;
-    const QByteArray data = file.read(4 * 1024 * 1024);
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
-    if (!root)
-        return std::nullopt;
-    std::optional<QString> identifier;
-    if (plist_get_node_type(root) == PLIST_DICT) {
-        plist_t node = plist_dict_get_item(root, "CFBundleIdentifier");
-        if (node && plist_get_node_type(node) == PLIST_STRING) {
-            char* value = nullptr;
-            plist_get_string_val(node, &value);
-            if (value)
-                identifier = QString::fromUtf8(value);
-            std::free(value);
-        }
-    }
-    plist_free(root);
-    return identifier;
+    return identifier.toString();
 }
 
 bool isOwnApp(const QString& path, const QString& homeKey)
