@@ -193,12 +193,12 @@ double directoryAllocatedSize(const QString& path)
 {
     if (const std::optional<qint64> bytes = DirectorySize::allocatedBytes(path, true))
         return static_cast<double>(*bytes);
-    // The walk starts at no link: the folder a link leads to is walked from
-    // its own path. Links inside are neither counted nor descended, and names
-    // below are entered by their bytes (a walk by decoded text would miss
-    // those that are not UTF-8).
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(QFile::encodeName(path).constData(), nullptr),
-                                                                &std::free);
+    // The walk never starts at a link: the folder a link leads to is walked
+    // from its own path. Links inside are neither counted nor descended, and
+    // names below are entered by their bytes (a walk by decoded text would
+    // miss those that are not UTF-8).
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(QFile::encodeName(path).constData(), nullptr), &std::free);
     if (!resolved)
         return 0;
     return static_cast<double>(DirectorySize::allocatedBytes(QByteArray(resolved.get()), true).value_or(0));

@@ -11,12 +11,12 @@
 
 // The storage of one scan: a compact, append-only table of fixed-size records
 // in chunks that never move, names as listed (their bytes, UTF-8 or not) in
-// one byte arena, and a small
-// state per folder. No path is stored: a path is built from the parent chain
-// when asked. The scanning thread is the only writer; `view()` hands out
-// immutable views that share every chunk written so far (a folder's totals
-// are copied on the writer's next change to them, chunk by chunk), so a view
-// stays valid and unchanged while the scan goes on and after it ends.
+// one byte arena, and a small state per folder. No path is stored: a path is
+// built from the parent chain when asked. The scanning thread is the only
+// writer; `view()` hands out immutable views that share every chunk written
+// so far (a folder's totals are copied on the writer's next change to them,
+// chunk by chunk), so a view stays valid and unchanged while the scan goes on
+// and after it ends.
 //
 // Record 0 is the scan root and folder 0 its folder state. The entries of one
 // listing are appended together, so a folder's children are one run of
