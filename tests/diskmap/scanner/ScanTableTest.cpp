@@ -146,7 +146,8 @@ TEST(ScanTableTest, NamesKeepTheirBytesForPathsAndAreShownWithReplacementCharact
     const SpaceMapNode folder = root.child(2);
     EXPECT_EQ(folder.name(), QChar(0xFEFF) + QStringLiteral("bom"));
     EXPECT_EQ(folder.child(0).nativePath(), QByteArray("/r/\xef\xbb\xbf" "bom/caf\xe9"));
-    EXPECT_EQ(folder.child(0).path(), QStringLiteral("/r/") + QChar(0xFEFF) + QStringLiteral("bom/caf") + QChar(0xFFFD));
+    EXPECT_EQ(folder.child(0).path(),
+              QStringLiteral("/r/") + QChar(0xFEFF) + QStringLiteral("bom/caf") + QChar(0xFFFD));
 
     // Owned copies keep the bytes; a node built from text alone takes its path's.
     EXPECT_EQ(SpaceMapNode(fe.fields()).nativePath(), fe.nativePath());
