@@ -15,17 +15,46 @@ Window {
     // Opens the main window; none in tests that load the panel alone.
     property QtObject windows: null
 
+    // Room around the panel for its shadow: the window itself is clear there.
+    readonly property int shadowMargin: 18
+
     flags: Qt.Popup | Qt.FramelessWindowHint
-    width: 296
-    height: content.implicitHeight + 2 * 14
-    color: D.Palette.card
+    width: 296 + 2 * shadowMargin
+    height: content.implicitHeight + 2 * 14 + 2 * shadowMargin
+    color: "transparent"
     onActiveChanged: if (!active) close()
+
+    // The panel's frame: rounded, with a hairline and a soft shadow, so it
+    // stands apart from a window of the same colour behind it.
+    D.SoftShadow {
+        anchors.fill: frame
+        anchors.margins: -blur
+        cornerRadius: frame.radius
+        blur: panel.shadowMargin
+        offsetY: 4
+        color: Qt.rgba(0, 0, 0, D.Palette.dark ? 0.5 : 0.22)
+    }
+    Rectangle {
+        anchors.fill: frame
+        radius: frame.radius
+        color: D.Palette.windowBG
+    }
+    Rectangle {
+        id: frame
+        objectName: "panelFrame"
+        anchors.fill: parent
+        anchors.margins: panel.shadowMargin
+        radius: 12
+        color: D.Palette.card
+        border.width: 1
+        border.color: D.Palette.stroke
+    }
 
     HUDContent {
         id: content
         objectName: "hudContent"
-        x: 14
-        y: 14
+        x: panel.shadowMargin + 14
+        y: panel.shadowMargin + 14
         status: panel.app.storeFor("status")
         clean: panel.app.storeFor("clean")
         storageHealth: panel.app.storeFor("driveHealth")
