@@ -16,7 +16,7 @@ Window {
     property QtObject windows: null
 
     // Room around the panel for its shadow: the window itself is clear there.
-    readonly property int shadowMargin: 18
+    readonly property int shadowMargin: 20
 
     flags: Qt.Popup | Qt.FramelessWindowHint
     width: 296 + 2 * shadowMargin
@@ -26,28 +26,13 @@ Window {
 
     // The panel's frame: rounded, with a hairline and a soft shadow, so it
     // stands apart from a window of the same colour behind it.
-    D.SoftShadow {
-        anchors.fill: frame
-        anchors.margins: -blur
-        cornerRadius: frame.radius
-        blur: panel.shadowMargin
-        offsetY: 4
-        color: Qt.rgba(0, 0, 0, D.Palette.dark ? 0.5 : 0.22)
-    }
-    Rectangle {
-        anchors.fill: frame
-        radius: frame.radius
-        color: D.Palette.windowBG
-    }
-    Rectangle {
+    D.PopupSurface {
         id: frame
         objectName: "panelFrame"
         anchors.fill: parent
         anchors.margins: panel.shadowMargin
         radius: 12
-        color: D.Palette.card
-        border.width: 1
-        border.color: D.Palette.stroke
+        shadowBlur: 14
     }
 
     HUDContent {

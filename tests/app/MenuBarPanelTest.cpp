@@ -140,7 +140,9 @@ TEST(MenuBarPanelTest, ThePanelIsFramedInBothAppearances)
         QQuickItem* frame = findItem(window->contentItem(), s("panelFrame"));
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->property("radius").toReal(), 12);
-        EXPECT_EQ(frame->property("border").value<QObject*>()->property("width").toReal(), 1);
+        QQuickItem* surface = findItem(frame, s("popupSurface"));
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->property("border").value<QObject*>()->property("width").toReal(), 1);
         const int margin = harness.root()->property("shadowMargin").toInt();
         EXPECT_GT(margin, 0);
         EXPECT_EQ(frame->x(), margin);

@@ -217,8 +217,9 @@ TEST_F(CleanViewTest, Renders)
         };
 
         FixtureHome f;
+        QString mail;
         for (const char* name : {"com.example.browser", "com.example.editor", "com.example.mail"})
-            f.cache(s(name), 300'000);
+            mail = f.cache(s(name), 300'000);
         f.file(s("Library/Logs/ExampleApp/app.log"), 40'000);
         f.file(s(".Trash/old-draft.txt"), 2'500'000);
         f.file(s(".Trash/screenshot.png"), 800'000);
@@ -277,6 +278,16 @@ TEST_F(CleanViewTest, Renders)
         EXPECT_EQ(harness.property(s("dryRunHelp"), "text").toString(), model->property("dryRunHelp").toString());
         render(harness, s("ready"));
         QTest::mouseMove(harness.window(), QPoint(5, 890));
+        // A row's context menu, on the card colour with its whole labels.
+        QQuickItem* row = item(harness, s("itemRow:") + mail);
+        ASSERT_TRUE(row);
+        QObject* menu = row->findChild<QObject*>(s("itemMenu"));
+        ASSERT_TRUE(menu);
+        click(harness, row, Qt::RightButton);
+        ASSERT_TRUE(awaitUntil([&] { return menu->property("opened").toBool(); }));
+        render(harness, s("menu"));
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        ASSERT_TRUE(awaitUntil([&] { return !menu->property("visible").toBool(); }));
 
         // Working: the second move, held.
         gateMove = true;
