@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include <sys/stat.h>
+#include <time.h>
 
 namespace TestEnvironment {
 
@@ -87,6 +88,30 @@ ScopedEnv::~ScopedEnv()
         qputenv(m_name.constData(), m_previous);
     else
         qunsetenv(m_name.constData());
+}
+
+ScopedTimeZone::ScopedTimeZone(const QByteArray& zone)
+{
+    m_zone.emplace("TZ", zone);
+    ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    m_zone.reset();
+    ::tzset();
+}
+
+QList<ClockChange> clockChanges()
+{
+    const auto utc = [](int year, int month, int day, int hour, int minute) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    return {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", utc(2025, 3, 30, 2, 30)},             // central Europe
+        {"EST5EDT,M3.2.0,M11.1.0", utc(2025, 3, 9, 2, 30)},                  // eastern North America
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", utc(2025, 10, 5, 2, 15)},   // a half-hour change
+    };
 }
 
 bool writeFile(const QString& path, qint64 bytes)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QList>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -60,6 +62,29 @@ private:
     QByteArray m_previous;
     bool m_hadPrevious = false;
 };
+
+// Sets the process's local time zone (TZ, then tzset) for the life of the
+// object, then restores it. POSIX rule strings ("CET-1CEST,M3.5.0,M10.5.0/3")
+// need no time-zone database, so a test that uses them holds on any machine.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const QByteArray& zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<ScopedEnv> m_zone;
+};
+
+// Zones whose clocks change, as POSIX rules, each with a time in UTC whose
+// digits name a local time that the zone's clock skips (the hour lost in
+// spring): a UTC text read through local time fails or moves there.
+struct ClockChange {
+    const char* zone;
+    QDateTime skipped;
+};
+QList<ClockChange> clockChanges();
 
 // Runs the event loop until the condition holds; false once `milliseconds`
 // have passed. The default limit leaves room for a sanitized build on a
