@@ -105,6 +105,75 @@ TEST_F(HealthReadRunnerTest, UnitTestsWithoutAFixtureHomeAreUnavailableAtOnce)
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+// Where the disk utility is missing, its answers come from the block-device
+// lister's listing and the SMART tool's verdicts; a listing that cannot be
+// read is a failed reading, never "no drives".
+TEST_F(HealthReadRunnerTest, InventoryAnswersFromACapturedListing)
+{
+    QTemporaryDir block;
+    for (const auto& [device, number] : {std::pair{"nvme0n1", "1\n"}, {"sda", "7\n"}}) {
+        ASSERT_TRUE(QDir().mkpath(block.filePath(QLatin1String(device))));
+        QFile file(block.filePath(QLatin1String(device) + QStringLiteral("/diskseq")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(number);
+    }
+    const QByteArray listing = R"({"blockdevices": [
+        {"name": "nvme0n1", "type": "disk", "model": "SAMSUNG MZVL21T0", "tran": "nvme", "size": 1024209543168, "rm": false},
+        {"name": "sda", "type": "disk", "model": "Portable SSD", "tran": "usb", "size": 1000204886016, "rm": false}]})";
+    using V = DiskInventory::SmartVerdict;
+    QStringList asked;
+    V verdict = V::none;
+    const auto smart = [&](const QString& device) {
+        asked.append(device);
+        return verdict;
+    };
+    const auto answer = [&](const DiskutilQuery& query, const QByteArray& output = {}) {
+        return HealthReadRunner::inventoryAnswer(query, output.isNull() ? listing : output, smart, block.path());
+    };
+
+    const auto list = answer(DiskutilQuery::listPhysical());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(PropertyList::parse(*list).toMap().value(QStringLiteral("WholeDisks")).toStringList(),
+              (QStringList{QStringLiteral("disk1"), QStringLiteral("disk7")}));
+    EXPECT_TRUE(asked.isEmpty());
+
+    const struct {
+        V verdict;
+        const char* status;
+        const char* unavailable;
+    } verdicts[] = {
+        {V::passed, "Verified", nullptr},
+        {V::failing, "Failing", nullptr},
+        {V::needsPrivileges, nullptr, "needsPrivileges"},
+        {V::asleep, nullptr, "asleep"},
+        {V::none, nullptr, nullptr},
+    };
+    for (const auto& c : verdicts) {
+        verdict = c.verdict;
+        const auto info = answer(DiskutilQuery::info(QStringLiteral("disk7")));
+        ASSERT_TRUE(info);
+        const QVariantMap map = PropertyList::parse(*info).toMap();
+        EXPECT_EQ(map.value(QStringLiteral("MediaName")), QStringLiteral("Portable SSD"));
+        EXPECT_EQ(map.value(QStringLiteral("BusProtocol")), QStringLiteral("USB"));
+        EXPECT_EQ(map.value(QStringLiteral("TotalSize")).toLongLong(), 1000204886016);
+        EXPECT_EQ(map.value(QStringLiteral("Internal")), false);
+        EXPECT_EQ(map.value(QStringLiteral("SMARTStatus")).toString(), QString::fromUtf8(c.status));
+        EXPECT_EQ(map.value(HealthReadRunner::smartUnavailableKey()).toString(), QString::fromUtf8(c.unavailable));
+    }
+    EXPECT_EQ(asked.size(), 5);
+    EXPECT_EQ(asked.first(), QStringLiteral("sda"));
+    EXPECT_EQ(kindOf(answer(DiskutilQuery::info(QStringLiteral("disk2")))), Kind::Exited);
+
+    for (const QByteArray& garbage : {QByteArray(""), QByteArray("lsblk: unknown column"), QByteArray("[]"),
+                                      QByteArray(R"({"blockdevices": "none"})"), listing.left(80)}) {
+        const auto failed = answer(DiskutilQuery::listPhysical(), garbage);
+        ASSERT_FALSE(failed) << garbage.constData();
+        EXPECT_EQ(failed.error().kind, Kind::Unreadable);
+        EXPECT_EQ(failed.error().description(), QStringLiteral("The drive list could not be read."));
+        EXPECT_EQ(kindOf(answer(DiskutilQuery::info(QStringLiteral("disk7")), garbage)), Kind::Unreadable);
+    }
+}
+
 class HealthReadRunnerRealTest : public HealthReadRunnerTest {
 protected:
     ScopedEnv real{"LARKSPAN_UNIT_TESTS", nullptr};
