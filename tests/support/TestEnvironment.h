@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -86,12 +88,20 @@ struct ClockChange {
 };
 QList<ClockChange> clockChanges();
 
+// The one limit of every wait in a test for something to happen (an answer
+// landing, a child ending, a file appearing, a window showing): 30 seconds,
+// room for a sanitized build on a loaded machine, times
+// LARKSPAN_TEST_TIMEOUT_SCALE when that is a positive number (a slow machine
+// sets 3; the variable is read once). A wait that ends in time costs nothing,
+// so no test waits for an outcome with a shorter limit of its own.
+std::chrono::milliseconds patience();
+inline int patienceMs() { return int(patience().count()); }
+
 // Runs the event loop until the condition holds; false once `milliseconds`
-// have passed. The default limit leaves room for a sanitized build on a
-// loaded machine; a short limit with a condition that never holds is a pause
-// in which queued work has its chance.
+// have passed (by default the shared patience()). A short limit with a
+// condition that never holds is a pause in which queued work has its chance.
 template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds = 30000)
+bool waitUntil(Condition condition, int milliseconds = patienceMs())
 {
     QElapsedTimer timer;
     timer.start();
@@ -102,6 +112,24 @@ bool waitUntil(Condition condition, int milliseconds = 30000)
     }
     return true;
 }
+
+// Holds every thread of the global pool for the life of the object, as long
+// computations can: work that waits on a child process must still run then,
+// on the process-wait pool. Throws nothing; `held()` says whether every
+// thread was taken within patience().
+class GlobalPoolHeld {
+public:
+    GlobalPoolHeld();
+    ~GlobalPoolHeld();
+    GlobalPoolHeld(const GlobalPoolHeld&) = delete;
+    GlobalPoolHeld& operator=(const GlobalPoolHeld&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    struct Gate;
+    std::unique_ptr<Gate> m_gate;
+    bool m_held = false;
+};
 
 // Runs `work` on a thread of its own and returns what it returns. Tests run
 // on the GUI thread, where calls that wait on a child process are refused.
