@@ -1,4 +1,5 @@
 #include "design/AppearanceSource.h"
+#include "support/TestEnvironment.h"
 #include "design/ColorToken.h"
 #include "health/DriveHealthScreenModel.h"
 #include "health/HealthNavigation.h"
@@ -78,7 +79,7 @@ void click(QmlHarness& harness, const QString& name)
 }
 
 template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 3000)
+bool waitFor(Condition condition, int milliseconds = TestEnvironment::patienceMs())
 {
     QElapsedTimer clock;
     clock.start();

@@ -1,4 +1,5 @@
 #include "platform/ChildProcess.h"
+#include "support/TestEnvironment.h"
 #include "platform/DefaultApplication.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/SystemMonitor.h"
@@ -33,7 +34,7 @@ QString script(const QTemporaryDir& dir, const QString& name, const QByteArray& 
 // Waits, without sleeping blindly, until a file the child writes is complete.
 QByteArray waitForFile(const QString& path)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(TestEnvironment::patience());
     while (!deadline.hasExpired()) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {

@@ -131,6 +131,21 @@ private:
     bool m_held = false;
 };
 
+// Checks the condition every few milliseconds without running the event loop
+// (on threads without one, or where queued work must wait); false once
+// patience() has passed.
+template <typename Condition>
+bool pollUntil(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience();
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Runs `work` on a thread of its own and returns what it returns. Tests run
 // on the GUI thread, where calls that wait on a child process are refused.
 template <typename Work>
