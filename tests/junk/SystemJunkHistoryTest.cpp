@@ -212,7 +212,8 @@ TEST_F(SystemJunkHistoryTest, NeverWrittenThroughALinkAtTheFileOrAtItsFolder)
     ASSERT_TRUE(QFile::link(protectedFolder + s("/empty.conf"), url()));
     const auto throughFile = appendOffGui(entryNumber(1), url());
     ASSERT_FALSE(throughFile);
-    EXPECT_EQ(throughFile.error().kind, Kind::write);
+    // The read before the write already refuses a link at the file.
+    EXPECT_EQ(throughFile.error().kind, Kind::unreadable);
     EXPECT_TRUE(QFileInfo(url()).isSymLink());
 
     const QString other = SystemJunkHistory::fileURL(dir.path() + s("/other"));
