@@ -4,7 +4,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
-#include "platform/NameBytes.h"
+#include "platform/FileNameText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -514,7 +514,7 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
             dropRecord();
             return fail(MoveError::Kind::ChangedDuringMove);
         }
-        return QString(place->filesPath + QLatin1Char('/') + NameBytes::text(landed));
+        return QString(place->filesPath + QLatin1Char('/') + FileNameText::shown(landed));
     }
     dropDraft();
     return fail(MoveError::Kind::SystemRefused, EEXIST);

@@ -2,7 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
-#include "platform/NameBytes.h"
+#include "platform/FileNameText.h"
 #include "platform/PlatformTrash.h"
 #include "system/LarkspanRuntime.h"
 
@@ -93,7 +93,7 @@ std::int64_t sizeAt(int parentFd, const QByteArray& name, const QString& path, c
     if (!fd.valid() || !listNames(fd.get(), &names))
         return total;
     for (const QByteArray& child : names)
-        total += sizeAt(fd.get(), child, path + QLatin1Char('/') + NameBytes::text(child), root, faults);
+        total += sizeAt(fd.get(), child, path + QLatin1Char('/') + FileNameText::shown(child), root, faults);
     return total;
 }
 
@@ -138,7 +138,7 @@ struct Removal {
                     fail(errno, path);
                 else
                     for (const QByteArray& child : names)
-                        remove(fd.get(), child, path + QLatin1Char('/') + NameBytes::text(child), root);
+                        remove(fd.get(), child, path + QLatin1Char('/') + FileNameText::shown(child), root);
             }
         }
         if (const int fault = injected(faults, TrashFileOp::remove, path)) {
@@ -285,7 +285,7 @@ bool escapesAt(int rootFd, const QString& rootPath, const QByteArray& name)
     if (length <= 0 || length >= raw.size())
         return true;
     raw.truncate(length);
-    const QString text = NameBytes::text(raw);
+    const QString text = FileNameText::shown(raw);
     const QString target = text.startsWith(QLatin1Char('/')) ? text : rootPath + QLatin1Char('/') + text;
     return !isInside(resolved(target), rootPath);
 }
@@ -375,7 +375,7 @@ Expected<TrashRemoved, TrashLeave> ProductionTrashDeleter::deleteEntry(const Tra
     // Only a single name directly inside the root the deleter holds, named
     // by the path it was given, and no link leading out of it.
     const QByteArray name = nativeNameOf(item);
-    if (!isSingleName(name) || QDir::cleanPath(path) != m_rootPath + QLatin1Char('/') + NameBytes::text(name)
+    if (!isSingleName(name) || QDir::cleanPath(path) != m_rootPath + QLatin1Char('/') + FileNameText::shown(name)
         || escapesAt(m_rootFd, m_rootPath, name))
         return unexpected(guard);
 
@@ -425,7 +425,7 @@ bool escapedSymlink(const QString& path, const QString& resolvedRootPath)
     if (length <= 0 || length >= raw.size())
         return true;
     raw.truncate(length);
-    const QString text = NameBytes::text(raw);
+    const QString text = FileNameText::shown(raw);
     const QString target = text.startsWith(QLatin1Char('/'))
         ? text
         : QFileInfo(path).absolutePath() + QLatin1Char('/') + text;
@@ -491,7 +491,7 @@ TrashInventory inventory(const QString& root, const TrashFaults& faults)
     // replacement characters but deleted by its own bytes.
     QList<QPair<QString, QByteArray>> entries;
     for (const QByteArray& name : names)
-        entries.append({NameBytes::text(name), name});
+        entries.append({FileNameText::shown(name), name});
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, raw] : entries) {
@@ -551,7 +551,7 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
             continue;
         }
         const QByteArray name = nativeNameOf(item);
-        if (!isSingleName(name) || item.path != inventory.root + QLatin1Char('/') + NameBytes::text(name)
+        if (!isSingleName(name) || item.path != inventory.root + QLatin1Char('/') + FileNameText::shown(name)
             || escapesAt(rootFd.get(), inventory.root, name)) {
             result.left << TrashLeft{item.name, TrashLeaveReason::refusedByGuard, item.path, item.bytes};
             continue;
