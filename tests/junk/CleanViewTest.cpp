@@ -163,6 +163,8 @@ TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
 
     // Empty the Trash, confirmed on its own sheet.
     ASSERT_TRUE(awaitUntil([&] { return store.trashCount() == 3; }));
+    // The busy panel of the clean stays up a moment after it ends, taking clicks.
+    ASSERT_TRUE(awaitUntil([&] { return !harness.property("busyPresence", "shown").toBool(); }));
     harness.settle(30);
     click(harness, item(harness, s("empty-trash")));
     ASSERT_TRUE(awaitUntil([&] { return presenter.activeSheet() != nullptr; }));
