@@ -202,6 +202,8 @@ TEST(WindowDirectorTest, HelpMenuListsItsTopicsInOrder)
     for (qsizetype i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i].toMap().value(QStringLiteral("topic")).toString(), expected[i]) << i;
     EXPECT_EQ(items[5].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Cleanup engine licence (GPL-3.0)"));
+    // A menu text keeps its ampersand: escaped, it marks no letter.
+    EXPECT_EQ(items[1].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Safety && Undo"));
     EXPECT_EQ(text.helpItem(), QStringLiteral("Larkspan Help"));
 }
 
