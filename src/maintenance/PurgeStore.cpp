@@ -80,12 +80,12 @@ QFuture<void> PurgeStore::rescan()
     return afterwards(this, QtConcurrent::run([scan] { return scan(); }), [this, generation](const Scan& result) {
         if (generation != m_scanGeneration)
             return;
-        apply(result);
+        publish(result);
         setPhase(LoadPhase(LoadPhase::Ready{}));
     });
 }
 
-void PurgeStore::apply(Scan scan)
+void PurgeStore::publish(Scan scan)
 {
     const double before = totalBytes();
     m_model->replaceRows([&] { m_artifacts = std::move(scan.rows); });

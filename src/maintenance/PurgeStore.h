@@ -81,6 +81,9 @@ public:
     // scans again. Nothing happens with nothing ticked or while busy.
     QFuture<void> trashSelected();
     void reveal(const QStringList& paths) const;
+    // Shows a scan's rows and roots, each row with its own tick (what a
+    // finished scan does; the shell's tests show rows this way).
+    void publish(Scan scan);
 
 Q_SIGNALS:
     void phaseChanged();
@@ -91,7 +94,6 @@ Q_SIGNALS:
 
 private:
     void setPhase(const LoadPhase& phase);
-    void apply(Scan scan);
 
     System m_system;
     QList<ProjectArtifact> m_artifacts;

@@ -1,3 +1,4 @@
+#include "PurgeFakes.h"
 #include "maintenance/PurgeStore.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
 #include "design/formats/ByteFormat.h"
@@ -18,46 +19,8 @@ namespace {
 
 using TestEnvironment::waitUntil;
 
-ProjectArtifact row(const QString& project, const QStringList& folders, double bytesEach, bool ticked)
-{
-    QList<ArtifactScanner::Measurement> entries;
-    for (const QString& folder : folders)
-        entries.append({project, QFileInfo(folder).fileName(), folder, bytesEach, std::nullopt});
-    ProjectArtifact r = ArtifactScanner::projectArtifact(project, entries, false, QDateTime::currentDateTimeUtc());
-    r.isSelected = ticked;
-    return r;
-}
-
-// A store over a scan and a Trash that tests steer and watch.
-struct FakeSystem {
-    QList<ProjectArtifact> rows;
-    QStringList roots{QStringLiteral("/home/u/Projects")};
-    std::atomic_int scans = 0;
-    QList<QStringList> movedPaths;
-    QList<QHash<QString, double>> movedSizes;
-
-    PurgeStore::System system()
-    {
-        PurgeStore::System s;
-        s.scan = [this] {
-            ++scans;
-            return PurgeStore::Scan{roots, rows};
-        };
-        s.trash = [this](const QStringList& paths, const QHash<QString, double>& sizes,
-                         const std::function<void(double)>& progress, QObject*) {
-            movedPaths.append(paths);
-            movedSizes.append(sizes);
-            progress(1.0);
-            TrashOutcome outcome;
-            outcome.moved = paths;
-            for (const QString& path : paths)
-                outcome.bytes += sizes.value(path);
-            return QtFuture::makeReadyFuture(outcome);
-        };
-        s.reveal = [](const QStringList&) {};
-        return s;
-    }
-};
+using PurgeFakes::row;
+using FakeSystem = PurgeFakes::System;
 
 bool ready(const PurgeStore& store)
 {
