@@ -39,7 +39,7 @@ ApplicationWindow {
             MenuSeparator {}
             Action {
                 text: ShellText.quitItem
-                shortcut: StandardKey.Quit
+                shortcut: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }

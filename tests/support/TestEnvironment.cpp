@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include <sys/stat.h>
@@ -62,6 +64,15 @@ void setUpProcess(int argc, char** argv)
 }
 
 QString home() { return homeStorage(); }
+
+int scaledTimeout(int milliseconds)
+{
+    bool ok = false;
+    const double scale = qEnvironmentVariable("LARKSPAN_TEST_TIMEOUT_SCALE").toDouble(&ok);
+    if (!ok || !(scale > 0))
+        return milliseconds;
+    return int(std::min(double(milliseconds) * scale, double(std::numeric_limits<int>::max())));
+}
 
 QString sourceDir() { return QStringLiteral(LARKSPAN_SOURCE_DIR); }
 

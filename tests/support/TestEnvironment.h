@@ -61,13 +61,19 @@ private:
     bool m_hadPrevious = false;
 };
 
+// A wait's limit in milliseconds, stretched by LARKSPAN_TEST_TIMEOUT_SCALE (a
+// positive number, default 1) for slow or loaded machines. Every wait for
+// something that should happen takes its limit from here.
+int scaledTimeout(int milliseconds);
+
 // Runs the event loop until the condition holds; false once `milliseconds`
-// have passed. The default limit leaves room for a sanitized build on a
-// loaded machine; a short limit with a condition that never holds is a pause
-// in which queued work has its chance.
+// (scaled) have passed. The default limit leaves room for a sanitized build
+// on a loaded machine; a short limit with a condition that never holds is a
+// pause in which queued work has its chance.
 template <typename Condition>
 bool waitUntil(Condition condition, int milliseconds = 30000)
 {
+    milliseconds = scaledTimeout(milliseconds);
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
