@@ -212,7 +212,7 @@ QString trashLine(const std::optional<QString>& permission, bool emptying, int c
         return *permission;
     if (emptying)
         return emptyingLine();
-    return TrashEmptyCopy::row(count, roundedBytes(bytes));
+    return TrashEmptyCopy::row(count, roundedBytes(bytes), TrashEmptyCopy::place());
 }
 
 QString trashButton(const std::optional<QString>& permission, bool blocked, int count)

@@ -300,6 +300,20 @@ void SystemJunkPlan::toggleCategory(JunkCategory kind)
     }
 }
 
+bool SystemJunkPlan::dropTrashEntries(const QStringList& gone)
+{
+    bool dropped = false;
+    for (qsizetype c = categories.size() - 1; c >= 0; --c) {
+        Category& category = categories[c];
+        if (category.kind != JunkCategory::trash)
+            continue;
+        dropped = category.items.removeIf([&](const Item& item) { return gone.contains(item.path); }) > 0 || dropped;
+        if (category.items.isEmpty())
+            categories.removeAt(c);
+    }
+    return dropped;
+}
+
 void SystemJunkPlan::reapplyWhitelist(const QStringList& rules)
 {
     for (Category& category : categories) {

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -27,11 +28,11 @@ namespace {
 
 // Mouse events go in as the platform hands them over, each later than the
 // one before and far enough apart never to make a double click.
-void mouse(QWindow* window, QEvent::Type type, Qt::MouseButton button, QPoint point)
+void mouse(QWindow* window, QEvent::Type type, Qt::MouseButton button, QPoint point, int after = 600)
 {
     static int timestamp = 0;
     static Qt::MouseButtons held;
-    timestamp += 600;
+    timestamp += after;
     if (type == QEvent::MouseButtonPress)
         held |= button;
     else if (type == QEvent::MouseButtonRelease)
@@ -138,6 +139,11 @@ bool AppScenario::start()
         return false;
     }
 
+    if (m_options.withoutEngine) {
+        QFile::remove(m_home + QStringLiteral("/.local/bin/mo"));
+        QFile::remove(m_home + QStringLiteral("/Library/Preferences/app.larkspan.Larkspan.verify.plist"));
+    }
+
     // As the entry point does with "--fixture-home <home>".
     LarkspanRuntime::resetForTesting();
     LarkspanRuntime::Environment environment = LarkspanRuntime::processEnvironment();
@@ -150,6 +156,8 @@ bool AppScenario::start()
     // it still runs in test mode (nothing reaches the desktop).
     ApplicationRoot::Parts parts;
     parts.dependencies.isRunningUnitTests = [] { return false; };
+    if (m_options.system)
+        m_options.system(parts.dependencies);
     parts.tray.available = [] { return true; };
     parts.tray.show = [this](std::function<void(QRect)> onActivated) { m_trayClick = std::move(onActivated); };
     parts.tray.hide = [this] { m_trayClick = nullptr; };
@@ -192,6 +200,28 @@ QQuickItem* AppScenario::item(const QString& objectName, QQuickWindow* in) const
     if (QQuickItem* shown = findShown(window->contentItem(), objectName, &hidden))
         return shown;
     return hidden;
+}
+
+QQuickItem* AppScenario::itemIn(QQuickItem* within, const QString& objectName)
+{
+    QQuickItem* hidden = nullptr;
+    if (QQuickItem* shown = findShown(within, objectName, &hidden))
+        return shown;
+    return hidden;
+}
+
+QList<QQuickItem*> AppScenario::shownItemsIn(QQuickItem* within, const QString& objectName)
+{
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == objectName && isShown(item))
+            found.append(item);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    if (within)
+        walk(within);
+    return found;
 }
 
 QObject* AppScenario::object(const QString& objectName, QQuickWindow* in) const
@@ -258,8 +288,24 @@ bool AppScenario::rightClick(const QString& objectName, QQuickWindow* in)
     return click(item(objectName, in), Qt::RightButton);
 }
 
+void AppScenario::drawn(QQuickWindow* window)
+{
+    // Layouts place their items as a frame is prepared: until one is drawn,
+    // an item's place may be the one before the last change.
+    if (!window || !window->isVisible())
+        return;
+    bool swapped = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    waitUntil([&] { return swapped; }, 2000);
+    QObject::disconnect(connection);
+}
+
 bool AppScenario::click(QQuickItem* item, Qt::MouseButton button, std::optional<QPointF> at)
 {
+    if (item)
+        drawn(item->window());
     if (!isShown(item))
         return false;
     QQuickWindow* window = item->window();
@@ -273,8 +319,27 @@ bool AppScenario::click(QQuickItem* item, Qt::MouseButton button, std::optional<
     return true;
 }
 
+bool AppScenario::doubleClick(QQuickItem* item)
+{
+    if (item)
+        drawn(item->window());
+    if (!isShown(item))
+        return false;
+    QQuickWindow* window = item->window();
+    const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    mouse(window, QEvent::MouseMove, Qt::NoButton, point);
+    mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, point);
+    mouse(window, QEvent::MouseButtonRelease, Qt::LeftButton, point, 10);
+    mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, point, 10);
+    mouse(window, QEvent::MouseButtonRelease, Qt::LeftButton, point, 10);
+    settle(30);
+    return true;
+}
+
 bool AppScenario::hover(QQuickItem* item)
 {
+    if (item)
+        drawn(item->window());
     if (!isShown(item))
         return false;
     mouse(item->window(), QEvent::MouseMove, Qt::NoButton,

@@ -16,8 +16,16 @@
 #include <memory>
 #include <optional>
 
+#include <ostream>
+
 class QQuickItem;
 class QQuickWindow;
+
+// Texts in test failures read as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // The program started as its entry point starts it (ApplicationRoot: the
 // one AppState, the window director, the real Main.qml) on a fresh demo home
@@ -45,7 +53,12 @@ public:
         QHash<QString, QString> environment;
         // The demo home with a few hundred System Junk items.
         bool largeHome = false;
+        // The demo home without its cleanup engine: the setup screen's launch.
+        bool withoutEngine = false;
         LaunchOptions launch;
+        // Replaces parts of the system below the application state, for
+        // what cannot happen on this host (installing the engine).
+        std::function<void(AppState::Dependencies&)> system;
     };
 
     AppScenario();
@@ -69,6 +82,10 @@ public:
 
     // ---- Finding ----
     QQuickItem* item(const QString& objectName, QQuickWindow* in = nullptr) const;
+    // The same, below one item (a card's own check box).
+    static QQuickItem* itemIn(QQuickItem* within, const QString& objectName);
+    // Every item on screen by this objectName below one item, in drawing order.
+    static QList<QQuickItem*> shownItemsIn(QQuickItem* within, const QString& objectName);
     // Any object (actions, models) under the window by objectName.
     QObject* object(const QString& objectName, QQuickWindow* in = nullptr) const;
     QString text(const QString& objectName, QQuickWindow* in = nullptr) const;
@@ -89,6 +106,7 @@ public:
     bool click(const QString& objectName, QQuickWindow* in = nullptr);
     bool click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton, std::optional<QPointF> at = std::nullopt);
     bool rightClick(const QString& objectName, QQuickWindow* in = nullptr);
+    bool doubleClick(QQuickItem* item);
     // Moves the pointer onto the item (hover).
     bool hover(QQuickItem* item);
     // A key press and release delivered to the window (the main window by
@@ -124,6 +142,8 @@ public:
 
 private:
     QQuickWindow* target(QQuickWindow* in) const;
+    // Waits for the window's next frame, by which its layouts are current.
+    void drawn(QQuickWindow* window);
 
     Options m_options;
     std::optional<QTemporaryDir> m_folder;
