@@ -72,17 +72,23 @@ ApplicationWindow {
                 shortcut: "Ctrl+?"
                 onTriggered: if (window.windows) window.windows.openWelcomeHelp()
             }
+            // The topics, a separator between the two groups.
             Repeater {
-                model: ShellText.helpItems()
-                delegate: MenuItem {
-                    required property var modelData
-                    visible: modelData.topic !== ""
-                    height: visible ? implicitHeight : 0
-                    text: modelData.text
-                    onTriggered: if (window.windows) window.windows.openHelp(modelData.topic)
-                }
+                model: ShellText.helpItems(0)
+                delegate: HelpMenuItem {}
+            }
+            MenuSeparator { objectName: "helpSeparator" }
+            Repeater {
+                model: ShellText.helpItems(1)
+                delegate: HelpMenuItem {}
             }
         }
+    }
+
+    component HelpMenuItem: MenuItem {
+        required property var modelData
+        text: modelData.text
+        onTriggered: if (window.windows) window.windows.openHelp(modelData.topic)
     }
 
     // The other key that opens Help on its welcome topic, beside the Help

@@ -84,7 +84,9 @@ public:
 
     // The Help menu's topic items after "Larkspan Help", in order; a topic
     // name of "" marks the separator.
-    Q_INVOKABLE QVariantList helpItems() const;
+    // The Help menu's topics after its first item, in two groups
+    // ([{topic, text}]), shown with a separator between them.
+    Q_INVOKABLE QVariantList helpItems(int group) const;
     Q_INVOKABLE QString stepTitle(int number) const { return ShellCopy::stepTitle(number); }
     Q_INVOKABLE QString stepDetail(int number) const { return ShellCopy::stepDetail(number); }
 };

@@ -152,6 +152,16 @@ void SidebarModel::select(const QString& featureName)
     m_app->goTo(featureName);
 }
 
+void SidebarModel::step(int steps)
+{
+    if (!m_app)
+        return;
+    const auto* at = std::find(kAllFeatures.begin(), kAllFeatures.end(), m_app->feature());
+    const qsizetype index = std::clamp<qsizetype>(qsizetype(at - kAllFeatures.begin()) + steps, 0,
+                                                  qsizetype(kAllFeatures.size()) - 1);
+    m_app->go(kAllFeatures[std::size_t(index)]);
+}
+
 void SidebarModel::showPermissions()
 {
     if (m_app)

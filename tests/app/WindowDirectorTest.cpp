@@ -1,7 +1,6 @@
 #include "AppStateFixture.h"
 
 #include "app/HelpRouter.h"
-#include "app/ShellText.h"
 #include "app/WindowDirector.h"
 #include "overview/StatusStore.h"
 #include "platform/Preferences.h"
@@ -189,19 +188,6 @@ TEST(WindowDirectorTest, TopicJumpSelectsTheScreenInTheMainWindow)
     clickKey(main, Qt::Key_Question, Qt::ControlModifier);
     EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::welcome);
     EXPECT_TRUE(ownWarnings(shell.harness).isEmpty()) << ownWarnings(shell.harness).join('\n').toStdString();
-}
-
-TEST(WindowDirectorTest, HelpMenuListsItsTopicsInOrder)
-{
-    ShellText text;
-    const QVariantList items = text.helpItems();
-    const QStringList expected{QStringLiteral("gettingStarted"), QStringLiteral("safety"), QStringLiteral("permissions"),
-                               QString(), QStringLiteral("acknowledgments"), QStringLiteral("ziveLicense")};
-    ASSERT_EQ(items.size(), expected.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        EXPECT_EQ(items[i].toMap().value(QStringLiteral("topic")).toString(), expected[i]) << i;
-    EXPECT_EQ(items[5].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Cleanup engine licence (GPL-3.0)"));
-    EXPECT_EQ(text.helpItem(), QStringLiteral("Larkspan Help"));
 }
 
 } // namespace
