@@ -54,9 +54,23 @@ double fraction(double value, double scale)
     return std::isfinite(share) ? share : 0;
 }
 
-QString gaugeLabel(double share)
+QString rounded(double value)
 {
-    return whole(share * 100) + QLatin1Char('%');
+    if (!printable(value))
+        return QStringLiteral("\u2014");
+    return QString::number(static_cast<qint64>(std::round(value)));
+}
+
+QString percent(double percent)
+{
+    if (!printable(percent))
+        return QStringLiteral("\u2014");
+    return rounded(percent) + QLatin1Char('%');
+}
+
+QString gaugeLabel(double reading)
+{
+    return percent(std::isfinite(reading) ? reading : 0);
 }
 
 QVariantList chartValues(const QList<double>& values)
@@ -190,7 +204,7 @@ QVariantMap cpuCard(const ZiveStatus& status, const QList<double>& history)
     return {
         {QStringLiteral("pillText"), QString(QString::number(cpu.logicalCpu) + QStringLiteral(" cores"))},
         {QStringLiteral("gaugeValue"), share},
-        {QStringLiteral("gaugeLabel"), gaugeLabel(share)},
+        {QStringLiteral("gaugeLabel"), gaugeLabel(cpu.usage)},
         {QStringLiteral("gaugeColor"), gaugeColorForUsage(share)},
         {QStringLiteral("lines"), lines},
         {QStringLiteral("history"), chartValues(history)},
@@ -221,7 +235,7 @@ QVariantMap memoryCard(const ZiveStatus& status, const QList<double>& history)
         {QStringLiteral("pillText"), memory.pressureLabel()},
         {QStringLiteral("pillTone"), toString(DomainTints::memoryPressureTone(status))},
         {QStringLiteral("gaugeValue"), share},
-        {QStringLiteral("gaugeLabel"), gaugeLabel(share)},
+        {QStringLiteral("gaugeLabel"), gaugeLabel(memory.usedPercent)},
         {QStringLiteral("gaugeColor"), QStringLiteral("purple")},
         {QStringLiteral("lines"), lines},
         {QStringLiteral("history"), chartValues(history)},
@@ -277,7 +291,7 @@ QVariantMap storageCard(const ZiveStatus& status)
          hasPill && boot->smartStatus.toLower().contains(QLatin1String("verified")) ? QStringLiteral("ok")
                                                                                     : QStringLiteral("warn")},
         {QStringLiteral("gaugeValue"), share},
-        {QStringLiteral("gaugeLabel"), gaugeLabel(share)},
+        {QStringLiteral("gaugeLabel"), gaugeLabel(boot ? boot->usedPercent : 0)},
         {QStringLiteral("gaugeColor"), QStringLiteral("teal")},
         {QStringLiteral("lines"), lines},
         {QStringLiteral("readText"), QString(fixed(read, 1) + QStringLiteral(" MB/s"))},
@@ -329,7 +343,7 @@ QVariantMap powerCard(const ZiveStatus& status)
         {QStringLiteral("pillTone"), QStringLiteral("ok")},
         {QStringLiteral("hasBattery"), hasBattery},
         {QStringLiteral("gaugeValue"), charge},
-        {QStringLiteral("gaugeLabel"), gaugeLabel(charge)},
+        {QStringLiteral("gaugeLabel"), gaugeLabel(battery.percent)},
         {QStringLiteral("gaugeColor"), battery.percent > lowBatteryPercent ? QStringLiteral("green")
                                                                            : QStringLiteral("red")},
         {QStringLiteral("lines"), hasBattery ? lines : QVariantList()},

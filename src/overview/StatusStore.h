@@ -51,6 +51,8 @@ public:
         // Blocks until the engine has answered; runs on a pool thread.
         Fetch fetch;
         std::function<std::optional<QString>()> fixtureHome;
+        // What a poll stores in fixture mode instead of asking the engine.
+        std::function<ZiveStatus()> fixtureSample;
         // Runs `turn` on the GUI thread after `pause`.
         std::function<void(std::chrono::milliseconds pause, Turn turn)> schedule;
         std::function<QDateTime()> now;

@@ -147,6 +147,12 @@ bool AppScenario::start()
     // As the entry point does with "--fixture-home <home>".
     LarkspanRuntime::resetForTesting();
     LarkspanRuntime::Environment environment = LarkspanRuntime::processEnvironment();
+    // The demo home's own answers, as scripts/run-demo.sh passes them.
+    for (const auto& [key, file] : {std::pair{"LARKSPAN_SIMCTL_JSON", "/.larkspan-demo-simctl.json"},
+                                    std::pair{"LARKSPAN_STATUS_JSON", "/.larkspan-demo-status.json"}}) {
+        if (QFile::exists(m_home + QLatin1String(file)))
+            environment.insert(QLatin1String(key), m_home + QLatin1String(file));
+    }
     for (auto it = m_options.environment.cbegin(); it != m_options.environment.cend(); ++it)
         environment.insert(it.key(), it.value());
     ApplicationRoot::adoptProcess({QStringLiteral("--fixture-home"), m_home}, environment);
