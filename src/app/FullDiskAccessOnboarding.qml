@@ -120,6 +120,7 @@ Rectangle {
                 spacing: 10
                 D.FilledButtonStyle {
                     objectName: "openPrivacySettings"
+                    visible: onboardingModel.opensSystemSettings
                     large: true
                     primary: true
                     tint: D.Palette.primaryFill

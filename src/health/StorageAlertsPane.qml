@@ -99,14 +99,14 @@ Flickable {
                 objectName: "permissionRow"
                 visible: paneModel.showsPermissionRow
                 Layout.fillWidth: true
-                text: HealthText.pane.permissionDenied
+                text: paneModel.permissionText
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond
                 wrapMode: Text.WordWrap
             }
             D.QuietButtonStyle {
                 objectName: "openNotificationSettings"
-                visible: paneModel.showsPermissionRow
+                visible: paneModel.showsPermissionRow && paneModel.opensSystemSettings
                 text: HealthText.pane.openNotificationSettings
                 Accessible.name: text
                 onClicked: paneModel.openNotificationSettings()

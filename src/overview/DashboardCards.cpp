@@ -7,6 +7,7 @@
 #include "junk/CleanViewCopy.h"
 #include "overview/DashboardSummary.h"
 #include "overview/StatusCards.h"
+#include "design/formats/TextCase.h"
 
 #include <cmath>
 
@@ -233,24 +234,6 @@ const QList<QuickItem>& quickItems()
     return items;
 }
 
-QString capitalizedCommand(const QString& command)
-{
-    // Each word starts upper case and goes on lower case; a word starts
-    // after anything that is not a letter or digit.
-    QString titled = command.toLower();
-    bool wordStart = true;
-    for (QChar& ch : titled) {
-        if (ch.isLetterOrNumber()) {
-            if (wordStart)
-                ch = ch.toUpper();
-            wordStart = false;
-        } else {
-            wordStart = true;
-        }
-    }
-    return titled;
-}
-
 QList<RecentRow> recentRows(const ZiveHistory& history, const QDateTime& now)
 {
     QList<RecentRow> rows;
@@ -259,7 +242,7 @@ QList<RecentRow> recentRows(const ZiveHistory& history, const QDateTime& now)
             break;
         const std::optional<QDateTime> started = TimeFormat::parse(session.startedAt);
         rows.append({DomainTints::symbol(session), token(DomainTints::tint(session)),
-                     capitalizedCommand(session.command),
+                     TextCase::capitalized(session.command),
                      QString::number(session.items) + QStringLiteral(" items \u00b7 ")
                          + ByteFormat::string(session.bytes()),
                      started ? TimeFormat::ago(started, now) : QStringLiteral("\u2014")});

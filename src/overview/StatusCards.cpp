@@ -4,6 +4,7 @@
 #include "design/PillTone.h"
 #include "design/formats/ByteFormat.h"
 #include "design/formats/TimeFormat.h"
+#include "design/formats/TextCase.h"
 
 #include <array>
 #include <charconv>
@@ -243,23 +244,6 @@ QVariantMap memoryCard(const ZiveStatus& status, const QList<double>& history)
     };
 }
 
-QString capitalized(const QString& text)
-{
-    QString result = text.toLower();
-    bool wordStart = true;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        const QChar c = result.at(i);
-        if (c.isSpace()) {
-            wordStart = true;
-            continue;
-        }
-        if (wordStart && !c.isSurrogate())
-            result[i] = c.toUpper();
-        wordStart = false;
-    }
-    return result;
-}
-
 QVariantMap storageCard(const ZiveStatus& status)
 {
     const std::optional<ZiveStatus::Disk> boot = status.bootDisk();
@@ -286,7 +270,7 @@ QVariantMap storageCard(const ZiveStatus& status)
     const double write = status.diskIo.writeRate;
     return {
         {QStringLiteral("hasPill"), hasPill},
-        {QStringLiteral("pillText"), hasPill ? capitalized(boot->smartStatus) : QString()},
+        {QStringLiteral("pillText"), hasPill ? TextCase::capitalized(boot->smartStatus) : QString()},
         {QStringLiteral("pillTone"),
          hasPill && boot->smartStatus.toLower().contains(QLatin1String("verified")) ? QStringLiteral("ok")
                                                                                     : QStringLiteral("warn")},
@@ -339,7 +323,7 @@ QVariantMap powerCard(const ZiveStatus& status)
     const bool hasFans = thermal.fanCount > 0;
     return {
         {QStringLiteral("hasPill"), hasPill},
-        {QStringLiteral("pillText"), hasPill ? capitalized(battery.status) : QString()},
+        {QStringLiteral("pillText"), hasPill ? TextCase::capitalized(battery.status) : QString()},
         {QStringLiteral("pillTone"), QStringLiteral("ok")},
         {QStringLiteral("hasBattery"), hasBattery},
         {QStringLiteral("gaugeValue"), charge},

@@ -76,7 +76,4 @@ QVariantMap storageCard(const ZiveStatus& status);
 QVariantMap networkCard(const ZiveStatus& status, const QList<double>& received, const QList<double>& sent);
 QVariantMap powerCard(const ZiveStatus& status);
 
-// "Verified", "Not Supported": first letter of each word upper case.
-QString capitalized(const QString& text);
-
 } // namespace StatusCards

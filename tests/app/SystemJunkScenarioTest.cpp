@@ -162,7 +162,8 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
 }
 
 // Full Disk Access denied: past the onboarding, System Junk shows the
-// banner; once access is granted and checked again, it goes.
+// banner; once access is granted and checked again, it goes. No button
+// offers a System Settings pane this desktop cannot open.
 TEST(FullDiskAccessScenario, TheBannerFollowsTheAccessState)
 {
     AppScenario::Options options;
@@ -170,12 +171,31 @@ TEST(FullDiskAccessScenario, TheBannerFollowsTheAccessState)
     AppScenario scenario(options);
     ASSERT_TRUE(scenario.start()) << why(scenario);
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("Continue with limited results")));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettings")));
     scenario.savePngs(QStringLiteral("onboarding"));
     ASSERT_TRUE(scenario.click(QStringLiteral("Continue with limited results")));
     ASSERT_TRUE(openSystemJunk(scenario)) << why(scenario);
     EXPECT_TRUE(scenario.waitForItem(QStringLiteral("fullDiskAccessBanner"))) << "no banner with access denied";
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettings")));
     EXPECT_EQ(scenario.text(QStringLiteral("trashLine")), QStringLiteral("Larkspan needs permission to empty the Trash."));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openSettings")));
     scenario.savePngs(QStringLiteral("system-junk-access-denied"));
+
+    // The Dashboard's callout and the Settings window's Permissions tab.
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.dashboard")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("permissionRow.fullDiskAccess")));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openSettingsFor.fullDiskAccess")));
+    scenario.savePngs(QStringLiteral("dashboard-access-denied"));
+    scenario.press(Qt::Key_Comma, Qt::ControlModifier);
+    QQuickWindow* settings = scenario.window(QStringLiteral("settings"));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(scenario.waitUntil([&] { return settings->isVisible(); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("tab.permissions"), settings));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("recheckButton"), settings));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettingsButton"), settings));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openFilesAndFoldersButton"), settings));
+    scenario.savePngs(QStringLiteral("settings-permissions"), settings);
+    settings->close();
 
     LarkspanRuntime::changeDoublesForTesting([](LarkspanRuntime::Doubles& doubles) { doubles.fullDiskAccess = true; });
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.dashboard")));

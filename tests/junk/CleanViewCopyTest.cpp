@@ -140,7 +140,9 @@ TEST(CleanViewCopy, TrashRowTexts)
     for (const Case& c : cases) {
         EXPECT_EQ(CleanViewCopy::trashLine(c.permission, c.emptying, c.count, c.bytes), c.line);
         EXPECT_EQ(CleanViewCopy::trashButton(c.permission, c.blocked, c.count), c.button);
-        EXPECT_EQ(CleanViewCopy::settingsButton(c.permission), c.settings);
+        EXPECT_EQ(CleanViewCopy::settingsButton(c.permission, true), c.settings);
+        // Where no privacy pane can open, no button offers one.
+        EXPECT_EQ(CleanViewCopy::settingsButton(c.permission, false), QString());
         EXPECT_EQ(CleanViewCopy::trashHelper(c.bytes), c.helper);
     }
     EXPECT_EQ(CleanViewCopy::trashLine(none, false, 0, 0), s("Trash is empty \u00B7 ") + TrashEmptyCopy::place() + s(" \u00B7 0 items \u00B7 0 B"));

@@ -321,9 +321,6 @@ TEST(DashboardCardsTest, QuickItemsAndRecentRows)
     EXPECT_EQ(quick[3], (QuickItem{Feature::installers, s("Empty Installers"), s(".dmg, .pkg, .xip"), s("teal")}));
     EXPECT_EQ(quick[4], (QuickItem{Feature::analyze, s("Disk Map"), s("Find what is eating space"), s("green")}));
 
-    EXPECT_EQ(capitalizedCommand(s("empty-trash")), s("Empty-Trash"));
-    EXPECT_EQ(capitalizedCommand(s("CLEAN")), s("Clean"));
-    EXPECT_EQ(capitalizedCommand(s("big files")), s("Big Files"));
 
     ZiveHistory history;
     EXPECT_TRUE(recentRows(history, kNow).isEmpty());

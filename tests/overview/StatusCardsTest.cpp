@@ -340,7 +340,6 @@ TEST(StatusCardsPower, BatteryTemperatureAndFanLines)
     EXPECT_FALSE(powerCard(fans).value("hasFans").toBool());
     fans.thermal.fanCount = 1;
     EXPECT_EQ(powerCard(fans).value("fanBar").toDouble(), 1.0);
-    EXPECT_EQ(capitalized("not SUPPORTED  now"), "Not Supported  Now");
 }
 
 } // namespace
