@@ -140,9 +140,17 @@ int main(int argc, char* argv[])
     identity.bundleID = QStringLiteral("com.bench.editor");
     identity.name = QStringLiteral("Editor");
     identity.relatedBundleIDs = {QStringLiteral("com.bench.editor.helper")};
+    // A machine's worth of other applications: every entry is also tested
+    // against their identifiers.
+    QList<AppLeftovers::AppIdentity> installed{identity};
+    for (int i = 0; i < 300; ++i) {
+        AppLeftovers::AppIdentity other;
+        other.bundleID = QStringLiteral("com.vendor%1.app%1").arg(i);
+        installed.append(other);
+    }
 
     // Warm the file system caches for both contenders.
-    QList<AppLeftovers::LeftoverItem> items = AppLeftovers::relatedItems(identity, home, false);
+    QList<AppLeftovers::LeftoverItem> items = AppLeftovers::relatedItems(identity, home, false, installed);
     QStringList paths;
     double bytes = 0;
     for (const auto& item : items) {
@@ -156,7 +164,7 @@ int main(int argc, char* argv[])
 
     const double findMs = bestOf(5, [&] {
         AppLeftovers::clearEscapeAnswers();
-        items = AppLeftovers::relatedItems(identity, home, false);
+        items = AppLeftovers::relatedItems(identity, home, false, installed);
     });
     const double duMs = bestOf(5, [&] { duResult = ChildProcess::run(du); });
 

@@ -212,12 +212,9 @@ void migrateConfined(const QString& home)
         }
     }
     own.insert(markerKey(), true);
-    const QString folder = QDir::cleanPath(home) + kPreferences;
-    // The file is replaced whole (written beside it, then renamed), so only
-    // its folder must not lead elsewhere.
-    if (!staysUnder(home, folder) || !QDir().mkpath(folder) || !staysUnder(home, folder))
-        return;
-    PropertyList::writeFile(ownFile, own);
+    // Written inside the fixture home only: a link at the file or at a folder
+    // on the way is refused, never written through.
+    PropertyList::writeFile(home, ownFile, own);
 }
 
 } // namespace LegacyMigration

@@ -3,11 +3,11 @@
 #include "engine/EngineText.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
+#include "platform/SafeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUuid>
@@ -56,20 +56,14 @@ std::optional<QString> readUtf8(const QString& path)
     return text;
 }
 
-bool writeAtomically(const QString& text, const QString& path)
+bool writeAtomically(const QString& text, const QString& path, unsigned mode = 0644)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return SafeFileWrite::replaceInOwnFolder(path, text.toUtf8(), mode).hasValue();
 }
 
 bool writeExecutable(const QString& text, const QString& path)
 {
-    if (!writeAtomically(text, path))
-        return false;
-    return ::chmod(QFile::encodeName(path).constData(), 0755) == 0;
+    return writeAtomically(text, path, 0755);
 }
 
 struct Entry {

@@ -2,27 +2,9 @@
 
 #include "design/formats/TimeFormat.h"
 #include "design/formats/TextCase.h"
+#include "platform/Graphemes.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
-
-namespace {
-
-// The first `count` user-perceived characters of `text`.
-QString leadingCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return text.left(end);
-}
-
-} // namespace
 
 QString ZiveApp::id() const
 {
@@ -47,8 +29,8 @@ QString ZiveApp::monogram() const
 {
     const QStringList pieces = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (pieces.size() >= 2)
-        return (leadingCharacters(pieces.at(0), 1) + leadingCharacters(pieces.at(1), 1)).toUpper();
-    return TextCase::capitalized(leadingCharacters(name, 2));
+        return (Graphemes::leading(pieces.at(0), 1) + Graphemes::leading(pieces.at(1), 1)).toUpper();
+    return TextCase::capitalized(Graphemes::leading(name, 2));
 }
 
 size_t qHash(const ZiveApp& app, size_t seed)

@@ -1,6 +1,7 @@
 #include "health/NotificationSchedulerLive.h"
 
 #include "platform/ProgramIdentity.h"
+#include "platform/SafeFileWrite.h"
 #include "system/LarkspanRuntime.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace NotificationSchedulerLive {
 
@@ -159,11 +159,7 @@ void appendDoubled(const Delivery& delivery, const QString& home)
         {QStringLiteral("title"), delivery.title},
         {QStringLiteral("body"), delivery.body},
     });
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(entries).toJson(QJsonDocument::Indented));
-    (void)file.commit();
+    (void)SafeFileWrite::replace(home, path, QJsonDocument(entries).toJson(QJsonDocument::Indented));
 }
 
 } // namespace NotificationSchedulerLive

@@ -1,17 +1,20 @@
 #include "health/StorageHealthFiles.h"
 
+#include "platform/SafeFileWrite.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -396,11 +399,16 @@ QJsonObject thresholdValue(const Threshold& threshold)
 Expected<Done, StorageHealthFileError> writeBytes(const QString& directory, const QString& file,
                                                   const QByteArray& bytes)
 {
-    if (!QDir().mkpath(directory))
-        return unexpected(StorageHealthFileError{StorageHealthFileError::Kind::CreateFolder, directory, QString()});
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return unexpected(StorageHealthFileError{StorageHealthFileError::Kind::Write, file, out.errorString()});
+    // The folder itself is opened without following a link, as is the file.
+    const QString within = QFileInfo(QDir::cleanPath(directory)).absolutePath();
+    const auto written = SafeFileWrite::replace(within, file, bytes);
+    if (!written) {
+        const SafeFileWrite::Failure& failure = written.error();
+        if (failure.stage == SafeFileWrite::Failure::Stage::createFolder)
+            return unexpected(StorageHealthFileError{StorageHealthFileError::Kind::CreateFolder, directory, QString()});
+        return unexpected(StorageHealthFileError{StorageHealthFileError::Kind::Write, file,
+                                                 QString::fromLocal8Bit(std::strerror(failure.code))});
+    }
     return Done{};
 }
 

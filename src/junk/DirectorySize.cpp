@@ -1,6 +1,5 @@
 #include "junk/DirectorySize.h"
 
-#include "platform/BulkEntry.h"
 #include "platform/LinuxDirent.h"
 
 #include <QFile>
@@ -147,7 +146,12 @@ bool roundsUnallocatedFiles(long fileSystemType)
 
 std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallocated)
 {
-    const int rootFd = openFolder(QFile::encodeName(path).toStdString());
+    return allocatedBytes(QFile::encodeName(path), logicalWhenUnallocated);
+}
+
+std::optional<qint64> allocatedBytes(const QByteArray& nativePath, bool logicalWhenUnallocated)
+{
+    const int rootFd = openFolder(nativePath.toStdString());
     if (rootFd < 0)
         return std::nullopt;
     struct statx rootInfo {};
@@ -207,11 +211,8 @@ std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallo
                 }
                 if (type != DT_DIR)
                     continue; // links, devices, sockets: nothing, never followed
-                const size_t length = std::strlen(name);
-                // A name that is not UTF-8 has no faithful path text anywhere
-                // else in the program: not descended.
-                if (isValidUtf8(name, length))
-                    level.subfolders.append(name, length + 1);
+                // Kept as its bytes, UTF-8 or not: the walk enters it by them.
+                level.subfolders.append(name, std::strlen(name) + 1);
             }
         }
     };

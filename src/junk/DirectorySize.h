@@ -19,6 +19,9 @@ namespace DirectorySize {
 // or cannot be read at all. Unreadable subfolders add nothing; a folder on
 // another mount (another volume, a bind mount) is never entered.
 std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallocated);
+// The same for a path given as its bytes (names need not be UTF-8). Names
+// below the path are read and entered as bytes either way.
+std::optional<qint64> allocatedBytes(const QByteArray& nativePath, bool logicalWhenUnallocated);
 
 // Maps items in parallel on the global pool, results in item order. Fewer than
 // two items run on the calling thread. `transform` must be safe to run

@@ -1,11 +1,10 @@
 #include "junk/JunkFile.h"
 
+#include "platform/SafeFileWrite.h"
+
 #include <cstdio>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace JunkFile {
 
@@ -24,14 +23,12 @@ Expected<std::optional<QByteArray>, Failure> readIfPresent(const QString& url)
 
 Expected<Done, Failure> replace(const QByteArray& bytes, const QString& url)
 {
-    const QString folder = QFileInfo(url).absolutePath();
-    if (!QDir().mkpath(folder))
-        return unexpected(Failure{Failure::Stage::createFolder, folder});
-    QSaveFile file(url);
-    if (!file.open(QIODevice::WriteOnly))
-        return unexpected(Failure{Failure::Stage::write, file.errorString()});
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return unexpected(Failure{Failure::Stage::write, file.errorString()});
+    const auto written = SafeFileWrite::replaceInOwnFolder(url, bytes);
+    if (!written) {
+        const bool folder = written.error().stage == SafeFileWrite::Failure::Stage::createFolder;
+        return unexpected(
+            Failure{folder ? Failure::Stage::createFolder : Failure::Stage::write, written.error().detail()});
+    }
     return Done{};
 }
 

@@ -23,7 +23,9 @@ struct Failure {
 Expected<std::optional<QByteArray>, Failure> readIfPresent(const QString& url);
 
 // Creates the folder with its missing parents, then writes the bytes aside
-// and puts them in place, so readers see the old file or the new one.
+// and puts them in place, so readers see the old file or the new one
+// (SafeFileWrite: never through a link at the file or at its folder, and
+// only over a regular file).
 Expected<Done, Failure> replace(const QByteArray& bytes, const QString& url);
 
 // Appends `text` as a JSON string in the history files' own form: "/" is

@@ -5,6 +5,7 @@
 #include "junk/rules/SystemJunkClassifier.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace JunkWhitelist {
@@ -203,7 +204,23 @@ QString removing(const QString& rule, const QString& text, const QString& home)
 
 Expected<Done, JunkWhitelistError> write(const QString& text, const QString& url)
 {
-    const auto written = JunkFile::replace(text.toUtf8(), url);
+    // The skip list is the engine's file in the user's own configuration,
+    // which people often keep in a folder elsewhere and link to. The edit
+    // goes where the links lead, written there as any other file is: the
+    // place it reaches must be a regular file or nothing yet, and a dangling
+    // link is refused rather than followed into a new file.
+    const QFileInfo info(url);
+    QString target = url;
+    if (info.isSymLink()) {
+        target = info.canonicalFilePath();
+        if (target.isEmpty())
+            return unexpected(failure(JunkWhitelistError::Kind::write, url));
+    } else {
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (!folder.isEmpty())
+            target = folder + QLatin1Char('/') + info.fileName();
+    }
+    const auto written = JunkFile::replace(text.toUtf8(), target);
     if (!written) {
         const bool folder = written.error().stage == JunkFile::Failure::Stage::createFolder;
         return unexpected(failure(folder ? JunkWhitelistError::Kind::createFolder : JunkWhitelistError::Kind::write,

@@ -2,6 +2,7 @@
 
 #include "junk/JunkFile.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -306,9 +307,9 @@ Expected<QByteArray, Error> encode(const QList<Entry>& entries)
 
 Expected<QList<Entry>, Error> read(const QString& url)
 {
-    const auto bytes = JunkFile::readIfPresent(url);
+    const auto bytes = RegularFile::readIfPresent(url, kReadLimit);
     if (!bytes)
-        return unexpected(failure(Error::Kind::unreadable, url, bytes.error().detail));
+        return unexpected(failure(Error::Kind::unreadable, url, bytes.error().description()));
     // A missing or empty file holds nothing to keep.
     if (!*bytes || (*bytes)->isEmpty())
         return QList<Entry>();

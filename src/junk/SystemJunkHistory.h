@@ -71,6 +71,10 @@ namespace SystemJunkHistory {
 
 inline constexpr int kLimit = 200;
 
+// History files are read only when they are regular files of at most this
+// size (a link at the path is not followed, a pipe never waited on).
+inline constexpr qint64 kReadLimit = 64 * 1024 * 1024;
+
 // <home>/Library/Application Support/Larkspan/system-junk-history.json
 QString fileURL(const QString& home);
 // The same under resolvedHome().
@@ -86,6 +90,8 @@ Expected<QList<SystemJunkHistoryEntry>, SystemJunkHistoryError> decode(const QBy
 Expected<QByteArray, SystemJunkHistoryError> encode(const QList<SystemJunkHistoryEntry>& entries);
 
 // The entries of the file at `url`; a missing (or empty) file has none.
+// Anything at the path that is not a regular file within kReadLimit is
+// unreadable.
 Expected<QList<SystemJunkHistoryEntry>, SystemJunkHistoryError> read(const QString& url);
 
 // Appends the entry, keeps the newest `limit`, and replaces the file in one

@@ -5,10 +5,11 @@
 #include "platform/PlatformTrash.h"
 #include "system/LarkspanRuntime.h"
 
-#include <QDirIterator>
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
@@ -192,16 +193,15 @@ double directoryAllocatedSize(const QString& path)
 {
     if (const std::optional<qint64> bytes = DirectorySize::allocatedBytes(path, true))
         return static_cast<double>(*bytes);
-    // Links inside are neither counted nor descended.
-    double sum = 0;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        struct stat st {};
-        if (lstatPath(it.next(), st) && S_ISREG(st.st_mode))
-            sum += fileSpace(st);
-    }
-    return sum;
+    // The walk never starts at a link: the folder a link leads to is walked
+    // from its own path. Links inside are neither counted nor descended, and
+    // names below are entered by their bytes (a walk by decoded text would
+    // miss those that are not UTF-8).
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(QFile::encodeName(path).constData(), nullptr), &std::free);
+    if (!resolved)
+        return 0;
+    return static_cast<double>(DirectorySize::allocatedBytes(QByteArray(resolved.get()), true).value_or(0));
 }
 
 } // namespace SystemJunkNativeScanner

@@ -49,9 +49,9 @@ std::optional<QDateTime> lastUsed(const QString& path);
 // space (else its length); 0 for a link or when nothing can be read.
 double allocatedSize(const QString& path);
 
-// The space of a folder tree. When the fast walk cannot start (the path is a
-// link to a folder, for one), the tree is enumerated instead; 0 when that
-// fails too.
+// The space of a folder tree. When the fast walk cannot start at the path
+// (a link to a folder, for one), it walks the folder the path leads to; 0
+// when that fails too. Names below are counted whether UTF-8 or not.
 double directoryAllocatedSize(const QString& path);
 
 } // namespace SystemJunkNativeScanner

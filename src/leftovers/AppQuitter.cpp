@@ -179,11 +179,21 @@ bool isProtected(const QString& bundleID, const QString& path)
     const QString own = ownBundlePath();
     if (!own.isEmpty() && isInsideOrEqual(p, own))
         return true;
-    const std::optional<QVariantMap> info = LeftoverFiles::readDictionary(p + QStringLiteral("/Contents/Info.plist"));
-    if (!info)
-        return false;
-    const QVariant identifier = info->value(QStringLiteral("CFBundleIdentifier"));
-    return identifier.typeId() == QMetaType::QString && identifierIsProtected(identifier.toString());
+    // The path itself, then every bundle that holds it, nearest first: a
+    // running record's path here is its program inside the bundle, and a
+    // helper nested in a protected bundle is that bundle's.
+    for (QString bundle = p; bundle.size() > 1; bundle = bundle.left(bundle.lastIndexOf(QLatin1Char('/')))) {
+        if (bundle != p && !bundle.endsWith(QLatin1String(".app")))
+            continue;
+        const std::optional<QVariantMap> info =
+            LeftoverFiles::readDictionary(bundle + QStringLiteral("/Contents/Info.plist"));
+        if (!info)
+            continue;
+        const QVariant identifier = info->value(QStringLiteral("CFBundleIdentifier"));
+        if (identifier.typeId() == QMetaType::QString && identifierIsProtected(identifier.toString()))
+            return true;
+    }
+    return false;
 }
 
 bool isRunning(const QStringList& bundleIDs, const QStringList& paths)

@@ -29,6 +29,9 @@ struct RunningApplicationRecord {
 // The program's own bundle identifier.
 QString larkSpanBundleID();
 
+// The identifier, or the path: under /System, the program's own bundle, or a
+// bundle (the path itself or any ".app" folder holding it) whose identifier is
+// protected. A running program's path is judged by the bundles holding it.
 bool isProtected(const QString& bundleID, const QString& path);
 
 bool isRunning(const QStringList& bundleIDs, const QStringList& paths);

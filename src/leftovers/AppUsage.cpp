@@ -1,6 +1,7 @@
 #include "leftovers/AppUsage.h"
 
 #include "platform/ItemLastUsed.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,11 +105,10 @@ QHash<QString, QDateTime> engineDates()
     state.loadedFrom = path;
     state.loadedAt = modified;
     ++state.reads;
-    QFile file(path);
     QHash<QString, QDateTime> dates;
-    if (file.open(QIODevice::ReadOnly)) {
+    if (const auto bytes = RegularFile::read(path, kCacheReadLimit)) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(file.readAll());
+        const QString text = decoder.decode(*bytes);
         if (!decoder.hasError())
             dates = parseEngineCache(text);
     }

@@ -1,6 +1,7 @@
 #include "leftovers/LeftoverFiles.h"
 
 #include "leftovers/LeftoverText.h"
+#include "platform/RegularFile.h"
 #include "system/PropertyList.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -98,45 +98,15 @@ QList<Entry> list(const QString& folder)
 
 std::optional<QByteArray> readCapped(const QString& path)
 {
-    if (path.isEmpty())
+    Expected<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(path, kReadLimit);
+    if (!bytes)
         return std::nullopt;
-    // Non-blocking, so a named pipe put where a file belongs cannot stall us.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kReadLimit) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-        if (bytes.size() > kReadLimit) { // grew while we read
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return bytes;
+    return std::move(*bytes);
 }
 
 std::optional<QVariantMap> readDictionary(const QString& path)
 {
-    const std::optional<QByteArray> bytes = readCapped(path);
-    if (!bytes)
-        return std::nullopt;
-    const QVariant value = PropertyList::parse(*bytes);
+    const QVariant value = PropertyList::readFile(path);
     if (value.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return value.toMap();

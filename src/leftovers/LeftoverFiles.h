@@ -43,11 +43,12 @@ QList<Entry> list(const QString& folder);
 // Bundles and profiles come from outside: files above this size are not read.
 inline constexpr qint64 kReadLimit = 8 * 1024 * 1024;
 
-// The file's bytes when it is a regular file of at most kReadLimit bytes.
+// The file's bytes when it is a regular file of at most kReadLimit bytes (a
+// link at the path is not followed, a pipe never waited on).
 std::optional<QByteArray> readCapped(const QString& path);
 
 // The property list at the path (either form), when its top level is a
-// dictionary and the file is readable within the cap.
+// dictionary and PropertyList::readFile reads the file.
 std::optional<QVariantMap> readDictionary(const QString& path);
 
 // Called with the path of every symbolic-link probe of the path guard (tests

@@ -5,6 +5,7 @@
 #include "leftovers/LeftoverFiles.h"
 #include "leftovers/LeftoverPathGuard.h"
 #include "leftovers/LeftoverText.h"
+#include "leftovers/OrphanLeftovers.h"
 #include "platform/LexicalPath.h"
 
 #include <QFile>
@@ -159,11 +160,25 @@ std::optional<LeftoverMatch> diagnosticMatch(const QString& fileName, const AppI
     return std::nullopt;
 }
 
-std::optional<LeftoverMatch> match(const QString& fileName, const AppIdentity& identity)
+QSet<QString> otherApplicationIDs(const AppIdentity& identity, const QList<AppIdentity>& installed)
+{
+    return knownIdentifiers(installed).subtract(knownIdentifiers({identity}));
+}
+
+std::optional<LeftoverMatch> match(const QString& fileName, const AppIdentity& identity,
+                                   const QSet<QString>& others)
 {
     const QString s = stem(fileName);
     if (s.isEmpty())
         return std::nullopt;
+    // "com.vendor.editor.app" is that installed application's folder, though
+    // its stem names com.vendor.editor.
+    if (!others.isEmpty()) {
+        for (const QString& form : identifierForms(fileName)) {
+            if (others.contains(LeftoverText::folded(form)))
+                return std::nullopt;
+        }
+    }
     const QString folded = LeftoverText::folded(s);
     if (auto m = identifierSteps(folded, identity))
         return m;
@@ -270,7 +285,7 @@ bool isReviewDepth(const QStringList& components, const LibraryFolder& folder)
 }
 
 void collect(const QString& folderPath, const LibraryFolder& folder, const AppIdentity& identity,
-             const QString& home, QList<LeftoverItem>& items, QSet<QString>& seen)
+             const QSet<QString>& others, const QString& home, QList<LeftoverItem>& items, QSet<QString>& seen)
 {
     const QString h = resolvedHome(home);
     for (const LeftoverFiles::Entry& entry : LeftoverFiles::list(folderPath)) {
@@ -280,7 +295,7 @@ void collect(const QString& folderPath, const LibraryFolder& folder, const AppId
         for (const LeftoverFiles::Entry& candidate : candidates) {
             if (candidate.isLink.value_or(false))
                 continue;
-            const std::optional<LeftoverMatch> m = match(candidate.name, identity);
+            const std::optional<LeftoverMatch> m = match(candidate.name, identity, others);
             if (!m)
                 continue;
             const QString n = SystemJunkClassifier::normalize(candidate.path, h);
@@ -294,13 +309,15 @@ void collect(const QString& folderPath, const LibraryFolder& folder, const AppId
     }
 }
 
-QList<LeftoverItem> relatedItems(const AppIdentity& identity, const QString& home, bool includeApplication)
+QList<LeftoverItem> relatedItems(const AppIdentity& identity, const QString& home, bool includeApplication,
+                                 const QList<AppIdentity>& installed)
 {
     if (isAppleBundleID(identity.bundleID)
         || identity.path == QLatin1String("/System") || identity.path.startsWith(QLatin1String("/System/"))
         || identity.bundleID.isEmpty())
         return {};
     const QString h = resolvedHome(home);
+    const QSet<QString> others = otherApplicationIDs(identity, installed);
     QList<LeftoverItem> items;
     QSet<QString> seen;
 
@@ -312,7 +329,7 @@ QList<LeftoverItem> relatedItems(const AppIdentity& identity, const QString& hom
     }
     for (const QString& root : libraryRootPaths(h)) {
         for (const LibraryFolder& folder : libraryFolders())
-            collect(root + QLatin1Char('/') + folder.directory, folder, identity, h, items, seen);
+            collect(root + QLatin1Char('/') + folder.directory, folder, identity, others, h, items, seen);
     }
     std::stable_sort(items.begin(), items.end(), [](const LeftoverItem& a, const LeftoverItem& b) {
         if (a.bytes != b.bytes)
@@ -323,7 +340,7 @@ QList<LeftoverItem> relatedItems(const AppIdentity& identity, const QString& hom
 }
 
 std::optional<LeftoverItem> adopting(const QString& path, const AppIdentity& identity, const QString& home,
-                                     bool includeApplication)
+                                     bool includeApplication, const QList<AppIdentity>& installed)
 {
     const QString h = resolvedHome(home);
     const QString l = SystemJunkClassifier::normalize(path, h);
@@ -343,7 +360,7 @@ std::optional<LeftoverItem> adopting(const QString& path, const AppIdentity& ide
     const std::optional<QStringList> components = relativeComponents(l, *folder, h);
     if (!components || !isReviewDepth(*components, *folder))
         return std::nullopt;
-    const std::optional<LeftoverMatch> m = match(lastComponent(l), identity);
+    const std::optional<LeftoverMatch> m = match(lastComponent(l), identity, otherApplicationIDs(identity, installed));
     if (!m)
         return std::nullopt;
     if (pathRefusal(l, h, true))

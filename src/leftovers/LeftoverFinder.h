@@ -47,12 +47,23 @@ BulkSizer defaultBulkSizer();
 // Most entries the fallback walk of byteCount examines.
 inline constexpr int kFallbackWalkLimit = 20000;
 
-QList<LeftoverItem> relatedItems(const AppIdentity& identity, const QString& home, bool includeApplication);
+// `installed` is every installed application (the identity itself may be
+// among them): a name that whole carries another one's identifier is never
+// this application's.
+QList<LeftoverItem> relatedItems(const AppIdentity& identity, const QString& home, bool includeApplication,
+                                 const QList<AppIdentity>& installed);
 
 std::optional<LeftoverItem> adopting(const QString& path, const AppIdentity& identity, const QString& home,
-                                     bool includeApplication);
+                                     bool includeApplication, const QList<AppIdentity>& installed);
 
-std::optional<LeftoverMatch> match(const QString& fileName, const AppIdentity& identity);
+// The identifiers, lower-cased, that installed applications other than
+// `identity` answer to.
+QSet<QString> otherApplicationIDs(const AppIdentity& identity, const QList<AppIdentity>& installed);
+
+// `others` from otherApplicationIDs: a name whose whole text (suffix kept)
+// carries one of them matches nothing.
+std::optional<LeftoverMatch> match(const QString& fileName, const AppIdentity& identity,
+                                   const QSet<QString>& others);
 std::optional<LeftoverMatch> exactIDMatch(const QString& candidate, const AppIdentity& identity);
 // `candidate` already folded.
 std::optional<LeftoverMatch> identifierMatch(const QString& candidate, const QStringList& identifiers,
@@ -74,6 +85,6 @@ bool isReviewDepth(const QStringList& components, const LibraryFolder& folder);
 
 // Searches one Library folder into `items`, skipping and recording paths in `seen`.
 void collect(const QString& folderPath, const LibraryFolder& folder, const AppIdentity& identity,
-             const QString& home, QList<LeftoverItem>& items, QSet<QString>& seen);
+             const QSet<QString>& others, const QString& home, QList<LeftoverItem>& items, QSet<QString>& seen);
 
 } // namespace AppLeftovers

@@ -207,7 +207,9 @@ bool blockedByRunningApp(const QString& normalizedPath, const QStringList& bundl
         const QString running = LexicalPath::resolved(appPath);
         if (running.size() < 2)
             continue;
-        if (isInsideOrEqual(normalizedPath, running))
+        // A running path here is the program inside a bundle, not the
+        // bundle: a candidate that holds it is as busy as one inside it.
+        if (isInsideOrEqual(normalizedPath, running) || isInsideOrEqual(running, normalizedPath))
             return true;
     }
     return false;

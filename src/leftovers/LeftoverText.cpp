@@ -1,6 +1,6 @@
 #include "leftovers/LeftoverText.h"
 
-#include <QTextBoundaryFinder>
+#include "platform/Graphemes.h"
 
 #include <algorithm>
 
@@ -18,13 +18,7 @@ QString folded(const QString& text)
 
 qsizetype characterCount(const QString& text)
 {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return Graphemes::count(text);
 }
 
 namespace {

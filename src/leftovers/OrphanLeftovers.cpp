@@ -144,9 +144,8 @@ bool isBundleInstalled(const QString& identifier)
     return ApplicationRegistry::applicationPath(identifier).has_value();
 }
 
-QList<LeftoverItem> orphanItems(const QString& home, const QList<AppIdentity>& installed)
+QSet<QString> knownIdentifiers(const QList<AppIdentity>& installed)
 {
-    const QString h = home.startsWith(QLatin1Char('/')) ? LexicalPath::resolved(home) : home;
     QSet<QString> known;
     for (const AppIdentity& identity : installed) {
         for (const QString& id : identity.matchIDs())
@@ -154,6 +153,31 @@ QList<LeftoverItem> orphanItems(const QString& home, const QList<AppIdentity>& i
         for (const QString& id : identity.untickedBundleIDs)
             known.insert(LeftoverText::folded(id));
     }
+    known.remove(QString());
+    return known;
+}
+
+QStringList identifierForms(const QString& text)
+{
+    const QString body = withoutGroupPrefix(text);
+    QStringList forms{body};
+    if (const std::optional<QString> identifier = bundleIdentifier(body); identifier && *identifier != body)
+        forms.append(*identifier);
+    return forms;
+}
+
+QList<LeftoverItem> orphanItems(const QString& home, const QList<AppIdentity>& installed)
+{
+    const QString h = home.startsWith(QLatin1Char('/')) ? LexicalPath::resolved(home) : home;
+    const QSet<QString> known = knownIdentifiers(installed);
+    // The name whole may carry an installed identifier that its stem lost
+    // ("com.vendor.editor.app" is that application's, not com.vendor.editor's).
+    const auto installedOwnsWhole = [&](const QString& name) {
+        const QStringList forms = identifierForms(name);
+        return std::any_of(forms.cbegin(), forms.cend(), [&](const QString& form) {
+            return known.contains(LeftoverText::folded(form)) || isBundleInstalled(form);
+        });
+    };
     QSet<QString> seen;
     QList<LeftoverItem> items;
     for (const QString& root : libraryRootPaths(h)) {
@@ -177,6 +201,8 @@ QList<LeftoverItem> orphanItems(const QString& home, const QList<AppIdentity>& i
                     if (isAppleBundleID(stemText) || isAppleBundleID(body) || isAppleBundleID(*identifier))
                         continue;
                     if (known.contains(LeftoverText::folded(*identifier)))
+                        continue;
+                    if (stemText != candidate.name && installedOwnsWhole(candidate.name))
                         continue;
                     if (isBundleInstalled(*identifier))
                         continue;

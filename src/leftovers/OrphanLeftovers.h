@@ -38,4 +38,14 @@ bool isSharedGroupContainer(const QString& raw, const QString& stripped, const Q
 // mode or under unit tests).
 bool isBundleInstalled(const QString& identifier);
 
+// The identifiers installed applications answer to, lower-cased: each one's
+// matchIDs and untickedBundleIDs.
+QSet<QString> knownIdentifiers(const QList<AppIdentity>& installed);
+
+// The identifiers one form of a name (whole, or without its suffix) may stand
+// for, as written: the text without a group prefix, and the bundle identifier
+// derived from it when that differs. A name is tested in both forms, since an identifier may
+// itself end like a suffix ("com.vendor.editor.app").
+QStringList identifierForms(const QString& text);
+
 } // namespace AppLeftovers

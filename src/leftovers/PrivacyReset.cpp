@@ -1,6 +1,7 @@
 #include "leftovers/PrivacyReset.h"
 
 #include "leftovers/PrivacyResetHistory.h"
+#include "platform/Graphemes.h"
 #include "platform/ProgramIdentity.h"
 #include "system/LaunchctlRunner.h"
 #include "system/PropertyList.h"
@@ -157,10 +158,7 @@ QString stderrSummary(const QString& errorText)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\r\\x{2028}\\x{2029}\\x{0B}\\x{0C}\\x{85}]"));
     const QStringList lines = errorText.split(lineBreaks, Qt::SkipEmptyParts);
-    QString first = lines.isEmpty() ? QString() : lines.first().trimmed();
-    if (first.size() > 160)
-        first = first.left(159) + QChar(0x2026);
-    return first;
+    return Graphemes::shortened(lines.isEmpty() ? QString() : lines.first().trimmed(), 160);
 }
 
 Outcome reset(const QString& appName, const QString& bundleIdentifier, const QDateTime& at,

@@ -4,6 +4,7 @@
 #include "junk/SystemJunkHistory.h"
 #include "leftovers/PrivacyReset.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -74,9 +75,9 @@ QByteArray encode(const QList<Entry>& entries)
 Expected<Done, RecordError> record(const QString& appName, const QDateTime& at, const QString& url)
 {
     QMutexLocker locker(&recordLock());
-    const auto bytes = JunkFile::readIfPresent(url);
+    const auto bytes = RegularFile::readIfPresent(url, SystemJunkHistory::kReadLimit);
     if (!bytes)
-        return unexpected(RecordError{RecordError::Kind::unreadable, bytes.error().detail});
+        return unexpected(RecordError{RecordError::Kind::unreadable, bytes.error().description()});
     QList<Entry> entries;
     if (*bytes)
         entries = decode(**bytes).value_or(QList<Entry>()); // a corrupt file is replaced
@@ -94,7 +95,7 @@ Expected<Done, RecordError> record(const QString& appName, const QDateTime& at, 
 
 ZiveHistory merging(const ZiveHistory& history, const QString& url)
 {
-    const auto bytes = JunkFile::readIfPresent(url);
+    const auto bytes = RegularFile::readIfPresent(url, SystemJunkHistory::kReadLimit);
     if (!bytes || !*bytes)
         return history;
     const std::optional<QList<Entry>> entries = decode(**bytes);

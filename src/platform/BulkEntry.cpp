@@ -74,8 +74,7 @@ std::optional<BulkEntry> BulkEntry::parse(const unsigned char* buffer, size_t bu
     const char* name = reinterpret_cast<const char*>(record + nameStart);
     const void* zero = std::memchr(name, 0, nameLength);
     const size_t nameBytes = zero ? size_t(static_cast<const char*>(zero) - name) : nameLength - 1;
-    if (isValidUtf8(name, nameBytes))
-        entry.name.assign(name, nameBytes);
+    entry.name.assign(name, nameBytes);
 
     entry.errored = readAt<quint32>(record, 24) != 0;
     entry.device = readAt<quint32>(record, 36);
@@ -99,43 +98,4 @@ std::optional<BulkEntry> BulkEntry::parse(const unsigned char* buffer, size_t bu
         entry.dataLength = std::max<qint64>(readAt<qint64>(record, fileGroupStart + 12), 0);
     }
     return entry;
-}
-
-bool isValidUtf8(const char* bytes, size_t length)
-{
-    size_t i = 0;
-    while (i < length) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        unsigned int codePoint = 0;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            codePoint = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            codePoint = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            codePoint = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= length)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        constexpr unsigned int minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (codePoint < minimum[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
 }

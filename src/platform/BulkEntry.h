@@ -28,7 +28,7 @@ struct FileSystemID {
 
 // One entry of a folder listing, as the directory lister reports it.
 struct BulkEntry {
-    std::string name;     // UTF-8; empty when the name was not valid UTF-8
+    std::string name;     // the name's own bytes, UTF-8 or not: a path is built from them
     BulkKind kind = BulkKind::other;
     quint64 fileID = 0;
     quint64 device = 0;
@@ -50,6 +50,3 @@ struct BulkEntry {
     // layout.
     static std::optional<BulkEntry> parse(const unsigned char* buffer, size_t bufferSize, size_t& cursor);
 };
-
-// Whether `length` bytes form valid UTF-8 (no overlong forms, no surrogates).
-bool isValidUtf8(const char* bytes, size_t length);

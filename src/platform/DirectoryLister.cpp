@@ -173,8 +173,6 @@ DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::ve
         const size_t nameLength = strnlen(name, record->d_reclen - kDirentNameOffset);
         if (nameLength == 0 || (name[0] == '.' && (nameLength == 1 || (nameLength == 2 && name[1] == '.'))))
             continue;
-        if (!isValidUtf8(name, nameLength))
-            continue;
 
         BulkEntry& entry = entries.emplace_back();
         if (spareNames && !spareNames->empty()) {

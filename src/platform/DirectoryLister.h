@@ -37,10 +37,12 @@ public:
         bool malformed = false; // a record could not be read; the rest of the batch was dropped
     };
     // Reads the next batch into `buffer` (kBufferBytes long) and appends its
-    // entries to `entries`, leaving out ".", ".." and names that are not
-    // valid UTF-8. Names are written into strings taken from `spareNames`
-    // while it has any, so that a caller listing folder after folder does
-    // not allocate a name's storage anew for each entry.
+    // entries to `entries`, leaving out "." and "..". Every other name is
+    // kept as its own bytes, UTF-8 or not, so that a walk counts what lies
+    // below it and reaches it by those bytes. Names are written into strings
+    // taken from `spareNames` while it has any, so that a caller listing
+    // folder after folder does not allocate a name's storage anew for each
+    // entry.
     Batch readBatch(unsigned char* buffer, std::vector<BulkEntry>& entries,
                     std::vector<std::string>* spareNames = nullptr);
 

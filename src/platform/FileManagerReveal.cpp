@@ -3,11 +3,14 @@
 #include "platform/DefaultApplication.h"
 #include "platform/ProcessWaitPool.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QUrl>
 
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace FileManagerReveal {
 
@@ -63,12 +66,18 @@ std::optional<ChildProcess::Request> showItemsRequest(const QStringList& paths, 
     return request;
 }
 
-QList<ChildProcess::Request> openFoldersRequests(const QStringList& paths)
+QList<ChildProcess::Request> openFoldersRequests(const QStringList& paths, const QStringList& openerLocations)
 {
     QList<ChildProcess::Request> requests;
-    for (const QString& folder : parentFolders(paths))
-        if (const auto request = DefaultApplication::openRequest(folder))
+    for (const QString& folder : parentFolders(paths)) {
+        // The opener runs what it is given by its kind: only a real folder
+        // goes to it, never a file or a link standing where one was expected.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        if (const auto request = DefaultApplication::openRequest(folder, openerLocations))
             requests.append(*request);
+    }
     return requests;
 }
 

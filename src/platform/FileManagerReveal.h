@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ChildProcess.h"
+#include "platform/DefaultApplication.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,8 +34,10 @@ std::optional<ChildProcess::Request> showItemsRequest(const QStringList& paths,
                                                       const QStringList& locations = dbusSendLocations());
 
 // The detached runs that open the folders holding the items when no file
-// manager answers: one per folder, each given as a file URL.
-QList<ChildProcess::Request> openFoldersRequests(const QStringList& paths);
+// manager answers: one per folder that is a real folder (not a file, not a
+// link), each given as a file URL; nothing for any other.
+QList<ChildProcess::Request> openFoldersRequests(const QStringList& paths,
+                                                 const QStringList& openerLocations = DefaultApplication::openerLocations());
 
 // Starts the request and returns at once; nothing is reported back.
 void reveal(const QStringList& paths);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -42,9 +43,26 @@ QByteArray decodeBytes(const QByteArray& field)
 
 QString decodeField(const QByteArray& field) { return QString::fromUtf8(decodeBytes(field)); }
 
+bool atOrBelow(const QByteArray& path, const QByteArray& folder)
+{
+    if (folder == "/")
+        return path.startsWith('/');
+    return path.startsWith(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+QByteArray joinPath(const QByteArray& folder, const QByteArray& rest)
+{
+    if (rest.isEmpty() || rest == "/")
+        return folder;
+    if (folder == "/" || folder.isEmpty())
+        return rest.startsWith('/') ? rest : "/" + rest;
+    return folder + (rest.startsWith('/') ? rest : "/" + rest);
+}
+
 struct Cache {
     std::mutex mutex; // guards everything below
     int fd = -1;
+    pid_t owner = 0; // the process whose table fd shows (a forked child reads its own)
     bool loaded = false;
     QList<Entry> entries;
 };
@@ -74,6 +92,14 @@ QByteArray readAll(int fd)
 
 } // namespace
 
+bool Entry::isView() const
+{
+    if (root == "/")
+        return false;
+    // A btrfs subvolume mounted whole is a volume of its own.
+    return subvolume.isEmpty() || (root != subvolume && root != "/" + subvolume);
+}
+
 QList<Entry> parseMountInfo(const QByteArray& text)
 {
     QList<Entry> entries;
@@ -98,6 +124,11 @@ QList<Entry> parseMountInfo(const QByteArray& text)
             entry.fileSystem = decodeField(fields[dash + 1]);
         if (dash + 2 < fields.size())
             entry.source = decodeField(fields[dash + 2]);
+        if (dash + 3 < fields.size()) {
+            for (const QByteArray& option : fields[dash + 3].split(','))
+                if (option.startsWith("subvol="))
+                    entry.subvolume = decodeBytes(option.mid(7));
+        }
         entries.append(entry);
     }
     return entries;
@@ -107,8 +138,17 @@ QList<Entry> current()
 {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    if (c.fd < 0)
+    // "/proc/self" was the opener's: a forked child, which may have entered
+    // a mount namespace of its own, reads its own table.
+    if (c.fd >= 0 && c.owner != ::getpid()) {
+        ::close(c.fd);
+        c.fd = -1;
+        c.loaded = false;
+    }
+    if (c.fd < 0) {
         c.fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        c.owner = ::getpid();
+    }
     if (c.fd < 0)
         return {};
     // The kernel marks the file with POLLPRI|POLLERR after any mount change.
@@ -142,6 +182,53 @@ QString longestMountAbove(const QString& canonicalPath, const QList<Entry>& moun
             best = m;
     }
     return best;
+}
+
+const Entry* holding(const QByteArray& path, const QList<Entry>& mounts)
+{
+    const Entry* best = nullptr;
+    for (const Entry& entry : mounts)
+        if (atOrBelow(path, entry.nativeMountPoint)
+            && (!best || entry.nativeMountPoint.size() >= best->nativeMountPoint.size()))
+            best = &entry;
+    return best;
+}
+
+QByteArray placeInFileSystem(const Entry& mount, const QByteArray& path)
+{
+    const QByteArray& point = mount.nativeMountPoint;
+    const QByteArray below = point == "/" ? path : path.mid(point.size());
+    return joinPath(mount.root, below);
+}
+
+std::optional<QString> pathBeyondView(const QString& path, const QList<Entry>& mounts)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const Entry* own = holding(native, mounts);
+    if (!own || !own->isView())
+        return std::nullopt;
+    const QByteArray place = placeInFileSystem(*own, native);
+    const Entry* widest = nullptr;
+    for (const Entry& entry : mounts)
+        if (entry.device == own->device && atOrBelow(place, entry.root)
+            && (!widest || entry.root.size() < widest->root.size()))
+            widest = &entry;
+    if (!widest || widest->root.size() >= own->root.size())
+        return std::nullopt;
+    const QByteArray beyond =
+        joinPath(widest->nativeMountPoint, widest->root == "/" ? place : place.mid(widest->root.size()));
+    if (beyond == native)
+        return std::nullopt;
+    return QFile::decodeName(beyond);
+}
+
+std::optional<QString> pathBeyondView(const QString& path)
+{
+    const QList<Entry> mounts = current();
+    // Most hosts have no view at all: nothing to look up.
+    if (std::none_of(mounts.begin(), mounts.end(), [](const Entry& entry) { return entry.isView(); }))
+        return std::nullopt;
+    return pathBeyondView(path, mounts);
 }
 
 Lookup mountOf(const QString& path)

@@ -1,8 +1,10 @@
 #include "platform/PlatformTrash.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
+#include "platform/FileNameText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,35 +28,6 @@ namespace PlatformTrash {
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr char kInfoSuffix[] = ".trashinfo";
@@ -84,13 +57,13 @@ struct WalkError {
 
 // Opens the folder named by `parts` from "/", one component at a time,
 // never following a link.
-Expected<Fd, WalkError> walk(const QList<QByteArray>& parts)
+Expected<FileDescriptor, WalkError> walk(const QList<QByteArray>& parts)
 {
-    Fd current(::open("/", kFolderFlags));
+    FileDescriptor current(::open("/", kFolderFlags));
     if (!current.valid())
         return unexpected(WalkError{MoveError::Kind::SystemRefused, errno});
     for (const QByteArray& part : parts) {
-        Fd next(::openat(current.get(), part.constData(), kFolderFlags));
+        FileDescriptor next(::openat(current.get(), part.constData(), kFolderFlags));
         if (!next.valid()) {
             const int error = errno;
             const std::optional<FileIdentity> what = FileIdentities::at(current.get(), part);
@@ -108,11 +81,11 @@ Expected<Fd, WalkError> walk(const QList<QByteArray>& parts)
 // Opens (creating it, mode 0700, when missing) the folder `name` inside
 // `parentFd`, never through a link. With `mustBeOurs`, the folder must be
 // owned by this user and private, as a volume's per-user Trash must be.
-Expected<Fd, int> privateFolder(int parentFd, const QByteArray& name, bool mustBeOurs)
+Expected<FileDescriptor, int> privateFolder(int parentFd, const QByteArray& name, bool mustBeOurs)
 {
     if (::mkdirat(parentFd, name.constData(), 0700) != 0 && errno != EEXIST)
         return unexpected(errno);
-    Fd fd(::openat(parentFd, name.constData(), kFolderFlags));
+    FileDescriptor fd(::openat(parentFd, name.constData(), kFolderFlags));
     if (!fd.valid())
         return unexpected(errno == ENOTDIR || errno == ELOOP ? ENOTDIR : errno);
     if (mustBeOurs) {
@@ -150,8 +123,8 @@ bool makePrivatePath(const QString& path, int* error)
 // One Trash: its files/ and info/ folders open, where it is shown, and the
 // folder that Path= records are relative to (empty: absolute records).
 struct TrashPlace {
-    Fd files;
-    Fd info;
+    FileDescriptor files;
+    FileDescriptor info;
     QString filesPath;
     QByteArray recordBase;
 };
@@ -178,7 +151,7 @@ Expected<TrashPlace, int> homeTrash()
     int error = 0;
     if (!makePrivatePath(info.absolutePath(), &error))
         return unexpected(error);
-    const Fd parent(::open(native(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor parent(::open(native(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid())
         return unexpected(errno);
     auto top = privateFolder(parent.get(), native(info.fileName()), false);
@@ -208,24 +181,6 @@ bool isBelow(const QByteArray& path, const QByteArray& folder)
     return path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == '/';
 }
 
-QByteArray joinPath(const QByteArray& folder, const QByteArray& rest)
-{
-    if (rest.isEmpty() || rest == "/")
-        return folder;
-    if (folder == "/" || folder.isEmpty())
-        return rest.startsWith('/') ? rest : "/" + rest;
-    return folder + (rest.startsWith('/') ? rest : "/" + rest);
-}
-
-// The item's place inside its file system (the mount's root folder plus the
-// path below the mount point).
-QByteArray placeInFileSystem(const MountTable::Entry& mount, const QByteArray& path)
-{
-    const QByteArray& point = mount.nativeMountPoint;
-    const QByteArray below = point == "/" ? path : path.mid(point.size());
-    return joinPath(mount.root, below);
-}
-
 // Whether a file system is mounted anywhere inside the folder `path`, which
 // lies in the mount `mountId`: mounted below that path, or below the same
 // folder of the file system as another mount shows it (a bind mount).
@@ -240,18 +195,28 @@ bool holdsMountPoint(const QByteArray& path, quint64 mountId, const QList<MountT
             return true;
     if (!own)
         return false;
-    const QByteArray inside = placeInFileSystem(*own, path);
+    const QByteArray inside = MountTable::placeInFileSystem(*own, path);
     for (const MountTable::Entry& entry : mounts) {
         for (const MountTable::Entry& parent : mounts) {
             if (parent.mountId != entry.parentId || parent.device != own->device || parent.mountId == entry.mountId)
                 continue;
             if (!entry.nativeMountPoint.startsWith(parent.nativeMountPoint))
                 continue;
-            if (isBelow(placeInFileSystem(parent, entry.nativeMountPoint), inside))
+            if (isBelow(MountTable::placeInFileSystem(parent, entry.nativeMountPoint), inside))
                 return true;
         }
     }
     return false;
+}
+
+std::optional<MoveError::Kind> mountRefusalIn(const FileIdentity& folder, const FileIdentity& item,
+                                              const QByteArray& path, const QList<MountTable::Entry>& mounts)
+{
+    if (folder.mountDiffers(item))
+        return MoveError::Kind::MountPoint;
+    if (item.isFolder() && holdsMountPoint(path, item.mountId, mounts))
+        return MoveError::Kind::HoldsMountPoint;
+    return std::nullopt;
 }
 
 // The name the item gets in files/ on attempt `attempt`: the name itself,
@@ -286,19 +251,6 @@ QByteArray infoRecord(const QByteArray& recordedPath)
         + '\n';
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
 
 // Renames without ever replacing: on a file system that cannot promise that,
 // a file is linked (which never replaces either); folders are renamed only
@@ -389,6 +341,11 @@ QString MoveError::recoverySuggestion() const
     }
 }
 
+std::optional<MoveError::Kind> mountRefusal(const FileIdentity& folder, const FileIdentity& item, const QString& path)
+{
+    return mountRefusalIn(folder, item, native(path), MountTable::readNow());
+}
+
 std::optional<FileIdentity> identify(const QString& path)
 {
     const std::optional<QList<QByteArray>> parts = componentsOf(native(path));
@@ -428,11 +385,9 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
         return fail(MoveError::Kind::SystemRefused, errno);
     if (expected && !before->sameItem(*expected))
         return fail(MoveError::Kind::ChangedDuringMove);
-    if (folder->mountDiffers(*before))
-        return fail(MoveError::Kind::MountPoint);
     const QList<MountTable::Entry> mounts = MountTable::readNow();
-    if (before->isFolder() && holdsMountPoint(cleanPath, before->mountId, mounts))
-        return fail(MoveError::Kind::HoldsMountPoint);
+    if (const std::optional<MoveError::Kind> refused = mountRefusalIn(*folder, *before, cleanPath, mounts))
+        return fail(*refused);
 
     // The home Trash when the item lies on the home Trash's mount; else the
     // per-user Trash at the top of the item's own volume.
@@ -449,7 +404,10 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
         for (const MountTable::Entry& entry : mounts)
             if (entry.mountId == before->mountId && (own == nullptr || entry.nativeMountPoint.size() > own->nativeMountPoint.size()))
                 own = &entry;
-        if (!own || !before->knowsMountId || isSystemVolume(own->mountPoint)
+        // A view (a bind mount of a folder) is no volume: its top is a folder
+        // somewhere inside another one, perhaps a protected one, and a Trash
+        // made there would be made in that folder.
+        if (!own || !before->knowsMountId || own->isView() || isSystemVolume(own->mountPoint)
             || !(own->nativeMountPoint == "/" || isBelow(cleanPath, own->nativeMountPoint)))
             return fail(MoveError::Kind::NoSafeTrash);
         const std::optional<QList<QByteArray>> topParts = componentsOf(own->nativeMountPoint);
@@ -493,11 +451,11 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
     // thousand files take seconds.
     const QByteArray draft = ".larkspan-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     {
-        const Fd out(::openat(place->info.get(), draft.constData(),
+        const FileDescriptor out(::openat(place->info.get(), draft.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid())
             return fail(MoveError::Kind::CannotPrepare, errno);
-        if (!writeAll(out.get(), record)) {
+        if (!writeAllTo(out.get(), record)) {
             const int error = errno;
             ::unlinkat(place->info.get(), draft.constData(), 0);
             return fail(MoveError::Kind::CannotPrepare, error);
@@ -556,7 +514,7 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
             dropRecord();
             return fail(MoveError::Kind::ChangedDuringMove);
         }
-        return QString(place->filesPath + QLatin1Char('/') + QFile::decodeName(landed));
+        return QString(place->filesPath + QLatin1Char('/') + FileNameText::shown(landed));
     }
     dropDraft();
     return fail(MoveError::Kind::SystemRefused, EEXIST);

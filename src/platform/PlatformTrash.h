@@ -57,8 +57,9 @@ struct MoveHooks {
 // landed. Every folder of the path is opened from "/" without following a
 // link, and the item is renamed relative to those folders, never copied: an
 // item on another file system than the home goes to that volume's
-// ".Trash-<uid>" when the volume is no system volume and the folder is
-// ours, private and no link; otherwise the move is refused. Mount points,
+// ".Trash-<uid>" when the volume is no system volume and no view of a
+// folder (a bind mount), and the folder is ours, private and no link;
+// otherwise the move is refused. Mount points,
 // and folders with a mount point inside, are refused. When what landed is
 // not the item that was checked, it is put back, and its record kept unless
 // it is back.
@@ -66,6 +67,14 @@ struct MoveHooks {
 // longer that one is left in place and the move fails as changed.
 Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& hooks = {},
                                          const std::optional<FileIdentity>& expected = std::nullopt);
+
+// Why an item may not be moved by renaming it, whatever Trash it would go
+// to: it is the root of a mounted file system (`MountPoint`), or a folder
+// with one mounted somewhere inside, also as another mount of the same file
+// system shows that folder (`HoldsMountPoint`). `folder` and `item` are read
+// inside the item's folder without following a link (FileIdentities::at);
+// `path` is the item's absolute path, free of links. Nothing when it may.
+std::optional<MoveError::Kind> mountRefusal(const FileIdentity& folder, const FileIdentity& item, const QString& path);
 
 // The item at `path` as the move will find it (its folders opened from "/"
 // without following a link), for a gate to hand to moveToTrash; nothing

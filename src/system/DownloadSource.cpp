@@ -1,55 +1,24 @@
 #include "system/DownloadSource.h"
 
 #include "platform/ExtendedAttributes.h"
+#include "system/PropertyList.h"
 #include "system/Punycode.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <plist/plist.h>
-
-#include <cstdlib>
-#include <limits>
-#include <memory>
-
 namespace DownloadSource {
 
 namespace {
 
-struct PlistDeleter {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
-QString stringValue(plist_t node)
-{
-    char* raw = nullptr;
-    plist_get_string_val(node, &raw);
-    const QString text = QString::fromUtf8(raw);
-    std::free(raw);
-    return text;
-}
-
-// The addresses of where-from bytes; nothing when the bytes are no property list.
+// The addresses of where-from bytes; nothing when the bytes are no property
+// list (or one that cannot be read safely).
 std::optional<QStringList> addresses(const QByteArray& data)
 {
-    if (data.isEmpty() || data.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+    const QVariant parsed = PropertyList::parse(data);
+    if (!parsed.isValid())
         return std::nullopt;
-    plist_t parsed = nullptr;
-    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &parsed);
-    if (!parsed)
-        return std::nullopt;
-    const PlistPtr root(parsed);
-    QStringList entries;
-    if (plist_get_node_type(parsed) != PLIST_ARRAY)
-        return entries;
-    const uint32_t count = plist_array_get_size(parsed);
-    for (uint32_t index = 0; index < count; ++index) {
-        plist_t item = plist_array_get_item(parsed, index);
-        if (item && plist_get_node_type(item) == PLIST_STRING)
-            entries.append(stringValue(item));
-    }
-    return entries;
+    return stringEntries(parsed);
 }
 
 std::optional<QString> firstHost(const QStringList& entries)
@@ -72,20 +41,6 @@ std::optional<QString> addressAttribute(const QString& path, const char* name)
     if (raw->isEmpty())
         return std::nullopt;
     return QString::fromUtf8(*raw);
-}
-
-QByteArray propertyList(const QStringList& entries)
-{
-    const PlistPtr array(plist_new_array());
-    for (const QString& entry : entries)
-        plist_array_append_item(static_cast<plist_t>(array.get()),
-                                plist_new_string(entry.toUtf8().constData()));
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(static_cast<plist_t>(array.get()), &xml, &length);
-    const QByteArray bytes(xml, static_cast<qsizetype>(length));
-    plist_to_xml_free(xml);
-    return bytes;
 }
 
 QMutex& spotlightLock()
@@ -126,7 +81,7 @@ std::optional<QByteArray> attributeData(const QString& path)
     }
     if (entries.isEmpty())
         return std::nullopt;
-    return propertyList(entries);
+    return PropertyList::toXml(entries);
 }
 
 std::optional<QString> host(const QByteArray& attributeData)

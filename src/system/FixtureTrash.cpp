@@ -1,10 +1,14 @@
 #include "system/FixtureTrash.h"
 
 #include "junk/rules/SystemJunkClassifier.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileIdentity.h"
+#include "platform/PlatformTrash.h"
 #include "system/SpaceMapProtection.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
@@ -17,25 +21,6 @@
 namespace FixtureTrash {
 
 namespace {
-
-// Closes a descriptor on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(-1); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 int openFolder(int at, const QByteArray& name, bool followLinks)
 {
@@ -69,6 +54,8 @@ QString MoveError::description() const
         return QStringLiteral("This item is outside the test home folder, so it stays in place.");
     case Kind::protectedItem:
         return QStringLiteral("This item is protected, so it stays in place.");
+    case Kind::mountPoint:
+        return PlatformTrash::MoveError{PlatformTrash::MoveError::Kind::MountPoint, path, code}.description();
     case Kind::fileSystem:
         break;
     }
@@ -101,10 +88,10 @@ Expected<QString, MoveError> moveChecked(const QString& path, const QString& nor
 
     // The fixture folder itself may lie below a link (/tmp on a Mac); below
     // it, every folder is opened without following links.
-    Descriptor folder(openFolder(AT_FDCWD, QFile::encodeName(fixturePath), true));
+    FileDescriptor folder(openFolder(AT_FDCWD, QFile::encodeName(fixturePath), true));
     if (folder.get() < 0)
         return unexpected(fileSystemError(path, errno));
-    Descriptor trash(openFolder(folder.get(), QByteArrayLiteral(".Trash"), false));
+    FileDescriptor trash(openFolder(folder.get(), QByteArrayLiteral(".Trash"), false));
     if (trash.get() < 0)
         return unexpected(fileSystemError(path, errno));
 
@@ -119,9 +106,20 @@ Expected<QString, MoveError> moveChecked(const QString& path, const QString& nor
         folder.reset(next);
     }
 
+    // The real route's mount rule, judged where the item really is.
+    const QByteArray itemName = QFile::encodeName(parts.last());
+    const std::optional<FileIdentity> holder = FileIdentities::at(folder.get(), {});
+    const std::optional<FileIdentity> item = FileIdentities::at(folder.get(), itemName);
+    if (!holder || !item)
+        return unexpected(fileSystemError(path, errno));
+    const QString realFixture = QFileInfo(fixturePath).canonicalFilePath();
+    const QString realPath = (realFixture.isEmpty() ? fixturePath : realFixture) + normalized.mid(fixturePath.size());
+    if (PlatformTrash::mountRefusal(*holder, *item, realPath))
+        return unexpected(MoveError{MoveError::Kind::mountPoint, path, EBUSY});
+
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-')
         + parts.last();
-    if (::renameat2(folder.get(), QFile::encodeName(parts.last()).constData(), trash.get(),
+    if (::renameat2(folder.get(), itemName.constData(), trash.get(),
                     QFile::encodeName(name).constData(), RENAME_NOREPLACE)
         != 0)
         return unexpected(fileSystemError(path, errno));

@@ -10,7 +10,9 @@
 namespace FixtureTrash {
 
 struct MoveError {
-    enum class Kind { outsideFixture, protectedItem, fileSystem };
+    // mountPoint: the item is a mounted file system's root, or a folder
+    // holding one, which a move must never take along.
+    enum class Kind { outsideFixture, protectedItem, fileSystem, mountPoint };
     Kind kind = Kind::fileSystem;
     QString path;
     int code = 0; // errno of a file-system failure
@@ -24,7 +26,8 @@ struct MoveError {
 // Checks the path with the deletion guard (the fixture folder serving as the
 // home), then moves it to "<fixture>/.Trash/<UUID>-<name>" and answers that
 // path. The walk to the item never follows a link, so a folder swapped for a
-// link after the check cannot redirect the move.
+// link after the check cannot redirect the move; mount points and folders
+// holding one stay, as on the real route.
 Expected<QString, MoveError> move(const QString& path, const QString& fixture);
 
 // The move itself, after the checks: `normalized` (below `fixturePath`) is

@@ -4,6 +4,7 @@
 #include "junk/rules/RunningAppProbe.h"
 #include "junk/rules/SystemJunkHistoryHome.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/SafeFileWrite.h"
 #include "system/ZiveInstallGate.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 
 namespace {
 
@@ -382,13 +382,7 @@ void LarkspanRuntime::persistDoubledCommands()
     }
     if (!home)
         return;
-    const QString path = doubledCommandsPath(*home);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(encodeCommands(commands));
-    file.commit();
+    (void)SafeFileWrite::replace(*home, doubledCommandsPath(*home), encodeCommands(commands));
 }
 
 QString LarkspanRuntime::doubledCommandsPath(const QString& fixtureHome)

@@ -1,10 +1,10 @@
 #include "system/PropertyList.h"
 
+#include "platform/RegularFile.h"
+#include "platform/SafeFileWrite.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -210,37 +210,48 @@ QVariant parse(const QByteArray& bytes)
 
 QVariant readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return parse(file.readAll());
+    const Expected<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(path, kFileLimit);
+    return bytes ? parse(*bytes) : QVariant();
 }
 
-QByteArray toXml(const QVariant& value)
+namespace {
+
+QByteArray written(const QVariant& value, void (*write)(plist_t, char**, uint32_t*), void (*release)(char*))
 {
     plist_t root = toNode(value);
     if (!root)
         return {};
     const Node owner(root);
-    char* xml = nullptr;
+    char* raw = nullptr;
     uint32_t length = 0;
-    plist_to_xml(root, &xml, &length);
-    const QByteArray bytes(xml, qsizetype(length));
-    plist_to_xml_free(xml);
+    write(root, &raw, &length);
+    const QByteArray bytes(raw, qsizetype(length));
+    release(raw);
     return bytes;
+}
+
+} // namespace
+
+QByteArray toXml(const QVariant& value)
+{
+    return written(value, plist_to_xml, plist_to_xml_free);
+}
+
+QByteArray toBinary(const QVariant& value)
+{
+    return written(value, plist_to_bin, plist_to_bin_free);
+}
+
+bool writeFile(const QString& within, const QString& path, const QVariant& value)
+{
+    const QByteArray bytes = toXml(value);
+    return !bytes.isEmpty() && SafeFileWrite::replace(within, path, bytes).hasValue();
 }
 
 bool writeFile(const QString& path, const QVariant& value)
 {
     const QByteArray bytes = toXml(value);
-    if (bytes.isEmpty())
-        return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return !bytes.isEmpty() && SafeFileWrite::replaceInOwnFolder(path, bytes).hasValue();
 }
 
 } // namespace PropertyList

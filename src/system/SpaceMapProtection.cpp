@@ -2,14 +2,13 @@
 #include "system/SpaceMapProtection.h"
 
 #include "platform/HostLayout.h"
+#include "platform/MountTable.h"
 #include "platform/PlatformTrash.h"
+#include "system/PropertyList.h"
 
 #include <QFile>
 
-#include <plist/plist.h>
-
 #include <climits>
-#include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -285,27 +284,11 @@ QString runningProgramKey()
 
 std::optional<QString> bundleIdentifierOf(const QString& bundlePath)
 {
-    QFile file(bundlePath + QStringLiteral("/Contents/Info.plist"));
-    if (!file.open(QIODevice::ReadOnly))
+    const QVariant info = PropertyList::readFile(bundlePath + QStringLiteral("/Contents/Info.plist"));
+    const QVariant identifier = info.toMap().value(QStringLiteral("CFBundleIdentifier"));
+    if (identifier.typeId() != QMetaType::QString)
         return std::nullopt;
-    const QByteArray data = file.read(4 * 1024 * 1024);
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
-    if (!root)
-        return std::nullopt;
-    std::optional<QString> identifier;
-    if (plist_get_node_type(root) == PLIST_DICT) {
-        plist_t node = plist_dict_get_item(root, "CFBundleIdentifier");
-        if (node && plist_get_node_type(node) == PLIST_STRING) {
-            char* value = nullptr;
-            plist_get_string_val(node, &value);
-            if (value)
-                identifier = QString::fromUtf8(value);
-            std::free(value);
-        }
-    }
-    plist_free(root);
-    return identifier;
+    return identifier.toString();
 }
 
 bool isOwnApp(const QString& path, const QString& homeKey)
@@ -470,12 +453,20 @@ std::optional<SpaceMapRule> refusal(const QString& path, const QString& scanRoot
     const QString written = lexical(path);
     const std::optional<SpaceMapRule> first = ruleFor(written, ctx);
     const QString resolved = resolve(path);
-    if (folded(written) == folded(resolved))
-        return first;
-    const std::optional<SpaceMapRule> second = ruleFor(resolved, ctx);
-    if (second == SpaceMapRule::volumeRoot)
-        return second;
-    return first ? first : second;
+    std::optional<SpaceMapRule> answer = first;
+    if (folded(written) != folded(resolved)) {
+        const std::optional<SpaceMapRule> second = ruleFor(resolved, ctx);
+        if (second == SpaceMapRule::volumeRoot)
+            return second;
+        answer = first ? first : second;
+    }
+    if (answer)
+        return answer;
+    // A view (a bind mount of a folder) shows a place under another name:
+    // the place is judged too.
+    if (const std::optional<QString> place = MountTable::pathBeyondView(resolved))
+        return ruleFor(*place, ctx);
+    return std::nullopt;
 }
 
 std::optional<QString> cloudContentWarning(const QString& path, const QString& home)

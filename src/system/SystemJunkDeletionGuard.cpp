@@ -2,6 +2,7 @@
 
 #include "junk/rules/SystemJunkClassifier.h"
 #include "platform/HostLayout.h"
+#include "platform/MountTable.h"
 #include "platform/PlatformTrash.h"
 #include "system/SpaceMapProtection.h"
 
@@ -113,6 +114,9 @@ std::optional<FixtureDeletionError> refusal(const QString& path, const QString& 
     // and a NUL would cut the path short at the system call.
     if (normalized.isEmpty() || !normalized.startsWith(QLatin1Char('/')) || normalized.contains(QChar(0))
         || SystemJunkClassifier::isProtectedRoot(normalized, home) || hostProtected(normalized, home))
+        return FixtureDeletionError::protectedItem;
+    // Inside a view (a bind mount of a folder), the place it shows is judged too.
+    if (const std::optional<QString> place = MountTable::pathBeyondView(normalized); place && hostProtected(*place, home))
         return FixtureDeletionError::protectedItem;
 
     std::optional<QString> fixturePath;

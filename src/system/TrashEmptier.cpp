@@ -1,6 +1,8 @@
 #include "system/TrashEmptier.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
+#include "platform/FileNameText.h"
 #include "platform/PlatformTrash.h"
 #include "system/LarkspanRuntime.h"
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,24 +26,6 @@
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 int injected(const TrashFaults& faults, TrashFileOp op, const QString& path)
 {
@@ -103,12 +88,12 @@ std::int64_t sizeAt(int parentFd, const QByteArray& name, const QString& path, c
     std::int64_t total = st->size;
     if (!st->isFolder() || root.mountDiffers(*st) || injected(faults, TrashFileOp::list, path) != 0)
         return total;
-    const Fd fd(openFolderAt(parentFd, name, *st));
+    const FileDescriptor fd(openFolderAt(parentFd, name, *st));
     QList<QByteArray> names;
     if (!fd.valid() || !listNames(fd.get(), &names))
         return total;
     for (const QByteArray& child : names)
-        total += sizeAt(fd.get(), child, path + QLatin1Char('/') + QFile::decodeName(child), root, faults);
+        total += sizeAt(fd.get(), child, path + QLatin1Char('/') + FileNameText::shown(child), root, faults);
     return total;
 }
 
@@ -147,13 +132,13 @@ struct Removal {
             if (const int fault = injected(faults, TrashFileOp::list, path)) {
                 fail(fault, path);
             } else {
-                const Fd fd(openFolderAt(parentFd, name, st));
+                const FileDescriptor fd(openFolderAt(parentFd, name, st));
                 QList<QByteArray> names;
                 if (!fd.valid() || !listNames(fd.get(), &names))
                     fail(errno, path);
                 else
                     for (const QByteArray& child : names)
-                        remove(fd.get(), child, path + QLatin1Char('/') + QFile::decodeName(child), root);
+                        remove(fd.get(), child, path + QLatin1Char('/') + FileNameText::shown(child), root);
             }
         }
         if (const int fault = injected(faults, TrashFileOp::remove, path)) {
@@ -173,10 +158,10 @@ void removeInfoRecord(int rootFd, const QString& rootPath, const QByteArray& nam
 {
     if (QFileInfo(rootPath).fileName() != QLatin1String("files"))
         return;
-    const Fd top(::openat(rootFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor top(::openat(rootFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid())
         return;
-    const Fd info(::openat(top.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor info(::openat(top.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!info.valid())
         return;
     const QByteArray record = name + ".trashinfo";
@@ -187,7 +172,7 @@ void removeInfoRecord(int rootFd, const QString& rootPath, const QByteArray& nam
 
 bool hasLockFlags(const QString& path)
 {
-    const Fd fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid())
         return false;
     int flags = 0;
@@ -207,6 +192,73 @@ QString resolved(const QString& path)
 bool isInside(const QString& path, const QString& folder)
 {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// A Trash root opened for reading, or why it was not.
+struct OpenedRoot {
+    enum class Problem { none, link, missing, unreadable };
+    Problem problem = Problem::none;
+    FileDescriptor fd; // the root, open for listing
+    QString path;      // the root with the folders above it resolved
+    QString link;      // with `link`: the link that was met
+};
+
+// Opens a Trash root: the folder above it as the system resolves it (the
+// user may have placed their data folder anywhere), then the root without
+// following a link, and for a freedesktop files/ folder its Trash top as
+// well, so a link at either never hands another folder over as the Trash.
+// A root that does not exist is missing; one whose folders cannot be
+// resolved or opened is unreadable.
+OpenedRoot openRoot(const QString& root)
+{
+    OpenedRoot opened;
+    const QString cleaned = QDir::cleanPath(root);
+    if (root.isEmpty() || !cleaned.startsWith(QLatin1Char('/')) || cleaned == QLatin1String("/")) {
+        opened.problem = OpenedRoot::Problem::unreadable;
+        return opened;
+    }
+    QFileInfo info(cleaned);
+    QStringList below{info.fileName()};
+    QString anchor = info.absolutePath();
+    if (info.fileName() == QLatin1String("files") && anchor != QLatin1String("/")) {
+        below.prepend(QFileInfo(anchor).fileName());
+        anchor = QFileInfo(anchor).absolutePath();
+    }
+    char buffer[PATH_MAX];
+    if (!::realpath(native(anchor).constData(), buffer)) {
+        opened.problem = errno == ENOENT ? OpenedRoot::Problem::missing : OpenedRoot::Problem::unreadable;
+        return opened;
+    }
+    QString walked = QFile::decodeName(QByteArray(buffer));
+    FileDescriptor current(FileIdentities::openFolderWithoutLinks(QByteArray(buffer), O_PATH));
+    for (qsizetype i = 0; i < below.size(); ++i) {
+        if (!current.valid()) {
+            opened.problem = OpenedRoot::Problem::unreadable;
+            return opened;
+        }
+        walked = (walked == QLatin1String("/") ? QString() : walked) + QLatin1Char('/') + below[i];
+        const QByteArray raw = native(below[i]);
+        // Only the root itself is opened for listing.
+        const int access = i + 1 == below.size() ? O_RDONLY : O_PATH;
+        FileDescriptor next(::openat(current.get(), raw.constData(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            const int error = errno;
+            const std::optional<FileIdentity> what = FileIdentities::at(current.get(), raw);
+            if (what && what->isLink()) {
+                opened.problem = OpenedRoot::Problem::link;
+                opened.link = walked;
+            } else {
+                // Not there, or no folder: there is no Trash to read.
+                opened.problem = error == ENOENT || error == ENOTDIR ? OpenedRoot::Problem::missing
+                                                                     : OpenedRoot::Problem::unreadable;
+            }
+            return opened;
+        }
+        current = std::move(next);
+    }
+    opened.fd = std::move(current);
+    opened.path = walked;
+    return opened;
 }
 
 // A name that can only mean an entry directly inside its folder.
@@ -233,7 +285,7 @@ bool escapesAt(int rootFd, const QString& rootPath, const QByteArray& name)
     if (length <= 0 || length >= raw.size())
         return true;
     raw.truncate(length);
-    const QString text = QFile::decodeName(raw);
+    const QString text = FileNameText::shown(raw);
     const QString target = text.startsWith(QLatin1Char('/')) ? text : rootPath + QLatin1Char('/') + text;
     return !isInside(resolved(target), rootPath);
 }
@@ -289,12 +341,11 @@ void ProductionTrashDeleter::arm(int rootFd)
     m_armed = true;
     if (m_rootFd >= 0)
         return;
-    const std::optional<QString> root = TrashEmptier::resolvedRoot(m_root);
-    if (!root)
+    OpenedRoot opened = openRoot(m_root);
+    if (opened.problem != OpenedRoot::Problem::none)
         return;
-    m_rootPath = *root;
-    m_rootFd = rootFd >= 0 ? ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0)
-                           : FileIdentities::openFolderWithoutLinks(native(*root), O_RDONLY);
+    m_rootPath = opened.path;
+    m_rootFd = rootFd >= 0 ? ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0) : opened.fd.release();
     if (m_rootFd >= 0)
         m_rootIdentity = FileIdentities::at(m_rootFd, {});
 }
@@ -324,7 +375,7 @@ Expected<TrashRemoved, TrashLeave> ProductionTrashDeleter::deleteEntry(const Tra
     // Only a single name directly inside the root the deleter holds, named
     // by the path it was given, and no link leading out of it.
     const QByteArray name = nativeNameOf(item);
-    if (!isSingleName(name) || QDir::cleanPath(path) != m_rootPath + QLatin1Char('/') + QFile::decodeName(name)
+    if (!isSingleName(name) || QDir::cleanPath(path) != m_rootPath + QLatin1Char('/') + FileNameText::shown(name)
         || escapesAt(m_rootFd, m_rootPath, name))
         return unexpected(guard);
 
@@ -358,18 +409,10 @@ QString defaultRoot()
 
 std::optional<QString> resolvedRoot(const QString& root)
 {
-    struct stat st {};
-    if (root.isEmpty() || ::lstat(native(root).constData(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode))
+    const OpenedRoot opened = openRoot(root);
+    if (opened.problem != OpenedRoot::Problem::none)
         return std::nullopt;
-    const QString a = QFileInfo(root).canonicalFilePath();
-    const QFileInfo info(QDir::cleanPath(root));
-    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (a.isEmpty() || parent.isEmpty())
-        return std::nullopt;
-    const QString b = QDir::cleanPath(parent + QLatin1Char('/') + info.fileName());
-    if (a != b)
-        return std::nullopt;
-    return a;
+    return opened.path;
 }
 
 bool escapedSymlink(const QString& path, const QString& resolvedRootPath)
@@ -382,7 +425,7 @@ bool escapedSymlink(const QString& path, const QString& resolvedRootPath)
     if (length <= 0 || length >= raw.size())
         return true;
     raw.truncate(length);
-    const QString text = QFile::decodeName(raw);
+    const QString text = FileNameText::shown(raw);
     const QString target = text.startsWith(QLatin1Char('/'))
         ? text
         : QFileInfo(path).absolutePath() + QLatin1Char('/') + text;
@@ -409,7 +452,7 @@ std::int64_t byteCount(const QString& path, const TrashFaults& faults)
     if (::lstat(native(path).constData(), &st) != 0)
         return 0;
     const QFileInfo info(QDir::cleanPath(path));
-    const Fd parent(::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor parent(::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const std::optional<FileIdentity> folder = parent.valid() ? FileIdentities::at(parent.get(), {}) : std::nullopt;
     if (!folder)
         return st.st_size;
@@ -420,20 +463,26 @@ TrashInventory inventory(const QString& root, const TrashFaults& faults)
 {
     TrashInventory result;
     result.root = root;
-    const std::optional<QString> rootPath = resolvedRoot(root);
-    if (!rootPath) {
-        struct stat st {};
-        if (::lstat(native(root).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            result.left << refused(root);
-            result.refusedAll = true;
-        }
+    OpenedRoot opened = openRoot(root);
+    switch (opened.problem) {
+    case OpenedRoot::Problem::link:
+        result.left << refused(opened.link);
+        result.refusedAll = true;
         return result;
+    case OpenedRoot::Problem::missing:
+        return result;
+    case OpenedRoot::Problem::unreadable:
+        result.unreadable = true;
+        return result;
+    case OpenedRoot::Problem::none:
+        break;
     }
-    result.root = *rootPath;
+    const QString rootPath = opened.path;
+    result.root = rootPath;
     QList<QByteArray> names;
-    const Fd fd(FileIdentities::openFolderWithoutLinks(native(*rootPath), O_RDONLY));
+    const FileDescriptor fd(std::move(opened.fd));
     const std::optional<FileIdentity> identity = fd.valid() ? FileIdentities::at(fd.get(), {}) : std::nullopt;
-    if (injected(faults, TrashFileOp::list, *rootPath) != 0 || !identity || !listNames(fd.get(), &names)) {
+    if (injected(faults, TrashFileOp::list, rootPath) != 0 || !identity || !listNames(fd.get(), &names)) {
         result.unreadable = true;
         return result;
     }
@@ -442,13 +491,13 @@ TrashInventory inventory(const QString& root, const TrashFaults& faults)
     // replacement characters but deleted by its own bytes.
     QList<QPair<QString, QByteArray>> entries;
     for (const QByteArray& name : names)
-        entries.append({QFile::decodeName(name), name});
+        entries.append({FileNameText::shown(name), name});
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, raw] : entries) {
-        const QString path = *rootPath + QLatin1Char('/') + name;
+        const QString path = rootPath + QLatin1Char('/') + name;
         const std::int64_t bytes = sizeAt(fd.get(), raw, path, *identity, faults);
-        if (escapesAt(fd.get(), *rootPath, raw))
+        if (escapesAt(fd.get(), rootPath, raw))
             result.left << refused(path, bytes);
         else
             result.items << TrashItem{path, name, bytes, raw};
@@ -479,10 +528,10 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
     // The user's own Trash folder, and the very folder that was read: it is
     // opened once here without following a link, and everything below works
     // inside it, so a folder swapped in since the reading empties nothing.
-    const std::optional<QString> userRoot = resolvedRoot(defaultRoot());
-    if (!userRoot || *userRoot != inventory.root || !inventory.rootIdentity)
+    OpenedRoot userRoot = openRoot(defaultRoot());
+    if (userRoot.problem != OpenedRoot::Problem::none || userRoot.path != inventory.root || !inventory.rootIdentity)
         return refuseAll();
-    const Fd rootFd(FileIdentities::openFolderWithoutLinks(native(inventory.root), O_RDONLY));
+    const FileDescriptor rootFd(std::move(userRoot.fd));
     const std::optional<FileIdentity> rootIdentity =
         rootFd.valid() ? FileIdentities::at(rootFd.get(), {}) : std::nullopt;
     if (!rootIdentity || !rootIdentity->sameItem(*inventory.rootIdentity))
@@ -502,7 +551,7 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
             continue;
         }
         const QByteArray name = nativeNameOf(item);
-        if (!isSingleName(name) || item.path != inventory.root + QLatin1Char('/') + QFile::decodeName(name)
+        if (!isSingleName(name) || item.path != inventory.root + QLatin1Char('/') + FileNameText::shown(name)
             || escapesAt(rootFd.get(), inventory.root, name)) {
             result.left << TrashLeft{item.name, TrashLeaveReason::refusedByGuard, item.path, item.bytes};
             continue;

@@ -32,8 +32,8 @@ struct TrashInventory {
     QString root;
     QList<TrashItem> items;
     QList<TrashLeft> left;
-    bool refusedAll = false; // the root is a link: nothing is read or emptied
-    bool unreadable = false; // the root could not be listed
+    bool refusedAll = false; // the root (or its Trash top) is a link: nothing is read or emptied
+    bool unreadable = false; // the root could not be resolved or listed
     // The folder that was read: a run empties that folder or nothing.
     std::optional<FileIdentity> rootIdentity;
     bool operator==(const TrashInventory&) const = default;
@@ -195,8 +195,9 @@ bool allowsRead(const QString& root);
 // leads out of it.
 std::optional<TrashLeft> vet(const QString& path, const QString& root);
 
-// The root with its links resolved, when it is a real folder (not a link)
-// reached by its own path; else nothing.
+// The root with the folders above it resolved, when it is a real folder
+// (not a link) and, for a freedesktop files/ folder, its Trash top is one
+// too; else nothing.
 std::optional<QString> resolvedRoot(const QString& root);
 
 // Apparent size of the entry and, for a folder, of everything in it, without

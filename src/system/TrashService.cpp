@@ -49,18 +49,21 @@ namespace TrashService {
 
 namespace {
 
-bool insideTemporaryFolder(const QString& path)
+// Whether the folder holding `path` is one a test makes its files in: the
+// temporary folder (wherever TMPDIR puts it) or the fixed confinement folder.
+bool insideTestFolders(const QString& path)
 {
     const QString temp = SpaceMapProtection::resolve(QDir::tempPath());
     const QString resolved = SpaceMapProtection::resolve(QFileInfo(path).absolutePath());
-    return temp != QLatin1String("/") && (resolved == temp || resolved.startsWith(temp + QLatin1Char('/')));
+    return (temp != QLatin1String("/") && (resolved == temp || resolved.startsWith(temp + QLatin1Char('/'))))
+        || LarkspanRuntime::isInsideUnitTestFixtures(resolved);
 }
 
-// Under unit tests the real route may only move a temporary item into a
-// temporary Trash (a test's own home), never the developer's files or Trash.
+// Under unit tests the real route may only move a test's item into a test's
+// Trash (a test's own home), never the developer's files or Trash.
 bool allowedUnderUnitTests(const QString& path)
 {
-    return insideTemporaryFolder(path) && insideTemporaryFolder(PlatformTrash::trashFolder());
+    return insideTestFolders(path) && insideTestFolders(PlatformTrash::trashFolder());
 }
 
 TrashMoveError fromFixture(const FixtureTrash::MoveError& error)

@@ -135,7 +135,8 @@ void write(const QString& home, const QString& key, const QVariant& stored)
         dictionary.insert(key, stored);
     else
         dictionary.remove(key);
-    PropertyList::writeFile(preferencesFilePath(home), dictionary);
+    // Only inside the fixture home, and never through a link planted there.
+    PropertyList::writeFile(home, preferencesFilePath(home), dictionary);
 }
 
 QVariant value(const QString& home, const QString& key)

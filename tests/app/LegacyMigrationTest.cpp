@@ -151,4 +151,18 @@ TEST_F(LegacyMigrationTest, ConfinedMigrationKeepsItsMarkerInTheFixturesOwnPrefe
     EXPECT_FALSE(QFile::exists(LegacyMigration::dataFolder(home) + QStringLiteral("/b.json")));
 }
 
+TEST_F(LegacyMigrationTest, ConfinedMigrationNeverWritesItsPreferencesThroughALink)
+{
+    // A link at the fixture's own preferences file, to a file outside it.
+    const QString outside = folder.filePath(QStringLiteral("outside.plist"));
+    write(outside, "outside");
+    const QString ownFile = LegacyMigration::ownPreferencesFile(home);
+    QDir().mkpath(QFileInfo(ownFile).path());
+    ASSERT_TRUE(QFile::link(outside, ownFile));
+
+    LegacyMigration::migrateConfined(home);
+    EXPECT_EQ(read(outside), "outside");
+    EXPECT_TRUE(QFileInfo(ownFile).isSymLink());
+}
+
 } // namespace

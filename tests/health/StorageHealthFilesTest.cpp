@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -237,6 +239,29 @@ TEST(StorageHealthFiles, LoadFallsBackPerFileAndWriteCreatesTheFolder)
     const auto failed = blocked.write(settings, blocked.settingsFile());
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, StorageHealthFileError::Kind::CreateFolder);
+}
+
+TEST(StorageHealthFiles, AWriteNeverGoesThroughALinkAtAFileOrAtTheFolder)
+{
+    QTemporaryDir root;
+    const QString elsewhere = root.path() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    writeAll(elsewhere + QStringLiteral("/kept.json"), "kept");
+    const StorageHealthFiles files{root.path() + QStringLiteral("/Larkspan")};
+    QDir().mkpath(files.directory);
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/kept.json"), files.ledgerFile()));
+    const auto throughFile = files.write(fullLedger(), files.ledgerFile());
+    ASSERT_FALSE(throughFile);
+    EXPECT_EQ(throughFile.error().kind, StorageHealthFileError::Kind::Write);
+
+    const StorageHealthFiles linked{root.path() + QStringLiteral("/Linked")};
+    ASSERT_TRUE(QFile::link(elsewhere, linked.directory));
+    const auto throughFolder = linked.write(AlertSettings{}, linked.settingsFile());
+    ASSERT_FALSE(throughFolder);
+    EXPECT_EQ(throughFolder.error().kind, StorageHealthFileError::Kind::CreateFolder);
+
+    EXPECT_EQ(readAll(elsewhere + QStringLiteral("/kept.json")), QByteArray("kept"));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(StorageHealthFiles, TemporaryFolderIsNewAndNotCreated)

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <plist/plist.h>
-
-#include <cstdlib>
+#include <cmath>
 
 namespace {
 
@@ -20,15 +18,7 @@ QByteArray xml(const QVariantMap& map)
 // The same property list in the binary form.
 QByteArray binary(const QByteArray& xmlBytes)
 {
-    plist_t root = nullptr;
-    plist_from_xml(xmlBytes.constData(), uint32_t(xmlBytes.size()), &root);
-    char* out = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &out, &length);
-    const QByteArray result(out, qsizetype(length));
-    std::free(out);
-    plist_free(root);
-    return result;
+    return PropertyList::toBinary(PropertyList::parse(xmlBytes));
 }
 
 QVariantList list(std::initializer_list<const char*> names)

@@ -1,3 +1,4 @@
+#include "support/OddNameTree.h"
 #include "support/TestEnvironment.h"
 #include "junk/DirectorySize.h"
 
@@ -142,7 +143,7 @@ TEST_F(DirectorySizeTest, SparseFileWithoutBlocksCountsWholeBlocks)
     EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), block);
 }
 
-TEST_F(DirectorySizeTest, SkipsFolderNamesThatAreNotUtf8AndSurvivesLoops)
+TEST_F(DirectorySizeTest, EntersFolderNamesThatAreNotUtf8AndSurvivesLoops)
 {
     const QByteArray badName = QFile::encodeName(root()) + "/bad\xff\xfe";
     ASSERT_EQ(::mkdir(badName.constData(), 0700), 0);
@@ -156,10 +157,32 @@ TEST_F(DirectorySizeTest, SkipsFolderNamesThatAreNotUtf8AndSurvivesLoops)
     ASSERT_EQ(::symlink("loop-b", QFile::encodeName(root() + "/loop-a").constData()), 0);
     ASSERT_EQ(::symlink("loop-a", QFile::encodeName(root() + "/loop-b").constData()), 0);
     ASSERT_EQ(::symlink("..", QFile::encodeName(root() + "/good/up").constData()), 0);
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), allocatedOf(root() + "/good/inside"));
+    struct stat bad {};
+    ASSERT_EQ(::lstat(badFile.constData(), &bad), 0);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true),
+              allocatedOf(root() + "/good/inside") + qint64(bad.st_blocks) * 512);
+    // A folder given by its bytes is walked the same.
+    EXPECT_EQ(DirectorySize::allocatedBytes(badName, true), qint64(bad.st_blocks) * 512);
     // QTemporaryDir cannot remove a name it cannot decode.
     ::unlink(badFile.constData());
     ::rmdir(badName.constData());
+}
+
+TEST(DirectorySizePropertyTest, TreesWithNamesThatAreNotUtf8AddUpAsDuCountsThem)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const OddNameTree tree(seed);
+        ASSERT_TRUE(tree.built());
+        // Every link of a file counts here, as with du -l; folders and links
+        // hold no file space of their own.
+        const std::optional<qint64> du = diskUsage(tree.root(), true);
+        if (!du)
+            GTEST_SKIP() << "du cannot be run here";
+        const qint64 expected = *du - allocatedOf(tree.root()) - tree.folderBytes() - tree.linkBytes();
+        EXPECT_EQ(DirectorySize::allocatedBytes(tree.root(), false), expected);
+        EXPECT_EQ(DirectorySize::allocatedBytes(tree.nativeRoot(), false), expected);
+    }
 }
 
 TEST_F(DirectorySizeTest, UnreadableSubfolderAddsNothingButAnUnreadableRootIsAbsent)

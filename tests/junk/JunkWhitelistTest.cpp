@@ -233,19 +233,47 @@ TEST(JunkWhitelistFile, WriteCreatesTheFoldersAndReportsFailures)
     EXPECT_TRUE(QFileInfo(folderURL).isDir());
 }
 
-TEST(JunkWhitelistFile, WritingThroughALinkKeepsTheLink)
+TEST(JunkWhitelistFile, AnEditFollowsTheUsersLinksToARegularFileOnly)
 {
-    // Configuration folders are often links into a folder kept elsewhere.
+    // Configuration folders are often links into a folder kept elsewhere:
+    // the edit reaches the linked file and the links stay. What a link leads
+    // to must be a regular file; a dangling link or one to a folder is refused
+    // and nothing new appears.
     QTemporaryDir dir;
     const QString target = dir.path() + s("/dotfiles/whitelist");
     writeBytes(target, "/a\n");
     const QString url = JunkWhitelist::fileURL(dir.path() + s("/home"));
     QDir().mkpath(QFileInfo(url).absolutePath());
     ASSERT_TRUE(QFile::link(target, url));
-
     ASSERT_TRUE(JunkWhitelist::write(s("/a\n/b\n"), url));
     EXPECT_TRUE(QFileInfo(url).isSymLink());
     EXPECT_EQ(fileBytes(target), QByteArray("/a\n/b\n"));
+
+    const QString folderURL = JunkWhitelist::fileURL(dir.path() + s("/home2"));
+    QDir().mkpath(QFileInfo(QFileInfo(folderURL).absolutePath()).absolutePath());
+    ASSERT_TRUE(QFile::link(dir.path() + s("/dotfiles"), QFileInfo(folderURL).absolutePath()));
+    ASSERT_TRUE(JunkWhitelist::write(s("/c\n"), folderURL));
+    EXPECT_TRUE(QFileInfo(QFileInfo(folderURL).absolutePath()).isSymLink());
+    EXPECT_EQ(fileBytes(target), QByteArray("/c\n"));
+
+    struct Case {
+        const char* name;
+        QString linkTarget;
+    };
+    QDir().mkpath(dir.path() + s("/a-folder"));
+    for (const Case& c : {Case{"dangling", dir.path() + s("/nowhere/whitelist")},
+                          Case{"folder", dir.path() + s("/a-folder")}}) {
+        SCOPED_TRACE(c.name);
+        const QString home = dir.path() + s("/home-") + QString::fromLatin1(c.name);
+        const QString linked = JunkWhitelist::fileURL(home);
+        QDir().mkpath(QFileInfo(linked).absolutePath());
+        ASSERT_TRUE(QFile::link(c.linkTarget, linked));
+        const auto written = JunkWhitelist::write(s("/d\n"), linked);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().kind, JunkWhitelistError::Kind::write);
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + s("/nowhere")));
+        EXPECT_TRUE(QDir(dir.path() + s("/a-folder")).isEmpty());
+    }
 }
 
 } // namespace

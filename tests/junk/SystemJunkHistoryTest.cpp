@@ -201,6 +201,33 @@ TEST_F(SystemJunkHistoryTest, FailuresLeaveTheDiskAsItWas)
     EXPECT_TRUE(QDir(dir.path()).entryList({s("other.json*")}, QDir::Files | QDir::Hidden).size() == 1);
 }
 
+TEST_F(SystemJunkHistoryTest, NeverWrittenThroughALinkAtTheFileOrAtItsFolder)
+{
+    // Protected files that would read as an empty history.
+    const QString protectedFolder = dir.path() + s("/protected");
+    writeBytes(protectedFolder + s("/empty.conf"), QByteArray());
+    writeBytes(protectedFolder + s("/system-junk-history.json"), "[]");
+
+    QDir().mkpath(QFileInfo(url()).absolutePath());
+    ASSERT_TRUE(QFile::link(protectedFolder + s("/empty.conf"), url()));
+    const auto throughFile = appendOffGui(entryNumber(1), url());
+    ASSERT_FALSE(throughFile);
+    // The read before the write already refuses a link at the file.
+    EXPECT_EQ(throughFile.error().kind, Kind::unreadable);
+    EXPECT_TRUE(QFileInfo(url()).isSymLink());
+
+    const QString other = SystemJunkHistory::fileURL(dir.path() + s("/other"));
+    QDir().mkpath(QFileInfo(QFileInfo(other).absolutePath()).absolutePath());
+    ASSERT_TRUE(QFile::link(protectedFolder, QFileInfo(other).absolutePath()));
+    const auto throughFolder = appendOffGui(entryNumber(1), other);
+    ASSERT_FALSE(throughFolder);
+    EXPECT_EQ(throughFolder.error().kind, Kind::createFolder);
+
+    EXPECT_EQ(fileBytes(protectedFolder + s("/empty.conf")), QByteArray());
+    EXPECT_EQ(fileBytes(protectedFolder + s("/system-junk-history.json")), QByteArray("[]"));
+    EXPECT_EQ(QDir(protectedFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}
+
 TEST_F(SystemJunkHistoryTest, ConcurrentAppendsLoseNoEntry)
 {
     constexpr int kThreads = 8;

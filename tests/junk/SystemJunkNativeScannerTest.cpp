@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -153,22 +154,38 @@ TEST_F(SystemJunkNativeScannerTest, SingleItemsExistOccupySpaceAndAreNotLinks)
         EXPECT_TRUE(SystemJunkNativeScanner::single(at(nothing), SystemJunkSource::native).isEmpty()) << nothing;
 }
 
-TEST_F(SystemJunkNativeScannerTest, SizesFollowNoLinksButAFolderLinkIsEnumeratedWhenAskedDirectly)
+TEST_F(SystemJunkNativeScannerTest, SizesFollowNoLinksButAFolderLinkIsWalkedWhenAskedDirectly)
 {
     file("tree/a", 10000);
     file("tree/.hidden/b", 7000);
     file("outside/c", 30000);
     link(at("outside"), at("tree/inner-link"));
     link(at("tree"), at("tree-link"));
-    const double tree = double(allocatedOf(at("tree/a")) + allocatedOf(at("tree/.hidden/b")));
+    // A folder whose name is not UTF-8 counts like any other, also behind the
+    // link (removed by its bytes: QTemporaryDir cannot decode it).
+    const QByteArray odd = QFile::encodeName(at("tree")) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(odd.constData(), 0700), 0);
+    const QByteArray oddFile = odd + "/d";
+    const auto removeOdd = qScopeGuard([&] {
+        ::unlink(oddFile.constData());
+        ::rmdir(odd.constData());
+    });
+    const int fd = ::open(oddFile.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, QByteArray(20000, 'x').constData(), 20000), 20000);
+    ::close(fd);
+    struct stat oddStat {};
+    ASSERT_EQ(::lstat(oddFile.constData(), &oddStat), 0);
+    const double tree = double(allocatedOf(at("tree/a")) + allocatedOf(at("tree/.hidden/b"))
+                               + qint64(oddStat.st_blocks) * 512);
 
     EXPECT_EQ(SystemJunkNativeScanner::allocatedSize(at("tree")), tree);
     EXPECT_EQ(SystemJunkNativeScanner::allocatedSize(at("tree/a")), double(allocatedOf(at("tree/a"))));
     EXPECT_EQ(SystemJunkNativeScanner::allocatedSize(at("tree-link")), 0);
     EXPECT_EQ(SystemJunkNativeScanner::allocatedSize(at("missing")), 0);
 
-    // The walk refuses the link; the enumerator measures the folder behind it,
-    // still without following the link inside.
+    // The walk refuses the link; the folder behind it is walked from its own
+    // path, still without following the link inside.
     EXPECT_FALSE(DirectorySize::allocatedBytes(at("tree-link"), true).has_value());
     EXPECT_EQ(SystemJunkNativeScanner::directoryAllocatedSize(at("tree-link")), tree);
     EXPECT_EQ(SystemJunkNativeScanner::directoryAllocatedSize(at("tree")), tree);

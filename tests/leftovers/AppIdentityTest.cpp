@@ -6,6 +6,8 @@
 
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace LeftoverTestSupport;
 namespace AL = AppLeftovers;
 
@@ -65,6 +67,14 @@ TEST_F(AppIdentityTest, UnreadableInfoGivesNoIdentity)
     EXPECT_FALSE(AL::readIdentity(app(), reader));
     EXPECT_FALSE(AL::readIdentity(home("Applications/Missing.app"), reader));
     EXPECT_FALSE(AL::readIdentity(QString(), reader));
+    // A link in place of the list is not followed, a pipe not waited on.
+    QDir(app()).removeRecursively();
+    writePlist(home("elsewhere/Info.plist"), {{s("CFBundleIdentifier"), s("com.foo.app")}});
+    makeLink(home("elsewhere/Info.plist"), app() + s("/Contents/Info.plist"));
+    EXPECT_FALSE(AL::readIdentity(app(), reader));
+    QFile::remove(app() + s("/Contents/Info.plist"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(app() + s("/Contents/Info.plist")).constData(), 0600), 0);
+    EXPECT_FALSE(AL::readIdentity(app(), reader));
 
     QDir(app()).removeRecursively();
     // A binary property list: bplist00, a one-entry dictionary.

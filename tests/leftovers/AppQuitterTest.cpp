@@ -114,7 +114,15 @@ TEST_F(QuitterTest, ProtectedTargets)
         {{}, home("Applications/Plain.app"), false},
         {{}, home("Applications/Missing.app"), false},
         {{}, {}, false},
+        // Programs and helpers inside bundles, as running records name them here.
+        {{}, home("Applications/Safari.app/Contents/MacOS/Safari"), true},
+        {{}, home("Applications/Plain.app/Contents/MacOS/plain"), false},
+        {{}, home("Applications/Plain.app/Contents/Library/Mail.app/Contents/MacOS/Mail"), true},
+        {{}, home("Applications/Plain.app/Contents/Library/Mail.app"), true},
+        {{}, home("Applications/Safari.app/Contents/Helpers/Plain.app/Contents/MacOS/x"), true},
     };
+    makeBundle(home("Applications/Plain.app/Contents/Library/Mail.app"), s("com.apple.mail"));
+    makeBundle(home("Applications/Safari.app/Contents/Helpers/Plain.app"), s("com.vendor.helper"));
     for (const auto& c : cases)
         EXPECT_EQ(AppQuitter::isProtected(c.id, c.path), c.isProtected) << c.id.toStdString() << c.path.toStdString();
 }
@@ -192,6 +200,34 @@ TEST_F(QuitterTest, RefusedTargetsAreNeverSignalled)
     QThread::msleep(50);
     EXPECT_TRUE(folderApp.alive());
     EXPECT_TRUE(apple.alive());
+}
+
+// A protected helper running inside an application that is quit by its
+// bundle path keeps running: its record names its program, and the bundles
+// holding that program say it is protected.
+TEST_F(QuitterTest, AProtectedHelperInsideATargetIsNeverSignalled)
+{
+    makeBundle(home("Apps/Suite.app"), s("com.vendor.suite"));
+    makeBundle(home("Apps/Suite.app/Contents/Library/Mail.app"), s("com.apple.mail"));
+    FakeApp helper(home("Apps/Suite.app/Contents/Library/Mail.app"), s("/bin/sleep"), {s("30")});
+    FakeApp main(home("Apps/Suite.app/Contents/Tools/Main.app"), s("/bin/sleep"), {s("30")});
+    ASSERT_TRUE(helper.waitUntilListed());
+    ASSERT_TRUE(main.waitUntilListed());
+
+    const QList<Record> records = {{qint32(helper.pid()), std::nullopt, helper.executable()},
+                                   {qint32(main.pid()), std::nullopt, main.executable()}};
+    QList<qint32> chosen;
+    for (const Record& record : AppQuitter::matchingApplications(records, 1, {}, {home("Apps/Suite.app")}))
+        chosen.append(record.processIdentifier);
+    EXPECT_EQ(chosen, QList<qint32>{qint32(main.pid())});
+
+    // The helper still runs inside the target, so the quit answers false.
+    const AppQuitter::Timing brief{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
+    EXPECT_FALSE(AppQuitter::quit(QString(), home("Apps/Suite.app"), true, brief).result());
+    for (int i = 0; i < 200 && main.alive(); ++i)
+        QThread::msleep(5);
+    EXPECT_FALSE(main.alive());
+    EXPECT_TRUE(helper.alive());
 }
 
 TEST_F(QuitterTest, PinnedSignalChecksTheProgram)

@@ -2,6 +2,7 @@
 
 #include "leftovers/AppUsage.h"
 #include "platform/ItemLastUsed.h"
+#include "support/StuckPipe.h"
 #include "support/TestEnvironment.h"
 
 #include <sys/stat.h>
@@ -126,6 +127,40 @@ TEST_F(UsageTest, CacheFileChoiceAndReloads)
     EXPECT_EQ(AppUsage::lastUsed(s("/A.app")), std::nullopt);
     EXPECT_EQ(AppUsage::lastUsed(s("/A.app")), std::nullopt);
     EXPECT_EQ(AppUsage::engineCacheReads(), 5);
+}
+
+// The engine's cache is another program's file: only a regular file within
+// the cap is read; a pipe, a link or a huge file gives no dates, at once.
+TEST_F(UsageTest, OnlyARegularCacheFileWithinTheCapIsRead)
+{
+    const QByteArray line = "/A.app|A|1|1700000000\n";
+    const QString elsewhere = TestEnvironment::home() + s("/elsewhere-cache");
+    writeBytes(elsewhere, line);
+    writeBytes(dotCache(), line);
+    ASSERT_EQ(AppUsage::engineDates().size(), 1);
+
+    QFile::remove(dotCache());
+    makeLink(elsewhere, dotCache());
+    AppUsage::resetForTesting();
+    EXPECT_TRUE(AppUsage::engineDates().isEmpty()) << "read through a link";
+
+    QFile::remove(dotCache());
+    {
+        QFile huge(dotCache());
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write(line);
+        ASSERT_TRUE(huge.resize(AppUsage::kCacheReadLimit + 1));
+    }
+    AppUsage::resetForTesting();
+    EXPECT_TRUE(AppUsage::engineDates().isEmpty()) << "read over the cap";
+
+    QFile::remove(dotCache());
+    StuckPipe::make(dotCache());
+    AppUsage::resetForTesting();
+    QHash<QString, QDateTime> dates;
+    ASSERT_TRUE(StuckPipe::readerReturns({dotCache()}, [&] { dates = AppUsage::engineDates(); }))
+        << "waited on a pipe";
+    EXPECT_TRUE(dates.isEmpty());
 }
 
 TEST(UsageCutoff, SixCalendarMonthsBack)

@@ -66,7 +66,7 @@ TEST(LeftoverMatch, NamesByTable)
         {"", "", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto m = AL::match(s(c.name), id);
+        const auto m = AL::match(s(c.name), id, {});
         if (!c.confidence) {
             EXPECT_FALSE(m) << c.name;
             continue;
@@ -80,23 +80,23 @@ TEST(LeftoverMatch, NamesByTable)
 TEST(LeftoverMatch, ShortNamesCanonicalFormsAndSuffixIdentifiers)
 {
     AL::AppIdentity id = identity("com.vendor.app", "Abc");
-    EXPECT_FALSE(AL::match(s("Abc"), id));
-    EXPECT_FALSE(AL::match(s("Abc-1.ips"), id));
+    EXPECT_FALSE(AL::match(s("Abc"), id, {}));
+    EXPECT_FALSE(AL::match(s("Abc-1.ips"), id, {}));
     id.name = s("Abcd");
-    EXPECT_TRUE(AL::match(s("abcd"), id));
+    EXPECT_TRUE(AL::match(s("abcd"), id, {}));
     // The identifier ends like the ".app" suffix: its folder and files still match.
-    EXPECT_EQ(AL::match(s("com.vendor.app"), id), (AL::LeftoverMatch{s("com.vendor.app"), Conf::high}));
-    EXPECT_EQ(AL::match(s("com.vendor.app.plist"), id), (AL::LeftoverMatch{s("com.vendor.app"), Conf::high}));
-    EXPECT_EQ(AL::match(s("group.com.vendor.app"), id), (AL::LeftoverMatch{s("com.vendor.app"), Conf::high}));
-    EXPECT_FALSE(AL::match(s("com.vendor"), id));
+    EXPECT_EQ(AL::match(s("com.vendor.app"), id, {}), (AL::LeftoverMatch{s("com.vendor.app"), Conf::high}));
+    EXPECT_EQ(AL::match(s("com.vendor.app.plist"), id, {}), (AL::LeftoverMatch{s("com.vendor.app"), Conf::high}));
+    EXPECT_EQ(AL::match(s("group.com.vendor.app"), id, {}), (AL::LeftoverMatch{s("com.vendor.app"), Conf::high}));
+    EXPECT_FALSE(AL::match(s("com.vendor"), id, {}));
 
     // Names in decomposed form match their composed twins; four characters
     // count as perceived, not as code units.
     AL::AppIdentity cafe = identity("com.cafe.app", "Caf\u00e9");
-    EXPECT_TRUE(AL::match(s("cafe\u0301"), cafe));
-    EXPECT_TRUE(AL::match(s("CAFE\u0301-1.ips"), cafe));
+    EXPECT_TRUE(AL::match(s("cafe\u0301"), cafe, {}));
+    EXPECT_TRUE(AL::match(s("CAFE\u0301-1.ips"), cafe, {}));
     AL::AppIdentity three = identity("com.short.app", "Ab\u00e9");
-    EXPECT_FALSE(AL::match(s("abe\u0301"), three));
+    EXPECT_FALSE(AL::match(s("abe\u0301"), three, {}));
 }
 
 class FinderTest : public LeftoverTest {
@@ -133,7 +133,7 @@ TEST_F(FinderTest, RelatedItemsFieldsAndOrder)
 {
     buildLibrary();
     const QString app = home("Applications/Editor.app");
-    const auto items = AL::relatedItems(editor(app), home.path(), true);
+    const auto items = AL::relatedItems(editor(app), home.path(), true, {});
 
     QHash<QString, AL::LeftoverItem> byPath;
     for (const auto& item : items)
@@ -175,7 +175,7 @@ TEST_F(FinderTest, RelatedItemsFieldsAndOrder)
         EXPECT_TRUE(a.bytes > b.bytes || (a.bytes == b.bytes && a.path < b.path)) << b.path.toStdString();
     }
 
-    const auto withoutApp = AL::relatedItems(editor(app), home.path(), false);
+    const auto withoutApp = AL::relatedItems(editor(app), home.path(), false, {});
     EXPECT_EQ(withoutApp.size(), items.size() - 1);
 }
 
@@ -184,14 +184,14 @@ TEST_F(FinderTest, RefusedIdentitiesYieldNothing)
     buildLibrary();
     AL::AppIdentity apple = editor(home("Applications/Editor.app"));
     apple.bundleID = s("com.apple.TextEdit");
-    EXPECT_TRUE(AL::relatedItems(apple, home.path(), true).isEmpty());
+    EXPECT_TRUE(AL::relatedItems(apple, home.path(), true, {}).isEmpty());
     AL::AppIdentity system = editor(s("/System/Applications/Editor.app"));
-    EXPECT_TRUE(AL::relatedItems(system, home.path(), true).isEmpty());
+    EXPECT_TRUE(AL::relatedItems(system, home.path(), true, {}).isEmpty());
     AL::AppIdentity empty = editor();
     empty.bundleID.clear();
-    EXPECT_TRUE(AL::relatedItems(empty, home.path(), true).isEmpty());
+    EXPECT_TRUE(AL::relatedItems(empty, home.path(), true, {}).isEmpty());
     // A bundle outside the application folders is not offered; the search goes on.
-    const auto items = AL::relatedItems(editor(home("Elsewhere/Editor.app")), home.path(), true);
+    const auto items = AL::relatedItems(editor(home("Elsewhere/Editor.app")), home.path(), true, {});
     EXPECT_FALSE(items.isEmpty());
     for (const auto& item : items)
         EXPECT_FALSE(item.isApplication);
@@ -225,7 +225,7 @@ TEST_F(FinderTest, AdoptingEnginePathsByTable)
         {app + s("/"), app, "Application"},
     };
     for (const auto& c : cases) {
-        const auto item = AL::adopting(c.path, id, h, true);
+        const auto item = AL::adopting(c.path, id, h, true, {});
         if (c.expected.isEmpty()) {
             EXPECT_FALSE(item) << c.path.toStdString();
             continue;
@@ -234,7 +234,7 @@ TEST_F(FinderTest, AdoptingEnginePathsByTable)
         EXPECT_EQ(item->path, c.expected);
         EXPECT_EQ(item->category, s(c.category));
     }
-    EXPECT_FALSE(AL::adopting(app, id, h, false));
+    EXPECT_FALSE(AL::adopting(app, id, h, false, {}));
     const auto byHost = AL::libraryFolder(lib("Logs/DiagnosticReports/x"), h);
     ASSERT_TRUE(byHost);
     EXPECT_EQ(byHost->category, s("Diagnostics"));
@@ -242,6 +242,52 @@ TEST_F(FinderTest, AdoptingEnginePathsByTable)
     EXPECT_FALSE(AL::isReviewDepth({}, AL::libraryFolders().at(2)));
     EXPECT_TRUE(AL::isReviewDepth({s("ByHost"), s("x")}, AL::libraryFolders().at(2)));
     EXPECT_FALSE(AL::isReviewDepth({s("ByHost"), s("x")}, AL::libraryFolders().at(1)));
+}
+
+// Two installed applications whose identifiers differ by a name suffix: the
+// shorter one's stem rule must not claim the longer one's folders.
+TEST_F(FinderTest, AnotherInstalledApplicationsFoldersAreNeverClaimed)
+{
+    const QString h = home.path();
+    const char* editorsOwn[] = {"Application Support/com.vendor.editor", "Preferences/com.vendor.editor.plist",
+                                "Caches/com.vendor.editor"};
+    const char* appsOwn[] = {"Application Support/com.vendor.editor.app", "Caches/com.vendor.editor.app",
+                             "Preferences/com.vendor.editor.app.plist",
+                             "Group Containers/group.com.vendor.editor.app",
+                             "Group Containers/ABCDE12345.com.vendor.editor.app",
+                             "Preferences/ByHost/com.vendor.editor.app.0123456789AB.plist",
+                             "Saved Application State/com.vendor.editor.app.savedState"};
+    for (const char* path : editorsOwn)
+        writeBytes(lib(path) + s("/x"), "e");
+    for (const char* path : appsOwn)
+        writeBytes(lib(path) + s("/x"), "a");
+    makeBundle(home("Applications/Editor.app"), s("com.vendor.editor"));
+    makeBundle(home("Applications/EditorApp.app"), s("com.vendor.editor.app"));
+
+    AL::AppIdentity editor = identity("com.vendor.editor", "Editor", home("Applications/Editor.app"));
+    editor.teamID = s("ABCDE12345");
+    AL::AppIdentity app = identity("Com.Vendor.Editor.App", "Editor App", home("Applications/EditorApp.app"));
+    app.teamID = s("ABCDE12345");
+    const QList<AL::AppIdentity> installed{editor, app};
+    const auto under = [&](const auto& list) {
+        QSet<QString> set;
+        for (const char* path : list)
+            set.insert(lib(path));
+        return set;
+    };
+
+    const QStringList forEditor = paths(AL::relatedItems(editor, h, false, installed));
+    EXPECT_EQ(QSet<QString>(forEditor.begin(), forEditor.end()), under(editorsOwn));
+    const QStringList forApp = paths(AL::relatedItems(app, h, false, installed));
+    EXPECT_EQ(QSet<QString>(forApp.begin(), forApp.end()), under(appsOwn));
+    // Alone on the machine, the stem rule still finds the suffixed folder.
+    EXPECT_TRUE(paths(AL::relatedItems(editor, h, false, {editor}))
+                    .contains(lib("Application Support/com.vendor.editor.app")));
+
+    // The engine's dry run naming the other application's folder is not adopted.
+    for (const char* path : appsOwn)
+        EXPECT_FALSE(AL::adopting(lib(path), editor, h, false, installed)) << path;
+    EXPECT_TRUE(AL::adopting(lib("Caches/com.vendor.editor"), editor, h, false, installed));
 }
 
 TEST_F(FinderTest, ByteCountAndItsCappedFallback)
@@ -294,11 +340,11 @@ TEST_F(FinderTest, ParallelCallsGiveTheSerialResults)
     }
     QList<QList<AL::LeftoverItem>> serial;
     for (const auto& id : identities)
-        serial.append(AL::relatedItems(id, home.path(), true));
+        serial.append(AL::relatedItems(id, home.path(), true, {}));
     for (int round = 0; round < 3; ++round) {
         AL::clearEscapeAnswers();
         const QList<QList<AL::LeftoverItem>> parallel = QtConcurrent::blockingMapped(
-            identities, [&](const AL::AppIdentity& id) { return AL::relatedItems(id, home.path(), true); });
+            identities, [&](const AL::AppIdentity& id) { return AL::relatedItems(id, home.path(), true, {}); });
         EXPECT_EQ(parallel, serial);
     }
 }
@@ -351,10 +397,10 @@ TEST_F(FinderTest, GuardWithoutCacheAllowsEverythingOffered)
         makeBundle(tree("Applications/Editor.app"), s("com.vendor.editor"));
         const AL::AppIdentity id = editor(tree("Applications/Editor.app"));
         AL::clearEscapeAnswers();
-        for (const auto& item : AL::relatedItems(id, tree.path(), true))
+        for (const auto& item : AL::relatedItems(id, tree.path(), true, {}))
             EXPECT_EQ(AL::pathRefusal(item.path, tree.path(), false), std::nullopt) << item.path.toStdString();
         for (const QString& path : made) {
-            if (const auto item = AL::adopting(path, id, tree.path(), true)) {
+            if (const auto item = AL::adopting(path, id, tree.path(), true, {})) {
                 EXPECT_EQ(AL::pathRefusal(item->path, tree.path(), false), std::nullopt) << item->path.toStdString();
             }
         }

@@ -1,6 +1,7 @@
 #include "LeftoverTestSupport.h"
 
 #include "leftovers/LeftoverFiles.h"
+#include "support/MountNamespace.h"
 
 #include <atomic>
 
@@ -97,6 +98,27 @@ TEST_F(PathGuardTest, AccessAndRunningApplicationsComeLast)
     EXPECT_TRUE(AL::blockedByRunningApp(s("/Applications/Run.app/Contents/x"), {}, {s("/Applications/Run.app/")}));
     EXPECT_FALSE(AL::blockedByRunningApp(s("/Applications/Run.app"), {}, {s("/"), s("x")}));
     EXPECT_FALSE(AL::blockedByRunningApp(s("/a/b"), {}, {}));
+
+    // Running paths on this host are programs inside bundles: whatever holds
+    // one is busy, a sibling that begins with the same letters is not.
+    const QStringList programs{s("/Applications/Tool.app/Contents/MacOS/engine"),
+                               h + s("/Library/Application Support/com.vendor.sync/bin/agent")};
+    const struct { QString path; bool blocked; } holding[] = {
+        {s("/Applications/Tool.app"), true},
+        {s("/Applications/Tool.app/Contents"), true},
+        {s("/Applications/Tool.app/Contents/MacOS/engine"), true},
+        {s("/Applications/Tool.application"), false},
+        {s("/Applications/Tool.app/Contents/Resources"), false},
+        {s("/Applications/Tools.app"), false},
+        {h + s("/Library/Application Support/com.vendor.sync"), true},
+        {h + s("/Library/Application Support/com.vendor.syncer"), false},
+    };
+    for (const auto& c : holding) {
+        EXPECT_EQ(AL::blockedByRunningApp(c.path, {}, programs), c.blocked) << c.path.toStdString();
+        if (c.blocked && c.path.endsWith(s(".app"))) {
+            EXPECT_EQ(refusal(c.path, {false, {}, programs}), PathRefusal::runningApp) << c.path.toStdString();
+        }
+    }
 }
 
 TEST_F(PathGuardTest, FixtureModeAsksTheDeletionGuard)
@@ -138,6 +160,22 @@ TEST_F(PathGuardTest, CachedLinkAnswersUntilCleared)
     EXPECT_EQ(refusal(path, {}, true), PathRefusal::outsideExpectedLocation);
     EXPECT_GT(probes.load(), 0);
     LeftoverFiles::setLinkProbeHook({});
+}
+
+TEST_F(PathGuardTest, AProtectedFolderShownThroughABindMountIsRefusedWhereItIs)
+{
+    writeBytes(home("Documents/secret.txt"), "secret");
+    QDir().mkpath(home("Library/Caches/com.vendor.editor"));
+    const QByteArray report = MountNamespace::inChild(
+        [&] { return MountNamespace::bind(home("Documents"), home("Library/Caches/com.vendor.editor")); },
+        [&] {
+            const std::optional<PathRefusal> answer = refusal(home("Library/Caches/com.vendor.editor/secret.txt"));
+            return answer == PathRefusal::protectedItem ? QByteArray()
+                                                        : "answered " + QByteArray::number(answer ? int(*answer) : -1);
+        });
+    if (report == "skip")
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(report, QByteArray());
 }
 
 TEST(PathGuardRules, ComponentMatchesAndCategoryRoots)

@@ -4,6 +4,8 @@
 #include "platform/ApplicationRegistry.h"
 #include "support/TestEnvironment.h"
 
+#include <random>
+
 using namespace LeftoverTestSupport;
 namespace AL = AppLeftovers;
 
@@ -134,6 +136,31 @@ TEST_F(OrphanScanTest, FixtureLibrary)
         EXPECT_NE(item.bundleID, s("com.gone.grouped"));
 }
 
+// An installed identifier that ends like a name suffix loses it in the stem:
+// its folders must not come back as a removed application's.
+TEST_F(OrphanScanTest, AnInstalledIdentifierEndingLikeASuffixIsNoOrphan)
+{
+    enterFixture(home.path());
+    const char* installedOnes[] = {
+        "Application Support/com.vendor.editor.app", "Caches/COM.VENDOR.EDITOR.APP",
+        "Group Containers/group.com.vendor.editor.app", "Group Containers/ZYXWV98765.com.vendor.editor.app",
+        "Containers/com.vendor.tool.xpc", "WebKit/com.vendor.editor.app.0123456789AB",
+    };
+    for (const char* path : installedOnes)
+        QDir().mkpath(lib(path));
+    file("Preferences/com.vendor.editor.plist"); // the identifier without ".app" is installed by no one
+    QDir().mkpath(lib("Application Support/com.gone.viewer.app"));
+
+    AL::AppIdentity app = identity("com.vendor.editor.app");
+    AL::AppIdentity tool = identity("com.other.host");
+    tool.relatedBundleIDs = {s("com.vendor.tool.xpc")};
+    QStringList got;
+    for (const auto& item : AL::orphanItems(home.path(), {app, tool}))
+        got.append(item.bundleID + s(" ") + item.path.mid(lib("").size()));
+    EXPECT_EQ(got, (QStringList{s("com.gone.viewer Application Support/com.gone.viewer.app"),
+                                s("com.vendor.editor Preferences/com.vendor.editor.plist")}));
+}
+
 TEST_F(OrphanScanTest, RegistryKnowsInstalledApplicationsOutsideTests)
 {
     file("Preferences/com.registered.app.plist");
@@ -152,4 +179,89 @@ TEST_F(OrphanScanTest, RegistryKnowsInstalledApplicationsOutsideTests)
     }
     ApplicationRegistry::setLookupForTesting({});
     EXPECT_EQ(ids, QStringList{s("com.unregistered.app")});
+}
+
+// Generated identifier sets in which identifiers are suffix forms of others
+// ("com.vN.word", "com.vN.word.app", "com.vN.word.app.xpc"), some installed,
+// each with data in random Library folders under random name forms: neither
+// finder ever offers what was made for an installed application other than
+// the one asked about.
+TEST_F(OrphanScanTest, SuffixFormsOfInstalledIdentifiersAreNeverOffered)
+{
+    std::mt19937 random(4120);
+    const QStringList words = {s("editor"), s("app"), s("viewer"), s("xpc"), s("bundle")};
+    const QStringList identifierSuffixes = {s(".app"), s(".xpc"), s(".appex"), s(".bundle")};
+    const QStringList folders = {s("Application Support"), s("Caches"), s("Preferences"), s("Containers"),
+                                 s("Group Containers"), s("Saved Application State"), s("HTTPStorages"),
+                                 s("LaunchAgents"), s("Logs")};
+    const QString team = s("QWERT12345");
+    // The name an entry of `identifier` gets in the given form.
+    const auto entryName = [&](const QString& identifier, int form) -> QString {
+        switch (form) {
+        case 0: return identifier;
+        case 1: return identifier + s(".plist");
+        case 2: return identifier + s(".savedState");
+        case 3: return identifier + s(".binarycookies");
+        case 4: return s("ByHost/") + identifier + s(".0123456789AB.plist");
+        case 5: return s("group.") + identifier;
+        default: return team + s(".") + identifier;
+        }
+    };
+    for (int round = 0; round < 12; ++round) {
+        TempHome tree;
+        enterFixture(tree.path());
+        QStringList universe;
+        for (int family = 0; family < 4; ++family) {
+            QString identifier = s("com.v%1.%2").arg(family).arg(words.at(int(random() % words.size())));
+            const int depth = int(random() % 3);
+            universe.append(identifier);
+            for (int d = 0; d < depth; ++d) {
+                identifier += identifierSuffixes.at(int(random() % identifierSuffixes.size()));
+                universe.append(identifier);
+            }
+        }
+        QList<AL::AppIdentity> installed;
+        QSet<QString> installedIDs;
+        for (const QString& identifier : universe) {
+            if (random() % 2)
+                continue;
+            AL::AppIdentity id = identity("");
+            // Letter case as written differs from the folders'.
+            id.bundleID = random() % 2 ? identifier.toUpper() : identifier;
+            id.teamID = team;
+            installed.append(id);
+            installedIDs.insert(identifier);
+        }
+        QHash<QString, QString> madeFor; // entry path → identifier it was made for
+        for (const QString& identifier : universe) {
+            for (int n = 0; n < 6; ++n) {
+                const QString path = tree.path() + s("/Library/") + folders.at(int(random() % folders.size()))
+                    + s("/") + entryName(identifier, int(random() % 7));
+                if (madeFor.contains(path))
+                    continue;
+                if (random() % 2)
+                    QDir().mkpath(path);
+                else
+                    writeBytes(path, "x");
+                madeFor.insert(path, identifier);
+            }
+        }
+        const auto describe = [&] {
+            QStringList ids(installedIDs.begin(), installedIDs.end());
+            ids.sort();
+            return ids.join(s(", ")).toStdString();
+        };
+
+        for (const auto& item : AL::orphanItems(tree.path(), installed))
+            EXPECT_FALSE(installedIDs.contains(madeFor.value(item.path)))
+                << "orphan " << item.path.toStdString() << " of an installed application; installed: " << describe();
+        for (const AL::AppIdentity& asked : installed) {
+            const QString own = asked.bundleID.toLower();
+            for (const auto& item : AL::relatedItems(asked, tree.path(), false, installed)) {
+                const QString owner = madeFor.value(item.path);
+                EXPECT_TRUE(owner == own || !installedIDs.contains(owner))
+                    << own.toStdString() << " claims " << item.path.toStdString() << "; installed: " << describe();
+            }
+        }
+    }
 }

@@ -1,6 +1,8 @@
 #include "leftovers/PrivacyReset.h"
 #include "leftovers/PrivacyResetHistory.h"
+#include "platform/Graphemes.h"
 #include "platform/ProgramIdentity.h"
+#include "support/StuckPipe.h"
 #include "support/TestEnvironment.h"
 #include "system/PropertyList.h"
 
@@ -125,14 +127,27 @@ TEST(PrivacyResetTest, NamesSummariesAndMessages)
         QString summary;
     };
     const QString line200(200, QLatin1Char('e'));
+    const QString e158(158, QLatin1Char('e'));
+    const QString face = s("\U0001F600"); // two UTF-16 units
+    QString faces160;
+    for (int i = 0; i < 160; ++i)
+        faces160 += face;
+    // Characters count as the reader sees them: a cut never splits a
+    // surrogate pair nor parts a letter from its accent.
     for (const SummaryCase& c : QList<SummaryCase>{
              {"", ""},
              {"\n\n  first line  \nsecond", "first line"},
              {"\r\nonly", "only"},
              {QString(160, QLatin1Char('x')), QString(160, QLatin1Char('x'))},
-             {line200, QString(159, QLatin1Char('e')) + QChar(0x2026)}}) {
-        EXPECT_EQ(stderrSummary(c.error), c.summary);
-        EXPECT_LE(stderrSummary(c.error).size(), 160);
+             {line200, QString(159, QLatin1Char('e')) + QChar(0x2026)},
+             {e158 + face + QString(50, QLatin1Char('f')), e158 + face + QChar(0x2026)},
+             {e158 + s("e\u0301") + QString(50, QLatin1Char('f')), e158 + s("e\u0301") + QChar(0x2026)},
+             {faces160, faces160},
+             {faces160 + s("x"), faces160.left(318) + QChar(0x2026)}}) {
+        const QString summary = stderrSummary(c.error);
+        EXPECT_EQ(summary, c.summary) << c.error.size();
+        EXPECT_LE(Graphemes::count(summary), 160);
+        EXPECT_EQ(QString::fromUtf8(summary.toUtf8()), summary) << "a lone surrogate";
     }
 
     EXPECT_EQ(confirmationText(s("Example")),
@@ -236,6 +251,26 @@ TEST(PrivacyResetTest, BundleIdentifierComesFromTheInfoPropertyList)
     EXPECT_EQ(bundleIdentifier(app), std::nullopt);
     write(app + "/Contents/Info.plist", "not a property list");
     EXPECT_EQ(bundleIdentifier(app), std::nullopt);
+
+    // Bundles come from outside: a link, a huge file or a pipe in place of
+    // the list gives none, and at once.
+    const QString elsewhere = dir.path() + "/elsewhere.plist";
+    ASSERT_TRUE(PropertyList::writeFile(elsewhere, QVariantMap{{"CFBundleIdentifier", "com.example.app"}}));
+    QFile::remove(app + "/Contents/Info.plist");
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                        QFile::encodeName(app + "/Contents/Info.plist").constData()),
+              0);
+    EXPECT_EQ(bundleIdentifier(app), std::nullopt);
+    QFile::remove(app + "/Contents/Info.plist");
+    write(app + "/Contents/Info.plist",
+          PropertyList::toXml(QVariantMap{{"CFBundleIdentifier", "com.example.app"},
+                                          {"Padding", QString(int(PropertyList::kFileLimit), 'x')}}));
+    EXPECT_EQ(bundleIdentifier(app), std::nullopt);
+    QFile::remove(app + "/Contents/Info.plist");
+    StuckPipe::make(app + "/Contents/Info.plist");
+    std::optional<QString> identifier = s("unread");
+    EXPECT_TRUE(StuckPipe::readerReturns({app + "/Contents/Info.plist"}, [&] { identifier = bundleIdentifier(app); }));
+    EXPECT_EQ(identifier, std::nullopt);
 }
 
 TEST(PrivacyResetHistoryTest, KeepsTheNewest200AndReplacesACorruptFile)
@@ -294,6 +329,28 @@ TEST(PrivacyResetHistoryTest, AFileThatCannotBeReadIsLeftAlone)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readAll(url), kept);
+}
+
+// A pipe in place of the history never holds a reset (which runs on the
+// GUI thread) nor the History load: it is unreadable and left alone.
+TEST(PrivacyResetHistoryTest, APipeInPlaceOfTheFileIsNeverWaitedOn)
+{
+    QTemporaryDir dir;
+    const QString url = PrivacyResetHistory::fileURL(dir.path());
+    StuckPipe::make(url);
+    std::optional<PrivacyResetHistory::RecordError::Kind> refused;
+    ZiveHistory merged;
+    merged.limit = 7;
+    ASSERT_TRUE(StuckPipe::readerReturns({url}, [&] {
+        const auto recorded = PrivacyResetHistory::record(s("New"), kAt, url);
+        if (!recorded)
+            refused = recorded.error().kind;
+        merged = PrivacyResetHistory::merging(merged, url);
+    }));
+    EXPECT_EQ(refused, PrivacyResetHistory::RecordError::Kind::unreadable);
+    EXPECT_TRUE(merged.sessions.isEmpty());
+    EXPECT_EQ(merged.limit, 7);
+    EXPECT_EQ(QFileInfo(url).isFile(), false);
 }
 
 TEST(PrivacyResetHistoryTest, MergingAppendsResetSessionsAndSortsStably)

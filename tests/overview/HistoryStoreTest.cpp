@@ -2,6 +2,7 @@
 
 #include "engine/StandInEngine.h"
 #include "leftovers/PrivacyResetHistory.h"
+#include "support/StuckPipe.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 #include <atomic>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -340,6 +343,53 @@ TEST(HistoryStoreTest, FixtureModeRunsNoEngineAndNeverScans)
     EXPECT_EQ(fake.engineRuns, 0);
     EXPECT_EQ(phases, QList<LoadPhase>{LoadPhase::ready()});
     EXPECT_EQ(commands(store.history().sessions), QStringList{"clean"});
+}
+
+// History files are the program's, but anyone with the home can put
+// something else in their place: a pipe would hold the load for ever, a link
+// would have it read another file, a huge file would fill the memory. Only
+// regular files within the cap are read; the others contribute nothing.
+TEST(HistoryStoreTest, OnlyRegularHistoryFilesWithinTheCapAreRead)
+{
+    Fake fake;
+    fake.fixture = true;
+    const QStringList pipes{fake.home.file("system-junk-history.json"),
+                            PrivacyResetHistory::fileURL(fake.home.path())};
+    for (const QString& pipe : pipes)
+        StuckPipe::make(pipe);
+    // A link to a history the program never wrote.
+    const QString elsewhere = fake.home.path() + "/elsewhere.json";
+    {
+        QFile other(elsewhere);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write(*SystemJunkHistory::encode({record("2026-12-11T08:00:00Z")}));
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                        QFile::encodeName(fake.home.file("startup-history.json")).constData()),
+              0);
+    // Over the cap, as a sparse file: refused by its size, never read.
+    {
+        QFile huge(fake.home.file("big-forgotten-history.json"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(SystemJunkHistory::kReadLimit + 1));
+    }
+    fake.home.write("duplicates-history.json", {record("2026-12-12T08:00:00Z", 100, 2, 1)});
+
+    HistoryStore::LoadResult result;
+    const HistoryStore::System system = fake.system();
+    ASSERT_TRUE(StuckPipe::readerReturns(pipes, [&] { result = HistoryStore::compute(system); }))
+        << "the load waited on a pipe";
+    EXPECT_EQ(result.phase, LoadPhase::ready());
+    ASSERT_FALSE(result.steps.isEmpty());
+    EXPECT_EQ(commands(result.steps.last().sessions), QStringList{"duplicates"});
+
+    const auto unreadable = SystemJunkHistoryError::Kind::unreadable;
+    for (const QString& url : {pipes.first(), fake.home.file("startup-history.json"),
+                               fake.home.file("big-forgotten-history.json")}) {
+        const auto read = SystemJunkHistory::read(url);
+        ASSERT_FALSE(read) << url.toStdString();
+        EXPECT_EQ(read.error().kind, unreadable) << url.toStdString();
+    }
 }
 
 // ---- Against the stand-in engine -------------------------------------------------

@@ -216,7 +216,7 @@ TEST(BulkEntryTest, MalformedRecordsAreSkippedAndShortBuffersLeaveTheCursor)
     }
 }
 
-TEST(BulkEntryTest, NamesThatAreNotUtf8AreEmptyAndNamesEndAtTheirZero)
+TEST(BulkEntryTest, NamesKeepTheirBytesWhetherUtf8OrNotAndEndAtTheirZero)
 {
     RecordShape bad;
     bad.name = std::string("bad\xff\xfe", 5);
@@ -224,7 +224,7 @@ TEST(BulkEntryTest, NamesThatAreNotUtf8AreEmptyAndNamesEndAtTheirZero)
     size_t cursor = 0;
     std::optional<BulkEntry> entry = BulkEntry::parse(bytes.data(), bytes.size(), cursor);
     ASSERT_TRUE(entry);
-    EXPECT_TRUE(entry->name.empty());
+    EXPECT_EQ(entry->name, bad.name);
 
     RecordShape padded;
     padded.name = "short";
@@ -234,9 +234,4 @@ TEST(BulkEntryTest, NamesThatAreNotUtf8AreEmptyAndNamesEndAtTheirZero)
     entry = BulkEntry::parse(bytes.data(), bytes.size(), cursor);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "short");
-
-    EXPECT_TRUE(isValidUtf8("caf\xc3\xa9", 5));
-    EXPECT_FALSE(isValidUtf8("\xc0\xaf", 2));       // overlong
-    EXPECT_FALSE(isValidUtf8("\xed\xa0\x80", 3));   // surrogate
-    EXPECT_FALSE(isValidUtf8("\xe2\x82", 2));       // cut short
 }

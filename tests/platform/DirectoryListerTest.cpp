@@ -1,10 +1,12 @@
 #include "support/TestEnvironment.h"
 #include "platform/DirectoryLister.h"
+#include "support/OddNameTree.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -64,8 +66,17 @@ TEST(DirectoryListerTest, ReportsEachEntryFromItsOwnAttributes)
     ASSERT_TRUE(QDir().mkpath(root + "/folder"));
     ASSERT_EQ(::symlink("/usr", bytesOf(root + "/link").c_str()), 0);
     ASSERT_EQ(::mkfifo(bytesOf(root + "/pipe").c_str(), 0600), 0);
-    const QByteArray badName = QFile::encodeName(root) + "/bad\xff";
-    ::close(::open(badName.constData(), O_CREAT | O_WRONLY, 0600));
+    // Names of every kind, UTF-8 or not, as files beside the rest (removed
+    // by their bytes: QTemporaryDir cannot remove a name it cannot decode).
+    std::vector<QByteArray> oddPaths;
+    const auto removeOdd = qScopeGuard([&] {
+        for (const QByteArray& path : oddPaths)
+            ::unlink(path.constData());
+    });
+    for (const QByteArray& name : OddNameTree::names()) {
+        oddPaths.push_back(QFile::encodeName(root) + "/odd-" + name);
+        ASSERT_EQ(::close(::open(oddPaths.back().constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    }
 
     const Listed listed = list(root);
     ASSERT_EQ(listed.openError, 0);
@@ -74,8 +85,17 @@ TEST(DirectoryListerTest, ReportsEachEntryFromItsOwnAttributes)
     std::map<std::string, BulkEntry> byName;
     for (const BulkEntry& entry : listed.entries)
         byName[entry.name] = entry;
-    // ".", ".." and the name that is not UTF-8 are left out.
-    ASSERT_EQ(byName.size(), 5u);
+    // Only "." and ".." are left out; every other name is listed as its bytes.
+    ASSERT_EQ(byName.size(), 5u + oddPaths.size());
+    for (const QByteArray& path : oddPaths) {
+        const std::string name = path.mid(path.lastIndexOf('/') + 1).toStdString();
+        ASSERT_EQ(byName.count(name), 1u) << path.toHex().constData();
+        struct stat odd {};
+        ASSERT_EQ(::lstat(path.constData(), &odd), 0);
+        EXPECT_EQ(byName[name].fileID, quint64(odd.st_ino)) << path.toHex().constData();
+        EXPECT_EQ(byName[name].kind, BulkKind::file);
+        EXPECT_FALSE(byName[name].errored);
+    }
 
     struct stat st {};
     ASSERT_EQ(::lstat(bytesOf(root + "/file").c_str(), &st), 0);
@@ -97,8 +117,6 @@ TEST(DirectoryListerTest, ReportsEachEntryFromItsOwnAttributes)
     EXPECT_FALSE(byName["folder"].mountPoint);
     EXPECT_EQ(byName["link"].kind, BulkKind::symlink);
     EXPECT_EQ(byName["pipe"].kind, BulkKind::other);
-
-    ::unlink(badName.constData());
 }
 
 TEST(DirectoryListerTest, OpensNoLinkAndNoFile)

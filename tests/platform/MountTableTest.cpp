@@ -53,6 +53,53 @@ TEST(MountTable, LongestMountAboveAPath)
     EXPECT_EQ(MountTable::longestMountAbove("/x", {}), QString());
 }
 
+TEST(MountTable, APathInAViewIsNamedWhereItsFolderReallyIs)
+{
+    // A bind mount of ~/Documents inside the home's caches, a btrfs disk
+    // whose subvolumes are mounted whole (volumes, not views) and once from
+    // its top, and a container whose home is itself a view of a host folder.
+    const QByteArray text =
+        "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "40 27 254:0 /home/ann/Documents /home/ann/Library/Caches/v rw - ext4 /dev/vda rw\n"
+        "41 27 254:0 /home/ann/Documents /home/ann/Library/Caches/v\\040w rw - ext4 /dev/vda rw\n"
+        "50 27 0:33 /@home /home/bob rw - btrfs /dev/sdb rw,ssd,subvolid=257,subvol=/@home\n"
+        "51 27 0:33 /@home/pics /srv/pics rw - btrfs /dev/sdb rw,subvolid=257,subvol=/@home\n"
+        "52 27 0:33 / /mnt/top rw - btrfs /dev/sdb rw,subvolid=5,subvol=/\n"
+        "60 27 0:44 /@data /data rw - btrfs /dev/sdc rw,subvol=/@data\n"
+        "61 27 0:44 /@data/x /data2 rw - btrfs /dev/sdc rw,subvol=/@data\n"
+        "70 27 8:1 /srv/homes/cy /home/cy rw - ext4 /dev/sda1 rw\n"
+        "71 27 8:1 /srv/homes/cy/Documents /home/cy/v rw - ext4 /dev/sda1 rw\n"
+        "80 27 9:9 /only/folder /opt/view rw - ext4 /dev/sdz rw\n";
+    const QList<MountTable::Entry> mounts = MountTable::parseMountInfo(text);
+    ASSERT_EQ(mounts.size(), 11);
+    EXPECT_EQ(mounts[3].subvolume, QByteArray("/@home"));
+    const QList<bool> views{false, true, true, false, true, false, false, true, true, true, true};
+    for (qsizetype i = 0; i < mounts.size(); ++i)
+        EXPECT_EQ(mounts[i].isView(), views[i]) << mounts[i].mountPoint.toStdString();
+
+    const struct {
+        const char* path;
+        const char* place; // empty: none
+    } cases[] = {
+        {"/home/ann/Library/Caches/v/secret.txt", "/home/ann/Documents/secret.txt"},
+        {"/home/ann/Library/Caches/v", "/home/ann/Documents"},
+        {"/home/ann/Library/Caches/v w/a", "/home/ann/Documents/a"},
+        {"/home/ann/Library/Caches/vx/a", ""},
+        {"/home/ann/Documents/a", ""},
+        {"/home/bob/x", ""},
+        {"/srv/pics/a.jpg", "/mnt/top/@home/pics/a.jpg"},
+        {"/data2/y", "/data/x/y"},
+        {"/opt/view/a", ""}, // no wider mount shows that disk's folder
+        {"/home/cy/v/s", "/home/cy/Documents/s"},
+        {"/home/cy/s", ""},
+        {"relative/path", ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> place = MountTable::pathBeyondView(QString::fromUtf8(c.path), mounts);
+        EXPECT_EQ(place.value_or(QString()), QString::fromUtf8(c.place)) << c.path;
+    }
+}
+
 TEST(MountTable, LooksUpRealPaths)
 {
     QTemporaryDir dir;

@@ -61,9 +61,11 @@ bool restore(const QString& landing)
 }
 
 // A home whose data folder does not exist yet, and a current folder of its
-// own so that anything landing under ./files would be seen.
+// own so that anything landing under ./files would be seen. It lies directly
+// in /tmp whatever TMPDIR says: a volume mounted below a system folder (as
+// /var/tmp is) gets no Trash of its own.
 struct TrashFixture {
-    QTemporaryDir root;
+    QTemporaryDir root{QStringLiteral("/tmp/larkspan-platform-trash-XXXXXX")};
     QString data;
     QString work;
     QString previousCurrent = QDir::currentPath();
@@ -257,6 +259,25 @@ TEST(PlatformTrash, NamesTakenInTheTrashGetNumberedOnesAndLongNamesFit)
     }
 }
 
+TEST(PlatformTrash, TheLandingNamesTheItemEvenWhenItsNameBeginsWithAByteOrderMark)
+{
+    TrashFixture f;
+    const QString files = f.data + "/Trash/files";
+    // Without its mark the first name is another entry's, the second none.
+    QDir().mkpath(files);
+    writeFile(files + "/note.txt", "someone else's");
+    const QString mark(QChar(0xFEFF)); // not from a literal: decoding UTF-8 drops it too
+    for (const QString& name : QStringList{mark + "note.txt", mark}) {
+        const QString item = f.root.filePath(name);
+        writeFile(item, name.toUtf8());
+        const auto landing = PlatformTrash::moveToTrash(item);
+        ASSERT_TRUE(landing) << qPrintable(landing.error().description());
+        EXPECT_EQ(QFile::encodeName(*landing), QFile::encodeName(files + "/" + name));
+        EXPECT_EQ(readFile(*landing), name.toUtf8());
+    }
+    EXPECT_EQ(readFile(files + "/note.txt"), QByteArray("someone else's"));
+}
+
 TEST(PlatformTrash, TheRecordIsTheFreedesktopOne)
 {
     TrashFixture f;
@@ -340,35 +361,41 @@ TEST(PlatformTrash, ItemsOnOtherMountsGoToTheirVolumesOwnTrashOrStay)
 {
     TrashFixture f;
     const QString r = f.root.path();
-    for (const char* folder : {"usb", "view-src", "view", "bad-src", "bad", "elsewhere"})
+    for (const char* folder : {"usb", "view-src", "view", "bad", "elsewhere"})
         QDir().mkpath(r + "/" + QString::fromUtf8(folder));
     writeFile(r + "/view-src/file", "bound");
-    writeFile(r + "/bad-src/file", "stays");
-    ASSERT_TRUE(QFile::link(r + "/elsewhere", r + "/bad-src/.Trash-" + QString::number(::geteuid())));
     const QByteArray report = MountNamespace::inChild(
-        [&] { return MountNamespace::tmpfs(r + "/usb") && MountNamespace::bind(r + "/view-src", r + "/view") && MountNamespace::bind(r + "/bad-src", r + "/bad"); },
+        [&] { return MountNamespace::tmpfs(r + "/usb") && MountNamespace::bind(r + "/view-src", r + "/view") && MountNamespace::tmpfs(r + "/bad"); },
         [&] {
             QByteArray problems;
             const QString trash = "/.Trash-" + QString::number(::geteuid());
             writeFile(r + "/usb/doc", "on the stick");
-            for (const QString& top : QStringList{r + "/usb", r + "/view"}) {
-                const QString item = top + (top.endsWith("usb") ? "/doc" : "/file");
-                const auto landing = PlatformTrash::moveToTrash(item);
-                if (!landing) {
-                    problems += "refused " + item.toUtf8() + ": " + landing.error().description().toUtf8() + "; ";
-                    continue;
-                }
-                if (*landing != top + trash + "/files/" + QFileInfo(item).fileName())
+            writeFile(r + "/bad/file", "stays");
+            if (!QFile::link(r + "/elsewhere", r + "/bad" + trash))
+                return QByteArray("could not plant the link; ");
+            // A view (a bind mount of a folder) is no volume: no Trash is
+            // made at its top, which is a folder of another file system.
+            problems += expectKind(r + "/view/file", MoveKind::NoSafeTrash);
+            if (QFileInfo::exists(r + "/view-src" + trash))
+                problems += "made a Trash in the view's folder; ";
+            const QString usb = r + "/usb";
+            const auto landing = PlatformTrash::moveToTrash(usb + "/doc");
+            if (!landing) {
+                problems += "refused the stick's item: " + landing.error().description().toUtf8() + "; ";
+            } else {
+                if (*landing != usb + trash + "/files/doc")
                     problems += "landed at " + landing->toUtf8() + "; ";
-                const QByteArray record = readFile(top + trash + "/info/" + QFileInfo(item).fileName() + ".trashinfo");
-                if (!record.contains(QByteArray("\nPath=" + QFileInfo(item).fileName().toUtf8() + "\n")))
+                const QByteArray record = readFile(usb + trash + "/info/doc.trashinfo");
+                if (!record.contains(QByteArray("\nPath=doc\n")))
                     problems += "record " + record + "; ";
                 struct stat st {};
-                if (::lstat(QFile::encodeName(top + trash).constData(), &st) != 0 || (st.st_mode & 07777) != 0700)
+                if (::lstat(QFile::encodeName(usb + trash).constData(), &st) != 0 || (st.st_mode & 07777) != 0700)
                     problems += "the volume's Trash is not private; ";
             }
             // A volume Trash that is a link is never used, nor copied to.
             problems += expectKind(r + "/bad/file", MoveKind::NoSafeTrash);
+            if (readFile(r + "/bad/file") != "stays")
+                problems += "moved the item on the volume whose Trash is a link; ";
             if (!QDir(r + "/elsewhere").isEmpty())
                 problems += "wrote through the link; ";
             if (!QDir(f.data + "/Trash/files").isEmpty())
@@ -378,7 +405,7 @@ TEST(PlatformTrash, ItemsOnOtherMountsGoToTheirVolumesOwnTrashOrStay)
     if (report == "skip")
         GTEST_SKIP() << "mounts are not allowed here";
     EXPECT_EQ(report, QByteArray());
-    EXPECT_EQ(readFile(r + "/bad-src/file"), QByteArray("stays"));
+    EXPECT_EQ(readFile(r + "/view-src/file"), QByteArray("bound"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/ExtendedAttributes.h"
 
+#include "CraftedPropertyLists.h"
 #include "ProbeFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <plist/plist.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -36,16 +36,7 @@ QByteArray xmlArray(const QByteArray& items)
 
 QByteArray binaryArray(const QStringList& entries)
 {
-    plist_t array = plist_new_array();
-    for (const QString& entry : entries)
-        plist_array_append_item(array, plist_new_string(entry.toUtf8().constData()));
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(array, &bytes, &length);
-    const QByteArray data(bytes, static_cast<qsizetype>(length));
-    plist_to_bin_free(bytes);
-    plist_free(array);
-    return data;
+    return CraftedPropertyLists::stringArray(entries);
 }
 
 // Writes an attribute the way the desktop's tools do, through the system call.
@@ -143,6 +134,10 @@ TEST(DownloadSourceTest, FirstUsableAddressOfTheList)
     EXPECT_EQ(DownloadSource::host("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>"
                                    "<string>https://example.com/</string></dict></plist>"),
               std::nullopt);
+    // A string holding U+0000 makes the whole list damaged, never an abort.
+    EXPECT_EQ(DownloadSource::host(binaryArray({QStringLiteral("https://a.example.com/") + QChar(0),
+                                                QStringLiteral("https://b.example.com/")})),
+              std::nullopt);
 }
 
 // Temporary folders on file systems without user attributes cannot hold the fixtures.
@@ -180,6 +175,11 @@ TEST(DownloadSourceTest, AttributesOfRealFiles)
     const QString broken = makeProbeFile(dir, QStringLiteral("broken.pkg"));
     setAttribute(broken, DownloadSource::whereFromsAttribute, "<plist><array><string>");
 
+    // Crafted: a NUL inside an address, which the library's getters abort on.
+    const QString crafted = makeProbeFile(dir, QStringLiteral("crafted.dmg"));
+    setAttribute(crafted, DownloadSource::whereFromsAttribute,
+                 binaryArray({QStringLiteral("https://evil.example.com/") + QChar(0) + QStringLiteral("x")}));
+
     const QString plain = makeProbeFile(dir, QStringLiteral("plain.txt"));
 
     // A link is examined itself: the target's attribute is not read through it.
@@ -198,7 +198,7 @@ TEST(DownloadSourceTest, AttributesOfRealFiles)
         {desktop, QStringLiteral("files.example.org")},
         {generated, QStringLiteral("app.example.io")},
     };
-    EXPECT_EQ(DownloadSource::hosts({whereFroms, desktop, generated, broken, plain, link,
+    EXPECT_EQ(DownloadSource::hosts({whereFroms, desktop, generated, broken, crafted, plain, link,
                                      dir.filePath(QStringLiteral("missing"))}),
               expected);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
+#include "system/LarkspanRuntime.h"
 #include "system/SpaceMapProtection.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,17 @@
 // path alone (the paths need not exist), and a host whose mounts are a given
 // list looked up on real paths, as the kernel's table would answer.
 namespace PathFixtures {
+
+// A QTemporaryDir template inside the unit-test folder, which lies directly
+// in "/tmp" whatever TMPDIR says: the path rules protect other temporary
+// places (/var/tmp lies in a system folder), and only there may the emptier
+// delete under unit tests.
+inline QString unitTestFolderTemplate(const char* name)
+{
+    QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
+    return LarkspanRuntime::unitTestFixturesFolder() + QLatin1Char('/') + QLatin1String(name)
+        + QStringLiteral("-XXXXXX");
+}
 
 // Writes a file, creating the folders above it.
 inline bool touch(const QString& path, const QByteArray& content = "x")

@@ -1,5 +1,7 @@
 #include "system/PropertyList.h"
 
+#include "CraftedPropertyLists.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -44,6 +46,12 @@ TEST(PropertyList, EveryKindOfValueSurvivesAWriteAndARead)
     EXPECT_EQ(list.at(0).toLongLong(), 1);
     EXPECT_EQ(list.at(1), QStringLiteral("two"));
     EXPECT_EQ(list.at(2).toMap().value(QStringLiteral("k")).toDouble(), 3.0);
+
+    // The binary form reads back as the same values.
+    const QByteArray binary = PropertyList::toBinary(value);
+    EXPECT_TRUE(binary.startsWith("bplist00"));
+    EXPECT_EQ(PropertyList::parse(binary), back);
+    EXPECT_TRUE(PropertyList::toBinary(QVariant()).isEmpty());
 }
 
 TEST(PropertyList, UnreadableInputGivesNothing)
@@ -58,55 +66,15 @@ TEST(PropertyList, UnreadableInputGivesNothing)
     EXPECT_FALSE(PropertyList::writeFile(QDir::tempPath() + QStringLiteral("/never.plist"), QVariant()));
 }
 
-namespace {
-
-// A binary property list of one dictionary {key: value} whose key and value
-// are UTF-16 strings (where a U+0000 can hide), or, with `inArray`, the
-// dictionary inside a one-element array.
-QByteArray binaryDictionary(const QString& key, const QString& value, bool inArray)
-{
-    QByteArray objects;
-    QList<int> offsets;
-    const auto add = [&](const QByteArray& object) {
-        offsets << int(8 + objects.size());
-        objects += object;
-    };
-    const auto utf16 = [](const QString& text) {
-        QByteArray object(1, char(0x60 | text.size()));
-        for (const QChar c : text) {
-            object += char(c.unicode() >> 8);
-            object += char(c.unicode() & 0xff);
-        }
-        return object;
-    };
-    const int first = inArray ? 1 : 0;
-    if (inArray)
-        add(QByteArray("\xA1", 1) + char(1)); // [object 1]
-    add(QByteArray("\xD1", 1) + char(first + 1) + char(first + 2)); // {key: value}
-    add(utf16(key));
-    add(utf16(value));
-    QByteArray bytes = "bplist00" + objects;
-    const int tableOffset = bytes.size();
-    for (const int offset : offsets)
-        bytes += char(offset);
-    QByteArray trailer(32, '\0');
-    trailer[6] = 1; // offset size
-    trailer[7] = 1; // object reference size
-    trailer[15] = char(offsets.size());
-    trailer[31] = char(tableOffset);
-    return bytes + trailer;
-}
-
-} // namespace
-
 // The library aborts the whole process when a string or key holding U+0000
 // is read through its copying calls: such lists read as damaged instead.
 TEST(PropertyList, StringsAndKeysHoldingNulReadAsDamaged)
 {
+    using CraftedPropertyLists::stringDictionary;
     const QString nul(QChar(0));
-    const QVariant clean = PropertyList::parse(binaryDictionary("k\u00e9y", "v\u00e4lue", false));
+    const QVariant clean = PropertyList::parse(stringDictionary({{"k\u00e9y", "v\u00e4lue"}}, false));
     EXPECT_EQ(clean, QVariant(QVariantMap{{"k\u00e9y", "v\u00e4lue"}}));
-    EXPECT_EQ(PropertyList::parse(binaryDictionary("key", "value", true)),
+    EXPECT_EQ(PropertyList::parse(stringDictionary({{"key", "value"}}, true)),
               QVariant(QVariantList{QVariantMap{{"key", "value"}}}));
 
     const struct {
@@ -120,7 +88,7 @@ TEST(PropertyList, StringsAndKeysHoldingNulReadAsDamaged)
         {"key", nul + "x", true},
     };
     for (const auto& c : damaged)
-        EXPECT_FALSE(PropertyList::parse(binaryDictionary(c.key, c.value, c.inArray)).isValid())
+        EXPECT_FALSE(PropertyList::parse(stringDictionary({{c.key, c.value}}, c.inArray)).isValid())
             << qPrintable(c.key) << qPrintable(c.value);
     // XML cannot carry a NUL at all; the library refuses a reference to one.
     EXPECT_FALSE(PropertyList::parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"

@@ -3,7 +3,9 @@
 #include "system/SafetyPolicy.h"
 #include "system/SpaceMapProtection.h"
 
+#include "CraftedPropertyLists.h"
 #include "PathFixtures.h"
+#include "support/StuckPipe.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +372,42 @@ TEST(SpaceMapProtection, AnotherCopyOfTheProgramStays)
     EXPECT_EQ(refuse(t.home + "/Apps/Copy.app/Contents/MacOS", t.home, t.home), Rule::ownApp);
     EXPECT_EQ(refuse(t.home + "/Apps/Other.app/Contents", t.home, t.home), nullopt);
     EXPECT_EQ(refuse(QCoreApplication::applicationFilePath(), t.home, t.home).has_value(), true);
+}
+
+// Bundles under a scan are anyone's: an Info.plist holding a NUL in its
+// identifier reads as damaged (the library's getters would end the process),
+// and a link or a pipe in its place is neither followed nor waited on.
+TEST(SpaceMapProtection, ACraftedInfoListReadsAsDamaged)
+{
+    LinkTree t;
+    const QString ownID = "app.larkspan.Larkspan";
+    const auto place = [&](const QString& bundle, const QByteArray& bytes) {
+        ASSERT_TRUE(PathFixtures::touch(t.home + "/Apps/" + bundle + "/Contents/Info.plist", bytes));
+    };
+    place("Nul.app", CraftedPropertyLists::stringDictionary({{"CFBundleIdentifier", ownID + QChar(0)}}));
+    place("NulKey.app", CraftedPropertyLists::stringDictionary(
+                            {{"CFBundleIdentifier", ownID}, {QString("x") + QChar(0), "y"}}));
+    place("Own.app", CraftedPropertyLists::stringDictionary({{"CFBundleIdentifier", ownID}}));
+    QDir().mkpath(t.home + "/Apps/Linked.app/Contents");
+    ASSERT_TRUE(QFile::link(t.home + "/Apps/Own.app/Contents/Info.plist",
+                            t.home + "/Apps/Linked.app/Contents/Info.plist"));
+    StuckPipe::make(t.home + "/Apps/Piped.app/Contents/Info.plist");
+
+    const struct { const char* bundle; std::optional<Rule> rule; } cases[] = {
+        {"Own.app", Rule::ownApp},
+        {"Nul.app", nullopt},
+        {"NulKey.app", nullopt},
+        {"Linked.app", nullopt},
+        {"Piped.app", nullopt},
+    };
+    for (const auto& c : cases) {
+        const QString bundle = t.home + "/Apps/" + c.bundle;
+        std::optional<Rule> rule = Rule::ownApp;
+        ASSERT_TRUE(StuckPipe::readerReturns({t.home + "/Apps/Piped.app/Contents/Info.plist"},
+                                             [&] { rule = refuse(bundle + "/Contents", t.home, t.home); }))
+            << c.bundle << " waited on a pipe";
+        EXPECT_EQ(rule, c.rule) << c.bundle;
+    }
 }
 
 TEST(SafetyPolicy, BlocksBundlesTheSystemLibraryAndCriticalData)

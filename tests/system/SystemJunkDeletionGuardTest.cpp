@@ -22,7 +22,7 @@ using std::nullopt;
 using PathFixtures::touchOrFail;
 
 struct GuardTree {
-    QTemporaryDir dir;
+    QTemporaryDir dir{PathFixtures::unitTestFolderTemplate("guard")};
     QString root = QDir(dir.path()).canonicalPath();
     QString fixture = root + "/fixture";
 

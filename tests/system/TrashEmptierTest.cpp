@@ -2,6 +2,7 @@
 #include "system/TrashEmptier.h"
 #include "system/TrashEmptyCopy.h"
 
+#include "PathFixtures.h"
 #include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
@@ -58,10 +59,7 @@ struct EmptierTree {
     std::unique_ptr<ScopedEnv> dataHome;
 
     EmptierTree()
-        : dir([]() -> QString {
-              QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
-              return LarkspanRuntime::unitTestFixturesFolder() + "/emptier-XXXXXX";
-          }())
+        : dir(PathFixtures::unitTestFolderTemplate("emptier"))
     {
         LarkspanRuntime::resetForTesting();
         base = QFileInfo(dir.path()).canonicalFilePath();
@@ -223,12 +221,57 @@ TEST(TrashEmptier, ATrashThatIsALinkIsNeverReadOrEmptied)
     EXPECT_EQ(result.left, inventory.left);
     t.outsideIntact();
 
-    // A root is trusted in its resolved form only.
+    // A root is trusted in its resolved form only, and never when it or the
+    // Trash top holding a files/ folder is a link.
     const QString linkedParent = t.base + "/linked-parent";
     ASSERT_TRUE(QFile::link(t.base + "/Trash", linkedParent));
-    EXPECT_EQ(TrashEmptier::resolvedRoot(linkedParent + "/files"), t.trash);
+    EXPECT_EQ(TrashEmptier::resolvedRoot(linkedParent + "/files"), std::nullopt);
+    const QString linkedData = t.base + "/linked-data";
+    ASSERT_TRUE(QFile::link(t.base, linkedData));
+    EXPECT_EQ(TrashEmptier::resolvedRoot(linkedData + "/Trash/files"), t.trash);
     EXPECT_EQ(TrashEmptier::resolvedRoot(t.trash + "/"), t.trash);
     EXPECT_EQ(TrashEmptier::resolvedRoot(t.outside + "/keep.txt"), std::nullopt);
+}
+
+TEST(TrashEmptier, ATrashTopOrFilesFolderMadeALinkToAnotherTrashEmptiesNothing)
+{
+    const struct {
+        const char* linked; // below the data folder
+        const char* leftName;
+    } cases[] = {{"Trash", "Trash"}, {"Trash/files", "files"}};
+    for (const auto& c : cases) {
+        EmptierTree t;
+        // A Trash-shaped folder elsewhere, and the user's Trash swapped for it.
+        write(t.outside + "/Trash/files/x", 5);
+        write(t.outside + "/Trash/info/x.trashinfo", 1);
+        const QString linked = t.base + "/" + QString::fromUtf8(c.linked);
+        ASSERT_TRUE(QDir(linked).removeRecursively());
+        ASSERT_TRUE(QFile::link(t.outside + "/" + QString::fromUtf8(c.linked), linked));
+
+        const TrashInventory inventory = TrashEmptier::inventory(t.trash);
+        EXPECT_TRUE(inventory.refusedAll) << c.linked;
+        EXPECT_TRUE(inventory.items.isEmpty()) << c.linked;
+        EXPECT_EQ(inventory.left, (QList<TrashLeft>{{QString::fromUtf8(c.leftName), TrashLeaveReason::refusedByGuard,
+                                                     linked, 0}}))
+            << c.linked;
+        const TrashEmptyResult result = empty(inventory);
+        EXPECT_EQ(result.deleted, 0) << c.linked;
+        EXPECT_TRUE(exists(t.outside + "/Trash/files/x")) << c.linked;
+        EXPECT_TRUE(exists(t.outside + "/Trash/info/x.trashinfo")) << c.linked;
+        t.outsideIntact();
+    }
+}
+
+TEST(TrashEmptier, ATrashWhosePathCannotBeResolvedIsUnreadableNotEmpty)
+{
+    EmptierTree t;
+    ASSERT_TRUE(QFile::link(t.base + "/loop-b", t.base + "/loop-a"));
+    ASSERT_TRUE(QFile::link(t.base + "/loop-a", t.base + "/loop-b"));
+    const TrashInventory looped = TrashEmptier::inventory(t.base + "/loop-a/Trash/files");
+    EXPECT_TRUE(looped.unreadable);
+    EXPECT_FALSE(looped.refusedAll);
+    EXPECT_TRUE(looped.items.isEmpty());
+    EXPECT_EQ(TrashEmptier::resolvedRoot(t.base + "/loop-a/Trash/files"), std::nullopt);
 }
 
 TEST(TrashEmptier, LinksInsideTheTrashGoAsLinksAndLinksOutAreRefused)

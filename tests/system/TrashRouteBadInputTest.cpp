@@ -12,6 +12,7 @@
 #include "system/TrashEmptier.h"
 #include "system/TrashService.h"
 
+#include "PathFixtures.h"
 #include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
@@ -61,10 +62,7 @@ const QString kLongAccented = QString(127, QChar(0x00e9)) + "z"; // 255 bytes
 // links; in the mount variant R/home/ann/work/mnt shows R/bound-src through
 // a bind mount and R/home/ann/work/vol is a file system of its own.
 struct RouteTree {
-    QTemporaryDir dir{[]() -> QString {
-        QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
-        return LarkspanRuntime::unitTestFixturesFolder() + "/bad-input-XXXXXX";
-    }()};
+    QTemporaryDir dir{PathFixtures::unitTestFolderTemplate("bad-input")};
     QString root = QDir(dir.path()).canonicalPath();
     QString home = root + "/home/ann";
     QString trash = home + "/.local/share/Trash";

@@ -5,6 +5,7 @@
 #include "system/SystemJunkDeletionGuard.h"
 #include "system/TrashService.h"
 
+#include "PathFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ using TestEnvironment::touch;
 // root/home is the home (and in fixture mode the fixture); root/outside and
 // root/homeX lie beside it.
 struct SafetyTree {
-    QTemporaryDir dir;
+    QTemporaryDir dir{PathFixtures::unitTestFolderTemplate("trash-safety")};
     QString root = QDir(dir.path()).canonicalPath();
     QString home = root + "/home";
     QHash<QString, Identity> protectedPlaces;

@@ -31,7 +31,7 @@ T await(QFuture<T> future)
 
 // A fresh switchboard, and a fixture home when one is asked for.
 struct Runtime {
-    QTemporaryDir dir;
+    QTemporaryDir dir{PathFixtures::unitTestFolderTemplate("trash-service")};
     QString root = QDir(dir.path()).canonicalPath();
     std::unique_ptr<ScopedEnv> fixture;
 
@@ -124,14 +124,18 @@ TEST(TrashService, TheRealRouteLandsInTheFreedesktopTrashOfATemporaryHome)
 TEST(TrashService, UnitTestsNeverTouchRealFilesOrTheRealTrash)
 {
     Runtime rt(false);
-    // The temporary folder is narrowed to one subfolder, so the places below
-    // stand outside it wherever the build tree and the system's /tmp lie.
-    const QString temporary = rt.root + "/tmp";
+    // The temporary folder is narrowed to one subfolder of a folder in the
+    // test home, so the places below stand outside both folders a test may
+    // use (the temporary one and the unit-test one) wherever TMPDIR, the
+    // build tree and the system's /tmp lie.
+    QTemporaryDir place(TestEnvironment::home() + "/trash-service-XXXXXX");
+    const QString root = QDir(place.path()).canonicalPath();
+    const QString temporary = root + "/tmp";
     QDir().mkpath(temporary);
     ScopedEnv tmp("TMPDIR", temporary.toUtf8());
 
     // An item outside the temporary folder.
-    const QString outside = rt.root + "/trash-service-probe.txt";
+    const QString outside = root + "/trash-service-probe.txt";
     touchOrFail(outside);
     const auto refused = TrashService::move(outside);
     ASSERT_FALSE(refused);
@@ -139,12 +143,19 @@ TEST(TrashService, UnitTestsNeverTouchRealFilesOrTheRealTrash)
     EXPECT_TRUE(QFileInfo::exists(outside));
 
     // A temporary item, but a Trash that is not temporary.
-    ScopedEnv data("XDG_DATA_HOME", (rt.root + "/data").toUtf8());
+    ScopedEnv data("XDG_DATA_HOME", (root + "/data").toUtf8());
     touchOrFail(temporary + "/item");
     EXPECT_EQ(TrashService::move(temporary + "/item").error().kind, TrashMoveError::Kind::testRefused);
     EXPECT_TRUE(QFileInfo::exists(temporary + "/item"));
-    EXPECT_FALSE(QFileInfo::exists(rt.root + "/data/Trash"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/data/Trash"));
     EXPECT_FALSE(LarkspanRuntime::movedToTrash());
+
+    // The unit-test folder serves wherever the temporary folder is.
+    ScopedEnv testData("XDG_DATA_HOME", (rt.root + "/data").toUtf8());
+    touchOrFail(rt.root + "/work/item");
+    const auto moved = TrashService::move(rt.root + "/work/item");
+    ASSERT_TRUE(moved) << qPrintable(moved.error().description());
+    EXPECT_EQ(QFileInfo(*moved).absolutePath(), rt.root + "/data/Trash/files");
 }
 
 TEST(TrashService, BatchMovesInOrderWithProgress)

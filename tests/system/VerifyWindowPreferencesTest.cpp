@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -134,6 +136,32 @@ TEST_F(VerifyWindowPreferencesTest, AnUnreadableFileCountsAsEmptyAndALaterInstal
     EXPECT_FALSE(fileContents(home).contains(kHud));
     EXPECT_EQ(VWP::preferencesFilePath(home),
               home + QStringLiteral("/Library/Preferences/app.larkspan.Larkspan.verify.plist"));
+}
+
+TEST_F(VerifyWindowPreferencesTest, AWriteNeverLeavesTheFixtureThroughALink)
+{
+    const QString home = fixture.path();
+    const QString outside = store.filePath(QStringLiteral("outside.plist"));
+    const QString elsewhere = store.filePath(QStringLiteral("elsewhere"));
+    const QString file = VWP::preferencesFilePath(home);
+    // A link planted at the file, at its folder, and at the folder above.
+    const QStringList links{file, home + QStringLiteral("/Library/Preferences"), home + QStringLiteral("/Library")};
+    for (const QString& link : links) {
+        QDir(home + QStringLiteral("/Library")).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(elsewhere + QStringLiteral("/Preferences"));
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        ASSERT_TRUE(PropertyList::writeFile(outside, QVariantMap{{kHud, false}}));
+        const QString target = link == file ? outside
+            : link.endsWith(QStringLiteral("/Preferences")) ? elsewhere + QStringLiteral("/Preferences")
+                                                           : elsewhere;
+        ASSERT_TRUE(QFile::link(target, link)) << qPrintable(link);
+
+        VWP::write(home, kHud, true);
+        EXPECT_EQ(PropertyList::readFile(outside).toMap(), (QVariantMap{{kHud, false}})) << qPrintable(link);
+        EXPECT_TRUE(QDir(elsewhere + QStringLiteral("/Preferences")).isEmpty()) << qPrintable(link);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
 }
 
 TEST_F(VerifyWindowPreferencesTest, TheProcessInstallsOnlyAsTheVerificationBuildUnderAFixture)

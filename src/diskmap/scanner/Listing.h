@@ -6,7 +6,7 @@
 
 // What reading one folder gave.
 struct Listing {
-    std::vector<BulkEntry> entries; // in the order returned, without ".", ".." and names that are not UTF-8
+    std::vector<BulkEntry> entries; // in the order returned, without "." and ".."; names as their bytes
     bool timedOut = false;          // the open was given up (the folder is reported with ETIMEDOUT)
     bool opened = false;            // the open succeeded (also true when timed out)
     qint32 openErrno = 0;

@@ -1,5 +1,9 @@
 #include "diskmap/scanner/ScanTable.h"
 
+#include "platform/FileNameText.h"
+
+#include <QFile>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -124,10 +128,10 @@ quint32 ScanTable::View::parentFolder(quint32 record) const
     return low > 0 ? ranges[low - 1].folder : 0;
 }
 
-QString ScanTable::View::path(quint32 record) const
+QByteArray ScanTable::View::nativePath(quint32 record) const
 {
     if (record == 0)
-        return rootPath;
+        return rootNativePath;
     // Names from the record up to (not including) the root.
     std::vector<std::string_view> parts;
     quint32 current = record;
@@ -135,10 +139,17 @@ QString ScanTable::View::path(quint32 record) const
         parts.push_back(name(current));
         current = folder(parentFolder(current)).record;
     }
-    std::string text = rootPath == QLatin1String("/") ? std::string() : rootPath.toStdString();
+    QByteArray bytes = rootPath == QLatin1String("/") ? QByteArray() : rootNativePath;
     for (auto part = parts.rbegin(); part != parts.rend(); ++part)
-        text.append(1, '/').append(*part);
-    return QString::fromStdString(text);
+        bytes.append('/').append(part->data(), qsizetype(part->size()));
+    return bytes;
+}
+
+QString ScanTable::View::path(quint32 record) const
+{
+    if (record == 0)
+        return rootPath;
+    return FileNameText::shown(nativePath(record));
 }
 
 // ---- Writer -------------------------------------------------------------
@@ -161,6 +172,7 @@ ScanTable::SideView<T> ScanTable::Side<T>::view() const
 ScanTable::ScanTable(QString rootPath, quint64 rootDevice, std::string_view rootName, quint64 rootFileID,
                      double rootModified)
     : m_rootPath(std::move(rootPath))
+    , m_rootNativePath(QFile::encodeName(m_rootPath))
     , m_rootDevice(rootDevice)
 {
     Input root;
@@ -284,6 +296,7 @@ std::shared_ptr<const ScanTable::View> ScanTable::view(std::shared_ptr<const Ord
 {
     auto view = std::make_shared<View>();
     view->rootPath = m_rootPath;
+    view->rootNativePath = m_rootNativePath;
     view->rootDevice = m_rootDevice;
     view->recordCount = m_recordCount;
     view->folderCount = m_folderCount;

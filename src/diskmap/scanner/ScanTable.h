@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -9,12 +10,13 @@
 #include <vector>
 
 // The storage of one scan: a compact, append-only table of fixed-size records
-// in chunks that never move, names as UTF-8 in one byte arena, and a small
-// state per folder. No path is stored: a path is built from the parent chain
-// when asked. The scanning thread is the only writer; `view()` hands out
-// immutable views that share every chunk written so far (a folder's totals
-// are copied on the writer's next change to them, chunk by chunk), so a view
-// stays valid and unchanged while the scan goes on and after it ends.
+// in chunks that never move, names as listed (their bytes, UTF-8 or not) in
+// one byte arena, and a small state per folder. No path is stored: a path is
+// built from the parent chain when asked. The scanning thread is the only
+// writer; `view()` hands out immutable views that share every chunk written
+// so far (a folder's totals are copied on the writer's next change to them,
+// chunk by chunk), so a view stays valid and unchanged while the scan goes on
+// and after it ends.
 //
 // Record 0 is the scan root and folder 0 its folder state. The entries of one
 // listing are appended together, so a folder's children are one run of
@@ -106,6 +108,7 @@ public:
 
     struct View {
         QString rootPath;
+        QByteArray rootNativePath; // the root's path as bytes
         quint64 rootDevice = 0;
         quint32 recordCount = 0;
         quint32 folderCount = 0;
@@ -134,6 +137,9 @@ public:
         quint32 child(const FolderState& folder, quint32 index) const;
         // The folder whose run holds `record` (not for the root).
         quint32 parentFolder(quint32 record) const;
+        // The path's bytes: what every operation on the item goes by.
+        QByteArray nativePath(quint32 record) const;
+        // The path as shown (bytes that are not UTF-8 as U+FFFD): never a path to act on.
         QString path(quint32 record) const;
 
     private:
@@ -185,6 +191,7 @@ private:
 
 
     QString m_rootPath;
+    QByteArray m_rootNativePath;
     quint64 m_rootDevice = 0;
     quint32 m_recordCount = 0;
     quint32 m_folderCount = 0;

@@ -1,16 +1,15 @@
 #include "diskmap/scanner/SpaceMapNode.h"
 
+#include "platform/FileNameText.h"
+
+#include <QFile>
+
 namespace {
 
 const SpaceMapNode::Fields& emptyFields()
 {
     static const SpaceMapNode::Fields fields;
     return fields;
-}
-
-QString fromUtf8(std::string_view bytes)
-{
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 } // namespace
@@ -33,10 +32,19 @@ QString SpaceMapNode::path() const
     return m_owned ? m_owned->fields.path : QString();
 }
 
+QByteArray SpaceMapNode::nativePath() const
+{
+    if (inTable())
+        return m_view->nativePath(m_record);
+    if (!m_owned)
+        return {};
+    return m_owned->fields.nativePath.isEmpty() ? QFile::encodeName(m_owned->fields.path) : m_owned->fields.nativePath;
+}
+
 QString SpaceMapNode::name() const
 {
     if (inTable())
-        return fromUtf8(m_view->name(m_record));
+        return FileNameText::shown(m_view->name(m_record));
     return m_owned ? m_owned->fields.name : QString();
 }
 
@@ -157,6 +165,7 @@ SpaceMapNode::Fields SpaceMapNode::fields() const
         return m_owned ? m_owned->fields : emptyFields();
     Fields fields;
     fields.path = path();
+    fields.nativePath = nativePath();
     fields.name = name();
     fields.allocatedBytes = allocatedBytes();
     fields.isDirectory = isDirectory();
@@ -186,7 +195,7 @@ bool SpaceMapNode::equal(const SpaceMapNode& a, const SpaceMapNode& b, bool path
     const bool bothInTables = a.inTable() && b.inTable();
     // Nodes of a table take their path from their parent's; once the parents'
     // paths are equal, equal names make equal paths.
-    if (!(pathsFollowEqualParents && bothInTables) && a.path() != b.path())
+    if (!(pathsFollowEqualParents && bothInTables) && (a.path() != b.path() || a.nativePath() != b.nativePath()))
         return false;
     if (bothInTables) {
         if (a.m_view->name(a.m_record) != b.m_view->name(b.m_record))

@@ -11,12 +11,17 @@
 // copies are cheap and never change. A node handed out by the scanner refers
 // into its scan's immutable table; a node built later (hiding an item,
 // putting one back) owns its fields and children. Both kinds compare alike.
+//
+// A name is bytes, UTF-8 or not: `nativePath` is what every operation on the
+// item goes by (open, stat, move); `path` and `name` are for showing, with
+// bytes that are not UTF-8 as U+FFFD, and may name another item or none.
 class SpaceMapNode {
 public:
     // Every field but the children.
     struct Fields {
-        QString path;              // absolute
-        QString name;              // as listed
+        QString path;              // absolute, as shown
+        QByteArray nativePath;     // the path's own bytes; empty: those of `path`
+        QString name;              // as listed, as shown
         qint64 allocatedBytes = 0; // on disk; a folder's includes everything counted below it
         bool isDirectory = false;
         bool isSymlink = false;    // never followed, counted as 0 bytes
@@ -38,6 +43,7 @@ public:
     SpaceMapNode(std::shared_ptr<const ScanTable::View> view, quint32 record);
 
     QString path() const;
+    QByteArray nativePath() const;
     QString name() const;
     qint64 allocatedBytes() const;
     bool isDirectory() const;
@@ -57,7 +63,8 @@ public:
 
     Fields fields() const;
 
-    // All fourteen fields, children element by element and recursively.
+    // All fourteen fields (the path both as shown and as bytes), children
+    // element by element and recursively.
     bool operator==(const SpaceMapNode& other) const;
 
 private:

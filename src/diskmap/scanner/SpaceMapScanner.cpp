@@ -1,6 +1,7 @@
 #include "diskmap/scanner/SpaceMapScanner.h"
 
 #include "platform/DirectoryLister.h"
+#include "platform/FileNameText.h"
 #include "platform/ProcessMemory.h"
 #include "system/SpaceMapProtection.h"
 
@@ -408,6 +409,7 @@ public:
     {
         SpaceMapNode::Fields root;
         root.path = m_rootPath;
+        root.nativePath = QByteArray::fromStdString(m_rootBytes);
         root.name = m_rootName;
         root.isDirectory = true;
         root.isPartial = true;
@@ -571,7 +573,7 @@ private:
         if (state.readErrno == 0 && error != 0) {
             ++m_unreadableTotal;
             if (m_unreadableFound.size() < 20)
-                m_unreadableFound.append(QString::fromStdString(path));
+                m_unreadableFound.append(FileNameText::shown(path));
         }
         state.readErrno = error;
     }

@@ -4,6 +4,7 @@
 #include "junk/rules/SystemJunkPaths.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/HostLayout.h"
+#include "platform/MountTable.h"
 #include "platform/PlatformTrash.h"
 
 #include <QSet>
@@ -524,9 +525,17 @@ bool isProtectedRootOn(const QString& path, const QString& home, const HostRules
     const QString normalized = normalize(path, home);
     if (normalized.isEmpty())
         return true;
-    const QString p = comparable(normalized, host.folds);
     const QString h = comparable(normalize(home, home), host.folds);
-    return isBlockedTreeOn(p, h, host) || isExactProtectedNodeOn(p, h, host);
+    const auto protectedAt = [&](const QString& place) {
+        const QString p = comparable(place, host.folds);
+        return isBlockedTreeOn(p, h, host) || isExactProtectedNodeOn(p, h, host);
+    };
+    if (protectedAt(normalized))
+        return true;
+    // A view (a bind mount of a folder) shows a place under another name:
+    // "~/Library/Caches/v" may be "~/Documents". The place is judged too.
+    const std::optional<QString> place = MountTable::pathBeyondView(normalized);
+    return place && protectedAt(*place);
 }
 
 bool isAppleCacheOn(const QString& comparablePath, const HostRules& host)

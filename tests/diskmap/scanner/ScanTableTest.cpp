@@ -119,6 +119,45 @@ TEST(ScanTableTest, NamesOfEveryLengthSurviveTheArenaChunks)
     EXPECT_EQ(SpaceMapNode(view, 0).child(2999).name(), QString::fromStdString(names.back()));
 }
 
+TEST(ScanTableTest, NamesKeepTheirBytesForPathsAndAreShownWithReplacementCharacters)
+{
+    ScanTable table(QStringLiteral("/r"), kDevice, "r", 2, 0);
+    table.append(item("same\xfe", 512, ScanTable::countedFile), 0);
+    table.append(item("same\xff", 512, ScanTable::countedFile), 0);
+    const quint32 bom = table.append(item("\xef\xbb\xbf" "bom", 0, ScanTable::directory), 0);
+    table.setChildren(0, 1, 3);
+    const quint32 inner = table.recordCount();
+    table.append(item("caf\xe9", 512, ScanTable::countedFile), table.folderNumberOf(bom));
+    table.setChildren(table.folderNumberOf(bom), inner, 1);
+    const SpaceMapNode root(table.view(), 0);
+    EXPECT_EQ(root.nativePath(), "/r");
+
+    const SpaceMapNode fe = root.child(0);
+    const SpaceMapNode ff = root.child(1);
+    EXPECT_EQ(fe.nativePath(), QByteArray("/r/same\xfe"));
+    EXPECT_EQ(ff.nativePath(), QByteArray("/r/same\xff"));
+    // Shown alike, yet two items: equality goes by the bytes too.
+    EXPECT_EQ(fe.name(), QStringLiteral("same") + QChar(0xFFFD));
+    EXPECT_EQ(fe.path(), ff.path());
+    EXPECT_FALSE(fe == ff);
+
+    // A leading byte-order mark is shown, not dropped; bytes below a folder
+    // are kept along the whole path.
+    const SpaceMapNode folder = root.child(2);
+    EXPECT_EQ(folder.name(), QChar(0xFEFF) + QStringLiteral("bom"));
+    EXPECT_EQ(folder.child(0).nativePath(), QByteArray("/r/\xef\xbb\xbf" "bom/caf\xe9"));
+    EXPECT_EQ(folder.child(0).path(),
+              QStringLiteral("/r/") + QChar(0xFEFF) + QStringLiteral("bom/caf") + QChar(0xFFFD));
+
+    // Owned copies keep the bytes; a node built from text alone takes its path's.
+    EXPECT_EQ(SpaceMapNode(fe.fields()).nativePath(), fe.nativePath());
+    EXPECT_EQ(SpaceMapNode(fe.fields()), fe);
+    SpaceMapNode::Fields byText = fe.fields();
+    byText.nativePath.clear();
+    EXPECT_EQ(SpaceMapNode(byText).nativePath(), fe.path().toUtf8());
+    EXPECT_FALSE(SpaceMapNode(byText) == fe);
+}
+
 TEST(ScanTableTest, AnOrderPermutesEachFolderIncludingVeryLargeOnes)
 {
     ScanTable table(QStringLiteral("/r"), kDevice, "r", 2, 0);

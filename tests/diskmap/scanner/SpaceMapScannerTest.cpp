@@ -1,3 +1,4 @@
+#include "support/OddNameTree.h"
 #include "support/TestEnvironment.h"
 #include "diskmap/scanner/SpaceMapScanner.h"
 
@@ -14,6 +15,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <map>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,6 +152,68 @@ TEST_F(SpaceMapScannerTest, SizesAddUpFromFilesAndFoldersAndLinksCountNothing)
     EXPECT_EQ(file.device(), quint64(st.st_dev));
     EXPECT_DOUBLE_EQ(file.modified(), double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9);
     EXPECT_FALSE(file.isDataless());
+}
+
+TEST_F(SpaceMapScannerTest, NamesThatAreNotUtf8AreCountedAsDuCountsThemAndReachedByTheirBytes)
+{
+    // How each name of the tree is shown: bytes that are not UTF-8 as U+FFFD,
+    // a leading byte-order mark kept.
+    const QChar bad(0xFFFD);
+    const std::map<QByteArray, QString> shown = {
+        {"caf\xe9", QStringLiteral("caf") + bad},
+        {"\xef\xbb\xbf" "bom", QChar(0xFEFF) + QStringLiteral("bom")},
+        {"\xff", QString(bad)},
+        {"\xc0\xaf", QString(2, bad)},
+        {"cut\xe2\x82", QStringLiteral("cut") + QString(2, bad)},
+        {"\xed\xa0\x80", QString(3, bad)},
+        {"same\xfe", QStringLiteral("same") + bad},
+        {"same\xff", QStringLiteral("same") + bad},
+        {"same\xef\xbf\xbd", QStringLiteral("same") + bad},
+        {"Caf\xc3\xa9", TestEnvironment::s("Caf\u00e9")},
+        {"plain", QStringLiteral("plain")},
+    };
+    ASSERT_EQ(shown.size(), OddNameTree::names().size());
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const OddNameTree tree(seed);
+        ASSERT_TRUE(tree.built());
+        const std::optional<qint64> du = diskUsage(tree.root());
+        if (!du)
+            GTEST_SKIP() << "du cannot be run here";
+
+        const SpaceMapSnapshot last = scan(tree.root()).last();
+        EXPECT_TRUE(last.finished);
+        EXPECT_FALSE(last.partial);
+        EXPECT_EQ(last.unreadableCount, 0);
+        // du also counts the root folder itself and the links' own blocks.
+        EXPECT_EQ(last.root.allocatedBytes(), *du - allocatedOf(tree.root()) - tree.linkBytes());
+        EXPECT_EQ(last.root.fileCount(), tree.files());
+
+        // Every item made is a node whose bytes name it; its texts are for showing.
+        std::set<QByteArray> reached;
+        const std::function<void(const SpaceMapNode&)> visit = [&](const SpaceMapNode& node) {
+            for (const SpaceMapNode& child : node.children()) {
+                const QByteArray bytes = child.nativePath();
+                reached.insert(bytes);
+                struct stat st {};
+                EXPECT_EQ(::lstat(bytes.constData(), &st), 0) << bytes.toHex().constData();
+                EXPECT_EQ(child.fileID(), quint64(st.st_ino)) << bytes.toHex().constData();
+                const QByteArray name = bytes.mid(bytes.lastIndexOf('/') + 1);
+                if (node.path() == tree.root() && shown.count(name)) {
+                    EXPECT_EQ(child.name(), shown.at(name)) << bytes.toHex().constData();
+                    EXPECT_EQ(child.path(), tree.root() + QLatin1Char('/') + shown.at(name));
+                }
+                visit(child);
+            }
+        };
+        visit(last.root);
+        QByteArrayList missed;
+        for (const QByteArray& item : tree.items())
+            if (!reached.count(item))
+                missed.append(item.toHex(' '));
+        EXPECT_TRUE(missed.isEmpty()) << "not in the tree: " << missed.join(", ").constData();
+        EXPECT_EQ(reached.size(), tree.items().size());
+    }
 }
 
 TEST_F(SpaceMapScannerTest, AHardLinkedFileCountsOnceWhereBreadthFirstMeetsItFirst)

@@ -1,0 +1,134 @@
+#include "duplicates/rules/DuplicatesCopy.h"
+
+#include "design/formats/ByteFormat.h"
+#include "duplicates/rules/DuplicatesNaming.h"
+#include "system/SpaceMapProtection.h"
+
+#include <array>
+#include <utility>
+
+namespace DuplicatesCopy {
+
+namespace {
+
+QString number(std::int64_t n)
+{
+    return QString::number(n);
+}
+
+// "1 copy", "0 copies", "3 copies".
+QString counted(int n, const char* one, const char* many)
+{
+    if (n == 1)
+        return QStringLiteral("1 ") + QLatin1String(one);
+    return number(n) + QLatin1Char(' ') + QLatin1String(many);
+}
+
+} // namespace
+
+QString spoken(double bytes)
+{
+    static constexpr std::array<std::pair<const char*, const char*>, 6> kWords{{
+        {" PB", " petabytes"},
+        {" TB", " terabytes"},
+        {" GB", " gigabytes"},
+        {" MB", " megabytes"},
+        {" KB", " kilobytes"},
+        {" B", " bytes"},
+    }};
+    QString text = ByteFormat::string(bytes);
+    for (const auto& [unit, word] : kWords) {
+        if (text.endsWith(QLatin1String(unit)))
+            return text.replace(QLatin1String(unit), QLatin1String(word));
+    }
+    return text;
+}
+
+QString locked(const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return names.first() + QStringLiteral(" is locked, so it stayed where it is.");
+    return names.join(QStringLiteral(" and ")) + QStringLiteral(" are locked, so they stayed where they are.");
+}
+
+QString changed(int moved, int changed)
+{
+    const int all = moved + changed;
+    return number(moved) + QStringLiteral(" of ") + number(all) + QLatin1Char(' ')
+        + (all == 1 ? QStringLiteral("copy") : QStringLiteral("copies")) + QStringLiteral(" moved. ") + number(changed)
+        + QStringLiteral(" changed since the scan and stayed where ")
+        + (changed == 1 ? QStringLiteral("it is") : QStringLiteral("they are")) + QLatin1Char('.');
+}
+
+QString toast(std::int64_t bytes, int copies, int groups)
+{
+    return QStringLiteral("Moved ") + ByteFormat::string(double(bytes)) + QStringLiteral(" to Trash \u00B7 ")
+        + counted(copies, "copy", "copies") + QStringLiteral(" from ") + counted(groups, "group", "groups")
+        + QStringLiteral(" \u00B7 Undo available for 10 s \u00B7 Undo \u2318Z");
+}
+
+QString undo(int putBack, int total, int blocked)
+{
+    if (blocked <= 0)
+        return QStringLiteral("Put back ") + counted(putBack, "copy", "copies") + QLatin1Char('.');
+    return QStringLiteral("Put back ") + number(putBack) + QStringLiteral(" of ") + counted(total, "copy", "copies")
+        + QStringLiteral(". ") + number(blocked)
+        + QStringLiteral(" couldn't go back because a file with the same name is there now.");
+}
+
+QString ruleName(const DuplicateKeepRule& rule)
+{
+    if (std::holds_alternative<DuplicateKeepRule::Newest>(rule.value))
+        return QStringLiteral("Keep Newest");
+    if (std::holds_alternative<DuplicateKeepRule::Oldest>(rule.value))
+        return QStringLiteral("Keep Oldest");
+    if (const auto* folder = std::get_if<DuplicateKeepRule::Folder>(&rule.value))
+        return QStringLiteral("Keep the Copy in ")
+            + DuplicatesNaming::lastComponent(SpaceMapProtection::lexical(folder->path));
+    return QStringLiteral("Keep Shortest Path");
+}
+
+QString icloud(int copies)
+{
+    if (copies == 1)
+        return QStringLiteral(
+            "1 copy is in iCloud Drive. Moving it to the Trash removes it from your other devices too.");
+    return number(copies)
+        + QStringLiteral(
+               " copies are in iCloud Drive. Moving them to the Trash removes them from your other devices too.");
+}
+
+QString cloneWarning(int copies, std::int64_t bytes)
+{
+    return number(copies) + QStringLiteral(" copy may be an APFS clone, so emptying the Trash may free less than ")
+        + ByteFormat::string(double(bytes)) + QLatin1Char('.');
+}
+
+QString nothingIn(const QString& groupName)
+{
+    return QStringLiteral("Nothing in \"") + groupName
+        + QStringLiteral("\" was moved, because the copy you kept changed or is missing. Rescan to check it again.");
+}
+
+QString keptOnDisconnectedDrive()
+{
+    return QStringLiteral("Skipped: the copy you're keeping is on a drive that isn't connected.");
+}
+
+QString keptNotFound()
+{
+    return QStringLiteral("Skipped: the copy you're keeping can't be found.");
+}
+
+QString ejected(const QString& volumeName, int copies)
+{
+    if (copies == 1)
+        return QStringLiteral("1 copy on ") + volumeName
+            + QStringLiteral(" was skipped because the drive isn't connected.");
+    return number(copies) + QStringLiteral(" copies on ") + volumeName
+        + QStringLiteral(" were skipped because the drive isn't connected.");
+}
+
+} // namespace DuplicatesCopy

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Expected.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Files that other programs or people can write (history files, caches,
+// property lists inside bundles), read whole only when they are what they
+// claim to be: a regular file at the path itself, a symbolic link there not
+// followed, opened without blocking (a named pipe in its place cannot stall
+// the reader) and no larger than the caller's cap. Blocks on the file system:
+// callers that load run off the GUI thread.
+namespace RegularFile {
+
+struct ReadError {
+    enum class Kind {
+        missing,    // nothing at the path, or a folder on the way is missing
+        notRegular, // a symbolic link, a folder, a pipe, a device or a socket
+        tooLarge,   // over the cap, or grew past it while being read
+        unreadable, // the system refused to open or read it
+    };
+    Kind kind = Kind::unreadable;
+    int code = 0; // the system's error number, when it gave one
+    bool operator==(const ReadError&) const = default;
+
+    // Why, in the file system's words, for logs.
+    QString description() const;
+};
+
+Expected<QByteArray, ReadError> read(const QString& path, qint64 limit);
+
+// The same, with nothing at the path answered as no bytes rather than an
+// error: for files that may not have been made yet. Anything else that stands
+// there and cannot be read is an error, so no caller takes it for a missing
+// file and replaces it.
+Expected<std::optional<QByteArray>, ReadError> readIfPresent(const QString& path, qint64 limit);
+
+} // namespace RegularFile
