@@ -27,7 +27,9 @@ ApplicationRoot::ApplicationRoot(LaunchOptions options, Parts parts, QObject* pa
 {
     // The modules live in the program's resources, never in a folder beside it.
     m_engine.addImportPath(QStringLiteral("qrc:/"));
-    // Qt.quit() from any window takes the one way out.
+    // Qt.quit() from any window takes the one way out. The engine connects
+    // it to nothing of its own until a file is loaded through it, which the
+    // window director never does; whatever it connected is replaced here.
     disconnect(&m_engine, &QQmlEngine::quit, nullptr, nullptr);
     connect(&m_engine, &QQmlEngine::quit, this, &ApplicationRoot::quit, Qt::QueuedConnection);
     m_confirmations = std::make_unique<QmlConfirmPresenter>(m_engine);

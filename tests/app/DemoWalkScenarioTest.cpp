@@ -9,25 +9,10 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
-
 namespace {
-
-std::string why(const AppScenario& scenario)
-{
-    return QString(scenario.problems() + u"\n" + scenario.warnings().join(u"\n")).toStdString();
-}
 
 QString gaugeFigure(AppScenario& scenario, const QString& card)
 {
@@ -40,7 +25,7 @@ QString gaugeFigure(AppScenario& scenario, const QString& card)
 TEST(DemoFiguresScenario, OneReadingShowsOneFigureEverywhere)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
 
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("healthRing")));
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.item(QStringLiteral("healthRing"))->property("score").toInt() > 0; }))
@@ -69,14 +54,14 @@ TEST(DemoFiguresScenario, OneReadingShowsOneFigureEverywhere)
     EXPECT_EQ(QString(cpuTile + u'%'), cpuGauge) << "CPU: the Dashboard and Live Status disagree";
     EXPECT_NE(scenario.text(QStringLiteral("hudGrade"), panel), QStringLiteral("Checking\u2026"));
     scenario.savePngs(QStringLiteral("panel-with-sample"), panel);
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 // Every screen of the sidebar, chosen by a click, drawn in both appearances.
 TEST(DemoWalkScenario, EveryScreenDrawsInBothAppearances)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
     for (Feature feature : kAllFeatures) {
         SCOPED_TRACE(toString(feature).toStdString());
         ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.") + toString(feature)));
@@ -84,7 +69,7 @@ TEST(DemoWalkScenario, EveryScreenDrawsInBothAppearances)
         scenario.settle(300);
         scenario.savePngs(QStringLiteral("walk-") + toString(feature));
     }
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 } // namespace

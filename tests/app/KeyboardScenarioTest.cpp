@@ -9,25 +9,10 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
-
 namespace {
-
-std::string why(const AppScenario& scenario)
-{
-    return QString(scenario.problems() + u"\n" + scenario.warnings().join(u"\n")).toStdString();
-}
 
 // Presses Tab until the item has the keyboard's focus; false after a
 // window's worth of presses.
@@ -46,7 +31,7 @@ bool tabTo(AppScenario& scenario, const QString& objectName, QQuickWindow* in = 
 TEST(SidebarKeyboardScenario, TheSidebarMovesByArrowKeys)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
     ASSERT_TRUE(tabTo(scenario, QStringLiteral("sidebarList"))) << "Tab never reaches the sidebar";
     EXPECT_TRUE(scenario.isShown(QStringLiteral("sidebarFocusRing")));
 
@@ -67,13 +52,13 @@ TEST(SidebarKeyboardScenario, TheSidebarMovesByArrowKeys)
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.app().featureName() == u"driveHealth"; }));
     EXPECT_TRUE(scenario.isShown(QStringLiteral("sidebarFocusRing")));
     scenario.savePngs(QStringLiteral("sidebar-keyboard"));
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 TEST(HelpKeyboardScenario, HelpTopicsMoveByArrowKeys)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
     scenario.press(Qt::Key_F1);
     QQuickWindow* help = scenario.window(QStringLiteral("help"));
     ASSERT_NE(help, nullptr);
@@ -103,7 +88,7 @@ TEST(HelpKeyboardScenario, HelpTopicsMoveByArrowKeys)
     const HelpTopic first = HelpRouter::shared().topic();
     EXPECT_NE(first, HelpTopic::ziveLicense) << "the keys moved to a topic the search hides";
     EXPECT_TRUE(scenario.isShown(QStringLiteral("helpRow.") + toString(first), help));
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 // The Help menu as built: its items in order, with a separator that takes
@@ -111,7 +96,7 @@ TEST(HelpKeyboardScenario, HelpTopicsMoveByArrowKeys)
 TEST(HelpMenuScenario, TheHelpMenuShowsItsSeparator)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
     ASSERT_TRUE(scenario.click(scenario.menuBarEntry(QStringLiteral("helpMenu"))));
     QObject* menu = scenario.object(QStringLiteral("helpMenu"));
     ASSERT_NE(menu, nullptr);
@@ -152,7 +137,7 @@ TEST(HelpMenuScenario, TheHelpMenuShowsItsSeparator)
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(scenario.waitUntil([&] { return help->isVisible(); }));
     EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::acknowledgments);
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 // A System Junk item by keyboard alone: the card opened with Space, the row
@@ -161,7 +146,7 @@ TEST(HelpMenuScenario, TheHelpMenuShowsItsSeparator)
 TEST(ItemMenuKeyboardScenario, AnItemsMenuOpensAndWorksByKeyboard)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.clean")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("category-userLogs")));
     QQuickItem* logs = scenario.item(QStringLiteral("category-userLogs"));
@@ -222,7 +207,7 @@ TEST(ItemMenuKeyboardScenario, AnItemsMenuOpensAndWorksByKeyboard)
         QQuickItem* now = AppScenario::itemIn(focused, QStringLiteral("itemStatus"));
         return now && now->property("text").toString() == status;
     })) << "Stop Protecting did nothing";
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 } // namespace

@@ -8,25 +8,10 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
-
 namespace {
-
-std::string why(const AppScenario& scenario)
-{
-    return QString(scenario.problems() + u"\n" + scenario.warnings().join(u"\n")).toStdString();
-}
 
 struct QuitPath {
     const char* name;
@@ -60,12 +45,12 @@ TEST(QuitScenario, EveryWayOutEndsTheEventLoop)
     for (const QuitPath& path : kQuitPaths) {
         SCOPED_TRACE(path.name);
         AppScenario scenario;
-        ASSERT_TRUE(scenario.start()) << why(scenario);
+        ASSERT_TRUE(scenario.start()) << scenario.report();
         bool taken = false;
         EXPECT_TRUE(scenario.runUntilQuit([&] { taken = path.take(scenario); }))
             << "the program went on running after " << path.name;
         EXPECT_TRUE(taken) << "could not reach the control of " << path.name;
-        EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+        EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
     }
 }
 
@@ -76,7 +61,7 @@ TEST(QuitScenario, EveryWayOutEndsTheEventLoop)
 TEST(ReopenScenario, TheClosedMainWindowComesBackFromThePanel)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
     QQuickWindow* main = scenario.window();
     ASSERT_NE(main, nullptr);
 
@@ -108,7 +93,7 @@ TEST(ReopenScenario, TheClosedMainWindowComesBackFromThePanel)
         scenario.click(QStringLiteral("quitLarkspan"), panel);
     });
     EXPECT_TRUE(ended);
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 } // namespace

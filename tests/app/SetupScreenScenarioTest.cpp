@@ -10,18 +10,8 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
 
 namespace {
 
@@ -52,11 +42,6 @@ struct Gate {
     }
 };
 
-std::string why(const AppScenario& scenario)
-{
-    return QString(scenario.problems() + u"\n" + scenario.warnings().join(u"\n")).toStdString();
-}
-
 // Without the engine the setup screen fills the detail, and the screen the
 // sidebar selects is not built beneath it: nothing scans.
 TEST(SetupScreenScenario, NothingIsBuiltUnderTheSetupScreen)
@@ -64,7 +49,7 @@ TEST(SetupScreenScenario, NothingIsBuiltUnderTheSetupScreen)
     AppScenario::Options options;
     options.withoutEngine = true;
     AppScenario scenario(options);
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("setupScreen")));
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.clean")));
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("detailTitle")) == u"System Junk"; }));
@@ -73,7 +58,7 @@ TEST(SetupScreenScenario, NothingIsBuiltUnderTheSetupScreen)
     EXPECT_EQ(scenario.item(QStringLiteral("move-to-trash")), nullptr) << "System Junk was built under the setup screen";
     EXPECT_EQ(scenario.app().clean()->phase(), LoadPhase::idle()) << "System Junk scanned under the setup screen";
     scenario.savePngs(QStringLiteral("setup-over-system-junk"));
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 // The launch's own install attempt and a second one from the Install button,
@@ -98,7 +83,7 @@ TEST(SetupScreenScenario, InstallingThenEachFailureWithItsDetailsFolded)
         };
     };
     AppScenario scenario(options);
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
 
     // Installing: the live line can be selected with the mouse.
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("liveLine")); }));
@@ -146,7 +131,7 @@ TEST(SetupScreenScenario, InstallingThenEachFailureWithItsDetailsFolded)
     ASSERT_TRUE(scenario.click(QStringLiteral("detailsDisclosure")));
     EXPECT_EQ(scenario.text(QStringLiteral("detailsText")), QStringLiteral("Error: second failure"));
     EXPECT_EQ(installer.read([](auto& s) { return s.installsStarted; }), 2);
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 } // namespace

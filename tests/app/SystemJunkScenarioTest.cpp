@@ -13,25 +13,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
-
 namespace {
-
-std::string why(const AppScenario& scenario)
-{
-    return QString(scenario.problems() + u"\n" + scenario.warnings().join(u"\n")).toStdString();
-}
 
 // "Move 3.5 MB to Trash" -> "3.5 MB".
 QString movedAmount(const QString& button)
@@ -61,8 +46,8 @@ QString badge(AppScenario& scenario)
 TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << why(scenario);
-    ASSERT_TRUE(openSystemJunk(scenario)) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(openSystemJunk(scenario)) << scenario.report();
 
     auto agree = [&] {
         const QString amount = movedAmount(scenario.text(QStringLiteral("move-to-trash")));
@@ -95,7 +80,7 @@ TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
     EXPECT_EQ(scenario.text(QStringLiteral("move-to-trash")), QStringLiteral("Move 0 B to Trash"));
     EXPECT_TRUE(badge(scenario).isEmpty()) << "nothing ticked, yet the badge reads " << badge(scenario).toStdString();
     scenario.savePngs(QStringLiteral("system-junk-unticked"));
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 // Emptying the Trash from its row: the sidebar measures the volume again
@@ -105,7 +90,7 @@ TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
 TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
     // The demo's own records already hold emptyings: History must show one more.
     auto emptyings = [&] {
         int count = 0;
@@ -116,7 +101,7 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
     ASSERT_TRUE(scenario.waitUntil([&] { return emptyings() > 0; }));
     const int emptyingsBefore = emptyings();
-    ASSERT_TRUE(openSystemJunk(scenario)) << why(scenario);
+    ASSERT_TRUE(openSystemJunk(scenario)) << scenario.report();
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("empty-trash")));
     ASSERT_TRUE(scenario.isShown(QStringLiteral("category-trash")));
     const QString subtitleBefore = scenario.text(QStringLiteral("reclaimSubtitle"));
@@ -158,7 +143,7 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
     EXPECT_TRUE(scenario.waitUntil([&] { return emptyings() == emptyingsBefore + 1; }))
         << "History lists " << emptyings() << " emptyings, " << emptyingsBefore << " before this one";
     scenario.savePngs(QStringLiteral("history-after-emptying"));
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 // Full Disk Access denied: past the onboarding, System Junk shows the
@@ -169,12 +154,12 @@ TEST(FullDiskAccessScenario, TheBannerFollowsTheAccessState)
     AppScenario::Options options;
     options.environment.insert(QStringLiteral("LARKSPAN_FULL_DISK_ACCESS"), QStringLiteral("0"));
     AppScenario scenario(options);
-    ASSERT_TRUE(scenario.start()) << why(scenario);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("Continue with limited results")));
     EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettings")));
     scenario.savePngs(QStringLiteral("onboarding"));
     ASSERT_TRUE(scenario.click(QStringLiteral("Continue with limited results")));
-    ASSERT_TRUE(openSystemJunk(scenario)) << why(scenario);
+    ASSERT_TRUE(openSystemJunk(scenario)) << scenario.report();
     EXPECT_TRUE(scenario.waitForItem(QStringLiteral("fullDiskAccessBanner"))) << "no banner with access denied";
     EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettings")));
     EXPECT_EQ(scenario.text(QStringLiteral("trashLine")), QStringLiteral("Larkspan needs permission to empty the Trash."));
@@ -205,7 +190,7 @@ TEST(FullDiskAccessScenario, TheBannerFollowsTheAccessState)
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("safetyNote")));
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("fullDiskAccessBanner")); }))
         << "the banner stays after access was granted";
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << why(scenario);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 } // namespace

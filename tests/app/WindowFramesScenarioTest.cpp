@@ -6,18 +6,8 @@
 #include "system/VerifyWindowPreferences.h"
 
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
 
 namespace {
 
@@ -26,7 +16,7 @@ TEST(WindowFramesScenario, EachShownWindowLeavesItsFrameInTheFixture)
     EXPECT_EQ(VerifyFrameWriter::frameText(QRect(10, -20, 1320, 872)), QStringLiteral("{{10, -20}, {1320, 872}}"));
 
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << scenario.problems().toStdString();
+    ASSERT_TRUE(scenario.start()) << scenario.report();
     auto frame = [&](const char* identifier) {
         return VerifyWindowPreferences::value(scenario.home(), QStringLiteral("NSWindow Frame ") + QLatin1String(identifier))
             .toString();
@@ -39,7 +29,7 @@ TEST(WindowFramesScenario, EachShownWindowLeavesItsFrameInTheFixture)
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(frame("help"), VerifyFrameWriter::frameText(help->frameGeometry()));
     EXPECT_EQ(frame("main"), VerifyFrameWriter::frameText(scenario.window()->frameGeometry()));
-    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.warnings().join(u'\n').toStdString();
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 } // namespace

@@ -146,6 +146,16 @@ protected:
         QDir(files.directory).removeRecursively();
     }
 
+    // A store whose notifications are refused, checked once.
+    bool makeRefusedStore()
+    {
+        probes.permission = [] { return QtFuture::makeReadyFuture(NotificationAuthorization::denied); };
+        probes.requestPermission = [] { return QtFuture::makeReadyFuture(NotificationAuthorization::denied); };
+        makeStore();
+        store->check(CheckReason::userRequested);
+        return waitFor([&] { return store->permission() == NotificationAuthorization::denied && !store->checking(); });
+    }
+
     StorageHealthStore& makeStore(const AlertSettings& settings = {})
     {
         if (settings != AlertSettings{}) {
@@ -520,11 +530,7 @@ TEST_F(DriveHealthViewsTest, PaneStepsAndWatchesThroughTheStore)
 
 TEST_F(DriveHealthViewsTest, PaneWithNotificationsRefused)
 {
-    probes.permission = [] { return QtFuture::makeReadyFuture(NotificationAuthorization::denied); };
-    probes.requestPermission = [] { return QtFuture::makeReadyFuture(NotificationAuthorization::denied); };
-    makeStore();
-    store->check(CheckReason::userRequested);
-    ASSERT_TRUE(waitFor([&] { return store->permission() == NotificationAuthorization::denied && !store->checking(); }));
+    ASSERT_TRUE(makeRefusedStore());
     QmlHarness harness;
     ASSERT_TRUE(harness.load(kPane, withStore({560, 500}), {560, 500}));
     harness.settle();
@@ -549,10 +555,7 @@ TEST_F(DriveHealthViewsTest, PaneWithNotificationsRefused)
 TEST_F(DriveHealthViewsTest, NothingIsOfferedThatCannotOpen)
 {
     SystemSettings::setAvailableForTesting(false);
-    probes.permission = [] { return QtFuture::makeReadyFuture(NotificationAuthorization::denied); };
-    makeStore();
-    store->check(CheckReason::userRequested);
-    ASSERT_TRUE(waitFor([&] { return store->permission() == NotificationAuthorization::denied && !store->checking(); }));
+    ASSERT_TRUE(makeRefusedStore());
     {
         QmlHarness harness;
         ASSERT_TRUE(harness.load(kPane, withStore({560, 500}), {560, 500}));

@@ -1,5 +1,7 @@
 #include "support/AppScenario.h"
 
+#include "app/ProgramPlugins.h"
+
 #include "app/HelpRouter.h"
 #include "design/AppearanceSource.h"
 #include "platform/ProcessWaitPool.h"
@@ -308,48 +310,45 @@ void AppScenario::drawn(QQuickWindow* window)
     QObject::disconnect(connection);
 }
 
-bool AppScenario::click(QQuickItem* item, Qt::MouseButton button, std::optional<QPointF> at)
+std::optional<QPoint> AppScenario::reach(QQuickItem* item, std::optional<QPointF> at)
 {
     if (item)
         drawn(item->window());
     if (!isShown(item))
-        return false;
-    QQuickWindow* window = item->window();
-    const QPointF local = at.value_or(QPointF(item->width() / 2, item->height() / 2));
-    const QPoint point = item->mapToScene(local).toPoint();
+        return std::nullopt;
+    const QPoint point = item->mapToScene(at.value_or(QPointF(item->width() / 2, item->height() / 2))).toPoint();
     // The pointer arrives first, as a hand on a mouse would bring it.
-    mouse(window, QEvent::MouseMove, Qt::NoButton, point);
-    mouse(window, QEvent::MouseButtonPress, button, point);
-    mouse(window, QEvent::MouseButtonRelease, button, point);
+    mouse(item->window(), QEvent::MouseMove, Qt::NoButton, point);
+    return point;
+}
+
+bool AppScenario::click(QQuickItem* item, Qt::MouseButton button, std::optional<QPointF> at)
+{
+    const std::optional<QPoint> point = reach(item, at);
+    if (!point)
+        return false;
+    mouse(item->window(), QEvent::MouseButtonPress, button, *point);
+    mouse(item->window(), QEvent::MouseButtonRelease, button, *point);
     settle(30);
     return true;
 }
 
 bool AppScenario::doubleClick(QQuickItem* item)
 {
-    if (item)
-        drawn(item->window());
-    if (!isShown(item))
+    const std::optional<QPoint> point = reach(item, std::nullopt);
+    if (!point)
         return false;
-    QQuickWindow* window = item->window();
-    const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    mouse(window, QEvent::MouseMove, Qt::NoButton, point);
-    mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, point);
-    mouse(window, QEvent::MouseButtonRelease, Qt::LeftButton, point, 10);
-    mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, point, 10);
-    mouse(window, QEvent::MouseButtonRelease, Qt::LeftButton, point, 10);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                    QEvent::MouseButtonRelease})
+        mouse(item->window(), type, Qt::LeftButton, *point, 10);
     settle(30);
     return true;
 }
 
 bool AppScenario::hover(QQuickItem* item)
 {
-    if (item)
-        drawn(item->window());
-    if (!isShown(item))
+    if (!reach(item, std::nullopt))
         return false;
-    mouse(item->window(), QEvent::MouseMove, Qt::NoButton,
-          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     settle(30);
     return true;
 }
@@ -452,6 +451,11 @@ bool AppScenario::savePngs(const QString& name, QQuickWindow* in)
 int AppScenario::quitRequests() const
 {
     return m_quitWatch ? static_cast<const QuitWatch*>(m_quitWatch.get())->requests : 0;
+}
+
+std::string AppScenario::report() const
+{
+    return QString(m_problems + QLatin1Char('\n') + warnings().join(QLatin1Char('\n'))).toStdString();
 }
 
 QStringList AppScenario::warnings() const

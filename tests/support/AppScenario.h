@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <ostream>
 
@@ -35,11 +37,11 @@ inline void PrintTo(const QString& text, std::ostream* out)
 // scenario test uses it the same way:
 //
 //     AppScenario scenario;
-//     ASSERT_TRUE(scenario.start()) << scenario.problems();
+//     ASSERT_TRUE(scenario.start()) << scenario.report();
 //     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.clean")));
 //     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("...")) == ...; }));
 //     scenario.savePngs(QStringLiteral("system-junk"));  // renders/scenario-system-junk-{light,dark}.png
-//     EXPECT_TRUE(scenario.warnings().isEmpty()) << ...;
+//     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 //
 // Items are found by objectName in a window's visual tree (popups and
 // delegates included); among several, the first one on screen wins. Waits
@@ -139,11 +141,15 @@ public:
     // Warnings and errors reported while the scenario ran, without the
     // offscreen platform's notes that it cannot raise windows.
     QStringList warnings() const;
+    // problems() and warnings(), for a failed expectation's message.
+    std::string report() const;
 
 private:
     QQuickWindow* target(QQuickWindow* in) const;
     // Waits for the window's next frame, by which its layouts are current.
     void drawn(QQuickWindow* window);
+    // Brings the pointer onto a shown item (its centre, or `at`); where it is.
+    std::optional<QPoint> reach(QQuickItem* item, std::optional<QPointF> at);
 
     Options m_options;
     std::optional<QTemporaryDir> m_folder;

@@ -1,5 +1,6 @@
 #include "app/ApplicationRoot.h"
 #include "app/LaunchOptions.h"
+#include "app/ProgramPlugins.h"
 #include "app/StartupClock.h"
 #include "bigforgotten/BigForgottenRules.h"
 #include "health/NotificationRelay.h"
@@ -12,18 +13,8 @@
 #include <QApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
 
 namespace {
 
