@@ -4,6 +4,7 @@
 #include "junk/rules/RunningAppProbe.h"
 #include "junk/rules/SystemJunkHistoryHome.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFileWrite.h"
 #include "system/ZiveInstallGate.h"
 
@@ -266,16 +267,16 @@ QStringList LarkspanRuntime::statusSampleEnvironmentKeys()
 namespace {
 
 // The bytes of the file the first of the keys with a value names; nothing
-// when that file cannot be read.
+// when that is not a regular file of a sample's size that can be read.
 std::optional<QByteArray> namedFile(const LarkspanRuntime::Environment& environment, const QStringList& keys)
 {
+    constexpr qint64 kSampleLimit = 4 * 1024 * 1024;
     for (const QString& key : keys) {
         const QString path = environment.value(key);
         if (path.isEmpty())
             continue;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            return file.readAll();
+        if (Expected<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(path, kSampleLimit))
+            return std::move(*bytes);
         return std::nullopt;
     }
     return std::nullopt;
