@@ -155,7 +155,7 @@ TEST(ItemMenuKeyboardScenario, AnItemsMenuOpensAndWorksByKeyboard)
     ASSERT_TRUE(scenario.waitUntil([&] {
         scenario.press(Qt::Key_Tab);
         return disclosure->hasActiveFocus();
-    }, 20000)) << "Tab never reaches the User Logs card";
+    })) << "Tab never reaches the User Logs card";
     EXPECT_TRUE(AppScenario::isShown(AppScenario::itemIn(logs, QStringLiteral("categoryFocusRing"))));
     scenario.press(Qt::Key_Space);
     ASSERT_TRUE(scenario.waitUntil([&] { return !AppScenario::shownItemsIn(logs, QStringLiteral("itemTitle")).isEmpty(); }));

@@ -135,7 +135,7 @@ bool AppScenario::start()
     if (m_options.largeHome)
         arguments.append(QStringLiteral("--large"));
     maker.start(QStringLiteral("/bin/bash"), arguments);
-    if (!maker.waitForFinished(TestEnvironment::scaledTimeout(120000)) || maker.exitStatus() != QProcess::NormalExit
+    if (!maker.waitForFinished(TestEnvironment::patienceMs()) || maker.exitStatus() != QProcess::NormalExit
         || maker.exitCode() != 0) {
         m_problems = QStringLiteral("the demo home was not made: ") + QString::fromLocal8Bit(maker.readAllStandardError());
         return false;
@@ -383,9 +383,8 @@ bool AppScenario::waitUntil(const std::function<bool()>& condition, int millisec
 {
     QElapsedTimer timer;
     timer.start();
-    const int limit = TestEnvironment::scaledTimeout(milliseconds);
     while (!condition()) {
-        if (timer.elapsed() > limit)
+        if (timer.elapsed() > milliseconds)
             return false;
         pump(5);
     }
@@ -411,7 +410,7 @@ bool AppScenario::runUntilQuit(const std::function<void()>& action, int millisec
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kNotEnded); });
-    watchdog.start(TestEnvironment::scaledTimeout(milliseconds));
+    watchdog.start(milliseconds);
     QTimer::singleShot(0, m_root.get(), action);
     const int status = m_root->exec();
     watchdog.stop();

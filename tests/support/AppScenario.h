@@ -45,9 +45,10 @@ inline void PrintTo(const QString& text, std::ostream* out)
 //
 // Items are found by objectName in a window's visual tree (popups and
 // delegates included); among several, the first one on screen wins. Waits
-// take the shared scalable timeout. The tray icon is a stand-in the test
-// clicks; the demo's fixture answers (Full Disk Access, running apps...)
-// come from `environment`. GUI thread only; one scenario at a time.
+// take the shared limit, TestEnvironment::patience(). The tray icon is a
+// stand-in the test clicks; the demo's fixture answers (Full Disk Access,
+// running apps...) come from `environment`. GUI thread only; one scenario at
+// a time.
 class AppScenario {
 public:
     struct Options {
@@ -119,16 +120,17 @@ public:
 
     // ---- Waiting ----
     // Runs the program's event loop until the condition holds; false once
-    // the scaled limit has passed.
-    bool waitUntil(const std::function<bool()>& condition, int milliseconds = 30000);
-    bool waitForItem(const QString& objectName, QQuickWindow* in = nullptr, int milliseconds = 30000);
+    // the limit (by default the shared TestEnvironment::patience()) has passed.
+    bool waitUntil(const std::function<bool()>& condition, int milliseconds = TestEnvironment::patienceMs());
+    bool waitForItem(const QString& objectName, QQuickWindow* in = nullptr,
+                     int milliseconds = TestEnvironment::patienceMs());
     // Lets bindings, timers and frames run for a moment.
     void settle(int milliseconds = 100);
 
     // Runs the program's own event loop (ApplicationRoot::exec, which ends
     // with the same drain as SIGTERM) with `action` done inside it; true when
-    // the loop ended by itself within the scaled limit.
-    bool runUntilQuit(const std::function<void()>& action, int milliseconds = 30000);
+    // the loop ended by itself within the limit.
+    bool runUntilQuit(const std::function<void()>& action, int milliseconds = TestEnvironment::patienceMs());
     // How often the application was asked to end its event loop since start.
     int quitRequests() const;
 
