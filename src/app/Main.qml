@@ -23,7 +23,11 @@ ApplicationWindow {
 
     menuBar: MenuBar {
         objectName: "menuBar"
-        Menu {
+        // The bar in the window's appearance; its menus are D.PopupMenu.
+        palette.button: D.Palette.sidebarBG
+        palette.buttonText: D.Palette.text
+        palette.mid: D.Palette.hover
+        D.PopupMenu {
             objectName: "appMenu"
             title: ShellText.appMenu
             Action {
@@ -36,14 +40,14 @@ ApplicationWindow {
                 shortcut: "Ctrl+,"
                 onTriggered: window.app.openSettingsWindow()
             }
-            MenuSeparator {}
+            D.PopupMenuSeparator {}
             Action {
                 text: ShellText.quitItem
                 shortcut: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }
-        Menu {
+        D.PopupMenu {
             objectName: "cleanupMenu"
             title: ShellText.cleanupMenu
             Action {
@@ -58,13 +62,13 @@ ApplicationWindow {
                 shortcut: "Ctrl+Shift+R"
                 onTriggered: window.app.refreshStatus()
             }
-            MenuSeparator {}
+            D.PopupMenuSeparator {}
             Action {
                 text: ShellText.revealOperationsLog
                 onTriggered: window.app.revealOperationsLog()
             }
         }
-        Menu {
+        D.PopupMenu {
             objectName: "helpMenu"
             title: ShellText.helpMenu
             Action {
@@ -77,7 +81,7 @@ ApplicationWindow {
                 model: ShellText.helpItems(0)
                 delegate: HelpMenuItem {}
             }
-            MenuSeparator { objectName: "helpSeparator" }
+            D.PopupMenuSeparator { objectName: "helpSeparator" }
             Repeater {
                 model: ShellText.helpItems(1)
                 delegate: HelpMenuItem {}
@@ -85,7 +89,7 @@ ApplicationWindow {
         }
     }
 
-    component HelpMenuItem: MenuItem {
+    component HelpMenuItem: D.PopupMenuItem {
         required property var modelData
         text: modelData.text
         onTriggered: if (window.windows) window.windows.openHelp(modelData.topic)

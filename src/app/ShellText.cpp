@@ -6,8 +6,9 @@
 
 QVariantList ShellText::helpItems(int group) const
 {
-    auto item = [](HelpTopic topic, const QString& label) {
-        return QVariantMap{{QStringLiteral("topic"), toString(topic)}, {QStringLiteral("text"), label}};
+    auto item = [](HelpTopic topic, QString label) {
+        return QVariantMap{{QStringLiteral("topic"), toString(topic)},
+                           {QStringLiteral("text"), label.replace(QLatin1Char('&'), QStringLiteral("&&"))}};
     };
     if (group == 0)
         return {item(HelpTopic::gettingStarted, title(HelpTopic::gettingStarted)),

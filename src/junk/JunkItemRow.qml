@@ -140,10 +140,10 @@ D.ListRow {
         onTapped: (point) => menu.popup(row, point.position)
     }
 
-    Menu {
+    D.PopupMenu {
         id: menu
         objectName: "itemMenu"
-        MenuItem {
+        D.PopupMenuItem {
             objectName: "menuProtect"
             // Hidden entries are disabled too, so the arrow keys pass them by.
             visible: row.canProtect
@@ -152,7 +152,7 @@ D.ListRow {
             text: row.screen ? row.screen.protectTitle : ""
             onTriggered: row.store.protect(row.path)
         }
-        MenuItem {
+        D.PopupMenuItem {
             objectName: "menuRelease"
             visible: row.canRelease
             enabled: visible
@@ -160,12 +160,12 @@ D.ListRow {
             text: row.screen ? row.screen.stopProtectingTitle : ""
             onTriggered: row.store.unprotect(row.path)
         }
-        MenuItem {
+        D.PopupMenuItem {
             objectName: "menuReveal"
             text: row.screen ? row.screen.revealTitle : ""
             onTriggered: row.screen.reveal(row.path)
         }
-        MenuItem {
+        D.PopupMenuItem {
             objectName: "menuCopy"
             text: row.screen ? row.screen.copyPathTitle : ""
             onTriggered: row.screen.copyPath(row.path)

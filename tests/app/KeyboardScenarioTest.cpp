@@ -122,8 +122,9 @@ TEST(HelpMenuScenario, TheHelpMenuShowsItsSeparator)
             built.append(entry->property("text").toString());
         }
     }
+    // A menu item's "&" marks its key letter: a text shown with one has it doubled.
     const QStringList expected{QStringLiteral("Larkspan Help"), QStringLiteral("Getting Started"),
-                               QStringLiteral("Safety & Undo"), QStringLiteral("Permissions"),
+                               QStringLiteral("Safety && Undo"), QStringLiteral("Permissions"),
                                QStringLiteral("---"), QStringLiteral("Acknowledgments"),
                                QStringLiteral("Cleanup engine licence (GPL-3.0)")};
     EXPECT_EQ(built, expected) << built.join(u" | ").toStdString();
