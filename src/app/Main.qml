@@ -13,21 +13,19 @@ ApplicationWindow {
     required property AppState app
     property QtObject windows: null
 
-    title: root.windowTitle
+    // Whether the screens are made and the window shows them.
+    readonly property bool contentReady: rootLoader.status === Loader.Ready
+
+    title: rootLoader.item ? rootLoader.item.windowTitle : ShellText.appMenu
     width: 1320
     height: 872
     minimumWidth: 1080
     minimumHeight: 680
-    visible: true
     color: D.Palette.windowBG
 
-    menuBar: MenuBar {
+    menuBar: D.MenuBarStyle {
         objectName: "menuBar"
-        // The bar in the window's appearance; its menus are D.PopupMenu.
-        palette.button: D.Palette.sidebarBG
-        palette.buttonText: D.Palette.text
-        palette.mid: D.Palette.hover
-        D.PopupMenu {
+        D.MenuStyle {
             objectName: "appMenu"
             title: ShellText.appMenu
             Action {
@@ -40,14 +38,14 @@ ApplicationWindow {
                 shortcut: "Ctrl+,"
                 onTriggered: window.app.openSettingsWindow()
             }
-            D.PopupMenuSeparator {}
+            D.MenuSeparatorStyle {}
             Action {
                 text: ShellText.quitItem
                 shortcut: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }
-        D.PopupMenu {
+        D.MenuStyle {
             objectName: "cleanupMenu"
             title: ShellText.cleanupMenu
             Action {
@@ -62,13 +60,13 @@ ApplicationWindow {
                 shortcut: "Ctrl+Shift+R"
                 onTriggered: window.app.refreshStatus()
             }
-            D.PopupMenuSeparator {}
+            D.MenuSeparatorStyle {}
             Action {
                 text: ShellText.revealOperationsLog
                 onTriggered: window.app.revealOperationsLog()
             }
         }
-        D.PopupMenu {
+        D.MenuStyle {
             objectName: "helpMenu"
             title: ShellText.helpMenu
             Action {
@@ -81,7 +79,7 @@ ApplicationWindow {
                 model: ShellText.helpItems(0)
                 delegate: HelpMenuItem {}
             }
-            D.PopupMenuSeparator { objectName: "helpSeparator" }
+            D.MenuSeparatorStyle { objectName: "helpSeparator" }
             Repeater {
                 model: ShellText.helpItems(1)
                 delegate: HelpMenuItem {}
@@ -89,7 +87,7 @@ ApplicationWindow {
         }
     }
 
-    component HelpMenuItem: D.PopupMenuItem {
+    component HelpMenuItem: D.MenuItemStyle {
         required property var modelData
         text: modelData.text
         onTriggered: if (window.windows) window.windows.openHelp(modelData.topic)
@@ -102,9 +100,16 @@ ApplicationWindow {
         onActivated: if (window.windows) window.windows.openWelcomeHelp()
     }
 
-    RootView {
-        id: root
+    // The window's first frame is its own colour and menu bar; the screens
+    // are made once that frame is out, so the window never waits black.
+    FirstFrame {
+        id: firstFrame
+        window: window
+    }
+    Loader {
+        id: rootLoader
         anchors.fill: parent
-        app: window.app
+        active: firstFrame.shown
+        sourceComponent: RootView { app: window.app }
     }
 }

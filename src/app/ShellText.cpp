@@ -1,14 +1,15 @@
 #include "app/ShellText.h"
 
 #include "app/shell/HelpTopic.h"
+#include "design/MenuText.h"
 
 #include <QVariantMap>
 
 QVariantList ShellText::helpItems(int group) const
 {
-    auto item = [](HelpTopic topic, QString label) {
-        return QVariantMap{{QStringLiteral("topic"), toString(topic)},
-                           {QStringLiteral("text"), label.replace(QLatin1Char('&'), QStringLiteral("&&"))}};
+    // Menu texts follow the mnemonic rule: "Safety & Undo" keeps its ampersand.
+    auto item = [](HelpTopic topic, const QString& label) {
+        return QVariantMap{{QStringLiteral("topic"), toString(topic)}, {QStringLiteral("text"), MenuText::escaped(label)}};
     };
     if (group == 0)
         return {item(HelpTopic::gettingStarted, title(HelpTopic::gettingStarted)),

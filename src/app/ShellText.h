@@ -83,9 +83,8 @@ public:
     QString calloutFootnote() const { return ShellCopy::calloutFootnote(); }
 
     // The Help menu's topics after its first item, in two groups
-    // ([{topic, text}]), shown with a separator between them. A menu reads
-    // "&" as the mark of its key letter, so the texts carry it doubled
-    // ("Safety && Undo" shows "Safety & Undo").
+    // ([{topic, text}]), shown with a separator between them; the texts are
+    // escaped for a menu (MenuText::escaped).
     Q_INVOKABLE QVariantList helpItems(int group) const;
     Q_INVOKABLE QString stepTitle(int number) const { return ShellCopy::stepTitle(number); }
     Q_INVOKABLE QString stepDetail(int number) const { return ShellCopy::stepDetail(number); }

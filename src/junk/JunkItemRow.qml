@@ -85,13 +85,12 @@ D.ListRow {
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
             }
-            Text {
+            D.Paragraph {
                 visible: row.detail !== ""
                 Layout.fillWidth: true
                 text: row.detail
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond
-                wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
             }
@@ -140,10 +139,10 @@ D.ListRow {
         onTapped: (point) => menu.popup(row, point.position)
     }
 
-    D.PopupMenu {
+    D.MenuStyle {
         id: menu
         objectName: "itemMenu"
-        D.PopupMenuItem {
+        D.MenuItemStyle {
             objectName: "menuProtect"
             // Hidden entries are disabled too, so the arrow keys pass them by.
             visible: row.canProtect
@@ -152,7 +151,7 @@ D.ListRow {
             text: row.screen ? row.screen.protectTitle : ""
             onTriggered: row.store.protect(row.path)
         }
-        D.PopupMenuItem {
+        D.MenuItemStyle {
             objectName: "menuRelease"
             visible: row.canRelease
             enabled: visible
@@ -160,12 +159,12 @@ D.ListRow {
             text: row.screen ? row.screen.stopProtectingTitle : ""
             onTriggered: row.store.unprotect(row.path)
         }
-        D.PopupMenuItem {
+        D.MenuItemStyle {
             objectName: "menuReveal"
             text: row.screen ? row.screen.revealTitle : ""
             onTriggered: row.screen.reveal(row.path)
         }
-        D.PopupMenuItem {
+        D.MenuItemStyle {
             objectName: "menuCopy"
             text: row.screen ? row.screen.copyPathTitle : ""
             onTriggered: row.screen.copyPath(row.path)
