@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include "app/HelpRouter.h"
+#include "app/ShellText.h"
 #include "app/WindowDirector.h"
 #include "overview/StatusStore.h"
 #include "platform/Preferences.h"
