@@ -139,7 +139,7 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
     const bool unitTests = m_deps.isRunningUnitTests();
     m_status = new StatusStore(this);
     m_clean = new CleanStore(this);
-    m_uninstall = new UninstallStore(false, this);
+    m_uninstall = new UninstallStore(UninstallStore::administratorOwnedByDefault, this);
     m_purge = new PurgeStore(this);
     m_installers = new InstallerStore(this);
     m_analyze = SpaceMapStore::forLaunch().release();
