@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "support/TestEnvironment.h"
 
 #include "app/FeatureScreens.h"
 #include "app/SidebarModel.h"
@@ -237,10 +238,10 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         waited.start();
         // A poll of the launch may still run; a refresh asked for meanwhile
         // would be dropped.
-        while (scene.app->status()->isRefreshing() && waited.elapsed() < 30000)
+        while (scene.app->status()->isRefreshing() && waited.elapsed() < TestEnvironment::patienceMs())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const QFuture<void> poll = scene.app->status()->refresh();
-        while (!poll.isFinished() && waited.elapsed() < 30000)
+        while (!poll.isFinished() && waited.elapsed() < TestEnvironment::patienceMs())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         scene.harness.settle();
         EXPECT_TRUE(scene.visible(QStringLiteral("permissionIndicator")));

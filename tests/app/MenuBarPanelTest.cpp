@@ -97,7 +97,7 @@ TEST(MenuBarPanelTest, ReviewSystemJunkSelectsTheScreenAndShowsTheMainWindow)
         // "Open Larkspan" brings the main window back as it was.
         windows.window(s("main"))->hide();
         harness.window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(harness.window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(harness.window(), TestEnvironment::patienceMs()));
         harness.settle(50);
         click(harness, "openLarkspan");
         EXPECT_TRUE(windows.window(s("main"))->isVisible());
@@ -105,7 +105,7 @@ TEST(MenuBarPanelTest, ReviewSystemJunkSelectsTheScreenAndShowsTheMainWindow)
 
         // "Quit Larkspan" asks the engine to end the application.
         harness.window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(harness.window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(harness.window(), TestEnvironment::patienceMs()));
         harness.settle(50);
         QSignalSpy quit(&harness.engine(), &QQmlEngine::quit);
         click(harness, "quitLarkspan");

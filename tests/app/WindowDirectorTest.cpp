@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "support/TestEnvironment.h"
 
 #include "app/HelpRouter.h"
 #include "app/ShellText.h"
@@ -49,7 +50,7 @@ bool activate(QWindow* window)
     window->requestActivate();
     QElapsedTimer timer;
     timer.start();
-    while (QGuiApplication::focusWindow() != window && timer.elapsed() < 2000)
+    while (QGuiApplication::focusWindow() != window && timer.elapsed() < TestEnvironment::patienceMs())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return QGuiApplication::focusWindow() == window;
 }

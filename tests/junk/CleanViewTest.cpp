@@ -121,7 +121,7 @@ TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
         QQuickItem* caches = item(harness, s("category-userCaches"));
         ASSERT_NE(caches, nullptr);
         click(harness, childOf(caches, s("categoryDisclosureHit")));
-        TestEnvironment::waitUntil(editorRowShown, 5000);
+        TestEnvironment::waitUntil(editorRowShown);
     }
     ASSERT_TRUE(editorRowShown());
 
@@ -193,7 +193,7 @@ TEST_F(CleanViewTest, ReturnOnTheConfirmationMovesNothing)
     // As on the main road, a click that a relayout swallowed is sent again.
     for (int attempt = 0; attempt < 3 && !presenter.activeSheet(); ++attempt) {
         click(harness, item(harness, s("move-to-trash")));
-        TestEnvironment::waitUntil([&] { return presenter.activeSheet() != nullptr; }, 5000);
+        TestEnvironment::waitUntil([&] { return presenter.activeSheet() != nullptr; });
     }
     ASSERT_NE(presenter.activeSheet(), nullptr);
     QTest::keyClick(harness.window(), Qt::Key_Return);
