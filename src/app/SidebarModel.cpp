@@ -1,7 +1,7 @@
 #include "app/SidebarModel.h"
 
 #include "app/AppState.h"
-#include "diskmap/SpaceMapVolume.h"
+#include "diskmap/services/SpaceMapVolume.h"
 #include "duplicates/DuplicatesStore.h"
 #include "junk/CleanStore.h"
 #include "maintenance/InstallerStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ShellRules.h"
-#include "diskmap/SpaceMapHeadline.h"
+#include "diskmap/services/SpaceMapHeadline.h"
 
 #include <QAbstractListModel>
 #include <QColor>
