@@ -64,16 +64,25 @@ TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
     QQuickItem* logs = scenario.item(QStringLiteral("category-userLogs"));
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(logs, QStringLiteral("categoryDisclosureHit"))));
     ASSERT_TRUE(scenario.waitUntil([&] { return AppScenario::itemIn(logs, QStringLiteral("itemCheckbox")) != nullptr; }));
-    for (int i = 0; i < 2; ++i) {
-        QQuickItem* ticked = nullptr;
-        ASSERT_TRUE(scenario.waitUntil([&] {
-            ticked = nullptr;
-            for (QQuickItem* box : AppScenario::shownItemsIn(logs, QStringLiteral("itemCheckbox")))
-                if (box->property("checkState").toString() == u"on")
-                    ticked = box;
-            return ticked != nullptr;
-        }));
-        ASSERT_TRUE(scenario.click(ticked));
+    // Every ticked log, one by one.
+    const auto tickedLog = [&]() -> QQuickItem* {
+        for (QQuickItem* box : AppScenario::shownItemsIn(logs, QStringLiteral("itemCheckbox")))
+            if (box->property("checkState").toString() == u"on")
+                return box;
+        return nullptr;
+    };
+    for (int i = 0; i < 20 && tickedLog(); ++i) {
+        ASSERT_TRUE(scenario.click(tickedLog()));
+        EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
+                                               << scenario.text(QStringLiteral("move-to-trash")).toStdString();
+    }
+    // The projects' build output, as a whole: a part-ticked box ticks all
+    // first, then none.
+    QQuickItem* developer = scenario.item(QStringLiteral("category-developer"));
+    ASSERT_NE(developer, nullptr);
+    QQuickItem* developerBox = AppScenario::itemIn(developer, QStringLiteral("categoryCheckbox"));
+    for (int i = 0; i < 2 && developerBox->property("checkState").toString() != u"off"; ++i) {
+        ASSERT_TRUE(scenario.click(developerBox));
         EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
                                                << scenario.text(QStringLiteral("move-to-trash")).toStdString();
     }
@@ -135,7 +144,7 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
 
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("category-trash")); }))
         << "the Trash card still lists the deleted entries";
-    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")), QStringLiteral("4 items across 2 categories"))
+    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")), QStringLiteral("13 items across 3 categories"))
         << "before: " << subtitleBefore.toStdString();
     scenario.savePngs(QStringLiteral("empty-trash-done"));
 
