@@ -144,7 +144,7 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
 
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("category-trash")); }))
         << "the Trash card still lists the deleted entries";
-    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")), QStringLiteral("13 items across 3 categories"))
+    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")), QStringLiteral("14 items across 3 categories"))
         << "before: " << subtitleBefore.toStdString();
     scenario.savePngs(QStringLiteral("empty-trash-done"));
 

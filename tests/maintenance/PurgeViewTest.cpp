@@ -76,6 +76,8 @@ protected:
     }
     void click(QmlHarness& harness, QQuickItem* target)
     {
+        // The busy panel stays a moment after the work ends, taking clicks.
+        ASSERT_TRUE(waitUntil([&] { return !harness.root()->property("contentBlocked").toBool(); }));
         ASSERT_NE(target, nullptr);
         const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, at);

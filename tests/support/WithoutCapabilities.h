@@ -6,6 +6,8 @@
 // user; the test process itself is never changed. The child must not hand
 // work to a thread pool (it has none).
 
+#include "support/TestEnvironment.h"
+
 #include <linux/capability.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -19,8 +21,8 @@
 namespace WithoutCapabilities {
 
 // `work`'s answer in a child without capabilities; nullopt when they could
-// not be dropped here or the child gave no answer within `limitSeconds`.
-inline std::optional<bool> run(const std::function<bool()>& work, int limitSeconds = 30)
+// not be dropped here or the child gave no answer within the shared patience.
+inline std::optional<bool> run(const std::function<bool()>& work)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -40,7 +42,7 @@ inline std::optional<bool> run(const std::function<bool()>& work, int limitSecon
     std::optional<bool> result;
     pollfd ready{fds[0], POLLIN, 0};
     char answer = 's';
-    if (pid > 0 && ::poll(&ready, 1, limitSeconds * 1000) == 1 && ::read(fds[0], &answer, 1) == 1 && answer != 's')
+    if (pid > 0 && ::poll(&ready, 1, TestEnvironment::patienceMs()) == 1 && ::read(fds[0], &answer, 1) == 1 && answer != 's')
         result = answer == '1';
     else if (pid > 0)
         ::kill(pid, SIGKILL);

@@ -1,0 +1,102 @@
+#include "maintenance/OptimizeScreenModel.h"
+
+#include "design/ConfirmPrompt.h"
+#include "junk/rules/RunningAppProbe.h"
+#include "platform/Afterwards.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+OptimizeScreenModel::OptimizeScreenModel(QObject* parent) : QObject(parent) {}
+
+void OptimizeScreenModel::setStore(OptimizeStore* store)
+{
+    if (m_store == store)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_store = store;
+    if (store) {
+        for (auto signal : {&OptimizeStore::phaseChanged, &OptimizeStore::planChanged, &OptimizeStore::selectionChanged})
+            m_connections << connect(store, signal, this, &OptimizeScreenModel::textsChanged);
+    }
+    Q_EMIT storeChanged();
+    Q_EMIT textsChanged();
+}
+
+QString OptimizeScreenModel::headline() const
+{
+    return m_store ? OptimizeViewCopy::headline(m_store->plan()) : QString();
+}
+
+QString OptimizeScreenModel::summaryLine() const
+{
+    return m_store ? OptimizeViewCopy::summaryLine(m_store->plan()) : QString();
+}
+
+double OptimizeScreenModel::gaugeValue() const
+{
+    return m_store ? OptimizeViewCopy::gaugeValue(m_store->plan()) : 0;
+}
+
+QString OptimizeScreenModel::gaugeLabel() const
+{
+    return m_store ? OptimizeViewCopy::gaugeLabel(m_store->plan()) : QString();
+}
+
+QString OptimizeScreenModel::gaugeColor() const
+{
+    return m_store ? OptimizeViewCopy::gaugeColor(m_store->plan()) : QStringLiteral("green");
+}
+
+bool OptimizeScreenModel::runEnabled() const
+{
+    return m_store && !m_store->phase().isBusy() && !m_store->plan().selectedTasks().isEmpty();
+}
+
+QStringList OptimizeScreenModel::privilegedNames() const
+{
+    return m_store ? OptimizeViewCopy::privilegedNames(m_store->plan()) : QStringList();
+}
+
+void OptimizeScreenModel::appeared()
+{
+    if (m_store && !m_store->plan().didScan)
+        (void)m_store->rescan();
+}
+
+void OptimizeScreenModel::recheck()
+{
+    if (m_store)
+        (void)m_store->rescan();
+}
+
+void OptimizeScreenModel::openExclusions()
+{
+    if (m_store)
+        m_store->openWhitelist();
+}
+
+void OptimizeScreenModel::toggle(const QString& key)
+{
+    if (m_store && !m_store->phase().isBusy())
+        m_store->toggle(key);
+}
+
+void OptimizeScreenModel::requestRun()
+{
+    if (!runEnabled())
+        return;
+    QPointer<OptimizeStore> store = m_store;
+    afterwards(this, QtConcurrent::run([] { return RunningAppProbe::current(); }),
+               [store](const RunningAppSnapshot& running) {
+                   if (!store)
+                       return;
+                   const QSet<QString> ids(running.bundleIDs.cbegin(), running.bundleIDs.cend());
+                   ConfirmPrompt::present(OptimizeViewCopy::runConfirmation(store->plan(), ids), nullptr,
+                                          [store](ConfirmPrompt::Choice choice) {
+                                              if (choice == ConfirmPrompt::Choice::proceed && store)
+                                                  (void)store->run();
+                                          });
+               });
+}
