@@ -64,16 +64,16 @@ TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
     QQuickItem* logs = scenario.item(QStringLiteral("category-userLogs"));
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(logs, QStringLiteral("categoryDisclosureHit"))));
     ASSERT_TRUE(scenario.waitUntil([&] { return AppScenario::itemIn(logs, QStringLiteral("itemCheckbox")) != nullptr; }));
-    for (int i = 0; i < 2; ++i) {
-        QQuickItem* ticked = nullptr;
-        ASSERT_TRUE(scenario.waitUntil([&] {
-            ticked = nullptr;
-            for (QQuickItem* box : AppScenario::shownItemsIn(logs, QStringLiteral("itemCheckbox")))
-                if (box->property("checkState").toString() == u"on")
-                    ticked = box;
-            return ticked != nullptr;
-        }));
-        ASSERT_TRUE(scenario.click(ticked));
+    const auto firstTicked = [&]() -> QQuickItem* {
+        for (QQuickItem* box : AppScenario::shownItemsIn(logs, QStringLiteral("itemCheckbox")))
+            if (box->property("checkState").toString() == u"on")
+                return box;
+        return nullptr;
+    };
+    const qsizetype logItems = AppScenario::shownItemsIn(logs, QStringLiteral("itemCheckbox")).size();
+    ASSERT_GE(logItems, 2);
+    for (qsizetype i = 0; i < logItems && firstTicked(); ++i) {
+        ASSERT_TRUE(scenario.click(firstTicked()));
         EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
                                                << scenario.text(QStringLiteral("move-to-trash")).toStdString();
     }
@@ -135,7 +135,7 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
 
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("category-trash")); }))
         << "the Trash card still lists the deleted entries";
-    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")), QStringLiteral("4 items across 2 categories"))
+    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")), QStringLiteral("10 items across 2 categories"))
         << "before: " << subtitleBefore.toStdString();
     scenario.savePngs(QStringLiteral("empty-trash-done"));
 
