@@ -9,6 +9,12 @@
 #include "startup/StartupHistory.h"
 #include "startup/StartupInventory.h"
 #include "startup/StartupProbes.h"
+#include "startup/SystemEventsLoginItems.h"
+#include "design/ConfirmPrompt.h"
+#include "diskmap/services/SpaceMapTrash.h"
+#include "leftovers/AppQuitter.h"
+#include "platform/PlatformTrash.h"
+#include "system/TrashService.h"
 #include "startup/rules/StartupActions.h"
 #include "startup/rules/StartupJournal.h"
 #include "startup/rules/StartupRules.h"
@@ -114,6 +120,44 @@ StartupStore::Dependencies StartupStore::production(const QString& home)
     deps.logURL = support + QStringLiteral("/startup-changes.json");
     deps.loginList = [] { return LoginItemsScripting::list(); };
     deps.cronText = [] { return StartupCron::text(); };
+    deps.trasher = [](const QString& path) -> Expected<QString, QString> {
+        auto landed = TrashService::move(path);
+        if (!landed)
+            return unexpected(landed.error().description());
+        return *landed;
+    };
+    deps.restorer = [](const QString& trashed, const QString& original) -> Expected<Done, QString> {
+        auto back = SpaceMapTrash::restore(trashed, original);
+        if (!back)
+            return unexpected(back.error().description());
+        return Done{};
+    };
+    deps.trashFolder = []() -> QString {
+        if (const std::optional<QString> fixture = LarkspanRuntime::fixtureHome())
+            return *fixture + QStringLiteral("/.Trash");
+        return PlatformTrash::trashFolder();
+    };
+    deps.confirm = [](const QString& title, const QString& message, const QString& proceed, bool destructive,
+                      std::function<void(bool)> answer) {
+        ConfirmPrompt::present(title, message, proceed, destructive, nullptr,
+                               [answer = std::move(answer)](ConfirmPrompt::Choice choice) {
+                                   answer(choice == ConfirmPrompt::Choice::proceed);
+                               });
+    };
+    deps.loginRemoveItem = [](const LoginItem& item) -> LoginOutcome {
+        // Nothing is removed for real in fixture mode or under unit tests.
+        if (LarkspanRuntime::isRunningUnitTests() || LarkspanRuntime::currentDoubles())
+            return Done{};
+        return SystemEventsLoginItems::remove(item);
+    };
+    deps.loginAddItem = [](const LoginItem& item) { return LoginItemsScripting::add(item); };
+    deps.ownerRunning = [](const QString& bundleID, const QString& path) {
+        return AppQuitter::isRunning(bundleID, path);
+    };
+    deps.requestQuit = [](const QString& bundleID, const QString& path) {
+        AppQuitter::quit(bundleID, path, false); // the answer is not waited for
+    };
+    deps.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
     // Inline only for unit tests that bring no fixture home: a fixture home
     // (the demo, the window scenarios) takes the same way through the
     // process-wait pool as a real one, since tools are never run, even

@@ -107,6 +107,21 @@ public:
     };
 
     using LoginList = Expected<QList<StartupItems::LoginItem>, LoginItemsScripting::ScriptError>;
+    using LoginOutcome = Expected<Done, LoginItemsScripting::ScriptError>;
+    // Title, message, proceed label, destructive; the answer: proceed or not.
+    using Confirm = std::function<void(const QString& title, const QString& message, const QString& proceed,
+                                       bool destructive, std::function<void(bool proceed)> answer)>;
+
+    // One property list this store moved to the Trash.
+    struct TrashedStartupFile {
+        QString id;
+        QString label;
+        QString path;
+        QString destination;
+        QString previous; // the row's state text before the move
+        bool wasLoaded = false;
+        bool operator==(const TrashedStartupFile&) const = default;
+    };
 
     // The store's reach into the system. The constructor installs the
     // production members; the application state and tests replace them.
@@ -124,6 +139,18 @@ public:
         QString logURL;
         std::function<LoginList()> loginList;
         std::function<QString()> cronText;
+        // The changes' reach: the move to the Trash (where it landed, or why
+        // not), the put-back (why not), the Trash folder a put-back may come
+        // from, the confirmation, Open at Login, and the owner's quitting.
+        std::function<Expected<QString, QString>(const QString& path)> trasher;
+        std::function<Expected<Done, QString>(const QString& trashed, const QString& original)> restorer;
+        std::function<QString()> trashFolder;
+        Confirm confirm;
+        std::function<LoginOutcome(const StartupItems::LoginItem&)> loginRemoveItem;
+        std::function<LoginOutcome(const StartupItems::LoginItem&)> loginAddItem;
+        std::function<bool(const QString& bundleID, const QString& path)> ownerRunning;
+        std::function<void(const QString& bundleID, const QString& path)> requestQuit;
+        std::function<void(const QStringList& paths)> reveal;
         int loadRefreshIntervalMs = 10000;
         // Arms the repeating load-state poll (the store's own timer by default).
         std::function<void(int intervalMs, std::function<void()> action)> scheduleLoadRefresh;
@@ -165,6 +192,8 @@ public:
     const Snapshot& snapshot() const { return m_snapshot; }
     const QSet<QString>& disabled() const { return m_disabled; }
     const QList<StartupItems::LoginItem>& loginItems() const { return m_loginItems; }
+    const QList<Listed>& review() const { return m_review; }
+    bool actionInFlight() const { return m_actionInFlight; }
     bool isWatching() const;
     bool isPolling() const;
 
@@ -185,6 +214,31 @@ public:
     void applyLoginItems(const LoginList& result);
     void rebuild();
     void storeSigners(const QHash<QString, CodeSignature>& signatures, const QUuid& token);
+
+    // ---- Changes -----------------------------------------------------------
+    // Each takes a row id; an id no longer listed, or a row without the
+    // action, does nothing. Outcomes are told in `notice`; every change is
+    // journalled (startup-changes.json), recorded in the history and can be
+    // undone.
+    Q_INVOKABLE void disable(const QString& id); // confirmed; quitting the owner offered
+    Q_INVOKABLE void enable(const QString& id);
+    Q_INVOKABLE void toggle(const QString& id);  // the Trash choice
+    Q_INVOKABLE void requestTrash();             // confirmed
+    void trash(const QList<Listed>& rows);
+    Q_INVOKABLE void removeLogin(const QString& id); // confirmed
+    void finishRemoveLogin(const StartupItems::LoginItem& item, const LoginOutcome& outcome);
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void restoreAll();
+    Q_INVOKABLE void reveal(const QString& id);
+    // The Trash move off the GUI thread: boot out, move, and load again an
+    // agent whose move failed after its bootout unloaded it.
+    static QList<TrashedStartupFile> moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
+                                                 const std::function<Expected<QString, QString>(const QString&)>& trasher,
+                                                 const QHash<QString, std::int32_t>& running);
+    // Whether a journal's Trash location may be put back to its plist path:
+    // from inside the Trash in use, to one of the home's own agent files.
+    static bool mayPutBack(const QString& trashed, const QString& original, const QString& trashFolder,
+                           const QString& home);
 
     // ---- Readers and rules shared with the changes -------------------------
     // The property lists of the agent folders (fixture layout in fixture
@@ -229,6 +283,17 @@ private:
     QList<Listed> rowsWithSigners(QList<Listed> rows) const;
     void scheduleSignerReads();
     bool inline_() const { return m_deps.runsInline && m_deps.runsInline(); }
+    const Listed* rowWithID(const QString& id) const;
+    void setNotice(const QString& text);
+    void run(const StartupItems::CommandList& commands, const Listed& row, const QString& action,
+             const QString& previous);
+    bool recheck(const Listed& row) const;
+    void journal(const StartupItems::Change& change);
+    void saveChanges();
+    void forgetChange(const StartupItems::Change& change);
+    void revert(const StartupItems::Change& change, std::function<void(const std::optional<QString>&)> then);
+    struct RestoreWalk;
+    void step(const std::shared_ptr<RestoreWalk>& walk, qsizetype i);
 
     QString m_home;
     std::uint32_t m_uid = 0;
@@ -259,4 +324,10 @@ private:
     QTimer* m_loadTimer = nullptr;
     Snapshot m_snapshot;
     bool m_loadInFlight = false;
+    bool m_actionInFlight = false;
+    QSet<QString> m_chosen;
+    QList<Listed> m_review;
+    QHash<QString, QString> m_trashedBack;
+    quint64 m_journalWrites = 0;
+    std::shared_ptr<quint64> m_journalWritten = std::make_shared<quint64>(0); // the newest generation on disk
 };
