@@ -19,9 +19,11 @@ rm -rf "$home"
 mkdir -p "$home"
 touch "$home/.larkspan-demo-home"
 
+# Every fork counts: scenario tests make a home each, many at once.
 mkfile() { # path size-in-KiB
-  mkdir -p "$(dirname "$home/$1")"
-  head -c "$(( $2 * 1024 ))" /dev/zero > "$home/$1"
+  local path="$home/$1"
+  mkdir -p "${path%/*}"
+  head -c "$(( $2 * 1024 ))" /dev/zero > "$path"
 }
 
 mkdir -p "$home"/{Desktop,Documents,Downloads,Movies,Music,Pictures,Public,Applications,.Trash}
@@ -63,8 +65,9 @@ mkapp() { # folder-name bundle-id display-name version size-in-KiB
 APP
 }
 mkplist() { # path label
-  mkdir -p "$(dirname "$home/$1")"
-  cat > "$home/$1" <<AGENT
+  local path="$home/$1"
+  mkdir -p "${path%/*}"
+  cat > "$path" <<AGENT
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
