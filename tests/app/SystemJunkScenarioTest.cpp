@@ -114,6 +114,10 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("empty-trash")));
     ASSERT_TRUE(scenario.isShown(QStringLiteral("category-trash")));
     const QString subtitleBefore = scenario.text(QStringLiteral("reclaimSubtitle"));
+    const int trashedBefore = int(QDir(scenario.home() + QStringLiteral("/.Trash"))
+                                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                                      .size());
+    ASSERT_GT(trashedBefore, 0);
     QObject* sidebar = scenario.object(QStringLiteral("sidebarModel"));
     ASSERT_NE(sidebar, nullptr);
     const int measuredBefore = sidebar->property("measureCount").toInt();
@@ -144,7 +148,14 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
 
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("category-trash")); }))
         << "the Trash card still lists the deleted entries";
-    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")), QStringLiteral("14 items across 3 categories"))
+    // The Trash card took the home Trash's entries with it, and nothing else went.
+    static const QRegularExpression counts(QStringLiteral("^(\\d+) items across (\\d+) categories"));
+    const QRegularExpressionMatch before = counts.match(subtitleBefore);
+    ASSERT_TRUE(before.hasMatch()) << subtitleBefore.toStdString();
+    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")),
+              QStringLiteral("%1 items across %2 categories")
+                  .arg(before.captured(1).toInt() - trashedBefore)
+                  .arg(before.captured(2).toInt() - 1))
         << "before: " << subtitleBefore.toStdString();
     scenario.savePngs(QStringLiteral("empty-trash-done"));
 

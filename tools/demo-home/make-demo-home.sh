@@ -19,9 +19,11 @@ rm -rf "$home"
 mkdir -p "$home"
 touch "$home/.larkspan-demo-home"
 
+# Every fork counts: scenario tests make a home each, many at once.
 mkfile() { # path size-in-KiB
-  mkdir -p "$(dirname "$home/$1")"
-  head -c "$(( $2 * 1024 ))" /dev/zero > "$home/$1"
+  local path="$home/$1"
+  mkdir -p "${path%/*}"
+  head -c "$(( $2 * 1024 ))" /dev/zero > "$path"
 }
 
 # A valid preference list, padded with blanks to its size.
@@ -99,8 +101,9 @@ mkapp() { # folder-name bundle-id display-name version size-in-KiB
 APP
 }
 mkplist() { # path label
-  mkdir -p "$(dirname "$home/$1")"
-  cat > "$home/$1" <<AGENT
+  local path="$home/$1"
+  mkdir -p "${path%/*}"
+  cat > "$path" <<AGENT
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
@@ -122,6 +125,32 @@ mkfile "Library/Saved Application State/com.example.browser.savedState/windows.p
 mkfile "Library/HTTPStorages/com.example.browser/storage.db" 128
 mkplist "Library/LaunchAgents/com.example.browser.updater.plist" com.example.browser.updater
 mkplist "Library/LaunchDaemons/com.example.browser.helper.plist" com.example.browser.helper
+# Startup Items: beside Browser's updater and helper, a helper of Notes Pro
+# that runs, one of Editor whose program is missing (broken), one left by the
+# removed map viewer (orphaned), a file that is no property list, and an
+# agent for every user (shared/LaunchAgents stands in for the machine's own
+# folder in a fixture home).
+mkagent() { # path label program [associated-bundle]
+  mkdir -p "$(dirname "$home/$1")"
+  {
+    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+      '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
+      '<plist version="1.0">' '<dict>'
+    printf '\t<key>Label</key>\n\t<string>%s</string>\n\t<key>Program</key>\n\t<string>%s</string>\n' "$2" "$3"
+    printf '\t<key>RunAtLoad</key>\n\t<true/>\n'
+    [ -n "${4:-}" ] && printf '\t<key>AssociatedBundleIdentifiers</key>\n\t<array><string>%s</string></array>\n' "$4"
+    printf '%s\n' '</dict>' '</plist>'
+  } > "$home/$1"
+}
+mkagent "Library/LaunchAgents/com.example.notespro.sync.plist" com.example.notespro.sync \
+  "$home/Applications/Notes Pro.app/Contents/MacOS/Notes Pro" com.example.notespro
+mkagent "Library/LaunchAgents/com.example.editor.helper.plist" com.example.editor.helper \
+  "$home/Applications/Editor.app/Contents/Library/LoginItems/Editor Helper"
+mkagent "Library/LaunchAgents/com.oldvendor.mapper.sync.plist" com.oldvendor.mapper.sync \
+  /bin/sh com.oldvendor.mapper
+printf 'this is not a property list\n' > "$home/Library/LaunchAgents/com.example.unreadable.plist"
+mkagent "shared/LaunchAgents/com.example.app.agent.plist" com.example.app.agent \
+  "$home/Applications/Example.app/Contents/MacOS/Example"
 mkfile "Library/Application Support/com.example.editor/Workspaces/recent.db" 640
 mkprefs "Library/Preferences/com.example.editor.plist" 4
 mkfile "Library/Logs/com.example.editor/editor.log" 48
