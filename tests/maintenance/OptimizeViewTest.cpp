@@ -1,4 +1,5 @@
 #include "OptimizeFakes.h"
+#include "ScreenTestSupport.h"
 #include "design/AppearanceSource.h"
 #include "design/ConfirmPrompt.h"
 #include "support/QmlHarness.h"
@@ -15,35 +16,12 @@
 namespace {
 
 using OptimizeFakes::FakeTasks;
+using ScreenTestSupport::findNamed;
 
 using Status = OptimizeTask::Status;
 using TestEnvironment::waitUntil;
 
 const QByteArray kOptimizeView = "import QtQuick\nimport Larkspan.Maintenance\nOptimizeView { width: 1060; height: 760 }\n";
-
-QQuickItem* findNamed(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// Answers every prompt as told, and keeps what it was asked.
-struct AnsweringPresenter : ConfirmPrompt::Presenter {
-    ConfirmPrompt::Choice answer = ConfirmPrompt::Choice::cancel;
-    QList<ConfirmPrompt::Request> asked;
-    void present(const ConfirmPrompt::Request& request, QWindow*, ConfirmPrompt::Completion completion) override
-    {
-        asked.append(request);
-        completion(answer);
-    }
-};
 
 class OptimizeViewTest : public ::testing::Test {
 protected:
@@ -65,35 +43,11 @@ protected:
         QQuickItem* found = item(name);
         return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
-    void click(QQuickItem* target)
-    {
-        ASSERT_NE(target, nullptr);
-        QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier,
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-        harness.settle(30);
-    }
-    // The busy panel stays a moment after the work ends; until it goes the
-    // content takes no click.
-    void unblocked()
-    {
-        ASSERT_TRUE(waitUntil([&] {
-            QQuickItem* layer = item(QStringLiteral("busyLayer"));
-            return !harness.root()->property("contentBlocked").toBool() && (!layer || !layer->isVisible() || layer->opacity() == 0);
-        }));
-        harness.settle(50);
-    }
-    void render(const QString& name)
-    {
-        for (const auto& [look, suffix] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
-            AppearanceSource::instance().force(look);
-            harness.settle(60);
-            EXPECT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/optimize-") + name + QLatin1Char('-')
-                                        + QLatin1String(suffix) + QStringLiteral(".png")));
-        }
-        AppearanceSource::instance().force(Appearance::light);
-    }
+    void click(QQuickItem* target) { ScreenTestSupport::click(harness, target); }
+    void unblocked() { ScreenTestSupport::awaitUnblocked(harness); }
+    void render(const QString& name) { ScreenTestSupport::renderBoth(harness, QStringLiteral("optimize"), name); }
 
-    AnsweringPresenter presenter;
+    ScreenTestSupport::ScriptedPresenter presenter;
     // The harness goes first, then the store its screen shows, then the fake.
     FakeTasks fake;
     std::unique_ptr<OptimizeStore> made;
