@@ -85,16 +85,22 @@ void OptimizeScreenModel::toggle(const QString& key)
 
 void OptimizeScreenModel::requestRun()
 {
-    if (!runEnabled())
+    if (!runEnabled() || m_asking)
         return;
+    m_asking = true;
     QPointer<OptimizeStore> store = m_store;
+    QPointer<OptimizeScreenModel> self = this;
     afterwards(this, QtConcurrent::run([] { return RunningAppProbe::current(); }),
-               [store](const RunningAppSnapshot& running) {
-                   if (!store)
+               [store, self](const RunningAppSnapshot& running) {
+                   if (!store) {
+                       self->m_asking = false;
                        return;
+                   }
                    const QSet<QString> ids(running.bundleIDs.cbegin(), running.bundleIDs.cend());
                    ConfirmPrompt::present(OptimizeViewCopy::runConfirmation(store->plan(), ids), nullptr,
-                                          [store](ConfirmPrompt::Choice choice) {
+                                          [store, self](ConfirmPrompt::Choice choice) {
+                                              if (self)
+                                                  self->m_asking = false;
                                               if (choice == ConfirmPrompt::Choice::proceed && store)
                                                   (void)store->run();
                                           });

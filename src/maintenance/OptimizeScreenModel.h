@@ -79,4 +79,6 @@ Q_SIGNALS:
 private:
     QPointer<OptimizeStore> m_store;
     QList<QMetaObject::Connection> m_connections;
+    // A prompt is being prepared or shown: a second click opens no second one.
+    bool m_asking = false;
 };
