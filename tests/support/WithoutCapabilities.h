@@ -21,8 +21,10 @@
 namespace WithoutCapabilities {
 
 // `work`'s answer in a child without capabilities; nullopt when they could
-// not be dropped here or the child gave no answer within the shared patience.
-inline std::optional<bool> run(const std::function<bool()>& work)
+// not be dropped here or the child gave no answer within `limitSeconds` (by
+// default the shared patience).
+inline std::optional<bool> run(const std::function<bool()>& work,
+                               int limitSeconds = TestEnvironment::patienceMs() / 1000)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -42,7 +44,7 @@ inline std::optional<bool> run(const std::function<bool()>& work)
     std::optional<bool> result;
     pollfd ready{fds[0], POLLIN, 0};
     char answer = 's';
-    if (pid > 0 && ::poll(&ready, 1, TestEnvironment::patienceMs()) == 1 && ::read(fds[0], &answer, 1) == 1 && answer != 's')
+    if (pid > 0 && ::poll(&ready, 1, limitSeconds * 1000) == 1 && ::read(fds[0], &answer, 1) == 1 && answer != 's')
         result = answer == '1';
     else if (pid > 0)
         ::kill(pid, SIGKILL);
