@@ -51,11 +51,11 @@ TEST(OptimizeScenario, TheTasksThatNeedAttentionRunWithTheOptedInFlush)
     ASSERT_TRUE(scenario.start()) << scenario.report();
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.optimize")));
     ASSERT_TRUE(scenario.waitUntil([&] {
-        return scenario.text(QStringLiteral("optimizeHeadline")) == QStringLiteral("4 of 9 maintenance tasks need attention");
+        return scenario.text(QStringLiteral("optimizeHeadline")) == QStringLiteral("5 of 9 maintenance tasks need attention");
     })) << scenario.text(QStringLiteral("optimizeHeadline")).toStdString() << scenario.report();
     // What needs attention comes first, ticked.
-    EXPECT_EQ(pills(scenario).mid(0, 5), (QStringList{"Needs attention", "Needs attention", "Needs attention",
-                                                       "Needs attention", "Skipped"}))
+    EXPECT_EQ(pills(scenario).mid(0, 6), (QStringList{"Needs attention", "Needs attention", "Needs attention",
+                                                       "Needs attention", "Needs attention", "Skipped"}))
         << pills(scenario).join(u',').toStdString();
     EXPECT_EQ(pillOf(scenario, QStringLiteral("network_optimization")), QStringLiteral("Optional"));
     EXPECT_TRUE(scenario.isShown(QStringLiteral("nothingPrivileged")));
@@ -75,8 +75,14 @@ TEST(OptimizeScenario, TheTasksThatNeedAttentionRunWithTheOptedInFlush)
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("optimizeToast")); })) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("optimizeToast")), QStringLiteral("Optimization pass complete."));
     EXPECT_EQ(scenario.text(QStringLiteral("optimizeHeadline")), QStringLiteral("Optimization pass finished"));
-    for (const char* key : {"network_optimization", "cache_refresh", "saved_state_cleanup", "fix_broken_configs", "sqlite_vacuum"})
+    for (const char* key : {"network_optimization", "cache_refresh", "saved_state_cleanup", "fix_broken_configs", "sqlite_vacuum",
+                            "launch_agents_cleanup"})
         EXPECT_EQ(pillOf(scenario, QString::fromUtf8(key)), QStringLiteral("Applied")) << key;
+    // Editor's helper agent names a program that is gone: reported, not removed.
+    QQuickItem* agents = scenario.item(QStringLiteral("taskRow:launch_agents_cleanup"));
+    EXPECT_EQ(AppScenario::itemIn(agents, QStringLiteral("taskLine"))->property("text").toString(),
+              QStringLiteral("Missing programs: com.example.editor.helper.plist. Nothing was removed."));
+    EXPECT_TRUE(QFileInfo::exists(scenario.home() + QStringLiteral("/Library/LaunchAgents/com.example.editor.helper.plist")));
     EXPECT_FALSE(scenario.item(QStringLiteral("runButton"))->isEnabled());
 
     const QString home = scenario.home();
