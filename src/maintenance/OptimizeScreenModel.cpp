@@ -3,6 +3,7 @@
 #include "design/ConfirmPrompt.h"
 #include "junk/rules/RunningAppProbe.h"
 #include "platform/Afterwards.h"
+#include "platform/SignalRelay.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -12,14 +13,10 @@ void OptimizeScreenModel::setStore(OptimizeStore* store)
 {
     if (m_store == store)
         return;
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
     m_store = store;
-    if (store) {
-        for (auto signal : {&OptimizeStore::phaseChanged, &OptimizeStore::planChanged, &OptimizeStore::selectionChanged})
-            m_connections << connect(store, signal, this, &OptimizeScreenModel::textsChanged);
-    }
+    relaySignals(m_connections, store,
+                 {&OptimizeStore::phaseChanged, &OptimizeStore::planChanged, &OptimizeStore::selectionChanged}, this,
+                 &OptimizeScreenModel::textsChanged);
     Q_EMIT storeChanged();
     Q_EMIT textsChanged();
 }

@@ -23,31 +23,14 @@ using TestEnvironment::waitUntil;
 
 const QByteArray kOptimizeView = "import QtQuick\nimport Larkspan.Maintenance\nOptimizeView { width: 1060; height: 760 }\n";
 
-class OptimizeViewTest : public ::testing::Test {
+class OptimizeViewTest : public ScreenTestSupport::ScreenTest {
 protected:
-    void SetUp() override
-    {
-        LarkspanRuntime::resetForTesting();
-        AppearanceSource::instance().force(Appearance::light);
-        ConfirmPrompt::installPresenter(&presenter);
-    }
-    void TearDown() override
-    {
-        ConfirmPrompt::installPresenter(nullptr);
-        AppearanceSource::instance().force(std::nullopt);
-        LarkspanRuntime::resetForTesting();
-    }
     QQuickItem* item(const QString& name) { return findNamed(harness.window()->contentItem(), name); }
-    QString text(const QString& name)
-    {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
+    QString text(const QString& name) { return ScreenTestSupport::textOf(harness, name); }
     void click(QQuickItem* target) { ScreenTestSupport::click(harness, target); }
     void unblocked() { ScreenTestSupport::awaitUnblocked(harness); }
     void render(const QString& name) { ScreenTestSupport::renderBoth(harness, QStringLiteral("optimize"), name); }
 
-    ScreenTestSupport::ScriptedPresenter presenter;
     // The harness goes first, then the store its screen shows, then the fake.
     FakeTasks fake;
     std::unique_ptr<OptimizeStore> made;

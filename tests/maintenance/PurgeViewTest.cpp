@@ -26,20 +26,8 @@ using TestEnvironment::waitUntil;
 
 const QByteArray kPurgeView = "import QtQuick\nimport Larkspan.Maintenance\nPurgeView { width: 1000; height: 760 }\n";
 
-class PurgeViewTest : public ::testing::Test {
+class PurgeViewTest : public ScreenTestSupport::ScreenTest {
 protected:
-    void SetUp() override
-    {
-        LarkspanRuntime::resetForTesting();
-        AppearanceSource::instance().force(Appearance::light);
-        ConfirmPrompt::installPresenter(&presenter);
-    }
-    void TearDown() override
-    {
-        ConfirmPrompt::installPresenter(nullptr);
-        AppearanceSource::instance().force(std::nullopt);
-        LarkspanRuntime::resetForTesting();
-    }
     bool load(QmlHarness& harness, PurgeStore& store)
     {
         const bool loaded = harness.loadText(kPurgeView, {{QStringLiteral("store"), QVariant::fromValue(&store)}}, {1000, 760});
@@ -47,15 +35,9 @@ protected:
         return loaded;
     }
     QQuickItem* item(QmlHarness& harness, const QString& name) { return findNamed(harness.window()->contentItem(), name); }
-    QString text(QmlHarness& harness, const QString& name)
-    {
-        QQuickItem* found = item(harness, name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
+    QString text(QmlHarness& harness, const QString& name) { return ScreenTestSupport::textOf(harness, name); }
     void click(QmlHarness& harness, QQuickItem* target) { ScreenTestSupport::click(harness, target); }
     void render(QmlHarness& harness, const QString& name) { ScreenTestSupport::renderBoth(harness, QStringLiteral("purge"), name); }
-
-    ScreenTestSupport::ScriptedPresenter presenter;
 };
 
 TEST_F(PurgeViewTest, EveryPhaseDrawsWithoutAWarning)

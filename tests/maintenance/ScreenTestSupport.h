@@ -4,6 +4,7 @@
 #include "design/ConfirmPrompt.h"
 #include "support/QmlHarness.h"
 #include "support/TestEnvironment.h"
+#include "system/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,33 @@ inline QQuickItem* findNamed(QQuickItem* root, const QString& name)
             return found;
     }
     return nullptr;
+}
+
+// A fresh runtime, the light appearance, and every prompt answered by
+// `presenter` until the test ends.
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LarkspanRuntime::resetForTesting();
+        AppearanceSource::instance().force(Appearance::light);
+        ConfirmPrompt::installPresenter(&presenter);
+    }
+    void TearDown() override
+    {
+        ConfirmPrompt::installPresenter(nullptr);
+        AppearanceSource::instance().force(std::nullopt);
+        LarkspanRuntime::resetForTesting();
+    }
+
+    ScriptedPresenter presenter;
+};
+
+// What the item by that name shows, or a marker naming the missing item.
+inline QString textOf(QmlHarness& harness, const QString& name)
+{
+    QQuickItem* found = findNamed(harness.window()->contentItem(), name);
+    return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
 }
 
 // The busy panel stays a moment after the work ends and fades; until it has

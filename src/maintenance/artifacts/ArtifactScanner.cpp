@@ -82,8 +82,6 @@ std::optional<QString> pathText(const QByteArray& bytes)
     return text;
 }
 
-
-
 // The engine's list as folders, in file order; nothing when it cannot be read.
 std::optional<QStringList> listedFolders(const QString& home)
 {

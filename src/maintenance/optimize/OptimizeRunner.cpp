@@ -31,8 +31,6 @@ QString counted(qsizetype n, const QString& noun)
     return QString::number(n) + QLatin1Char(' ') + noun + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
-
-
 bool isSymbolicLink(const QString& path)
 {
     struct stat st {};
