@@ -6,7 +6,7 @@
 //   folder  where to build the tree (default: a new temporary folder, removed
 //           afterwards); a folder that already exists is measured as it is
 
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
 
 #include <QCoreApplication>
 #include <QDir>

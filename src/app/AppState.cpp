@@ -26,9 +26,9 @@
 #include "platform/ChildProcess.h"
 #include "platform/Preferences.h"
 #include "startup/StartupStore.h"
-#include "system/CodeSignature.h"
-#include "system/LarkspanRuntime.h"
-#include "system/LaunchctlRunner.h"
+#include "system/probes/CodeSignature.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/LaunchctlRunner.h"
 #include "uninstall/UninstallStore.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/ShellRules.h"
-#include "system/SystemAccess.h"
+#include "system/runtime/SystemAccess.h"
 
 OnboardingModel::OnboardingModel(QObject* parent) : QObject(parent) {}
 

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/ShellCopy.h"
 #include "app/ShellRules.h"
-#include "system/SystemAccess.h"
+#include "system/runtime/SystemAccess.h"
 
 #include <QVariantMap>
 

@@ -1,7 +1,7 @@
 #include "diskmap/SpaceMapStore.h"
 
 #include "platform/HostLayout.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 SpaceMapStore::SpaceMapStore(QString scanRoot, QString home, QObject* parent)
     : QObject(parent), m_scanRoot(std::move(scanRoot)), m_home(std::move(home))

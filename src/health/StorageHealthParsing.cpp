@@ -1,6 +1,6 @@
 #include "health/StorageHealthParsing.h"
 
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "health/DriveHealthModel.h"
 #include "health/StorageHealthParsing.h"
-#include "system/HealthReadRunner.h"
+#include "system/runtime/HealthReadRunner.h"
 
 #include <QDateTime>
 #include <QFuture>

@@ -14,10 +14,10 @@
 #include "junk/rules/SystemJunkClassifier.h"
 #include "platform/HostLayout.h"
 #include "platform/PlatformTrash.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SystemAccess.h"
-#include "system/SystemJunkDeletionGuard.h"
-#include "system/TrashEmptyCopy.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/SystemAccess.h"
+#include "system/protection/SystemJunkDeletionGuard.h"
+#include "system/trash/TrashEmptyCopy.h"
 #include "design/formats/ByteFormat.h"
 
 #include <QDir>

@@ -7,13 +7,13 @@
 #include "junk/SystemJunkCandidate.h"
 #include "junk/SimulatorRuntimeProbe.h"
 #include "junk/SystemJunkCleanReport.h"
-#include "junk/SystemJunkHistory.h"
+#include "system/files/SystemJunkHistory.h"
 #include "junk/SystemJunkPlan.h"
 #include "junk/rules/RunningAppSnapshot.h"
 #include "maintenance/installers/InstallerFile.h"
 #include "platform/Expected.h"
-#include "system/TrashEmptier.h"
-#include "system/TrashService.h"
+#include "system/trash/TrashEmptier.h"
+#include "system/trash/TrashService.h"
 #include "system/trashalert/TrashEmptyAlert.h"
 
 #include <QFuture>

@@ -1,10 +1,10 @@
 #include "junk/SystemJunkClassification.h"
 
 #include "junk/DeviceBackupInfo.h"
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
 #include "junk/JunkWhitelist.h"
 #include "junk/rules/SystemJunkPaths.h"
-#include "system/DownloadSource.h"
+#include "system/probes/DownloadSource.h"
 
 #include <QSet>
 

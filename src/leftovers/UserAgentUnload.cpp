@@ -3,8 +3,8 @@
 #include "leftovers/LeftoverFiles.h"
 #include "platform/ChildProcess.h"
 #include "platform/LexicalPath.h"
-#include "system/LarkspanRuntime.h"
-#include "system/LaunchctlRunner.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/LaunchctlRunner.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "engine/ZiveCLI.h"
 #include "platform/MemoryPressure.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QCoreApplication>
 #include <QPointer>

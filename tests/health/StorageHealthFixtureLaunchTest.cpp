@@ -1,7 +1,7 @@
 #include "health/StorageHealthParsing.h"
 #include "health/StorageHealthRules.h"
 #include "health/StorageHealthStore.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include "HealthTestSupport.h"
 

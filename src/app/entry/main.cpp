@@ -12,9 +12,9 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/ProcessWaitPool.h"
 #include "platform/TerminationSignals.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SudoAuth.h"
-#include "system/VerifyWindowPreferences.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/SudoAuth.h"
+#include "system/runtime/VerifyWindowPreferences.h"
 #include "system/quicklook/QuickLookPresenter.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "platform/DirectoryLister.h"
 #include "platform/FileNameText.h"
 #include "platform/ProcessMemory.h"
-#include "system/SpaceMapProtection.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QCollator>
 #include <QFile>

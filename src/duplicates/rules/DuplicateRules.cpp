@@ -1,6 +1,6 @@
 #include "duplicates/rules/DuplicateRules.h"
 
-#include "system/SpaceMapProtection.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/Expected.h"
+#include "platform/PlatformTrash.h"
+#include "system/trash/FixtureTrash.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The result of moving a list of paths to the Trash.
+struct TrashOutcome {
+    QStringList moved;                     // requested paths that moved, in order
+    QList<QPair<QString, QString>> failed; // (path, the failure's description), in order
+    double bytes = 0;                      // the caller's sizes of the moved paths
+    bool operator==(const TrashOutcome&) const = default;
+
+    // The result line shown to the user.
+    QString summary() const;
+};
+
+// Why one move to the Trash failed.
+struct TrashMoveError {
+    enum class Kind {
+        refused,        // the test switchboard marks the path as failing
+        testRefused,    // unit tests never touch the real Trash or real files
+        outsideFixture, // fixture mode: outside the fixture folder
+        protectedItem,  // fixture mode: refused by the deletion guard
+        fileSystem,     // the move itself failed
+    };
+    Kind kind = Kind::fileSystem;
+    QString path;
+    QString systemDescription; // the failing layer's own text (fileSystem)
+    bool operator==(const TrashMoveError&) const = default;
+
+    QString description() const;
+    QString recoverySuggestion() const;
+};
+
+// How the program's features move the user's files to the Trash and show
+// files in the file manager. Every caller decides first, with its own checks
+// and the protection rules, which paths may go; this only carries out the
+// move. In fixture mode moves go to the fixture's own Trash.
+namespace TrashService {
+
+// Moves one path and answers where it landed. Any thread; blocks while the
+// file system works. Sets the switchboard's moved-to-Trash flag on success.
+Expected<QString, TrashMoveError> move(const QString& path);
+
+// Moves the paths one after another off the calling thread, in order.
+// `progress` (optional) receives (i + 1) / n on `context`'s thread after each
+// path; the future finishes on that thread after the last progress call. A
+// path that no longer exists is left out of both lists. Never fails.
+QFuture<TrashOutcome> trash(const QStringList& paths, const QHash<QString, double>& sizes,
+                            const std::function<void(double)>& progress, QObject* context);
+
+// Shows the paths in the file manager; returns at once. Empty paths are
+// dropped; nothing happens under unit tests.
+void reveal(const QStringList& paths);
+
+} // namespace TrashService
