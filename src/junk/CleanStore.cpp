@@ -570,7 +570,9 @@ CleanStore::Disposal CleanStore::dispose(const QString& path, double previewByte
                                          const System& system)
 {
     const QString home = planHome.isEmpty() ? LarkspanRuntime::homeURL() : planHome;
-    if (SystemJunkClassifier::isProtectedRoot(path, home))
+    // The protection rules and the guard compare one form of the path.
+    const ComparablePath at(path, ComparableHome(home));
+    if (SystemJunkClassifier::isProtectedRoot(at))
         return {row(path, 0, CleanRowText::kProtected, CleanRowText::kFailed), {}};
 
     // The path itself, not what a link there points to: a dangling link is
@@ -587,10 +589,10 @@ CleanStore::Disposal CleanStore::dispose(const QString& path, double previewByte
         return {row(path, 0, CleanRowText::kLeft, CleanRowText::kRunning), {}};
 
     const std::optional<FixtureDeletionError> refusal =
-        SystemJunkDeletionGuard::refusal(path, home, LarkspanRuntime::fixtureHome());
+        SystemJunkDeletionGuard::refusal(at, LarkspanRuntime::fixtureHome());
     if (refusal == FixtureDeletionError::outsideFixture)
         return {row(path, 0, CleanRowText::kTrashed, CleanRowText::kFailed), {}};
-    if (refusal || !SystemJunkClassifier::isDeletableLocation(path, home))
+    if (refusal || !SystemJunkClassifier::isDeletableLocation(at))
         return {row(path, 0, CleanRowText::kProtected, CleanRowText::kFailed), {}};
 
     const Expected<QString, TrashMoveError> moved = system.moveToTrash(path);

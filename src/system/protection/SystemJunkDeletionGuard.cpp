@@ -109,11 +109,17 @@ bool symbolicLinkBlocks(const QString& normalizedPath, const std::optional<QStri
 std::optional<FixtureDeletionError> refusal(const QString& path, const QString& home,
                                             const std::optional<QString>& fixture)
 {
-    const QString normalized = SystemJunkClassifier::normalize(path, home);
+    return refusal(ComparablePath(path, ComparableHome(home)), fixture);
+}
+
+std::optional<FixtureDeletionError> refusal(const ComparablePath& path, const std::optional<QString>& fixture)
+{
+    const QString& normalized = path.normalized();
+    const QString& home = path.home().given();
     // A relative path would be read against whatever the current folder is,
     // and a NUL would cut the path short at the system call.
     if (normalized.isEmpty() || !normalized.startsWith(QLatin1Char('/')) || normalized.contains(QChar(0))
-        || SystemJunkClassifier::isProtectedRoot(normalized, home) || hostProtected(normalized, home))
+        || SystemJunkClassifier::isProtectedRoot(path) || hostProtected(normalized, home))
         return FixtureDeletionError::protectedItem;
     // Inside a view (a bind mount of a folder), the place it shows is judged too.
     if (const std::optional<QString> place = MountTable::pathBeyondView(normalized); place && hostProtected(*place, home))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "junk/rules/ComparablePath.h"
+
 #include <QString>
 
 #include <optional>
@@ -20,6 +22,8 @@ namespace SystemJunkDeletionGuard {
 
 std::optional<FixtureDeletionError> refusal(const QString& path, const QString& home,
                                             const std::optional<QString>& fixture);
+// The same on a path whose comparable form the caller has made already.
+std::optional<FixtureDeletionError> refusal(const ComparablePath& path, const std::optional<QString>& fixture);
 
 // Whether a link lies on the way to `normalizedPath`, below `anchor` when one
 // is given (the anchor and what is above it are not examined).
