@@ -13,17 +13,19 @@ ApplicationWindow {
     required property AppState app
     property QtObject windows: null
 
-    title: root.windowTitle
+    // Whether the screens are made and the window shows them.
+    readonly property bool contentReady: rootLoader.status === Loader.Ready
+
+    title: rootLoader.item ? rootLoader.item.windowTitle : ShellText.appMenu
     width: 1320
     height: 872
     minimumWidth: 1080
     minimumHeight: 680
-    visible: true
     color: D.Palette.windowBG
 
-    menuBar: MenuBar {
+    menuBar: D.MenuBarStyle {
         objectName: "menuBar"
-        Menu {
+        D.MenuStyle {
             objectName: "appMenu"
             title: ShellText.appMenu
             Action {
@@ -36,14 +38,14 @@ ApplicationWindow {
                 shortcut: "Ctrl+,"
                 onTriggered: window.app.openSettingsWindow()
             }
-            MenuSeparator {}
+            D.MenuSeparatorStyle {}
             Action {
                 text: ShellText.quitItem
                 shortcut: StandardKey.Quit
                 onTriggered: Qt.quit()
             }
         }
-        Menu {
+        D.MenuStyle {
             objectName: "cleanupMenu"
             title: ShellText.cleanupMenu
             Action {
@@ -58,13 +60,13 @@ ApplicationWindow {
                 shortcut: "Ctrl+Shift+R"
                 onTriggered: window.app.refreshStatus()
             }
-            MenuSeparator {}
+            D.MenuSeparatorStyle {}
             Action {
                 text: ShellText.revealOperationsLog
                 onTriggered: window.app.revealOperationsLog()
             }
         }
-        Menu {
+        D.MenuStyle {
             objectName: "helpMenu"
             title: ShellText.helpMenu
             Action {
@@ -74,7 +76,7 @@ ApplicationWindow {
             }
             Repeater {
                 model: ShellText.helpItems()
-                delegate: MenuItem {
+                delegate: D.MenuItemStyle {
                     required property var modelData
                     visible: modelData.topic !== ""
                     height: visible ? implicitHeight : 0
@@ -92,9 +94,16 @@ ApplicationWindow {
         onActivated: if (window.windows) window.windows.openWelcomeHelp()
     }
 
-    RootView {
-        id: root
+    // The window's first frame is its own colour and menu bar; the screens
+    // are made once that frame is out, so the window never waits black.
+    FirstFrame {
+        id: firstFrame
+        window: window
+    }
+    Loader {
+        id: rootLoader
         anchors.fill: parent
-        app: window.app
+        active: firstFrame.shown
+        sourceComponent: RootView { app: window.app }
     }
 }

@@ -20,7 +20,7 @@ Rectangle {
     property D.loadPhase shownBusyPhase
     // A panel over the content stands for "not now": the content takes no
     // click, wheel, key or focus until the panel goes.
-    readonly property bool contentBlocked: phase.busy || phase.failed
+    readonly property bool contentBlocked: busyPresence.shown || phase.failed
     onPhaseChanged: {
         if (phase.busy)
             shownBusyPhase = phase
@@ -31,6 +31,13 @@ Rectangle {
     Component.onCompleted: if (phase.busy) shownBusyPhase = phase
 
     color: D.Palette.windowBG
+
+    // Short work never brings the busy panel up; once up, it stays a moment.
+    D.BusyPresence {
+        id: busyPresence
+        objectName: "busyPresence"
+        busy: screen.phase.busy
+    }
 
     Flickable {
         id: scroller
@@ -67,11 +74,23 @@ Rectangle {
         rescanAction: screen.rescanAction
     }
 
+    // Before the busy panel comes up the content looks as it did, but takes
+    // no click or wheel turn: the work has begun.
+    MouseArea {
+        objectName: "busyWaitShield"
+        anchors.fill: parent
+        visible: screen.phase.busy && !busyPresence.shown
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+        onWheel: (wheel) => { wheel.accepted = true }
+    }
+
     Item {
         id: busyLayer
         objectName: "busyLayer"
         anchors.fill: parent
-        opacity: screen.phase.busy ? 1 : 0
+        opacity: busyPresence.shown ? 1 : 0
         visible: opacity > 0
         // Fades in either case: Reduce Motion keeps opacity changes.
         Behavior on opacity { NumberAnimation { duration: 200 } }

@@ -44,6 +44,10 @@ const Named<SmartStatus> kSmart[] = {
     {SmartStatus::failing, u"failing"},
     {SmartStatus::notAvailable, u"notAvailable"},
 };
+const Named<SmartUnavailable> kUnavailable[] = {
+    {SmartUnavailable::needsPrivileges, u"needsPrivileges"},
+    {SmartUnavailable::asleep, u"asleep"},
+};
 const Named<BatteryCondition> kCondition[] = {
     {BatteryCondition::normal, u"normal"},
     {BatteryCondition::serviceRecommended, u"serviceRecommended"},
@@ -78,6 +82,11 @@ std::strong_ordering scalarOrder(const QString& a, const QString& b)
 
 QString toString(SmartStatus status) { return nameOf(kSmart, status); }
 std::optional<SmartStatus> smartStatusFromString(const QString& text) { return fromName(kSmart, text); }
+QString toString(SmartUnavailable reason) { return nameOf(kUnavailable, reason); }
+std::optional<SmartUnavailable> smartUnavailableFromString(const QString& text)
+{
+    return fromName(kUnavailable, text);
+}
 QString toString(BatteryCondition condition) { return nameOf(kCondition, condition); }
 std::optional<BatteryCondition> batteryConditionFromString(const QString& text) { return fromName(kCondition, text); }
 QString toString(NotificationAuthorization authorization) { return nameOf(kAuthorization, authorization); }

@@ -51,6 +51,13 @@ enum class SmartStatus { verified, failing, notAvailable };
 QString toString(SmartStatus status);
 std::optional<SmartStatus> smartStatusFromString(const QString& text);
 
+// Why a drive's SMART status is not available, where the reader knows: the
+// drive could not be opened without administrator rights, or it was asleep
+// and is not woken for a check.
+enum class SmartUnavailable { needsPrivileges, asleep };
+QString toString(SmartUnavailable reason);
+std::optional<SmartUnavailable> smartUnavailableFromString(const QString& text);
+
 enum class BatteryCondition { normal, serviceRecommended };
 QString toString(BatteryCondition condition);
 std::optional<BatteryCondition> batteryConditionFromString(const QString& text);
@@ -72,6 +79,7 @@ struct DriveReading {
     QString bus;
     qint64 capacity = 0;
     SmartStatus smart = SmartStatus::notAvailable;
+    std::optional<SmartUnavailable> unavailable = std::nullopt; // only with notAvailable
     bool operator==(const DriveReading&) const = default;
 };
 
@@ -422,6 +430,7 @@ struct DriveRow {
     QString detail;
     SmartStatus smart = SmartStatus::notAvailable;
     QString accessibilityLabel;
+    std::optional<SmartUnavailable> unavailable = std::nullopt; // why `smart` is notAvailable, when known
     bool operator==(const DriveRow&) const = default;
 };
 

@@ -136,13 +136,17 @@ QVariantMap volumeWell(const VolumeRow& row, qsizetype index)
     };
 }
 
-QString smartWord(SmartStatus status)
+QString smartWord(SmartStatus status, std::optional<SmartUnavailable> unavailable)
 {
     switch (status) {
     case SmartStatus::verified: return QStringLiteral("Verified");
     case SmartStatus::failing: return QStringLiteral("Failing");
     case SmartStatus::notAvailable: break;
     }
+    if (unavailable == SmartUnavailable::needsPrivileges)
+        return QStringLiteral("Not available: reading it needs administrator rights");
+    if (unavailable == SmartUnavailable::asleep)
+        return QStringLiteral("Not available while the drive sleeps");
     return QStringLiteral("Not available for this drive");
 }
 
@@ -165,7 +169,7 @@ QVariantList driveRows(const QList<DriveRow>& rows)
             {QStringLiteral("key"), key(row.id.rawValue, i)},
             {QStringLiteral("model"), row.model},
             {QStringLiteral("detail"), row.detail},
-            {QStringLiteral("smartWord"), smartWord(row.smart)},
+            {QStringLiteral("smartWord"), smartWord(row.smart, row.unavailable)},
             {QStringLiteral("smartColor"), smartColor(row.smart)},
             {QStringLiteral("accessibilityLabel"), row.accessibilityLabel},
         });

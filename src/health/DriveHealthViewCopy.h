@@ -41,8 +41,8 @@ QString arcColor(const VolumeRow& row);
 // One volume well: texts, what shows, and the gauge's spans.
 QVariantMap volumeWell(const VolumeRow& row, qsizetype index);
 
-// The SMART word and its colour token.
-QString smartWord(SmartStatus status);
+// The SMART word (saying why it is not available, when known) and its colour token.
+QString smartWord(SmartStatus status, std::optional<SmartUnavailable> unavailable = std::nullopt);
 QString smartColor(SmartStatus status);
 QVariantList driveRows(const QList<DriveRow>& rows);
 // The drives card by state; "Checked …" measured against `now`.

@@ -29,20 +29,18 @@ Item {
         anchors.margins: 16
         spacing: 10
 
-        Text {
+        D.Paragraph {
             objectName: "failingTitle"
             Layout.fillWidth: true
             text: failingCard.card.title || ""
             font: D.Fonts.system(16, Font.DemiBold)
             color: D.Palette.text
-            wrapMode: Text.WordWrap
         }
-        Text {
+        D.Paragraph {
             Layout.fillWidth: true
             text: HealthText.words.failingBody
             font: D.Fonts.system(13)
             color: D.Palette.textSecond
-            wrapMode: Text.WordWrap
         }
         RowLayout {
             spacing: 8

@@ -110,8 +110,13 @@ QString driveLabel(const DriveReading& reading, const std::optional<ReadError>& 
             + QStringLiteral(" at ")
             + (readError->knownAt ? shortTime(*readError->knownAt) : QStringLiteral("an earlier check"));
     }
-    if (reading.smart == SmartStatus::notAvailable)
+    if (reading.smart == SmartStatus::notAvailable) {
+        if (reading.unavailable == SmartUnavailable::needsPrivileges)
+            return start + QStringLiteral(", health not available, reading it needs administrator rights");
+        if (reading.unavailable == SmartUnavailable::asleep)
+            return start + QStringLiteral(", health not available while the drive sleeps");
         return start + QStringLiteral(", ") + statusText(reading.smart);
+    }
     return start + QStringLiteral(", ") + spoken(reading.capacity) + QStringLiteral(", ") + statusText(reading.smart);
 }
 

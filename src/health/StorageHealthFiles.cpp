@@ -1,5 +1,6 @@
 #include "health/StorageHealthFiles.h"
 
+#include "design/formats/TimeFormat.h"
 #include "platform/SafeFileWrite.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <charconv>
@@ -479,19 +479,7 @@ QString StorageHealthFiles::dateText(const QDateTime& date)
 
 std::optional<QDateTime> StorageHealthFiles::parseDate(const QString& text)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2})(?:\\.([0-9]{1,9}))?Z\\z"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QDateTime local = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-    if (!local.isValid())
-        return std::nullopt;
-    const QDateTime date(local.date(), local.time(), Qt::UTC);
-    if (!date.isValid())
-        return std::nullopt;
-    const QString fraction = QString(match.captured(2) + QStringLiteral("000")).left(3);
-    return date.addMSecs(fraction.toInt());
+    return TimeFormat::parseInternetDate(text, {.fraction = true, .offset = false});
 }
 
 QByteArray StorageHealthFiles::encode(const AlertSettings& settings)

@@ -1,5 +1,6 @@
 #include "health/StorageHealthParsing.h"
 
+#include "system/runtime/HealthReadRunner.h"
 #include "system/probes/PropertyList.h"
 
 #include <QJsonArray>
@@ -277,6 +278,11 @@ Expected<DriveReading, HealthParseError> drive(const QByteArray& data, const Who
                          + QString::number(reading.capacity)};
     reading.isInternal = boolean(top->value(QStringLiteral("Internal"))).value_or(false);
     reading.smart = smartStatus(text(top->value(QStringLiteral("SMARTStatus"))));
+    // Where this host's reader knows why there is no status, it says so.
+    if (reading.smart == SmartStatus::notAvailable) {
+        if (const std::optional<QString> why = text(top->value(HealthReadRunner::smartUnavailableKey())))
+            reading.unavailable = smartUnavailableFromString(*why);
+    }
     reading.disk = disk;
     return reading;
 }

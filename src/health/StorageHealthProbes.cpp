@@ -8,33 +8,10 @@
 #include "platform/WorkspaceEvents.h"
 
 #include <QDesktopServices>
+#include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-
-std::optional<PowerSourceSample> powerSourceSample()
-{
-    const std::optional<PowerSupply::Battery> battery = PowerSupply::internalBattery();
-    if (!battery)
-        return std::nullopt;
-    PowerSourceSample sample;
-    sample.isCharging = battery->charging;
-    sample.health = battery->health;
-    return sample;
-}
-
-std::optional<BatteryRegistrySample> batteryRegistrySample()
-{
-    const std::optional<PowerSupply::Battery> battery = PowerSupply::internalBattery();
-    if (!battery)
-        return std::nullopt;
-    BatteryRegistrySample sample;
-    sample.cycleCount = battery->cycleCount;
-    sample.designCapacity = battery->designCapacity;
-    sample.appleRawMaxCapacity = battery->fullCapacity;
-    sample.maxCapacity = battery->fullCapacity;
-    return sample;
-}
 
 void openAddress(const QUrl& url)
 {
@@ -53,6 +30,69 @@ QFuture<NotificationAuthorization> undetermined()
 }
 
 } // namespace
+
+namespace PowerSourceLive {
+
+std::optional<BatteryCondition> kernelCondition(const QString& word)
+{
+    // Every word the kernel's power-supply class writes for a battery's
+    // health. The soft temperature zones (warm, cool) only slow charging; the
+    // rest of the words other than "Unknown" and "No battery" mean a battery,
+    // or its charging, in trouble.
+    static const QHash<QString, std::optional<BatteryCondition>> table{
+        {QStringLiteral("good"), BatteryCondition::normal},
+        {QStringLiteral("warm"), BatteryCondition::normal},
+        {QStringLiteral("cool"), BatteryCondition::normal},
+        {QStringLiteral("overheat"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("hot"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("cold"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("dead"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("over voltage"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("under voltage"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("over current"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("unspecified failure"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("watchdog timer expire"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("safety timer expire"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("calibration required"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("blown fuse"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("cell imbalance"), BatteryCondition::serviceRecommended},
+        {QStringLiteral("unknown"), std::nullopt},
+        {QStringLiteral("no battery"), std::nullopt},
+    };
+    return table.value(word.simplified().toLower(), std::nullopt);
+}
+
+std::optional<PowerSourceSample> sample(const QString& powerSupplyRoot)
+{
+    const std::optional<PowerSupply::Battery> battery = PowerSupply::internalBattery(powerSupplyRoot);
+    if (!battery)
+        return std::nullopt;
+    PowerSourceSample sample;
+    sample.isCharging = battery->charging;
+    // The battery rules read the power source's own two words.
+    if (const std::optional<BatteryCondition> condition = kernelCondition(battery->health.value_or(QString())))
+        sample.health = *condition == BatteryCondition::normal ? QStringLiteral("Good") : QStringLiteral("Poor");
+    return sample;
+}
+
+} // namespace PowerSourceLive
+
+namespace BatteryRegistryLive {
+
+std::optional<BatteryRegistrySample> read(const QString& powerSupplyRoot)
+{
+    const std::optional<PowerSupply::Battery> battery = PowerSupply::internalBattery(powerSupplyRoot);
+    if (!battery)
+        return std::nullopt;
+    BatteryRegistrySample sample;
+    sample.cycleCount = battery->cycleCount;
+    sample.designCapacity = battery->designCapacity;
+    sample.appleRawMaxCapacity = battery->fullCapacity;
+    sample.maxCapacity = battery->fullCapacity;
+    return sample;
+}
+
+} // namespace BatteryRegistryLive
 
 namespace StorageHealthLinks {
 
@@ -83,15 +123,15 @@ std::vector<StorageHealthProbes::Watch> start(std::function<void(CheckReason)> h
 
 } // namespace StorageHealthObservations
 
-StorageHealthProbes StorageHealthProbes::live()
+StorageHealthProbes StorageHealthProbes::live(const QString& powerSupplyRoot)
 {
     StorageHealthProbes probes;
     probes.now = [] { return QDateTime::currentDateTimeUtc(); };
     probes.localVolumes = [] { return VolumeListing::localVolumes(); };
     probes.diskutil = [](const DiskutilQuery& query) { return HealthReadRunner::run(query); };
     probes.powerData = [] { return HealthReadRunner::powerData(); };
-    probes.powerSample = [] { return powerSourceSample(); };
-    probes.registrySample = [] { return batteryRegistrySample(); };
+    probes.powerSample = [powerSupplyRoot] { return PowerSourceLive::sample(powerSupplyRoot); };
+    probes.registrySample = [powerSupplyRoot] { return BatteryRegistryLive::read(powerSupplyRoot); };
     // The notification service answers over the session bus, which can
     // take seconds: its calls wait with the other system waits.
     probes.permission = [] {

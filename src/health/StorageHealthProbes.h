@@ -2,6 +2,7 @@
 
 #include "health/DriveHealthModel.h"
 #include "health/StorageHealthParsing.h"
+#include "platform/PowerSupply.h"
 #include "system/runtime/HealthReadRunner.h"
 
 #include <QDateTime>
@@ -43,9 +44,26 @@ struct StorageHealthProbes {
     std::function<Watch(std::function<void()> onChange)> watchPower;
     std::function<std::vector<Watch>(std::function<void(CheckReason)> onEvent)> watchWorkspace;
 
-    static StorageHealthProbes live();
+    // `powerSupplyRoot`: where the kernel's power supplies are read (tests
+    // give a folder of their own).
+    static StorageHealthProbes live(const QString& powerSupplyRoot = PowerSupply::defaultRoot());
     static StorageHealthProbes idle();
 };
+
+// The internal battery as a power source, from the kernel's power supplies.
+namespace PowerSourceLive {
+// None without an internal battery.
+std::optional<PowerSourceSample> sample(const QString& powerSupplyRoot = PowerSupply::defaultRoot());
+// The kernel's health word ("Good", "Dead", "Over voltage", "Cold", ...) by a
+// table: the condition it means, none for a word that says nothing about the
+// battery ("Unknown") or that the table does not know.
+std::optional<BatteryCondition> kernelCondition(const QString& word);
+} // namespace PowerSourceLive
+
+// The battery's capacities and cycles, from the kernel's power supplies.
+namespace BatteryRegistryLive {
+std::optional<BatteryRegistrySample> read(const QString& powerSupplyRoot = PowerSupply::defaultRoot());
+} // namespace BatteryRegistryLive
 
 // Fixed addresses drive health opens.
 namespace StorageHealthLinks {

@@ -231,7 +231,8 @@ DriveRow driveRow(const DriveReading& drive, const std::optional<StorageHealthCo
                     (drive.isInternal ? QStringLiteral("Internal") : QStringLiteral("External")) + separator + drive.bus
                         + separator + ByteFormat::string(double(drive.capacity)) + separator + drive.disk.name,
                     drive.smart,
-                    StorageHealthCopy::driveLabel(drive, readError)};
+                    StorageHealthCopy::driveLabel(drive, readError),
+                    drive.unavailable};
 }
 
 DrivesState driveState(const HealthReadings& readings)

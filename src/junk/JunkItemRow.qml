@@ -70,13 +70,12 @@ D.ListRow {
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
             }
-            Text {
+            D.Paragraph {
                 visible: row.detail !== ""
                 Layout.fillWidth: true
                 text: row.detail
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond
-                wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
             }
@@ -125,29 +124,29 @@ D.ListRow {
         onTapped: (point) => menu.popup(row, point.position)
     }
 
-    Menu {
+    D.MenuStyle {
         id: menu
         objectName: "itemMenu"
-        MenuItem {
+        D.MenuItemStyle {
             objectName: "menuProtect"
             visible: row.canProtect
             height: visible ? implicitHeight : 0
             text: row.screen ? row.screen.protectTitle : ""
             onTriggered: row.store.protect(row.path)
         }
-        MenuItem {
+        D.MenuItemStyle {
             objectName: "menuRelease"
             visible: row.canRelease
             height: visible ? implicitHeight : 0
             text: row.screen ? row.screen.stopProtectingTitle : ""
             onTriggered: row.store.unprotect(row.path)
         }
-        MenuItem {
+        D.MenuItemStyle {
             objectName: "menuReveal"
             text: row.screen ? row.screen.revealTitle : ""
             onTriggered: row.screen.reveal(row.path)
         }
-        MenuItem {
+        D.MenuItemStyle {
             objectName: "menuCopy"
             text: row.screen ? row.screen.copyPathTitle : ""
             onTriggered: row.screen.copyPath(row.path)

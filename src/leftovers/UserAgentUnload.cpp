@@ -2,13 +2,14 @@
 
 #include "leftovers/LeftoverFiles.h"
 #include "platform/ChildProcess.h"
+#include "platform/GuiThread.h"
 #include "platform/LexicalPath.h"
+#include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/runtime/LaunchctlRunner.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <unistd.h>
@@ -102,6 +103,8 @@ Outcome unload(const QString& label, const QString& path, uint uid, const Runner
 RunResult invokeLaunchctl(const QStringList& arguments, const QString& executable,
                           std::chrono::milliseconds timeLimit)
 {
+    if (GuiThread::refusesBlockingWait("UserAgentUnload::invokeLaunchctl"))
+        return RunResult{1, LaunchctlRunner::guiThreadMessage()};
     if (LaunchctlRunner::containsSystemDomain(arguments))
         return RunResult{1, LaunchctlRunner::systemDomainMessage()};
     if (!ChildProcess::isExecutableFile(executable))
@@ -140,7 +143,10 @@ QFuture<Outcome> bootout(const QString& plistPath, const QString& home)
     if (doubles || LarkspanRuntime::isRunningUnitTests())
         return QtFuture::makeReadyFuture(Outcome{true, true, QString()});
     const QString path = command->at(2);
-    return QtConcurrent::run([label = *label, path, uid] {
+    // The runs wait on launchctl: they go with the other waits on child
+    // processes, never on the global pool. Once the application is ending
+    // the pool is closed and the answer is a cancelled future.
+    return QtConcurrent::run(ProcessWaitPool::pool(), [label = *label, path, uid] {
         return unload(label, path, uid, [](const QStringList& arguments) { return invokeLaunchctl(arguments); });
     });
 }

@@ -36,6 +36,8 @@ QString noLabelMessage();
 QString couldNotUnloadMessage();
 QString launchctlMissingMessage();
 
+// The launchctl runs wait on the process-wait pool; the future is cancelled
+// when the application is ending.
 QFuture<Outcome> bootout(const QString& plistPath, const QString& home);
 
 // "bootout", "gui/<uid>", the standardised path; nothing for a file that is
@@ -52,7 +54,8 @@ inline constexpr std::chrono::seconds kLaunchctlTimeLimit{30};
 
 // Runs the tool (default "/bin/launchctl") with the arguments; a run that
 // outlasts the limit is stopped and answers 124. Arguments naming the system
-// domain are refused, as every runner of the program refuses them.
+// domain are refused, as every runner of the program refuses them, and so is
+// a call on the GUI thread (status 1).
 RunResult invokeLaunchctl(const QStringList& arguments,
                           const QString& executable = QStringLiteral("/bin/launchctl"),
                           std::chrono::milliseconds timeLimit = kLaunchctlTimeLimit);

@@ -160,14 +160,13 @@ D.Screen {
                             Layout.fillWidth: true
                             Layout.minimumWidth: 60
                             spacing: 1
-                            Text {
+                            // The whole title, over as many lines as it needs.
+                            D.Paragraph {
                                 objectName: "sessionTitle"
                                 Layout.fillWidth: true
                                 text: modelData.title
                                 font: D.Fonts.qelRowTitle
                                 color: D.Palette.text
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
                             }
                             Text {
                                 objectName: "sessionDetail"
@@ -308,14 +307,13 @@ D.Screen {
                                     Accessible.ignored: modelData.hasNotice
                                 }
                             }
-                            Text {
+                            D.Paragraph {
                                 objectName: "deletionNotice"
                                 visible: modelData.hasNotice
                                 Layout.fillWidth: true
                                 text: modelData.notice
                                 font: D.Fonts.qelCaption
                                 color: D.Palette.textSecond
-                                wrapMode: Text.WordWrap
                                 maximumLineCount: 2
                                 Accessible.ignored: true
                             }

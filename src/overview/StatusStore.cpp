@@ -2,6 +2,7 @@
 
 #include "engine/ZiveCLI.h"
 #include "platform/MemoryPressure.h"
+#include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QCoreApplication>
@@ -119,30 +120,36 @@ QFuture<void> StatusStore::poll(const std::function<void()>& afterwards)
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
-    // Polls run on the global pool, as decided for this store; a hung engine
-    // holds one pool thread until the 45-second limit stops it. The answer
-    // comes back through the application object, which outlives the store,
-    // and lands only if the store is still there.
-    QThreadPool::globalInstance()->start(
-        [self = QPointer<StatusStore>(this), fetch = m_dependencies.fetch, promise, afterwards] {
-            auto outcome = std::make_shared<Expected<ZiveStatus, ZiveCLIError>>(fetch());
-            QObject* application = QCoreApplication::instance();
-            const bool posted =
-                application
-                && QMetaObject::invokeMethod(
-                    application,
-                    [self, outcome, promise, afterwards] {
-                        if (self) {
-                            self->land(*outcome);
-                            if (afterwards)
-                                afterwards();
-                        }
-                        promise->finish();
-                    },
-                    Qt::QueuedConnection);
-            if (!posted)
-                promise->finish();
-        });
+    // A poll waits on the engine, so it runs among the waits on child
+    // processes, never on the global pool: a hung engine holds one of those
+    // threads until the 45-second limit stops it. The answer comes back
+    // through the application object, which outlives the store, and lands
+    // only if the store is still there. Once the application is ending the
+    // pool is closed and no poll starts.
+    QThreadPool* const waits = ProcessWaitPool::pool();
+    if (!waits) {
+        setRefreshing(false);
+        promise->finish();
+        return done;
+    }
+    waits->start([self = QPointer<StatusStore>(this), fetch = m_dependencies.fetch, promise, afterwards] {
+        auto outcome = std::make_shared<Expected<ZiveStatus, ZiveCLIError>>(fetch());
+        QObject* application = QCoreApplication::instance();
+        const bool posted = application
+                            && QMetaObject::invokeMethod(
+                                application,
+                                [self, outcome, promise, afterwards] {
+                                    if (self) {
+                                        self->land(*outcome);
+                                        if (afterwards)
+                                            afterwards();
+                                    }
+                                    promise->finish();
+                                },
+                                Qt::QueuedConnection);
+        if (!posted)
+            promise->finish();
+    });
     return done;
 }
 

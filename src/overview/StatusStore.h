@@ -48,7 +48,8 @@ public:
     // the kernel's pressure, read the runtime's fixture home, and arm a
     // single-shot timer on the GUI thread.
     struct Dependencies {
-        // Blocks until the engine has answered; runs on a pool thread.
+        // Blocks until the engine has answered; runs on a thread of the
+        // process-wait pool (platform/ProcessWaitPool).
         Fetch fetch;
         std::function<std::optional<QString>()> fixtureHome;
         // Runs `turn` on the GUI thread after `pause`.

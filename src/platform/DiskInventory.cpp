@@ -41,16 +41,23 @@ QStringList lsblkArguments()
             QStringLiteral("NAME,TYPE,MODEL,TRAN,SIZE,RM")};
 }
 
-QList<Disk> fromLsblk(const QByteArray& json, const QString& blockFolder)
+std::optional<QList<Disk>> fromLsblk(const QByteArray& json, const QString& blockFolder)
 {
     // A kernel name never holds a path separator; anything else is not read.
     static const QRegularExpression plainName(QStringLiteral("\\A[A-Za-z0-9_-]+\\z"));
     static const QRegularExpression leftOut(QStringLiteral("\\A(loop|zram|ram|sr)[0-9]*\\z"));
 
-    const QJsonDocument document = QJsonDocument::fromJson(json);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
     const QJsonValue devices = document.object().value(QStringLiteral("blockdevices"));
+    if (!devices.isArray())
+        return std::nullopt;
     QList<Disk> disks;
     for (const QJsonValue& entry : devices.toArray()) {
+        if (!entry.isObject())
+            return std::nullopt;
         const QJsonObject device = entry.toObject();
         const QString kernelName = textOf(device.value(QStringLiteral("name")));
         if (textOf(device.value(QStringLiteral("type"))) != QLatin1String("disk")
@@ -72,6 +79,39 @@ QList<Disk> fromLsblk(const QByteArray& json, const QString& blockFolder)
         disks.append(disk);
     }
     return disks;
+}
+
+QStringList smartctlArguments(const QString& device)
+{
+    return {QStringLiteral("-j"), QStringLiteral("-H"), QStringLiteral("-n"), QStringLiteral("standby"),
+            QStringLiteral("/dev/") + device};
+}
+
+SmartVerdict fromSmartctl(const QByteArray& json, int exitStatus, bool administrator)
+{
+    constexpr int kNotOpenedOrAsleep = 1 << 1;
+    constexpr int kReportsFailing = 1 << 3;
+    const QJsonObject answer = QJsonDocument::fromJson(json).object();
+    // The verdict stands whatever else the status says: it carries flags
+    // about attributes and logs as well.
+    const QJsonValue passed = answer.value(QStringLiteral("smart_status")).toObject().value(QStringLiteral("passed"));
+    if (passed.isBool())
+        return passed.toBool() ? SmartVerdict::passed : SmartVerdict::failing;
+    if (exitStatus >= 0 && (exitStatus & kReportsFailing))
+        return SmartVerdict::failing;
+    if (exitStatus < 0 || !(exitStatus & kNotOpenedOrAsleep))
+        return SmartVerdict::none;
+    static const QRegularExpression asleep(QStringLiteral("\\bDevice is in \\S+ mode\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QJsonValue& message : answer.value(QStringLiteral("smartctl")).toObject().value(QStringLiteral("messages")).toArray()) {
+        const QString text = message.toObject().value(QStringLiteral("string")).toString();
+        if (asleep.match(text).hasMatch())
+            return SmartVerdict::asleep;
+        if (text.contains(QLatin1String("Permission denied"))
+            || (!administrator && text.contains(QLatin1String("Operation not permitted"))))
+            return SmartVerdict::needsPrivileges;
+    }
+    return SmartVerdict::none;
 }
 
 } // namespace DiskInventory

@@ -2,8 +2,6 @@
 
 #include "platform/ChildProcess.h"
 
-#include <QProcess>
-
 #include <atomic>
 
 namespace SystemMonitor {
@@ -29,10 +27,10 @@ const QStringList& folders()
     return list;
 }
 
-std::optional<QString> locate(const std::function<bool(const QString&)>& isExecutable)
+std::optional<QString> locate(const std::function<bool(const QString&)>& isExecutable, const QStringList& searched)
 {
     for (const QString& name : candidates()) {
-        for (const QString& folder : folders()) {
+        for (const QString& folder : searched) {
             const QString path = folder + QLatin1Char('/') + name;
             if (isExecutable(path))
                 return path;
@@ -41,18 +39,20 @@ std::optional<QString> locate(const std::function<bool(const QString&)>& isExecu
     return std::nullopt;
 }
 
-bool open(Launch launch)
+bool open(Launch launch, const QStringList& searched)
 {
     if (launch == Launch::recordOnly) {
         ++recorded;
         return true;
     }
-    const std::optional<QString> monitor = locate(ChildProcess::isExecutableFile);
+    const std::optional<QString> monitor = locate(ChildProcess::isExecutableFile, searched);
     if (!monitor)
         return false;
     // The monitor lives on after we are gone, so it is started detached
     // instead of run to completion.
-    return QProcess::startDetached(*monitor, {});
+    ChildProcess::Request request;
+    request.program = *monitor;
+    return ChildProcess::startDetached(request);
 }
 
 int recordedRequests() { return recorded.load(); }

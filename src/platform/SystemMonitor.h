@@ -17,13 +17,16 @@ const QStringList& candidates();
 const QStringList& folders();
 
 // The first candidate in the first folder that holds it, as an absolute path.
-std::optional<QString> locate(const std::function<bool(const QString&)>& isExecutable);
+std::optional<QString> locate(const std::function<bool(const QString&)>& isExecutable,
+                              const QStringList& searched = folders());
 
 enum class Launch { start, recordOnly };
 
-// Starts the monitor and returns at once; false when there is none. With
-// `recordOnly` (unit tests) nothing starts and the request is only counted.
-bool open(Launch launch);
+// Starts the monitor detached (ChildProcess::startDetached: its own session,
+// streams on the null device) and returns at once; false when there is none
+// or it could not start. With `recordOnly` (unit tests) nothing starts and
+// the request is only counted. `searched`: the folders looked in.
+bool open(Launch launch, const QStringList& searched = folders());
 int recordedRequests();
 void resetRecordedRequests();
 

@@ -16,7 +16,7 @@ TEST(EntryTest, ProjectionBenchmarkExitsBeforeAnyWindow)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
     app.setProcessEnvironment(environment);
     app.start(TestEnvironment::binaryDir() + QStringLiteral("/bin/larkspan"), {QStringLiteral("--bp4-project")});
-    ASSERT_TRUE(app.waitForFinished(20000));
+    ASSERT_TRUE(app.waitForFinished(TestEnvironment::patienceMs()));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     // Nothing to project yet: the run reports failure rather than a pass.
     EXPECT_EQ(app.exitCode(), 1);

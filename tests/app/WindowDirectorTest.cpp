@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "support/TestEnvironment.h"
 
 #include "app/HelpRouter.h"
 #include "app/ShellText.h"
@@ -49,7 +50,7 @@ bool activate(QWindow* window)
     window->requestActivate();
     QElapsedTimer timer;
     timer.start();
-    while (QGuiApplication::focusWindow() != window && timer.elapsed() < 2000)
+    while (QGuiApplication::focusWindow() != window && timer.elapsed() < TestEnvironment::patienceMs())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return QGuiApplication::focusWindow() == window;
 }
@@ -201,6 +202,8 @@ TEST(WindowDirectorTest, HelpMenuListsItsTopicsInOrder)
     for (qsizetype i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i].toMap().value(QStringLiteral("topic")).toString(), expected[i]) << i;
     EXPECT_EQ(items[5].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Cleanup engine licence (GPL-3.0)"));
+    // A menu text keeps its ampersand: escaped, it marks no letter.
+    EXPECT_EQ(items[1].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Safety && Undo"));
     EXPECT_EQ(text.helpItem(), QStringLiteral("Larkspan Help"));
 }
 

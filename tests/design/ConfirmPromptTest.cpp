@@ -1,4 +1,5 @@
 #include "design/AppearanceSource.h"
+#include "support/TestEnvironment.h"
 #include "design/ConfirmPrompt.h"
 #include "design/TrashEmptyColor.h"
 #include "platform/ProgramIdentity.h"
@@ -173,7 +174,7 @@ TEST(ConfirmPrompt, WithoutAWindowTheAlertRunsModallyAndAnswersBeforeReturning)
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->modality(), Qt::ApplicationModal);
             EXPECT_FALSE(returned);
-            (void)QTest::qWaitForWindowExposed(window, 1000);
+            (void)QTest::qWaitForWindowExposed(window, TestEnvironment::patienceMs());
             if (proceed)
                 click(window->findChild<QObject*>("confirmProceed"));
             else

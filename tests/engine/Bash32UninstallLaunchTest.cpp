@@ -181,7 +181,7 @@ std::optional<bool> withoutCapabilities(const std::function<bool()>& work)
     ::close(fds[1]);
     char answer = 's';
     pollfd ready{fds[0], POLLIN, 0};
-    if (pid > 0 && (::poll(&ready, 1, 20000) != 1 || ::read(fds[0], &answer, 1) != 1)) {
+    if (pid > 0 && (::poll(&ready, 1, TestEnvironment::patienceMs()) != 1 || ::read(fds[0], &answer, 1) != 1)) {
         ADD_FAILURE() << "the child did not answer in time";
         ::kill(pid, SIGKILL);
     }

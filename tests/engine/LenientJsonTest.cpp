@@ -1,4 +1,5 @@
 #include "engine/LenientJson.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,9 @@ TEST(LenientJsonTest, LargeAndDeepInputStaysLinear)
     EXPECT_TRUE(json.objects("objs").isEmpty());
     EXPECT_TRUE(json.numbers("deep").isEmpty());
     EXPECT_EQ(json.integer("n"), 3);
-    EXPECT_LT(timer.elapsed(), 10000);
+    // Linear input takes a moment even on a loaded machine; a quadratic
+    // reader would take hours.
+    EXPECT_LT(timer.elapsed(), TestEnvironment::patienceMs());
 
     // Out-of-range numbers by the thousand take the slower repair path once.
     QByteArray many = "{\"v\": [";

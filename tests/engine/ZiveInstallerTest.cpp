@@ -33,7 +33,7 @@ QString sha256Of(const QString& path)
     return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
 }
 
-QString readAll(const QString& path)
+QString readText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -208,7 +208,7 @@ TEST_F(ZiveInstallerRun, HomebrewRouteSucceedsWithCleanProgressLines)
     const auto outcome = TestEnvironment::offGuiThread(
         [&] { return installer.install(brewPlan(), 30s, [&lines](const QString& line) { lines.append(line); }); });
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
-    EXPECT_EQ(readAll(marker), QStringLiteral("install\nzive\n"));
+    EXPECT_EQ(readText(marker), QStringLiteral("install\nzive\n"));
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines) {
         EXPECT_FALSE(line.contains(QChar(0x1b))) << line.toStdString();
@@ -334,8 +334,8 @@ TEST_F(ZiveInstallerRun, ScriptRouteRunsOnlyTheVerifiedDownload)
     auto outcome = TestEnvironment::offGuiThread(
         [&] { return installer.install(scriptPlan(script), 30s, [&lines](const QString& line) { lines.append(line); }); });
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
-    EXPECT_EQ(readAll(marker), QStringLiteral("ran\n"));
-    EXPECT_EQ(readAll(fetchLog).trimmed(), QUrl(script.location).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(readText(marker), QStringLiteral("ran\n"));
+    EXPECT_EQ(readText(fetchLog).trimmed(), QUrl(script.location).toString(QUrl::FullyEncoded));
     EXPECT_TRUE(lines.contains(QStringLiteral("Stand-in install finished")));
 
     // A wrong digest: downloaded, never run.
@@ -397,7 +397,7 @@ TEST_F(ZiveInstallerRun, ScriptRouteRunsUnderShAndTheUsersUmask)
     const auto outcome = TestEnvironment::offGuiThread([&] { return installer.install(plan, 30s); });
     ::umask(previous);
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
-    EXPECT_EQ(readAll(marker).trimmed(), QStringLiteral("0022"));
+    EXPECT_EQ(readText(marker).trimmed(), QStringLiteral("0022"));
 }
 
 TEST_F(ZiveInstallerRun, GatedInstallsNeverRunUnderUnitTests)

@@ -116,8 +116,8 @@ protected:
         bus.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"),
                           QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
         bus.start();
-        ASSERT_TRUE(bus.waitForStarted(5000));
-        QDeadlineTimer deadline(5000);
+        ASSERT_TRUE(bus.waitForStarted(TestEnvironment::patienceMs()));
+        QDeadlineTimer deadline(TestEnvironment::patience());
         while (!bus.canReadLine() && !deadline.hasExpired())
             bus.waitForReadyRead(100);
         address = QString::fromUtf8(bus.readLine()).trimmed();
@@ -152,7 +152,7 @@ protected:
         QDBusConnection::disconnectFromBus(kOtherName);
         if (bus.state() != QProcess::NotRunning) {
             bus.kill();
-            bus.waitForFinished(5000);
+            bus.waitForFinished(TestEnvironment::patienceMs());
         }
     }
 

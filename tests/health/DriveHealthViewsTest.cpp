@@ -1,4 +1,5 @@
 #include "design/AppearanceSource.h"
+#include "support/TestEnvironment.h"
 #include "design/ColorToken.h"
 #include "health/DriveHealthScreenModel.h"
 #include "health/HealthNavigation.h"
@@ -78,7 +79,7 @@ void click(QmlHarness& harness, const QString& name)
 }
 
 template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 3000)
+bool waitFor(Condition condition, int milliseconds = TestEnvironment::patienceMs())
 {
     QElapsedTimer clock;
     clock.start();
@@ -195,6 +196,13 @@ TEST_F(DriveHealthViewsTest, ScreenInEachStateLoadsWithoutWarnings)
     DriveHealthSnapshot errorState = fullSnapshot();
     errorState.drives = readError;
     errorState.battery.reset();
+    // Drives whose SMART status this user cannot read, or that sleep, say why.
+    DriveHealthSnapshot unreadable = fullSnapshot();
+    DriveRow locked = driveRow("WDC WD40EFRX-68N32N0", SmartStatus::notAvailable);
+    locked.unavailable = SmartUnavailable::needsPrivileges;
+    DriveRow sleeping = driveRow("ST8000VN004-2M2101", SmartStatus::notAvailable);
+    sleeping.unavailable = SmartUnavailable::asleep;
+    unreadable.drives = {DrivesState::Ready{{locked, sleeping}, QDateTime::currentDateTimeUtc()}};
 
     const struct {
         const char* name;
@@ -209,6 +217,7 @@ TEST_F(DriveHealthViewsTest, ScreenInEachStateLoadsWithoutWarnings)
         {"read-error", errorState, "drivesError", 3, 1, false},
         {"failing", failing, "drivesChecked", 3, 2, true},
         {"no-volumes", noVolumes, "drivesChecked", 0, 0, true},
+        {"smart-unavailable", unreadable, "drivesChecked", 3, 1, true},
     };
     makeStore();
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "health/DriveHealthModel.h"
 
 #include "HealthTestSupport.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,7 @@ TEST(HealthHistory, NothingToRecordAddsNoDay)
 
 TEST(HealthHistory, DaysAreUtcDays)
 {
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Asia/Tokyo");
-    tzset();
+    const TestEnvironment::ScopedTimeZone tokyo("JST-9");
     HealthHistory history;
     history.record(readingsOf({volume("A", 0, GB)}), kWatchedA, moment(86'399));
     history.record(readingsOf({volume("A", 0, 2 * GB)}), kWatchedA, moment(86'400).toLocalTime());
@@ -83,11 +82,6 @@ TEST(HealthHistory, DaysAreUtcDays)
     EXPECT_EQ(points[1].day, moment(86'400));
     EXPECT_EQ(points[1].day.toMSecsSinceEpoch() % 86'400'000, 0);
     EXPECT_EQ(points[1].value, 2.0);
-    if (zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
-    tzset();
 }
 
 TEST(HealthHistory, KeepsTheNewest365DaysAndInsertsAnEarlierDayInOrder)

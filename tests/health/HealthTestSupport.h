@@ -17,6 +17,16 @@ inline QDateTime moment(qint64 seconds = 0)
 
 inline constexpr qint64 GB = 1'000'000'000;
 
+// Alerts on, with the listed volumes watched at 15 GB or 10 % and 5 GB or 3 %.
+inline AlertSettings alertsOn(std::initializer_list<const char*> watched = {})
+{
+    AlertSettings settings;
+    settings.notificationsOn = true;
+    for (const char* id : watched)
+        settings.volumes[VolumeID{id}] = VolumeRule{true, {15, 10}, {5, 3}};
+    return settings;
+}
+
 inline VolumeReading volume(const QString& id, qint64 capacity, qint64 free, bool startup = false,
                             const QString& name = QString())
 {

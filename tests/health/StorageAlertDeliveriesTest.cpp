@@ -8,15 +8,6 @@ namespace {
 
 using namespace StorageHealthRules;
 
-AlertSettings alertsOn(std::initializer_list<const char*> watched = {})
-{
-    AlertSettings settings;
-    settings.notificationsOn = true;
-    for (const char* id : watched)
-        settings.volumes[VolumeID{id}] = VolumeRule{true, {15, 10}, {5, 3}};
-    return settings;
-}
-
 // One check at a time over a carried ledger.
 struct Checks {
     AlertLedger ledger;

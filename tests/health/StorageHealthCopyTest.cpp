@@ -1,6 +1,7 @@
 #include "health/StorageHealthCopy.h"
 
 #include "HealthTestSupport.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -55,18 +56,11 @@ TEST(StorageHealthCopy, NumbersIgnoreTheUsersLocale)
 
 TEST(StorageHealthCopy, ClockTimeIsUtcWhateverTheTimeZone)
 {
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Asia/Tokyo");
-    tzset();
+    const TestEnvironment::ScopedTimeZone tokyo("JST-9");
     const QDateTime afternoon(QDate(2025, 3, 1), QTime(15, 7), Qt::UTC);
     EXPECT_EQ(StorageHealthCopy::shortTime(afternoon), "3:07 PM");
     EXPECT_EQ(StorageHealthCopy::shortTime(afternoon.toLocalTime()), "3:07 PM");
     EXPECT_EQ(StorageHealthCopy::shortTime(moment()), "12:00 AM");
-    if (zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
-    tzset();
 }
 
 TEST(StorageHealthCopy, VolumeLabels)

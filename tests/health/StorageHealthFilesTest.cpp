@@ -1,6 +1,7 @@
 #include "health/StorageHealthFiles.h"
 
 #include "HealthTestSupport.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,30 @@ TEST(StorageHealthFiles, DatesInWholeUtcSecondsAndFractionsAccepted)
                             "2025-02-30T08:30:00Z", "2025-03-01T24:00:00Z", "2025-03-01T08:30:00.Z", "",
                             "x2025-03-01T08:30:00Z", "2025-03-01T08:30:00Z\n"})
         EXPECT_EQ(StorageHealthFiles::parseDate(QString::fromUtf8(bad)), std::nullopt) << bad;
+}
+
+// Dates are UTC: a ledger written with times that a local clock skips reads
+// back whole in every zone, so nothing of its arming, snoozes or sent alerts
+// is lost where the clocks change.
+TEST(StorageHealthFiles, TheLedgerReadsTheSameInEveryTimeZone)
+{
+    AlertLedger ledger;
+    const VolumeID volume{"A"};
+    const DriveID drive{"SSD A|PCI|512"};
+    for (const TestEnvironment::ClockChange& change : TestEnvironment::clockChanges()) {
+        ledger.sent.append({AlertKey::low(volume), change.skipped});
+        ledger.volumes[volume] = VolumeArming{Arm::spent(change.skipped), Arm::armed()};
+        ledger.drives[drive] = DriveArming{change.skipped, change.skipped};
+        ledger.snoozedUntil[SnoozeScope::volume(volume)] = change.skipped;
+    }
+    const QByteArray written = StorageHealthFiles::encode(ledger);
+    for (const auto& [zone, skipped] : TestEnvironment::clockChanges()) {
+        SCOPED_TRACE(zone);
+        const TestEnvironment::ScopedTimeZone local(zone);
+        EXPECT_EQ(StorageHealthFiles::parseDate(StorageHealthFiles::dateText(skipped)), skipped);
+        EXPECT_EQ(StorageHealthFiles::encode(ledger), written);
+        EXPECT_EQ(StorageHealthFiles::decodeLedger(written), ledger);
+    }
 }
 
 TEST(StorageHealthFiles, SettingsAreReadMemberByMember)

@@ -1,4 +1,5 @@
 #include "health/StorageHealthParsing.h"
+#include "support/TestEnvironment.h"
 #include "health/StorageHealthRules.h"
 #include "health/StorageHealthStore.h"
 #include "system/runtime/LarkspanRuntime.h"
@@ -44,7 +45,7 @@ TEST(StorageHealthFixtureLaunch, TheLaunchCheckGivesTheFixtureSnapshotAndLedger)
     store->start();
     QElapsedTimer timer;
     timer.start();
-    while (!store->lastChecked() && timer.elapsed() < 5000)
+    while (!store->lastChecked() && timer.elapsed() < TestEnvironment::patienceMs())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(store->lastChecked());
 

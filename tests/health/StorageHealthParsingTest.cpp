@@ -1,8 +1,15 @@
 #include "health/StorageHealthParsing.h"
 
+#include "health/DriveHealthViewCopy.h"
+#include "health/StorageHealthRules.h"
+#include "system/runtime/HealthReadRunner.h"
 #include "system/probes/PropertyList.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -133,6 +140,62 @@ TEST(StorageHealthParsing, DriveFromItsInformation)
               HealthParseError::Kind::Malformed);
     EXPECT_EQ(drive(QByteArray("\x00\x01garbage", 9), WholeDisk{"disk0"}).error().kind,
               HealthParseError::Kind::Unreadable);
+}
+
+// On this host the drive information comes from the disk inventory; where
+// the SMART tool gave no verdict for a known reason, the drive's row says why.
+TEST(StorageHealthParsing, WhySmartIsNotAvailableReachesTheDrivesRow)
+{
+    QTemporaryDir block;
+    ASSERT_TRUE(QDir().mkpath(block.filePath("sda")));
+    QFile sequence(block.filePath("sda/diskseq"));
+    ASSERT_TRUE(sequence.open(QIODevice::WriteOnly));
+    sequence.write("3\n");
+    sequence.close();
+    const QByteArray listing =
+        R"({"blockdevices":[{"name":"sda","type":"disk","model":"WDC WD40EFRX","tran":"sata","size":4000787030016,"rm":false}]})";
+
+    using V = DiskInventory::SmartVerdict;
+    const struct {
+        V verdict;
+        SmartStatus status;
+        std::optional<SmartUnavailable> unavailable;
+        const char* word;
+        const char* spoken;
+    } cases[] = {
+        {V::needsPrivileges, SmartStatus::notAvailable, SmartUnavailable::needsPrivileges,
+         "Not available: reading it needs administrator rights",
+         "WDC WD40EFRX, internal, health not available, reading it needs administrator rights"},
+        {V::asleep, SmartStatus::notAvailable, SmartUnavailable::asleep, "Not available while the drive sleeps",
+         "WDC WD40EFRX, internal, health not available while the drive sleeps"},
+        {V::none, SmartStatus::notAvailable, std::nullopt, "Not available for this drive",
+         "WDC WD40EFRX, internal, health not available for this drive"},
+        {V::passed, SmartStatus::verified, std::nullopt, "Verified",
+         "WDC WD40EFRX, internal, 4 terabytes, health verified"},
+    };
+    for (const auto& c : cases) {
+        const WholeDisk disk{"disk3"};
+        const auto info = HealthReadRunner::inventoryAnswer(
+            DiskutilQuery::info(disk.name), listing, [&](const QString&) { return c.verdict; }, block.path());
+        ASSERT_TRUE(info);
+        const DriveReading reading = drive(*info, disk).value();
+        EXPECT_EQ(reading.smart, c.status);
+        EXPECT_EQ(reading.unavailable, c.unavailable);
+
+        HealthReadings readings;
+        readings.drives = Sourced<QList<DriveReading>>::fresh({reading}, QDateTime::currentDateTimeUtc());
+        const DriveHealthSnapshot drawn = StorageHealthRules::snapshot({}, readings, {}, QDateTime::currentDateTimeUtc());
+        const auto* ready = std::get_if<DrivesState::Ready>(&drawn.drives.value);
+        ASSERT_NE(ready, nullptr);
+        const QVariantMap row = DriveHealthViewCopy::driveRows(ready->rows).value(0).toMap();
+        EXPECT_EQ(row.value("smartWord").toString(), QString::fromUtf8(c.word));
+        EXPECT_EQ(row.value("accessibilityLabel").toString(), QString::fromUtf8(c.spoken));
+    }
+    // A verdict outweighs a reason the list may also hold.
+    const QByteArray both = xml({{"SMARTStatus", "Failing"}, {HealthReadRunner::smartUnavailableKey(), "asleep"}});
+    EXPECT_EQ(drive(both, WholeDisk{"disk1"}).value().unavailable, std::nullopt);
+    EXPECT_EQ(drive(xml({{HealthReadRunner::smartUnavailableKey(), "tired"}}), WholeDisk{"disk1"}).value().unavailable,
+              std::nullopt);
 }
 
 QByteArray profile(const char* batteryEntry)

@@ -15,13 +15,6 @@ constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-AlertSettings alertsOn()
-{
-    AlertSettings settings;
-    settings.notificationsOn = true;
-    return settings;
-}
-
 Input check(QList<VolumeReading> volumes, AlertLedger ledger = {}, QDateTime now = moment(),
             AlertSettings settings = alertsOn(),
             NotificationAuthorization authorization = NotificationAuthorization::authorized)

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 
 using Values = VolumeInfo::Values;
@@ -91,9 +95,25 @@ TEST(VolumeListing, OrderedByIdWhateverTheMountOrder)
     EXPECT_EQ(listed[2].name, QStringLiteral("One"));
 }
 
-TEST(HealthProbesLive, ThisMachineListsTheRootAndHasNoBattery)
+// The live probes over this machine's mounts, and over a power-supply folder
+// of the test's own: with no battery there, and with one.
+class HealthProbesLive : public ::testing::Test {
+protected:
+    QTemporaryDir supplies;
+
+    void write(const QString& supply, const char* name, const QByteArray& value)
+    {
+        QDir().mkpath(supplies.filePath(supply));
+        QFile file(supplies.filePath(supply + QLatin1Char('/') + QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(value);
+    }
+};
+
+TEST_F(HealthProbesLive, ListsTheRootVolumeAndReadsTheGivenPowerSupplies)
 {
-    const StorageHealthProbes live = StorageHealthProbes::live();
+    write("AC", "type", "Mains\n");
+    const StorageHealthProbes live = StorageHealthProbes::live(supplies.path());
     const QList<VolumeReading> volumes = live.localVolumes();
     qsizetype startup = 0;
     for (const VolumeReading& volume : volumes) {
@@ -107,6 +127,56 @@ TEST(HealthProbesLive, ThisMachineListsTheRootAndHasNoBattery)
     EXPECT_EQ(startup, 1);
     EXPECT_EQ(live.powerSample(), std::nullopt);
     EXPECT_EQ(live.registrySample(), std::nullopt);
+
+    write("BAT0", "type", "Battery\n");
+    write("BAT0", "status", "Charging\n");
+    write("BAT0", "cycle_count", "412\n");
+    write("BAT0", "charge_full_design", "5000000\n");
+    write("BAT0", "charge_full", "4500000\n");
+    EXPECT_EQ(live.powerSample(), (PowerSourceSample{true, std::nullopt, std::nullopt}));
+    EXPECT_EQ(live.registrySample(), (BatteryRegistrySample{412, 5'000'000, 4'500'000, 4'500'000}));
+}
+
+// The kernel's health words reach the battery rules as the conditions they
+// mean: a dead or overheating battery does not read as normal.
+TEST_F(HealthProbesLive, KernelHealthWordsByTable)
+{
+    write("BAT0", "type", "Battery\n");
+    const StorageHealthProbes live = StorageHealthProbes::live(supplies.path());
+    const struct {
+        const char* word;
+        std::optional<BatteryCondition> meaning;
+    } words[] = {
+        {"Good", BatteryCondition::normal},
+        {"Warm", BatteryCondition::normal},
+        {"Cool", BatteryCondition::normal},
+        {"Dead", BatteryCondition::serviceRecommended},
+        {"Overheat", BatteryCondition::serviceRecommended},
+        {"Hot", BatteryCondition::serviceRecommended},
+        {"Cold", BatteryCondition::serviceRecommended},
+        {"Over voltage", BatteryCondition::serviceRecommended},
+        {"Under voltage", BatteryCondition::serviceRecommended},
+        {"Over current", BatteryCondition::serviceRecommended},
+        {"Unspecified failure", BatteryCondition::serviceRecommended},
+        {"Watchdog timer expire", BatteryCondition::serviceRecommended},
+        {"Safety timer expire", BatteryCondition::serviceRecommended},
+        {"Calibration required", BatteryCondition::serviceRecommended},
+        {"Blown fuse", BatteryCondition::serviceRecommended},
+        {"Cell imbalance", BatteryCondition::serviceRecommended},
+        {"Unknown", std::nullopt},
+        {"No battery", std::nullopt},
+        {"Sparkling", std::nullopt},
+    };
+    for (const auto& [word, meaning] : words) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(PowerSourceLive::kernelCondition(QString::fromUtf8(word)), meaning);
+        write("BAT0", "health", QByteArray(word) + "\n");
+        const Battery battery = StorageHealthParsing::battery(live.powerSample(), live.registrySample(), std::nullopt);
+        ASSERT_TRUE(battery.present);
+        // A word that says nothing leaves the decision to the other sources,
+        // which here say nothing either.
+        EXPECT_EQ(battery.present->condition, meaning.value_or(BatteryCondition::normal));
+    }
 }
 
 TEST(HealthProbesIdle, ReadAndSendNothing)

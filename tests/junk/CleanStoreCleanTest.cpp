@@ -368,7 +368,7 @@ TEST_F(CleanStoreClean, AHistoryEntryKeepsFiveHundredRowsAndCountsThemAll)
     QFuture<void> done = store.clean(false);
     // 520 moves, each checked again first: a sanitized build on two busy
     // cores takes well over the usual limit.
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return done.isFinished(); }, 180000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return done.isFinished(); }, 6 * TestEnvironment::patienceMs()));
     ASSERT_EQ(f.history().size(), 1);
     EXPECT_EQ(f.history()[0].deletions.size(), 500);
     EXPECT_EQ(f.history()[0].trashed, 520);

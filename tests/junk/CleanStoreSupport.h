@@ -24,12 +24,11 @@ namespace CleanStoreSupport {
 
 using JunkTestSupport::s;
 
-// Runs the event loop until the future is finished. The limit is generous:
-// a sanitized build on a loaded machine runs a scan many times slower.
+// Runs the event loop until the future is finished, within the shared limit.
 template <class T>
 bool await(const QFuture<T>& future)
 {
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(TestEnvironment::patience());
     while (!future.isFinished() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return future.isFinished();

@@ -66,12 +66,8 @@ public:
     // Until the process table shows the copied program (after exec).
     bool waitUntilListed()
     {
-        for (int i = 0; i < 200; ++i) {
-            if (QFileInfo(s("/proc/%1/exe").arg(m_pid)).symLinkTarget() == m_executable)
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
+        return TestEnvironment::pollUntil(
+            [&] { return QFileInfo(s("/proc/%1/exe").arg(m_pid)).symLinkTarget() == m_executable; });
     }
 
 private:
@@ -90,7 +86,8 @@ bool quitAndReap(FakeApp& app, QFuture<bool> future)
     return future.result();
 }
 
-const AppQuitter::Timing kShort{std::chrono::milliseconds(1500), std::chrono::milliseconds(20)};
+// Long enough for a loaded machine to see a quitting program gone.
+const AppQuitter::Timing kShort{TestEnvironment::patience(), std::chrono::milliseconds(20)};
 
 } // namespace
 
@@ -167,9 +164,7 @@ TEST_F(QuitterTest, IgnoredTerminateThenForce)
     FakeApp app(home("Applications/Stubborn.app"), s("/bin/bash"),
                 {s("-c"), s("trap '' TERM; : > '%1'; while :; do sleep 0.05; done").arg(ready)});
     ASSERT_TRUE(app.waitUntilListed());
-    for (int i = 0; i < 200 && !QFile::exists(ready); ++i)
-        QThread::msleep(10);
-    ASSERT_TRUE(QFile::exists(ready));
+    ASSERT_TRUE(TestEnvironment::pollUntil([&] { return QFile::exists(ready); }));
 
     const AppQuitter::Timing brief{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
     QElapsedTimer clock;
@@ -224,9 +219,7 @@ TEST_F(QuitterTest, AProtectedHelperInsideATargetIsNeverSignalled)
     // The helper still runs inside the target, so the quit answers false.
     const AppQuitter::Timing brief{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
     EXPECT_FALSE(AppQuitter::quit(QString(), home("Apps/Suite.app"), true, brief).result());
-    for (int i = 0; i < 200 && main.alive(); ++i)
-        QThread::msleep(5);
-    EXPECT_FALSE(main.alive());
+    EXPECT_TRUE(TestEnvironment::pollUntil([&] { return !main.alive(); }));
     EXPECT_TRUE(helper.alive());
 }
 
@@ -237,9 +230,7 @@ TEST_F(QuitterTest, PinnedSignalChecksTheProgram)
     EXPECT_EQ(ProcessSignal::send(app.pid(), s("/usr/bin/other"), SIGKILL), ProcessSignal::Outcome::replaced);
     EXPECT_TRUE(app.alive());
     EXPECT_EQ(ProcessSignal::send(app.pid(), app.executable(), SIGKILL), ProcessSignal::Outcome::sent);
-    for (int i = 0; i < 200 && app.alive(); ++i)
-        QThread::msleep(5);
-    EXPECT_FALSE(app.alive());
+    EXPECT_TRUE(TestEnvironment::pollUntil([&] { return !app.alive(); }));
 }
 
 TEST_F(QuitterTest, FixtureProcedureThroughTheDoubles)

@@ -1,3 +1,5 @@
+#include "LeftoverTestSupport.h"
+
 #include "leftovers/PrivacyReset.h"
 #include "leftovers/PrivacyResetHistory.h"
 #include "platform/Graphemes.h"
@@ -22,6 +24,7 @@ namespace {
 using namespace PrivacyReset;
 using Entry = PrivacyResetHistory::Entry;
 
+using LeftoverTestSupport::readAll;
 using TestEnvironment::s;
 
 // A runner that answers as told and remembers every call.
@@ -37,12 +40,6 @@ struct FakeRunner {
         };
     }
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void write(const QString& path, const QByteArray& bytes)
 {

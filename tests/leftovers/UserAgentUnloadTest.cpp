@@ -1,6 +1,8 @@
 #include "LeftoverTestSupport.h"
 
 #include "leftovers/UserAgentUnload.h"
+#include "platform/GuiThread.h"
+#include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 
@@ -150,8 +152,10 @@ TEST_F(FakeLaunchctlTest, UnloadsThroughTheTool)
         " bootout) d=$(echo \"$2\" | cut -d/ -f1); rm -f \"$state/loaded-$d\"; exit 0;;\n"
         "esac\nexit 2\n");
     writeBytes(tools("loaded-user"), "");
-    const auto outcome = UA::unload(s("com.x.agent"), s("/h/Library/LaunchAgents/a.plist"), 501,
-                                    [&](const QStringList& a) { return UA::invokeLaunchctl(a, tool); });
+    const auto outcome = TestEnvironment::offGuiThread([&] {
+        return UA::unload(s("com.x.agent"), s("/h/Library/LaunchAgents/a.plist"), 501,
+                          [&](const QStringList& a) { return UA::invokeLaunchctl(a, tool); });
+    });
     EXPECT_EQ(outcome, (UA::Outcome{true, true, QString()}));
     const QStringList calls = QString::fromUtf8(readAll(tools("calls"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(calls, (QStringList{s("print gui/501/com.x.agent"), s("print user/501/com.x.agent"),
@@ -161,23 +165,54 @@ TEST_F(FakeLaunchctlTest, UnloadsThroughTheTool)
 
 TEST_F(FakeLaunchctlTest, MissingAndHungTools)
 {
-    EXPECT_EQ(UA::invokeLaunchctl({s("print"), s("gui/1/x")}, tools("absent")),
+    using TestEnvironment::offGuiThread;
+    EXPECT_EQ(offGuiThread([&] { return UA::invokeLaunchctl({s("print"), s("gui/1/x")}, tools("absent")); }),
               (UA::RunResult{1, s("launchctl isn\u2019t available.")}));
-    const auto missing = UA::unload(s("x"), s("/p"), 1, [&](const QStringList& a) {
-        return UA::invokeLaunchctl(a, tools("absent"));
+    const auto missing = offGuiThread([&] {
+        return UA::unload(s("x"), s("/p"), 1, [&](const QStringList& a) { return UA::invokeLaunchctl(a, tools("absent")); });
     });
     EXPECT_EQ(missing, (UA::Outcome{true, false, s("launchctl isn\u2019t available.")}));
 
-    const QString hung = writeTool("exec sleep 30\n");
+    // Stopped at its limit: the run ends long before the tool would.
+    const QString hung = writeTool("exec sleep 600\n");
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(UA::invokeLaunchctl({s("print"), s("gui/1/x")}, hung, std::chrono::milliseconds(300)),
+    EXPECT_EQ(offGuiThread([&] { return UA::invokeLaunchctl({s("print"), s("gui/1/x")}, hung, std::chrono::milliseconds(300)); }),
               (UA::RunResult{124, s("The command timed out.")}));
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), TestEnvironment::patienceMs());
 
-    EXPECT_EQ(UA::invokeLaunchctl({s("print"), s("system/com.x")}, hung),
+    EXPECT_EQ(offGuiThread([&] { return UA::invokeLaunchctl({s("print"), s("system/com.x")}, hung); }),
               (UA::RunResult{1, s("The system domain is not used.")}));
 
     const QString failing = writeTool("echo '  went wrong  ' >&2\nexit 7\n");
-    EXPECT_EQ(UA::invokeLaunchctl({s("bootout")}, failing), (UA::RunResult{7, s("went wrong")}));
+    EXPECT_EQ(offGuiThread([&] { return UA::invokeLaunchctl({s("bootout")}, failing); }),
+              (UA::RunResult{7, s("went wrong")}));
+}
+
+// launchctl is waited for: never on the GUI thread, never on the global pool.
+TEST_F(FakeLaunchctlTest, WaitsOnlyWhereWaitsBelong)
+{
+    const QString tool = writeTool("exit 0\n");
+    {
+        GuiThread::ScopedAssertionOff release;
+        EXPECT_EQ(UA::invokeLaunchctl({s("print"), s("gui/1/x")}, tool),
+                  (UA::RunResult{1, s("The command doesn\u2019t run on the interface thread.")}));
+    }
+    EXPECT_FALSE(QFile::exists(tools("calls")));
+
+    // A real boot-out (the unit-test stand-in off) still answers while every
+    // thread of the global pool is taken. Where launchctl does not exist it
+    // answers that; where it does, the agent was never loaded.
+    TempHome home;
+    const QString plist = home("Library/LaunchAgents/com.larkspan.test.absent.plist");
+    writePlist(plist, {{s("Label"), s("com.larkspan.test.absent")}});
+    const TestEnvironment::GlobalPoolHeld busy;
+    ASSERT_TRUE(busy.held());
+    QFuture<UA::Outcome> outcome;
+    {
+        TestEnvironment::ScopedEnv real("LARKSPAN_UNIT_TESTS", nullptr);
+        outcome = UA::bootout(plist, home.path());
+    }
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return outcome.isFinished(); }));
+    EXPECT_TRUE(outcome.result().attempted);
 }

@@ -12,6 +12,8 @@ using namespace DashboardCards;
 
 namespace {
 
+// Other card namespaces have a Tile too.
+using DashboardCards::Tile;
 using TestEnvironment::s;
 
 ZiveStatus sample(qint64 score, const QString& message = {})
@@ -52,8 +54,6 @@ ZiveHistory::Session session(const QString& command, const QString& startedAt, c
 }
 
 const QDateTime kNow = QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0));
-
-} // namespace
 
 TEST(DashboardSummaryTest, PressureClauseAndSentence)
 {
@@ -392,3 +392,5 @@ TEST(DashboardCardsTest, PanelGradeStatusLineAndMeters)
     EXPECT_EQ(meter(s("CPU"), std::nan(""), s("blue")).bar, 0);
     EXPECT_EQ(meter(s("CPU"), 1e30, s("blue")).figure, s("—"));
 }
+
+} // namespace

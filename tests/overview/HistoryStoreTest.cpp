@@ -32,9 +32,9 @@ using TestEnvironment::s;
 
 using TestEnvironment::waitUntil;
 
-bool finish(const QFuture<void>& future, int milliseconds = 8000)
+bool finish(const QFuture<void>& future)
 {
-    return waitUntil([&] { return future.isFinished(); }, milliseconds);
+    return waitUntil([&] { return future.isFinished(); });
 }
 
 QStringList commands(const QList<Session>& sessions)

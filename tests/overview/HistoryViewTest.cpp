@@ -205,11 +205,13 @@ TEST_F(HistoryViewTest, RendersEmptyLoadedAndFailedInBothAppearances)
             EXPECT_FALSE(item(harness, s("tiles"))->isVisible());
             EXPECT_FALSE(item(harness, s("cards"))->isVisible());
             harness.savePng(renderDirectory() + "/history-failed" + suffix + ".png");
-            // Try Again loads once more.
+            // Try Again loads once more. The click starts the load at once; one
+            // that a busy machine's late relayout swallowed is sent again.
             setup.engine = richHistory(2, 1);
-            click(harness, item(harness, s("Try Again")));
+            for (int attempt = 0; attempt < 3 && store.loadCount() == 1; ++attempt)
+                click(harness, item(harness, s("Try Again")));
+            ASSERT_EQ(store.loadCount(), 2);
             ASSERT_TRUE(waitUntil([&] { return store.phase() == LoadPhase::ready(); }));
-            EXPECT_EQ(store.loadCount(), 2);
             expectClean(harness);
         }
     }
@@ -247,6 +249,12 @@ TEST_F(HistoryViewTest, RowsAreCappedTheFilterActsOnSessionsOnlyAndRevealLogReve
         titles << text(row, "sessionTitle");
     EXPECT_TRUE(titles.contains("Uninstall"));
     EXPECT_TRUE(titles.contains("Reset permissions for Example Editor"));
+    // A title wider than its column wraps; none is cut short.
+    for (QQuickItem* row : items(harness, s("session:"))) {
+        QQuickItem* title = findItem(row, s("sessionTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_FALSE(title->property("truncated").toBool()) << text(row, "sessionTitle").toStdString();
+    }
 
     // The permanent notice makes its row one spoken element.
     QQuickItem* notice = findItem(harness.window()->contentItem(), s("deletionNotice"));

@@ -2,12 +2,12 @@
 
 #include "engine/StandInEngine.h"
 #include "engine/ZiveCLI.h"
+#include "platform/ProcessWaitPool.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -20,23 +20,16 @@ using namespace std::chrono_literals;
 using TestEnvironment::ScopedEnv;
 
 // Runs the GUI thread's events until the poll has landed.
-bool land(const QFuture<void>& poll, int limitMs = 10000)
+bool land(const QFuture<void>& poll)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!poll.isFinished() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const bool landed = TestEnvironment::waitUntil([&] { return poll.isFinished(); });
     QCoreApplication::processEvents();
-    return poll.isFinished();
+    return landed;
 }
 
-bool until(const std::function<bool()>& condition, int limitMs = 10000)
+bool until(const std::function<bool()>& condition)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
+    return TestEnvironment::waitUntil(condition);
 }
 
 QString statusJson(double cpu)
@@ -290,6 +283,27 @@ TEST_F(StoreFixture, StoreGoneBeforeThePollLands)
     store.reset();
     release.release();
     EXPECT_TRUE(land(poll));
+}
+
+// A poll waits on the engine among the waits on child processes: it lands
+// while every thread of the global pool is taken, and none starts once the
+// application is ending.
+TEST_F(StoreFixture, PollsWaitOnTheProcessWaitPool)
+{
+    answer([] { return statusJson(7); });
+    {
+        const TestEnvironment::GlobalPoolHeld busy;
+        ASSERT_TRUE(busy.held());
+        ASSERT_TRUE(poll());
+    }
+    EXPECT_EQ(store->cpuHistory(), QList<double>{7});
+
+    ProcessWaitPool::close();
+    const QFuture<void> late = store->refresh();
+    ProcessWaitPool::reopenForTesting();
+    EXPECT_TRUE(late.isFinished());
+    EXPECT_FALSE(store->isRefreshing());
+    EXPECT_EQ(store->cpuHistory(), QList<double>{7});
 }
 
 } // namespace

@@ -110,7 +110,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (store->isRefreshing() && clock.elapsed() < 30000)
+        while (store->isRefreshing() && clock.elapsed() < TestEnvironment::patienceMs())
             harness.settle(10);
         harness.settle(30);
     }
@@ -261,7 +261,7 @@ TEST_F(StatusViewTest, RendersTheCannedStatusInBothAppearances)
             << view.warnings().join('\n').toStdString();
         QElapsedTimer clock;
         clock.start();
-        while ((store->isRefreshing() || !store->status()) && clock.elapsed() < 30000)
+        while ((store->isRefreshing() || !store->status()) && clock.elapsed() < TestEnvironment::patienceMs())
             view.settle(10);
         view.settle(400); // gauges and bars slide to their values
         const QString name = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");

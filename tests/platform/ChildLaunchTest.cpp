@@ -1,6 +1,8 @@
 #include "platform/ChildProcess.h"
+#include "support/TestEnvironment.h"
 #include "platform/DefaultApplication.h"
 #include "platform/FileManagerReveal.h"
+#include "platform/SystemMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,7 @@ QString script(const QTemporaryDir& dir, const QString& name, const QByteArray& 
 // Waits, without sleeping blindly, until a file the child writes is complete.
 QByteArray waitForFile(const QString& path)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(TestEnvironment::patience());
     while (!deadline.hasExpired()) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
@@ -142,6 +144,26 @@ TEST(ChildLaunch, ADetachedChildRunsInItsOwnSession)
     request.program = dir.filePath("missing");
     EXPECT_FALSE(ChildProcess::startDetached(request, &error));
     EXPECT_EQ(error, ENOENT);
+}
+
+// The system monitor outlives us: it is started detached like every child
+// that does, in its own session, holding none of our streams.
+TEST(ChildLaunch, TheSystemMonitorStartsDetached)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    script(dir, SystemMonitor::candidates().last(),
+           "#!/bin/sh\nout='" + QFile::encodeName(out) + "'\n"
+           "o=$(readlink /proc/$$/fd/1); e=$(readlink /proc/$$/fd/2)\n"
+           "{ cut -d' ' -f6 /proc/$$/stat; echo \"$o\"; echo \"$e\"; } > \"$out.tmp\"\n"
+           "mv \"$out.tmp\" \"$out\"\n");
+    EXPECT_FALSE(SystemMonitor::open(SystemMonitor::Launch::start, {dir.filePath("none")}));
+    ASSERT_TRUE(SystemMonitor::open(SystemMonitor::Launch::start, {dir.filePath("none"), dir.path()}));
+    const QList<QByteArray> lines = waitForFile(out).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_NE(lines[0].toInt(), ::getsid(0));
+    EXPECT_EQ(lines[1], "/dev/null");
+    EXPECT_EQ(lines[2], "/dev/null");
 }
 
 TEST(ChildLaunch, ARevealHookTakesTheRequestInstead)

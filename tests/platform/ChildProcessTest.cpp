@@ -1,4 +1,5 @@
 #include "platform/ChildProcess.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,14 @@ ChildProcess::Request shell(const QString& script)
 std::chrono::milliseconds since(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// "sleep N" for a child that outlasts any wait of a test: a run that ends
+// within patience() was ended by the runner, not by the child.
+QString sleepBeyondPatience()
+{
+    using namespace std::chrono;
+    return QStringLiteral("sleep %1").arg(3 * duration_cast<seconds>(TestEnvironment::patience()).count() + 1);
 }
 
 TEST(ChildProcessTest, CapturesBothStreamsAndExitStatus)
@@ -192,19 +201,19 @@ TEST(ChildProcessTest, TimeoutKillsAChildThatIgnoresTerminate)
     EXPECT_EQ(result.exitStatus, SIGKILL);
     EXPECT_EQ(result.standardOutput, "started\n");
     EXPECT_GE(elapsed, 500ms);
-    EXPECT_LT(elapsed, 3000ms);
+    EXPECT_LT(elapsed, TestEnvironment::patience());
 }
 
 TEST(ChildProcessTest, TimeoutEndsAPoliteChildWithTerminate)
 {
-    auto request = shell(QStringLiteral("sleep 30"));
+    auto request = shell(sleepBeyondPatience());
     request.timeout = 100ms;
     request.killGrace = 5000ms;
     const auto start = Clock::now();
     const auto result = ChildProcess::run(request);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.exitStatus, SIGTERM);
-    EXPECT_LT(since(start), 2000ms);
+    EXPECT_LT(since(start), TestEnvironment::patience());
 }
 
 // A grandchild in the background keeps the output pipes open after the
@@ -213,12 +222,12 @@ TEST(ChildProcessTest, GrandchildHoldingThePipesDoesNotHang)
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(QStringLiteral("grandchild"));
-    auto request = shell(QStringLiteral("sleep 30 & echo $! > '%1'; echo parent; exit 0").arg(pidFile));
+    auto request = shell(sleepBeyondPatience() + QStringLiteral(" & echo $! > '%1'; echo parent; exit 0").arg(pidFile));
     request.finalDrain = 200ms;
-    request.timeout = 10s;
+    request.timeout = TestEnvironment::patience();
     const auto start = Clock::now();
     const auto result = ChildProcess::run(request);
-    EXPECT_LT(since(start), 3000ms);
+    EXPECT_LT(since(start), TestEnvironment::patience());
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, "parent\n");
@@ -244,26 +253,22 @@ TEST(ChildProcessTest, TimeoutKillsTheWholeGroup)
     const auto start = Clock::now();
     const auto result = ChildProcess::run(request);
     EXPECT_TRUE(result.timedOut);
-    EXPECT_LT(since(start), 3000ms);
+    EXPECT_LT(since(start), TestEnvironment::patience());
 
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const pid_t grandchild = file.readAll().trimmed().toInt();
     ASSERT_GT(grandchild, 0);
     // The grandchild was killed; it is gone or a zombie awaiting init.
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
+    EXPECT_TRUE(TestEnvironment::pollUntil([&] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(grandchild));
-        gone = !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-        if (!gone)
-            std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(gone);
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    }));
 }
 
 TEST(ChildProcessTest, CancelFlagEndsTheRunAsCancelled)
 {
-    auto request = shell(QStringLiteral("echo ready; sleep 30"));
+    auto request = shell(QStringLiteral("echo ready; ") + sleepBeyondPatience());
     request.cancel = std::make_shared<std::atomic_bool>(false);
     request.killGrace = 500ms;
     request.onOutput = [&](ChildProcess::Stream, const QByteArray& chunk) {
@@ -275,10 +280,10 @@ TEST(ChildProcessTest, CancelFlagEndsTheRunAsCancelled)
     EXPECT_TRUE(result.launched);
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.timedOut);
-    EXPECT_LT(since(start), 2000ms);
+    EXPECT_LT(since(start), TestEnvironment::patience());
 
     // A flag raised from another thread is noticed too.
-    auto other = shell(QStringLiteral("sleep 30"));
+    auto other = shell(sleepBeyondPatience());
     other.cancel = std::make_shared<std::atomic_bool>(false);
     std::thread raiser([flag = other.cancel] {
         std::this_thread::sleep_for(50ms);

@@ -43,7 +43,9 @@ TEST(DiskInventory, WholeDisksOfACapturedListing)
                                          {"loop0", "9\n"}, {"sdc", "x\n"}})
         sequence(block.path(), device, number);
 
-    const QList<DiskInventory::Disk> disks = DiskInventory::fromLsblk(kCaptured, block.path());
+    const std::optional<QList<DiskInventory::Disk>> listed = DiskInventory::fromLsblk(kCaptured, block.path());
+    ASSERT_TRUE(listed);
+    const QList<DiskInventory::Disk>& disks = *listed;
     ASSERT_EQ(disks.size(), 4);
     EXPECT_EQ(disks[0], (DiskInventory::Disk{"sda", "disk12", "Cruzer Blade", "usb", 15682240512, true}));
     EXPECT_EQ(disks[1], (DiskInventory::Disk{"sdb", "disk13", "Portable SSD", "usb", 1000204886016, false}));
@@ -55,11 +57,83 @@ TEST(DiskInventory, WholeDisksOfACapturedListing)
     EXPECT_TRUE(disks[3].isInternal());
 }
 
-TEST(DiskInventory, GarbageGivesNoDisks)
+// An answer that is not the lister's listing is no listing at all (a failed
+// reading), never a machine without disks.
+TEST(DiskInventory, GarbageIsNoListing)
 {
-    for (const char* garbage : {"", "[]", "{\"blockdevices\":{}}", "{\"blockdevices\":[1,\"x\",null]}", "\xff\xfe",
+    for (const char* garbage : {"", "[]", "{}", "{\"blockdevices\":{}}", "{\"blockdevices\":[1,\"x\",null]}",
+                                "\xff\xfe", "lsblk: unknown column: TRAN",
                                 "{\"blockdevices\":[{\"name\":\"sda\",\"type\":\"disk\"}]"})
-        EXPECT_TRUE(DiskInventory::fromLsblk(garbage, QStringLiteral("/nonexistent")).isEmpty()) << garbage;
+        EXPECT_EQ(DiskInventory::fromLsblk(garbage, QStringLiteral("/nonexistent")), std::nullopt) << garbage;
+    EXPECT_EQ(DiskInventory::fromLsblk(R"({"blockdevices": []})", QStringLiteral("/nonexistent")),
+              QList<DiskInventory::Disk>());
+}
+
+// The SMART tool's answers, captured in its JSON form (-j -H -n standby):
+// the verdict, a disk left asleep, a device this user may not open.
+TEST(DiskInventory, SmartVerdictsOfCapturedAnswers)
+{
+    const QByteArray head = R"j({"json_format_version":[1,0],"smartctl":{"version":[7,3],"svn_revision":"5338",)j"
+                            R"j("platform_info":"x86_64-linux-6.1.0-18-amd64","build_info":"(local build)",)j";
+    const QByteArray healthyNvme = head + R"j("argv":["smartctl","-j","-H","-n","standby","/dev/nvme0n1"],)j"
+        R"j("exit_status":0},"local_time":{"time_t":1718000000,"asctime":"Mon Jun 10 06:13:20 2024 UTC"},)j"
+        R"j("device":{"name":"/dev/nvme0n1","info_name":"/dev/nvme0n1","type":"nvme","protocol":"NVMe"},)j"
+        R"j("smart_status":{"passed":true,"nvme":{"value":0}}})j";
+    // A failing disk also flags its attributes and logs (bits 3, 4 and 6).
+    const QByteArray failingSata = head + R"j("argv":["smartctl","-j","-H","-n","standby","/dev/sda"],)j"
+        R"j("exit_status":88},"device":{"name":"/dev/sda","info_name":"/dev/sda [SAT]","type":"sat",)j"
+        R"j("protocol":"ATA"},"smart_status":{"passed":false}})j";
+    // Attribute and log flags beside a passing verdict.
+    const QByteArray passedWithFlags = head + R"j("argv":["smartctl","-j","-H","-n","standby","/dev/sdb"],)j"
+        R"j("exit_status":192},"device":{"name":"/dev/sdb","info_name":"/dev/sdb [SAT]","type":"sat",)j"
+        R"j("protocol":"ATA"},"smart_status":{"passed":true}})j";
+    const QByteArray standby = head + R"j("argv":["smartctl","-j","-H","-n","standby","/dev/sdb"],)j"
+        R"j("messages":[{"string":"Device is in STANDBY mode, exit(2)","severity":"information"}],)j"
+        R"j("exit_status":2},"device":{"name":"/dev/sdb","info_name":"/dev/sdb [SAT]","type":"sat",)j"
+        R"j("protocol":"ATA"}})j";
+    const QByteArray denied = head + R"j("argv":["smartctl","-j","-H","-n","standby","/dev/sda"],)j"
+        R"j("messages":[{"string":"Smartctl open device: /dev/sda failed: Permission denied","severity":"error"}],)j"
+        R"j("exit_status":2},"local_time":{"time_t":1797456750,"asctime":"Wed Dec 16 21:32:30 2026 UTC"}})j";
+    const QByteArray notPermitted = head + R"j("argv":["smartctl","-j","-H","-n","standby","/dev/sda"],)j"
+        R"j("messages":[{"string":"Smartctl open device: /dev/sda [SAT] failed: Operation not permitted",)j"
+        R"j("severity":"error"}],"exit_status":2}})j";
+    const QByteArray gone = head + R"j("argv":["smartctl","-j","-H","-n","standby","/dev/sdc"],)j"
+        R"j("messages":[{"string":"Smartctl open device: /dev/sdc failed: No such device","severity":"error"}],)j"
+        R"j("exit_status":2}})j";
+    const QByteArray unknownBridge = head + R"j("argv":["smartctl","-j","-H","-n","standby","/dev/sdd"],)j"
+        R"j("messages":[{"string":"/dev/sdd: Unknown USB bridge [0x0bda:0x9210 (0xf01)]","severity":"error"},)j"
+        R"j({"string":"Please specify device type with the -d option.","severity":"error"}],"exit_status":1}})j";
+
+    using V = DiskInventory::SmartVerdict;
+    const struct {
+        const char* name;
+        QByteArray json;
+        int status;
+        bool administrator;
+        V verdict;
+    } cases[] = {
+        {"healthy", healthyNvme, 0, true, V::passed},
+        {"failing", failingSata, 88, true, V::failing},
+        {"passed with flags", passedWithFlags, 192, true, V::passed},
+        {"failing, answer cut short", failingSata.left(60), 8, true, V::failing},
+        {"asleep", standby, 2, true, V::asleep},
+        {"asleep, not the administrator", standby, 2, false, V::asleep},
+        {"denied", denied, 2, false, V::needsPrivileges},
+        {"not permitted to a user", notPermitted, 2, false, V::needsPrivileges},
+        {"not permitted to the administrator", notPermitted, 2, true, V::none},
+        {"device gone", gone, 2, false, V::none},
+        {"unknown bridge", unknownBridge, 1, false, V::none},
+        {"no answer", "", 0, false, V::none},
+        {"no status", standby, -1, true, V::none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DiskInventory::fromSmartctl(c.json, c.status, c.administrator), c.verdict) << c.name;
+
+    // A sleeping disk is not spun up to be checked.
+    const QStringList arguments = DiskInventory::smartctlArguments(QStringLiteral("sda"));
+    EXPECT_EQ(arguments.mid(arguments.indexOf(QStringLiteral("-n")), 2),
+              (QStringList{QStringLiteral("-n"), QStringLiteral("standby")}));
+    EXPECT_EQ(arguments.last(), QStringLiteral("/dev/sda"));
 }
 
 TEST(DiskInventory, ThisMachinesDisks)
@@ -73,7 +147,9 @@ TEST(DiskInventory, ThisMachinesDisks)
     const ChildProcess::Result result = ChildProcess::run(request);
     ASSERT_TRUE(result.launched);
     ASSERT_EQ(result.exitStatus, 0);
-    for (const DiskInventory::Disk& disk : DiskInventory::fromLsblk(result.standardOutput)) {
+    const std::optional<QList<DiskInventory::Disk>> disks = DiskInventory::fromLsblk(result.standardOutput);
+    ASSERT_TRUE(disks);
+    for (const DiskInventory::Disk& disk : *disks) {
         EXPECT_TRUE(disk.name.startsWith(QLatin1String("disk"))) << disk.name.toStdString();
         EXPECT_FALSE(disk.device.startsWith(QLatin1String("loop")));
         EXPECT_FALSE(disk.device.startsWith(QLatin1String("zram")));

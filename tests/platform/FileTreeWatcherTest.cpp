@@ -1,4 +1,5 @@
 #include "platform/FileTreeWatcher.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using Change = FileTreeWatcher::Change;
 
 namespace {
 
-constexpr auto kPatience = 5s;
+const auto kPatience = TestEnvironment::patience();
 
 // Gathers every delivered batch and lets the test wait for a condition on
 // them without sleeping longer than needed.
@@ -79,7 +80,7 @@ private:
     std::vector<std::vector<Change>> m_batches;
 };
 
-void writeFile(const QString& path, const QByteArray& content = "x")
+void appendTo(const QString& path, const QByteArray& content = "x")
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append)) << path.toStdString();
@@ -115,9 +116,9 @@ TEST_F(FileTreeWatcherTest, ReportsCreationChangeAndRemovalOfNestedFiles)
 {
     startWatch();
     const QString file = at(QStringLiteral("a/b/deep.txt"));
-    writeFile(file);
+    appendTo(file);
     EXPECT_TRUE(recorder.waitFor(file, FileTreeWatcher::Created));
-    writeFile(file, "more");
+    appendTo(file, "more");
     EXPECT_TRUE(recorder.waitFor(file, FileTreeWatcher::Modified));
     ASSERT_TRUE(QFile::remove(file));
     EXPECT_TRUE(recorder.waitFor(file, FileTreeWatcher::Removed));
@@ -125,10 +126,10 @@ TEST_F(FileTreeWatcherTest, ReportsCreationChangeAndRemovalOfNestedFiles)
     // A folder made after the start is watched too, and what was put into it
     // before its watch existed is reported from the listing.
     ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("c/d")));
-    writeFile(at(QStringLiteral("c/d/early.bin")));
+    appendTo(at(QStringLiteral("c/d/early.bin")));
     EXPECT_TRUE(recorder.waitFor(at(QStringLiteral("c/d/early.bin")), FileTreeWatcher::Created));
     EXPECT_TRUE(recorder.waitFor(at(QStringLiteral("c")), FileTreeWatcher::Created | FileTreeWatcher::IsFolder));
-    writeFile(at(QStringLiteral("c/d/late.bin")));
+    appendTo(at(QStringLiteral("c/d/late.bin")));
     EXPECT_TRUE(recorder.waitFor(at(QStringLiteral("c/d/late.bin")), FileTreeWatcher::Created));
 }
 
@@ -136,9 +137,9 @@ TEST_F(FileTreeWatcherTest, MovesInsideAreRenamesAndMovesOutAreRemovals)
 {
     QTemporaryDir outside;
     ASSERT_TRUE(QDir(outside.path()).mkpath(QStringLiteral("incoming")));
-    writeFile(outside.path() + QStringLiteral("/incoming/big.iso"));
-    writeFile(at(QStringLiteral("a/one.txt")));
-    writeFile(at(QStringLiteral("a/two.txt")));
+    appendTo(outside.path() + QStringLiteral("/incoming/big.iso"));
+    appendTo(at(QStringLiteral("a/one.txt")));
+    appendTo(at(QStringLiteral("a/two.txt")));
     startWatch();
 
     ASSERT_TRUE(QFile::rename(at(QStringLiteral("a/one.txt")), at(QStringLiteral("a/b/one.txt"))));
@@ -152,20 +153,20 @@ TEST_F(FileTreeWatcherTest, MovesInsideAreRenamesAndMovesOutAreRemovals)
     // A folder moved in brings its contents into view and under watch.
     ASSERT_TRUE(QDir().rename(outside.path() + QStringLiteral("/incoming"), at(QStringLiteral("incoming"))));
     EXPECT_TRUE(recorder.waitFor(at(QStringLiteral("incoming/big.iso")), FileTreeWatcher::Created));
-    writeFile(at(QStringLiteral("incoming/later.iso")));
+    appendTo(at(QStringLiteral("incoming/later.iso")));
     EXPECT_TRUE(recorder.waitFor(at(QStringLiteral("incoming/later.iso")), FileTreeWatcher::Created));
 
     // A folder renamed inside the tree keeps its watch under the new name.
     ASSERT_TRUE(QDir().rename(at(QStringLiteral("a/b")), at(QStringLiteral("a/renamed"))));
     EXPECT_TRUE(recorder.waitFor(at(QStringLiteral("a/renamed")), FileTreeWatcher::Renamed | FileTreeWatcher::IsFolder));
-    writeFile(at(QStringLiteral("a/renamed/new.txt")));
+    appendTo(at(QStringLiteral("a/renamed/new.txt")));
     EXPECT_TRUE(recorder.waitFor(at(QStringLiteral("a/renamed/new.txt")), FileTreeWatcher::Created));
 
     // A folder moved out is no longer watched: changes there stay silent.
     ASSERT_TRUE(QDir().rename(at(QStringLiteral("a/renamed")), outside.path() + QStringLiteral("/gone")));
     EXPECT_TRUE(recorder.waitFor(at(QStringLiteral("a/renamed")), FileTreeWatcher::Removed | FileTreeWatcher::IsFolder));
-    writeFile(outside.path() + QStringLiteral("/gone/after.txt"));
-    writeFile(at(QStringLiteral("marker")));
+    appendTo(outside.path() + QStringLiteral("/gone/after.txt"));
+    appendTo(at(QStringLiteral("marker")));
     ASSERT_TRUE(recorder.waitFor(at(QStringLiteral("marker")), FileTreeWatcher::Created));
     EXPECT_TRUE(recorder.changesOf(at(QStringLiteral("a/renamed/after.txt"))).empty());
     EXPECT_TRUE(recorder.changesOf(outside.path() + QStringLiteral("/gone/after.txt")).empty());
@@ -176,7 +177,7 @@ TEST_F(FileTreeWatcherTest, BurstsAreCoalescedAndAReplacedFileIsNotReportedGone)
     startWatch();
     const QString file = at(QStringLiteral("a/log.txt"));
     for (int i = 0; i < 200; ++i)
-        writeFile(file);
+        appendTo(file);
     ASSERT_TRUE(recorder.waitFor(file, FileTreeWatcher::Modified));
     // The first change goes out at once, the rest of the burst as one batch.
     const auto deadline = std::chrono::steady_clock::now() + 1s;
@@ -186,8 +187,8 @@ TEST_F(FileTreeWatcherTest, BurstsAreCoalescedAndAReplacedFileIsNotReportedGone)
 
     // Deleted and made again within one latency: the last word is not "gone".
     ASSERT_TRUE(QFile::remove(file));
-    writeFile(file);
-    writeFile(at(QStringLiteral("a/after-replace")));
+    appendTo(file);
+    appendTo(at(QStringLiteral("a/after-replace")));
     ASSERT_TRUE(recorder.waitFor(at(QStringLiteral("a/after-replace")), FileTreeWatcher::Created));
     const auto changes = recorder.changesOf(file);
     ASSERT_FALSE(changes.empty());
@@ -220,8 +221,8 @@ TEST_F(FileTreeWatcherTest, WatchLimitLeavesFoldersUnwatchedWithoutFailing)
     EXPECT_TRUE(watcher.limitReached());
     EXPECT_EQ(watcher.unwatchedFolders(), 1);
 
-    writeFile(at(QStringLiteral("full/inner/unseen")));
-    writeFile(at(QStringLiteral("a/b/seen")));
+    appendTo(at(QStringLiteral("full/inner/unseen")));
+    appendTo(at(QStringLiteral("a/b/seen")));
     EXPECT_TRUE(recorder.waitFor(at(QStringLiteral("a/b/seen")), FileTreeWatcher::Created));
     EXPECT_TRUE(recorder.changesOf(at(QStringLiteral("full/inner/unseen"))).empty());
 
@@ -250,7 +251,7 @@ TEST_F(FileTreeWatcherTest, StoppingAndDestroyingEndDeliveries)
         stopped = true;
     }));
     ASSERT_TRUE(watcher.waitUntilWatching(kPatience));
-    writeFile(at(QStringLiteral("first")));
+    appendTo(at(QStringLiteral("first")));
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!stopped && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
@@ -263,10 +264,10 @@ TEST_F(FileTreeWatcherTest, StoppingAndDestroyingEndDeliveries)
     ASSERT_TRUE(doomed->start(root, [&](const std::vector<Change>&) { ++late; }));
     ASSERT_TRUE(doomed->waitUntilWatching(kPatience));
     for (int i = 0; i < 50; ++i)
-        writeFile(at(QStringLiteral("a/b/stream-%1").arg(i)));
+        appendTo(at(QStringLiteral("a/b/stream-%1").arg(i)));
     doomed.reset();
     const int seen = late;
-    writeFile(at(QStringLiteral("a/b/after")));
+    appendTo(at(QStringLiteral("a/b/after")));
     std::this_thread::sleep_for(300ms); // two latencies: nothing may come
     EXPECT_EQ(late, seen);
     EXPECT_EQ(deliveries, 1);
@@ -275,7 +276,7 @@ TEST_F(FileTreeWatcherTest, StoppingAndDestroyingEndDeliveries)
 TEST_F(FileTreeWatcherTest, OnlyFoldersCanBeWatched)
 {
     EXPECT_FALSE(watcher.start(at(QStringLiteral("missing")), recorder.deliver()));
-    writeFile(at(QStringLiteral("plain")));
+    appendTo(at(QStringLiteral("plain")));
     EXPECT_FALSE(watcher.start(at(QStringLiteral("plain")), recorder.deliver()));
     EXPECT_FALSE(watcher.start(QString(), recorder.deliver()));
     EXPECT_FALSE(watcher.isWatching());

@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/GuiThread.h"
 #include "platform/ProcessWaitPool.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -27,27 +28,18 @@ TEST(ProcessWaitPoolTest, RunsWaitsWhileTheGlobalPoolIsFull)
     EXPECT_NE(pool, QThreadPool::globalInstance());
     EXPECT_EQ(pool->maxThreadCount(), ProcessWaitPool::kMaxThreads);
 
-    QThreadPool* global = QThreadPool::globalInstance();
-    const int busy = global->maxThreadCount();
-    QSemaphore started;
-    QSemaphore release;
-    for (int i = 0; i < busy; ++i) {
-        global->start([&] {
-            started.release();
-            release.acquire();
-        });
-    }
-    ASSERT_TRUE(started.tryAcquire(busy, 5000));
-
-    QSemaphore done;
     std::atomic_bool refused{true};
-    pool->start([&] {
-        refused = GuiThread::refusesBlockingWait("test");
-        done.release();
-    });
-    const bool ran = done.tryAcquire(1, 5000);
-    release.release(busy);
-    global->waitForDone();
+    bool ran = false;
+    QSemaphore done;
+    {
+        const TestEnvironment::GlobalPoolHeld busy;
+        ASSERT_TRUE(busy.held());
+        pool->start([&] {
+            refused = GuiThread::refusesBlockingWait("test");
+            done.release();
+        });
+        ran = done.tryAcquire(1, TestEnvironment::patienceMs());
+    }
     EXPECT_TRUE(ran);
     EXPECT_FALSE(refused);
 }
@@ -104,7 +96,7 @@ TEST_F(ProcessWaitPoolDrainTest, StopsRunningWaitsAndRefusesWorkAfterwards)
         const ChildProcess::Request request = sleeper(c.stubborn, c.pid, started);
         c.run = QtConcurrent::run(ProcessWaitPool::pool(), [request] { return ChildProcess::run(request); });
     }
-    ASSERT_TRUE(started.tryAcquire(2, 10'000));
+    ASSERT_TRUE(started.tryAcquire(2, TestEnvironment::patienceMs()));
 
     // The stubborn child is killed once the stop grace is over; nothing waits
     // out the two-minute limit of either run.

@@ -1,4 +1,5 @@
 #include "support/OddNameTree.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -193,9 +194,9 @@ std::optional<qint64> diskUsage(const QString& path, bool everyLink)
     arguments << QStringLiteral("--") << path;
     QProcess process;
     process.start(du, arguments);
-    // No time limit of our own: du over a small tree ends, and the test
-    // runner's limit covers a machine that has stopped.
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    // du over a small tree ends; the shared test limit covers a machine
+    // that has stopped.
+    if (!process.waitForFinished(TestEnvironment::patienceMs()) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     bool ok = false;
     const qint64 bytes = process.readAllStandardOutput().split('\t').value(0).trimmed().toLongLong(&ok);

@@ -3,13 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include <sys/stat.h>
+#include <time.h>
 
 namespace TestEnvironment {
 
@@ -87,6 +92,68 @@ ScopedEnv::~ScopedEnv()
         qputenv(m_name.constData(), m_previous);
     else
         qunsetenv(m_name.constData());
+}
+
+std::chrono::milliseconds patience()
+{
+    static const std::chrono::milliseconds limit = [] {
+        constexpr double kBaseMs = 30'000;
+        bool ok = false;
+        const double scale = qEnvironmentVariable("LARKSPAN_TEST_TIMEOUT_SCALE").toDouble(&ok);
+        // At most a day, so the limit always fits the int of Qt's waits.
+        const double factor = ok && std::isfinite(scale) && scale > 0 ? std::min(scale, 2880.0) : 1.0;
+        return std::chrono::milliseconds(static_cast<qint64>(kBaseMs * factor));
+    }();
+    return limit;
+}
+
+struct GlobalPoolHeld::Gate {
+    QSemaphore started;
+    QSemaphore release;
+    int threads = 0;
+};
+
+GlobalPoolHeld::GlobalPoolHeld() : m_gate(std::make_unique<Gate>())
+{
+    QThreadPool* global = QThreadPool::globalInstance();
+    m_gate->threads = global->maxThreadCount();
+    for (int i = 0; i < m_gate->threads; ++i) {
+        global->start([gate = m_gate.get()] {
+            gate->started.release();
+            gate->release.acquire();
+        });
+    }
+    m_held = m_gate->started.tryAcquire(m_gate->threads, patienceMs());
+}
+
+GlobalPoolHeld::~GlobalPoolHeld()
+{
+    m_gate->release.release(m_gate->threads);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+ScopedTimeZone::ScopedTimeZone(const QByteArray& zone)
+{
+    m_zone.emplace("TZ", zone);
+    ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    m_zone.reset();
+    ::tzset();
+}
+
+QList<ClockChange> clockChanges()
+{
+    const auto utc = [](int year, int month, int day, int hour, int minute) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    return {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", utc(2025, 3, 30, 2, 30)},             // central Europe
+        {"EST5EDT,M3.2.0,M11.1.0", utc(2025, 3, 9, 2, 30)},                  // eastern North America
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", utc(2025, 10, 5, 2, 15)},   // a half-hour change
+    };
 }
 
 bool writeFile(const QString& path, qint64 bytes)

@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QList>
 #include <QElapsedTimer>
 #include <QString>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -61,12 +65,43 @@ private:
     bool m_hadPrevious = false;
 };
 
+// Sets the process's local time zone (TZ, then tzset) for the life of the
+// object, then restores it. POSIX rule strings ("CET-1CEST,M3.5.0,M10.5.0/3")
+// need no time-zone database, so a test that uses them holds on any machine.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const QByteArray& zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<ScopedEnv> m_zone;
+};
+
+// Zones whose clocks change, as POSIX rules, each with a time in UTC whose
+// digits name a local time that the zone's clock skips (the hour lost in
+// spring): a UTC text read through local time fails or moves there.
+struct ClockChange {
+    const char* zone;
+    QDateTime skipped;
+};
+QList<ClockChange> clockChanges();
+
+// The one limit of every wait in a test for something to happen (an answer
+// landing, a child ending, a file appearing, a window showing): 30 seconds,
+// room for a sanitized build on a loaded machine, times
+// LARKSPAN_TEST_TIMEOUT_SCALE when that is a positive number (a slow machine
+// sets 3; the variable is read once). A wait that ends in time costs nothing,
+// so no test waits for an outcome with a shorter limit of its own.
+std::chrono::milliseconds patience();
+inline int patienceMs() { return int(patience().count()); }
+
 // Runs the event loop until the condition holds; false once `milliseconds`
-// have passed. The default limit leaves room for a sanitized build on a
-// loaded machine; a short limit with a condition that never holds is a pause
-// in which queued work has its chance.
+// have passed (by default the shared patience()). A short limit with a
+// condition that never holds is a pause in which queued work has its chance.
 template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds = 30000)
+bool waitUntil(Condition condition, int milliseconds = patienceMs())
 {
     QElapsedTimer timer;
     timer.start();
@@ -74,6 +109,39 @@ bool waitUntil(Condition condition, int milliseconds = 30000)
         if (timer.elapsed() > milliseconds)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Holds every thread of the global pool for the life of the object, as long
+// computations can: work that waits on a child process must still run then,
+// on the process-wait pool. Throws nothing; `held()` says whether every
+// thread was taken within patience().
+class GlobalPoolHeld {
+public:
+    GlobalPoolHeld();
+    ~GlobalPoolHeld();
+    GlobalPoolHeld(const GlobalPoolHeld&) = delete;
+    GlobalPoolHeld& operator=(const GlobalPoolHeld&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    struct Gate;
+    std::unique_ptr<Gate> m_gate;
+    bool m_held = false;
+};
+
+// Checks the condition every few milliseconds without running the event loop
+// (on threads without one, or where queued work must wait); false once
+// patience() has passed.
+template <typename Condition>
+bool pollUntil(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience();
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }

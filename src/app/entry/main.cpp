@@ -107,13 +107,21 @@ int main(int argc, char* argv[])
     if (!main)
         return 1;
     // The startup benchmark asks for the time from process start to the main
-    // window's first frame, then for the process to end.
+    // window's first frame and to the first frame that shows its screens,
+    // then for the process to end.
     if (qEnvironmentVariableIsSet("LARKSPAN_REPORT_FIRST_FRAME")) {
-        QObject::connect(main, &QQuickWindow::frameSwapped, &application, [] {
-            std::printf("first frame %.1f ms after process start\n", StartupClock::millisecondsSinceProcessStart());
+        QObject::connect(main, &QQuickWindow::frameSwapped, &application, [main, first = true]() mutable {
+            const double now = StartupClock::millisecondsSinceProcessStart();
+            if (first)
+                std::printf("first frame %.1f ms after process start\n", now);
+            first = false;
+            if (main->property("contentReady").toBool()) {
+                std::printf("content frame %.1f ms after process start\n", now);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            }
             std::fflush(stdout);
-            QCoreApplication::exit(0);
-        }, Qt::SingleShotConnection);
+        });
     }
     const int status = application.exec();
     SudoAuth::setPasswordPrompt({});

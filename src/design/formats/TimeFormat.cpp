@@ -10,34 +10,6 @@ namespace TimeFormat {
 
 namespace {
 
-// yyyy-MM-ddTHH:mm:ss with "Z" or a numeric offset, with or without colon;
-// no fractional seconds (the engine never prints them, and the reader it was
-// written against refuses them too).
-std::optional<QDateTime> parseIso8601(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(Z|[+-]\d{2}:?\d{2})$)"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    int offset = 0;
-    const QString zone = m.captured(7);
-    if (zone != QLatin1String("Z")) {
-        QString digits = zone.mid(1);
-        digits.remove(QLatin1Char(':'));
-        const int hours = digits.left(2).toInt();
-        const int minutes = digits.mid(2, 2).toInt();
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        offset = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
-    }
-    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
-}
-
 std::optional<QDateTime> parseLocalPattern(const QString& text, const QString& format)
 {
     const QDateTime parsed = QDateTime::fromString(text, format);
@@ -48,31 +20,47 @@ std::optional<QDateTime> parseLocalPattern(const QString& text, const QString& f
 
 } // namespace
 
+std::optional<QDateTime> parseInternetDate(const QString& text, InternetDateForm form)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(\A([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\.([0-9]{1,9}))?)"
+        R"((Z|([+-])([0-9]{2}):?([0-9]{2}))\z)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString fraction = m.captured(7);
+    const bool zulu = m.captured(8) == QLatin1String("Z");
+    if ((!fraction.isEmpty() && !form.fraction) || (!zulu && !form.offset))
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+                     QString(fraction + QStringLiteral("00")).left(3).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    int offset = 0;
+    if (!zulu) {
+        const int hours = m.captured(10).toInt();
+        const int minutes = m.captured(11).toInt();
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offset = (hours * 3600 + minutes * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
+    }
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
+}
+
 std::optional<QDateTime> parse(const QString& text)
 {
-    if (auto iso = parseIso8601(text))
+    // The engine's zoned pattern ("…T10:00:00+0200" or "…Z") is an internet
+    // date-time too, read by the same parser: never through local time.
+    if (auto iso = parseInternetDate(text, {.fraction = false, .offset = true}))
         return iso;
-    static const std::array<QString, 3> patterns{QStringLiteral("yyyy-MM-dd HH:mm:ss"),
-                                                 QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"),
-                                                 QStringLiteral("yyyy/MM/dd HH:mm:ss")};
-    if (auto local = parseLocalPattern(text, patterns[0]))
-        return local;
-    // The zoned pattern: a numeric offset without colon ("+0200") or "Z".
-    static const QRegularExpression zoned(QStringLiteral(R"(^(.{19})(Z|[+-]\d{4})$)"));
-    const QRegularExpressionMatch m = zoned.match(text);
-    if (m.hasMatch()) {
-        if (auto base = parseLocalPattern(m.captured(1), patterns[1])) {
-            const QString zone = m.captured(2);
-            int offset = 0;
-            if (zone != QLatin1String("Z")) {
-                const int hours = zone.mid(1, 2).toInt();
-                const int minutes = zone.mid(3, 2).toInt();
-                offset = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
-            }
-            return QDateTime(base->date(), base->time(), Qt::OffsetFromUTC, offset).toUTC();
-        }
+    static const std::array<QString, 2> localPatterns{QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+                                                      QStringLiteral("yyyy/MM/dd HH:mm:ss")};
+    for (const QString& pattern : localPatterns) {
+        if (auto local = parseLocalPattern(text, pattern))
+            return local;
     }
-    return parseLocalPattern(text, patterns[2]);
+    return std::nullopt;
 }
 
 QString uptime(quint64 seconds)

@@ -10,8 +10,20 @@
 // relative times worded. Free of shared state; any thread.
 namespace TimeFormat {
 
-// ISO 8601 internet date-time first, then the three local-time patterns the
-// engine is known to print.
+// What an internet date-time may hold besides whole seconds and "Z".
+struct InternetDateForm {
+    bool fraction = false; // "…:00.5Z": a fraction of a second, kept to the millisecond
+    bool offset = false;   // "+02:00", "-0130": a numeric offset instead of "Z"
+};
+
+// An ISO 8601 internet date-time ("2025-03-30T02:30:00Z"), as a time in UTC.
+// Every date text written in UTC is read here: the time is built from its
+// digits and offset alone, never through the local time zone, so a time the
+// local clock skips at a daylight-saving change reads like any other.
+std::optional<QDateTime> parseInternetDate(const QString& text, InternetDateForm form = {});
+
+// ISO 8601 internet date-time first (whole seconds, "Z" or an offset), then
+// the local-time patterns the engine is known to print.
 std::optional<QDateTime> parse(const QString& text);
 
 // "3d 04h 07m", "5h 3m", "0m".

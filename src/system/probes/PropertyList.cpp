@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 #include "platform/SafeFileWrite.h"
+#include "system/probes/PropertyListBounds.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -196,6 +197,8 @@ bool holdsNul(plist_t root)
 QVariant parse(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+        return {};
+    if (!PropertyListBounds::within(bytes))
         return {};
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);

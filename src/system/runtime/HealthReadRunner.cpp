@@ -16,6 +16,8 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 QString HealthReadError::description() const
 {
     switch (kind) {
@@ -32,6 +34,8 @@ QString HealthReadError::description() const
         return QStringLiteral("The drive reading could not start: ") + qt_error_string(launchError);
     case Kind::RefusedOnMainThread:
         return QStringLiteral("Drive readings do not run on the interface thread.");
+    case Kind::Unreadable:
+        return QStringLiteral("The drive list could not be read.");
     }
     return {};
 }
@@ -42,6 +46,7 @@ QString HealthReadError::recoverySuggestion() const
     case Kind::TimedOut:
     case Kind::Exited:
     case Kind::LaunchFailed:
+    case Kind::Unreadable:
         return QStringLiteral("Try again in a moment.");
     default:
         return {};
@@ -97,64 +102,24 @@ Reading read(const QString& fixtureName, const Tool& tool)
 }
 
 
-// The drive's overall health as the SMART tool judges it: "Verified" or
-// "Failing", none when the tool is missing or gives no verdict. Its exit
-// status carries flags (a failing drive sets one), so the verdict is read
-// from the JSON whatever the status.
-std::optional<QString> smartVerdict(const QString& device)
+// The drive's overall health as the SMART tool judges it; no verdict when
+// the tool is missing or could not run. Its exit status carries flags (a
+// failing drive sets one), so the verdict is read from the JSON whatever the
+// status.
+DiskInventory::SmartVerdict smartVerdict(const QString& device)
 {
     if (LarkspanRuntime::isRunningUnitTests() || !isTool(kSmartctl))
-        return std::nullopt;
+        return DiskInventory::SmartVerdict::none;
     ChildProcess::Request request;
     request.program = kSmartctl;
-    request.arguments = {QStringLiteral("-H"), QStringLiteral("-j"), QStringLiteral("/dev/") + device};
+    request.arguments = DiskInventory::smartctlArguments(device);
     request.timeout = std::chrono::seconds(10);
     request.killGrace = kKillGrace;
     request.finalDrain = kOutputDrain;
     const ChildProcess::Result result = ChildProcess::run(request);
-    if (!result.launched || result.timedOut || result.crashed)
-        return std::nullopt;
-    const QJsonValue passed =
-        QJsonDocument::fromJson(result.standardOutput).object().value(QStringLiteral("smart_status")).toObject().value(
-            QStringLiteral("passed"));
-    if (!passed.isBool())
-        return std::nullopt;
-    return passed.toBool() ? QStringLiteral("Verified") : QStringLiteral("Failing");
-}
-
-// Where the disk utility does not exist, the same property lists from this
-// machine's disk inventory.
-Reading inventoryAnswer(const DiskutilQuery& query)
-{
-    const Reading listing = launch(kLsblk, DiskInventory::lsblkArguments());
-    if (!listing)
-        return listing;
-    const QList<DiskInventory::Disk> disks = DiskInventory::fromLsblk(listing.value());
-    const auto* info = std::get_if<DiskutilQuery::Info>(&query.value);
-    if (!info) {
-        QVariantList names;
-        for (const DiskInventory::Disk& disk : disks)
-            names.append(disk.name);
-        return PropertyList::toXml(QVariantMap{{QStringLiteral("WholeDisks"), names}});
-    }
-    for (const DiskInventory::Disk& disk : disks) {
-        if (disk.name != info->disk.name)
-            continue;
-        QVariantMap map;
-        if (!disk.model.isEmpty())
-            map.insert(QStringLiteral("MediaName"), disk.model);
-        if (!disk.transport.isEmpty())
-            map.insert(QStringLiteral("BusProtocol"), disk.transport.toUpper());
-        map.insert(QStringLiteral("TotalSize"), disk.size);
-        map.insert(QStringLiteral("Internal"), disk.isInternal());
-        if (const std::optional<QString> verdict = smartVerdict(disk.device))
-            map.insert(QStringLiteral("SMARTStatus"), *verdict);
-        return PropertyList::toXml(map);
-    }
-    // As the disk utility answers for a disk it does not know.
-    HealthReadError e = error(HealthReadError::Kind::Exited);
-    e.status = 1;
-    return unexpected(e);
+    if (!result.launched || result.timedOut || result.cancelled || result.crashed)
+        return DiskInventory::SmartVerdict::none;
+    return DiskInventory::fromSmartctl(result.standardOutput, result.exitStatus, ::geteuid() == 0);
 }
 
 } // namespace
@@ -177,10 +142,67 @@ QString fixtureFolder(const QString& fixtureHome)
         + QStringLiteral("/health-fixtures");
 }
 
+QString smartUnavailableKey()
+{
+    return QStringLiteral("SMARTStatusUnavailable");
+}
+
+Reading inventoryAnswer(const DiskutilQuery& query, const QByteArray& lsblkOutput,
+                        const std::function<DiskInventory::SmartVerdict(const QString& device)>& smart,
+                        const QString& blockFolder)
+{
+    const std::optional<QList<DiskInventory::Disk>> disks = DiskInventory::fromLsblk(lsblkOutput, blockFolder);
+    if (!disks)
+        return unexpected(error(HealthReadError::Kind::Unreadable));
+    const auto* info = std::get_if<DiskutilQuery::Info>(&query.value);
+    if (!info) {
+        QVariantList names;
+        for (const DiskInventory::Disk& disk : *disks)
+            names.append(disk.name);
+        return PropertyList::toXml(QVariantMap{{QStringLiteral("WholeDisks"), names}});
+    }
+    for (const DiskInventory::Disk& disk : *disks) {
+        if (disk.name != info->disk.name)
+            continue;
+        QVariantMap map;
+        if (!disk.model.isEmpty())
+            map.insert(QStringLiteral("MediaName"), disk.model);
+        if (!disk.transport.isEmpty())
+            map.insert(QStringLiteral("BusProtocol"), disk.transport.toUpper());
+        map.insert(QStringLiteral("TotalSize"), disk.size);
+        map.insert(QStringLiteral("Internal"), disk.isInternal());
+        switch (smart(disk.device)) {
+        case DiskInventory::SmartVerdict::passed:
+            map.insert(QStringLiteral("SMARTStatus"), QStringLiteral("Verified"));
+            break;
+        case DiskInventory::SmartVerdict::failing:
+            map.insert(QStringLiteral("SMARTStatus"), QStringLiteral("Failing"));
+            break;
+        case DiskInventory::SmartVerdict::needsPrivileges:
+            map.insert(smartUnavailableKey(), QStringLiteral("needsPrivileges"));
+            break;
+        case DiskInventory::SmartVerdict::asleep:
+            map.insert(smartUnavailableKey(), QStringLiteral("asleep"));
+            break;
+        case DiskInventory::SmartVerdict::none:
+            break;
+        }
+        return PropertyList::toXml(map);
+    }
+    // As the disk utility answers for a disk it does not know.
+    HealthReadError e = error(HealthReadError::Kind::Exited);
+    e.status = 1;
+    return unexpected(e);
+}
+
 Reading run(const DiskutilQuery& query)
 {
-    if (!LarkspanRuntime::fixtureHome() && !isTool(kDiskutil))
-        return inventoryAnswer(query);
+    if (!LarkspanRuntime::fixtureHome() && !isTool(kDiskutil)) {
+        const Reading listing = launch(kLsblk, DiskInventory::lsblkArguments());
+        if (!listing)
+            return listing;
+        return inventoryAnswer(query, listing.value(), smartVerdict);
+    }
     return read(fixtureFileName(query), toolFor(query));
 }
 

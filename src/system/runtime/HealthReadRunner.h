@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DiskInventory.h"
 #include "platform/Expected.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <variant>
 
 // One whole disk as the disk utility names it ("disk0", "disk3", ...).
@@ -40,7 +42,8 @@ struct HealthReadError {
         TimedOut,           // still running at the deadline; asked to terminate
         Exited,             // ended with a non-zero status
         LaunchFailed,       // could not be started
-        RefusedOnMainThread // would have waited on the GUI thread
+        RefusedOnMainThread, // would have waited on the GUI thread
+        Unreadable          // the tool answered with something that is not its listing
     };
     Kind kind = Kind::Unavailable;
     int status = 0;      // Exited: the status
@@ -69,6 +72,18 @@ QString fixtureFileName(const DiskutilQuery& query);
 QString powerFixtureFileName();
 // <fixture home>/Library/Application Support/Larkspan/health-fixtures
 QString fixtureFolder(const QString& fixtureHome);
+
+// Where the disk utility does not exist, its answer made from this machine's
+// disk inventory: the block-device lister's output (`lsblkOutput`; an output
+// that is not its listing fails with Unreadable) and, for an info query, the
+// SMART tool's verdict on the disk (`smart`, given the kernel's device name).
+// The info list has the utility's keys, and where there is no verdict and the
+// reason is known, smartUnavailableKey() holds "needsPrivileges" or "asleep".
+// Pure apart from reading the disks' sequence numbers under `blockFolder`.
+Reading inventoryAnswer(const DiskutilQuery& query, const QByteArray& lsblkOutput,
+                        const std::function<DiskInventory::SmartVerdict(const QString& device)>& smart,
+                        const QString& blockFolder = QStringLiteral("/sys/block"));
+QString smartUnavailableKey();
 
 // Runs one tool (fixture and unit-test rules first), polling until the
 // deadline; returns its standard output when it ended with status 0. Exposed

@@ -1,10 +1,14 @@
 #include "design/formats/TimeFormat.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
 
 namespace {
+
+using TestEnvironment::s;
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0)
 {
@@ -24,6 +28,35 @@ TEST(TimeFormatTest, ParseReadsIsoAndTheLocalPatterns)
 
     for (const char* text : {"May 1, 2024", "", "2024-13-01 10:00:00", "2024-05-01T25:00:00Z", "yesterday"})
         EXPECT_FALSE(TimeFormat::parse(QString::fromUtf8(text)).has_value()) << text;
+}
+
+TEST(TimeFormatTest, InternetDatesAreReadAlikeInEveryTimeZone)
+{
+    for (const auto& [zone, skipped] : TestEnvironment::clockChanges()) {
+        SCOPED_TRACE(zone);
+        const TestEnvironment::ScopedTimeZone local(zone);
+        const QString digits = skipped.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+        const struct {
+            QString text;
+            TimeFormat::InternetDateForm form;
+            std::optional<QDateTime> expected;
+        } cases[] = {
+            {digits + s("Z"), {}, skipped},
+            {digits + s(".25Z"), {.fraction = true}, skipped.addMSecs(250)},
+            {digits + s("+01:00"), {.offset = true}, skipped.addSecs(-3600)},
+            {digits + s("-0030"), {.offset = true}, skipped.addSecs(1800)},
+            {digits + s(".25Z"), {}, std::nullopt},
+            {digits + s("+01:00"), {.fraction = true}, std::nullopt},
+            {digits + s("+24:00"), {.offset = true}, std::nullopt},
+            {digits + s("Z\n"), {}, std::nullopt},
+            {digits, {.fraction = true, .offset = true}, std::nullopt},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(TimeFormat::parseInternetDate(c.text, c.form), c.expected) << c.text.toStdString();
+        // The engine's dates take the same road.
+        EXPECT_EQ(TimeFormat::parse(digits + s("Z")), skipped);
+        EXPECT_EQ(TimeFormat::parse(digits + s("+0000")), skipped);
+    }
 }
 
 TEST(TimeFormatTest, UptimeWordsDaysHoursMinutes)

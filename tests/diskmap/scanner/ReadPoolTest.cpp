@@ -60,10 +60,11 @@ TEST_F(ReadPoolTest, AnOpenThatDoesNotReturnIsGivenUpAndItsReaderWrittenOff)
     // stall ends when the test opens the gate, after the write-off.
     const auto gate = std::make_shared<Gate>();
     const auto pool = ReadPool::create(0.2, stallingAt(gate));
+    // The limit counts from the open, which may start as soon as it is submitted.
+    const Clock::time_point start = Clock::now();
     pool->submit(0, bytesOf(dir.path() + "/stall"));
     pool->submit(1, bytesOf(dir.path() + "/plain"));
 
-    const Clock::time_point start = Clock::now();
     const std::optional<Listing> stalled = pool->take(0);
     const double waited = secondsSince(start);
     ASSERT_TRUE(stalled);

@@ -51,7 +51,7 @@ std::optional<QByteArray> inChild(const std::function<bool()>& setUp, const std:
     ::close(fds[1]);
     QByteArray answer;
     if (pid > 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + TestEnvironment::patience();
         char chunk[4096];
         for (;;) {
             pollfd ready{fds[0], POLLIN, 0};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <QByteArray>
 
 #include <chrono>
@@ -27,7 +29,7 @@ public:
     bool waitForArrivals(int count)
     {
         std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_arrived >= count; });
+        return m_changed.wait_for(lock, TestEnvironment::patience(), [&] { return m_arrived >= count; });
     }
 
 private:

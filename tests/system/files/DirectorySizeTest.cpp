@@ -60,7 +60,7 @@ ChildAnswer inChild(const std::function<bool()>& setUp, const std::function<std:
     ChildAnswer answer{true, std::nullopt};
     pollfd ready{fds[0], POLLIN, 0};
     qint64 message[2] = {0, 0};
-    if (pid > 0 && ::poll(&ready, 1, 20000) == 1 && ::read(fds[0], message, sizeof message) == sizeof message) {
+    if (pid > 0 && ::poll(&ready, 1, TestEnvironment::patienceMs()) == 1 && ::read(fds[0], message, sizeof message) == sizeof message) {
         answer.skipped = message[0] == 0;
         if (message[0] == 2)
             answer.bytes = message[1];

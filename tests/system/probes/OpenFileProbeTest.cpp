@@ -1,4 +1,5 @@
 #include "system/probes/OpenFileProbe.h"
+#include "support/TestEnvironment.h"
 
 #include "ProbeFiles.h"
 
@@ -27,7 +28,7 @@ std::unique_ptr<QProcess> holdOpen(const QString& path, const QString& asUser = 
               .arg(asUser);
     child->start(QStringLiteral("/bin/sh"),
                  {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; ") + rest, path});
-    EXPECT_TRUE(child->waitForReadyRead(10000));
+    EXPECT_TRUE(child->waitForReadyRead(TestEnvironment::patienceMs()));
     EXPECT_EQ(child->readAll(), QByteArray("ready\n"));
     return child;
 }
@@ -35,7 +36,7 @@ std::unique_ptr<QProcess> holdOpen(const QString& path, const QString& asUser = 
 void end(QProcess& child)
 {
     child.closeWriteChannel();
-    EXPECT_TRUE(child.waitForFinished(10000));
+    EXPECT_TRUE(child.waitForFinished(TestEnvironment::patienceMs()));
 }
 
 TEST(OpenFileProbeTest, FileHeldByAnotherProcessOfTheUser)

@@ -95,3 +95,124 @@ TEST(PropertyList, StringsAndKeysHoldingNulReadAsDamaged)
                                      "<key>a</key><string>x&#0;y</string></dict></plist>")
                      .isValid());
 }
+
+namespace {
+
+// A binary property list of the given objects (object 0 at the top), with
+// object references of `refSize` bytes and offsets of four.
+QByteArray binaryObjects(const QList<QByteArray>& objects)
+{
+    QByteArray bytes = "bplist00";
+    QList<quint32> offsets;
+    for (const QByteArray& object : objects) {
+        offsets << quint32(bytes.size());
+        bytes += object;
+    }
+    const quint64 table = quint64(bytes.size());
+    for (const quint32 offset : offsets) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char(offset >> shift & 0xff);
+    }
+    QByteArray trailer(32, '\0');
+    trailer[6] = 4;
+    trailer[7] = 4;
+    for (int i = 0; i < 8; ++i) {
+        trailer[8 + i] = char(quint64(objects.size()) >> (56 - 8 * i) & 0xff);
+        trailer[24 + i] = char(table >> (56 - 8 * i) & 0xff);
+    }
+    return bytes + trailer;
+}
+
+QByteArray ref(quint32 object)
+{
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += char(object >> shift & 0xff);
+    return bytes;
+}
+
+// An array marker for `count` elements (with the long form from 15 up).
+QByteArray arrayOf(int count)
+{
+    if (count < 15)
+        return QByteArray(1, char(0xA0 | count));
+    return QByteArray("\xAF\x12", 2) + ref(quint32(count));
+}
+
+// Arrays inside one another, `levels` deep; each names the next one
+// `times` times, the innermost is empty.
+QByteArray nestedBinary(int levels, int times)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < levels; ++i) {
+        if (i == levels - 1) {
+            objects << arrayOf(0);
+            continue;
+        }
+        QByteArray object = arrayOf(times);
+        for (int t = 0; t < times; ++t)
+            object += ref(quint32(i + 1));
+        objects << object;
+    }
+    return binaryObjects(objects);
+}
+
+QByteArray nestedXml(int levels)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(levels)
+        + "<string>x</string>" + QByteArray("</array>").repeated(levels) + "</plist>";
+}
+
+int depthOf(QVariant value)
+{
+    int depth = 0;
+    while (value.typeId() == QMetaType::QVariantList) {
+        ++depth;
+        const QVariantList list = value.toList();
+        if (list.isEmpty())
+            break;
+        value = list.first();
+    }
+    return depth;
+}
+
+} // namespace
+
+// The parser recurses per level, indents per level and expands every
+// reference of a binary list afresh: lists nested past the bound, lists
+// whose references repeat their way to millions of values, and cycles read
+// as damaged, quickly and without exhausting the stack or the memory.
+TEST(PropertyList, NestingExpansionAndCyclesAreBounded)
+{
+    EXPECT_EQ(depthOf(PropertyList::parse(nestedBinary(64, 1))), 64);
+    EXPECT_EQ(depthOf(PropertyList::parse(nestedXml(64))), 64);
+    for (const QByteArray& bytes : {nestedBinary(65, 1), nestedBinary(200'000, 1), nestedXml(65),
+                                     nestedXml(2'000'000)})
+        EXPECT_FALSE(PropertyList::parse(bytes).isValid()) << bytes.size();
+
+    // 40 levels, each naming the next twice: 2^40 values from 400 bytes.
+    EXPECT_FALSE(PropertyList::parse(nestedBinary(40, 2)).isValid());
+    // An array that holds itself, and one that holds its parent.
+    EXPECT_FALSE(PropertyList::parse(binaryObjects({arrayOf(1) + ref(0)})).isValid());
+    EXPECT_FALSE(PropertyList::parse(binaryObjects({arrayOf(1) + ref(1), arrayOf(1) + ref(0)})).isValid());
+    // References and counts beyond the tables.
+    EXPECT_FALSE(PropertyList::parse(binaryObjects({arrayOf(1) + ref(7)})).isValid());
+    EXPECT_FALSE(PropertyList::parse(binaryObjects({arrayOf(1000)})).isValid());
+
+    // What programs write stays readable: one string named from many places,
+    // a small dictionary shared by a few keys, and empty containers.
+    QByteArray many = arrayOf(500);
+    for (int i = 0; i < 500; ++i)
+        many += ref(1);
+    const QVariantList strings = PropertyList::parse(binaryObjects({many, QByteArray("\x51x", 2)})).toList();
+    EXPECT_EQ(strings.size(), 500);
+    QByteArray shared("\xD3", 1);
+    shared += ref(1) + ref(2) + ref(3) + ref(4) + ref(4) + ref(4);
+    const QVariant dictionaries = PropertyList::parse(
+        binaryObjects({shared, "\x51" "a", "\x51" "b", "\x51" "c", QByteArray("\xD1", 1) + ref(5) + ref(6),
+                       "\x51" "k", "\x51" "v"}));
+    EXPECT_EQ(dictionaries.toMap().value(QStringLiteral("c")), QVariant(QVariantMap{{QStringLiteral("k"), QStringLiteral("v")}}));
+    const QByteArray empties = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><array/><key>b</key>"
+                               "<dict/><key>c</key><array ></array></dict></plist>";
+    EXPECT_EQ(PropertyList::parse(empties).toMap().size(), 3);
+}

@@ -1,4 +1,5 @@
 #include "system/probes/SpotlightIndex.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -107,9 +108,7 @@ struct FakeIndex {
 
     void waitForQueriesToEnd(int count)
     {
-        const auto deadline = Clock::now() + 5s;
-        while (queriesEnded < count && Clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
+        TestEnvironment::pollUntil([&] { return queriesEnded >= count; });
     }
 };
 

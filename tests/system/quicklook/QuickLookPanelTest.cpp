@@ -51,7 +51,7 @@ protected:
     {
         QSignalSpy arrived(&panel, &QuickLookPanel::itemChanged);
         panel.showItem(path);
-        ASSERT_TRUE(arrived.wait(5000)) << path.toStdString();
+        ASSERT_TRUE(arrived.wait(TestEnvironment::patienceMs())) << path.toStdString();
     }
 
     QTemporaryDir dir;
@@ -221,7 +221,7 @@ TEST_F(QuickLookPanelTest, TheLastRequestWins)
     QSignalSpy changes(&panel, &QuickLookPanel::itemChanged);
     panel.showItem(at("photo.png"));
     panel.showItem(at("notes.txt"));
-    ASSERT_TRUE(changes.wait(5000));
+    ASSERT_TRUE(changes.wait(TestEnvironment::patienceMs()));
     QTest::qWait(50);
     EXPECT_EQ(changes.size(), 1);
     EXPECT_EQ(panel.item(), at("notes.txt"));

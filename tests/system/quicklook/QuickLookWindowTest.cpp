@@ -56,7 +56,7 @@ protected:
     {
         QSignalSpy arrived(&panel, &QuickLookPanel::itemChanged);
         panel.showItem(path);
-        ASSERT_TRUE(arrived.wait(5000)) << path.toStdString();
+        ASSERT_TRUE(arrived.wait(TestEnvironment::patienceMs())) << path.toStdString();
     }
 
     void showAndRender(const char* file, const char* png)

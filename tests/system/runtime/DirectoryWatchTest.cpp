@@ -1,4 +1,5 @@
 #include "system/runtime/DirectoryWatch.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using DirectoryWatch::Event;
 
 namespace {
 
-constexpr auto kPatience = 5s;
+const auto kPatience = TestEnvironment::patience();
 
 // Events received by one handler, with a bounded wait for an expected one.
 class Inbox {

@@ -18,7 +18,7 @@
 namespace {
 
 using TestEnvironment::ScopedEnv;
-using Kind = HealthReadError::Kind;
+using ReadKind = HealthReadError::Kind;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -43,9 +43,9 @@ protected:
     ToolScripts tools;
 };
 
-Kind kindOf(const HealthReadRunner::Reading& reading)
+ReadKind kindOf(const HealthReadRunner::Reading& reading)
 {
-    return reading ? Kind{} : reading.error().kind;
+    return reading ? ReadKind{} : reading.error().kind;
 }
 
 // Real readings are refused on the GUI thread; run them as their callers do.
@@ -83,15 +83,15 @@ TEST_F(HealthReadRunnerTest, FixtureModeReadsTheFilesAndRunsNothing)
 
     const auto power = HealthReadRunner::powerData();
     ASSERT_FALSE(power);
-    EXPECT_EQ(power.error().kind, Kind::FixtureMissing);
+    EXPECT_EQ(power.error().kind, ReadKind::FixtureMissing);
     EXPECT_EQ(power.error().description(), QStringLiteral("fixture: no data"));
-    EXPECT_EQ(kindOf(HealthReadRunner::run(DiskutilQuery::info(QStringLiteral("disk9")))), Kind::FixtureMissing);
+    EXPECT_EQ(kindOf(HealthReadRunner::run(DiskutilQuery::info(QStringLiteral("disk9")))), ReadKind::FixtureMissing);
 
     // Also outside unit-test mode, a fixture home never lets a tool start.
     ScopedEnv real("LARKSPAN_UNIT_TESTS", nullptr);
     const QString marker = tools.path(QStringLiteral("ran"));
     const QString tool = tools.write(QStringLiteral("tool"), "touch '" + marker.toUtf8() + "'");
-    EXPECT_EQ(kindOf(inBackground([&] { return HealthReadRunner::launch(tool, {}); })), Kind::FixtureMissing);
+    EXPECT_EQ(kindOf(inBackground([&] { return HealthReadRunner::launch(tool, {}); })), ReadKind::FixtureMissing);
     EXPECT_FALSE(QFile::exists(marker));
 }
 
@@ -99,10 +99,79 @@ TEST_F(HealthReadRunnerTest, UnitTestsWithoutAFixtureHomeAreUnavailableAtOnce)
 {
     const QString marker = tools.path(QStringLiteral("ran"));
     const QString tool = tools.write(QStringLiteral("tool"), "touch '" + marker.toUtf8() + "'");
-    EXPECT_EQ(kindOf(HealthReadRunner::run(DiskutilQuery::listPhysical())), Kind::Unavailable);
-    EXPECT_EQ(kindOf(HealthReadRunner::powerData()), Kind::Unavailable);
-    EXPECT_EQ(kindOf(HealthReadRunner::launch(tool, {})), Kind::Unavailable);
+    EXPECT_EQ(kindOf(HealthReadRunner::run(DiskutilQuery::listPhysical())), ReadKind::Unavailable);
+    EXPECT_EQ(kindOf(HealthReadRunner::powerData()), ReadKind::Unavailable);
+    EXPECT_EQ(kindOf(HealthReadRunner::launch(tool, {})), ReadKind::Unavailable);
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+// Where the disk utility is missing, its answers come from the block-device
+// lister's listing and the SMART tool's verdicts; a listing that cannot be
+// read is a failed reading, never "no drives".
+TEST_F(HealthReadRunnerTest, InventoryAnswersFromACapturedListing)
+{
+    QTemporaryDir block;
+    for (const auto& [device, number] : {std::pair{"nvme0n1", "1\n"}, {"sda", "7\n"}}) {
+        ASSERT_TRUE(QDir().mkpath(block.filePath(QLatin1String(device))));
+        QFile file(block.filePath(QLatin1String(device) + QStringLiteral("/diskseq")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(number);
+    }
+    const QByteArray listing = R"({"blockdevices": [
+        {"name": "nvme0n1", "type": "disk", "model": "SAMSUNG MZVL21T0", "tran": "nvme", "size": 1024209543168, "rm": false},
+        {"name": "sda", "type": "disk", "model": "Portable SSD", "tran": "usb", "size": 1000204886016, "rm": false}]})";
+    using V = DiskInventory::SmartVerdict;
+    QStringList asked;
+    V verdict = V::none;
+    const auto smart = [&](const QString& device) {
+        asked.append(device);
+        return verdict;
+    };
+    const auto answer = [&](const DiskutilQuery& query, const QByteArray& output = {}) {
+        return HealthReadRunner::inventoryAnswer(query, output.isNull() ? listing : output, smart, block.path());
+    };
+
+    const auto list = answer(DiskutilQuery::listPhysical());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(PropertyList::parse(*list).toMap().value(QStringLiteral("WholeDisks")).toStringList(),
+              (QStringList{QStringLiteral("disk1"), QStringLiteral("disk7")}));
+    EXPECT_TRUE(asked.isEmpty());
+
+    const struct {
+        V verdict;
+        const char* status;
+        const char* unavailable;
+    } verdicts[] = {
+        {V::passed, "Verified", nullptr},
+        {V::failing, "Failing", nullptr},
+        {V::needsPrivileges, nullptr, "needsPrivileges"},
+        {V::asleep, nullptr, "asleep"},
+        {V::none, nullptr, nullptr},
+    };
+    for (const auto& c : verdicts) {
+        verdict = c.verdict;
+        const auto info = answer(DiskutilQuery::info(QStringLiteral("disk7")));
+        ASSERT_TRUE(info);
+        const QVariantMap map = PropertyList::parse(*info).toMap();
+        EXPECT_EQ(map.value(QStringLiteral("MediaName")), QStringLiteral("Portable SSD"));
+        EXPECT_EQ(map.value(QStringLiteral("BusProtocol")), QStringLiteral("USB"));
+        EXPECT_EQ(map.value(QStringLiteral("TotalSize")).toLongLong(), 1000204886016);
+        EXPECT_EQ(map.value(QStringLiteral("Internal")), false);
+        EXPECT_EQ(map.value(QStringLiteral("SMARTStatus")).toString(), QString::fromUtf8(c.status));
+        EXPECT_EQ(map.value(HealthReadRunner::smartUnavailableKey()).toString(), QString::fromUtf8(c.unavailable));
+    }
+    EXPECT_EQ(asked.size(), 5);
+    EXPECT_EQ(asked.first(), QStringLiteral("sda"));
+    EXPECT_EQ(kindOf(answer(DiskutilQuery::info(QStringLiteral("disk2")))), ReadKind::Exited);
+
+    for (const QByteArray& garbage : {QByteArray(""), QByteArray("lsblk: unknown column"), QByteArray("[]"),
+                                      QByteArray(R"({"blockdevices": "none"})"), listing.left(80)}) {
+        const auto failed = answer(DiskutilQuery::listPhysical(), garbage);
+        ASSERT_FALSE(failed) << garbage.constData();
+        EXPECT_EQ(failed.error().kind, ReadKind::Unreadable);
+        EXPECT_EQ(failed.error().description(), QStringLiteral("The drive list could not be read."));
+        EXPECT_EQ(kindOf(answer(DiskutilQuery::info(QStringLiteral("disk7")), garbage)), ReadKind::Unreadable);
+    }
 }
 
 class HealthReadRunnerRealTest : public HealthReadRunnerTest {
@@ -120,7 +189,7 @@ TEST_F(HealthReadRunnerRealTest, ReturnsTheToolsOutputOrItsFailure)
     const QString failing = tools.write(QStringLiteral("failing"), "echo 'Could not find disk' >&2; exit 1");
     const auto exited = inBackground([&] { return HealthReadRunner::launch(failing, {}); });
     ASSERT_FALSE(exited);
-    EXPECT_EQ(exited.error().kind, Kind::Exited);
+    EXPECT_EQ(exited.error().kind, ReadKind::Exited);
     EXPECT_EQ(exited.error().status, 1);
 
     // The disk utility does not exist here: the same property lists come from
@@ -138,7 +207,7 @@ TEST_F(HealthReadRunnerRealTest, ReturnsTheToolsOutputOrItsFailure)
     }
     const auto unknown = inBackground([] { return HealthReadRunner::run(DiskutilQuery::info(QStringLiteral("disk999999"))); });
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error().kind, Kind::Exited);
+    EXPECT_EQ(unknown.error().kind, ReadKind::Exited);
 }
 
 TEST_F(HealthReadRunnerRealTest, StopsAHangingToolAtTheDeadline)
@@ -146,8 +215,8 @@ TEST_F(HealthReadRunnerRealTest, StopsAHangingToolAtTheDeadline)
     const QString hang = tools.write(QStringLiteral("hang"), "trap '' TERM; while :; do sleep 0.05; done");
     const auto start = Clock::now();
     const auto reading = inBackground([&] { return HealthReadRunner::launch(hang, {}, 300ms); });
-    EXPECT_EQ(kindOf(reading), Kind::TimedOut);
-    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_EQ(kindOf(reading), ReadKind::TimedOut);
+    EXPECT_LT(Clock::now() - start, TestEnvironment::patience()); // the tool itself never ends
 }
 
 TEST_F(HealthReadRunnerRealTest, RefusesToWaitOnTheGuiThread)
@@ -156,7 +225,7 @@ TEST_F(HealthReadRunnerRealTest, RefusesToWaitOnTheGuiThread)
     const QString tool = tools.write(QStringLiteral("tool"), "touch '" + marker.toUtf8() + "'");
     {
         GuiThread::ScopedAssertionOff release;
-        EXPECT_EQ(kindOf(HealthReadRunner::launch(tool, {})), Kind::RefusedOnMainThread);
+        EXPECT_EQ(kindOf(HealthReadRunner::launch(tool, {})), ReadKind::RefusedOnMainThread);
     }
     EXPECT_FALSE(QFile::exists(marker));
     GTEST_FLAG_SET(death_test_style, "threadsafe");

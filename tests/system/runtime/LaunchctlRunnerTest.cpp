@@ -167,7 +167,7 @@ TEST_F(LaunchctlRunnerRealTest, StopsAToolThatRunsPastItsLimitEvenWhenItIgnoresT
         [&] { return LaunchctlRunner::run(tool, {}, 0.3); });
     const auto elapsed = Clock::now() - start;
     EXPECT_EQ(result, (LaunchctlRunner::Result{124, QString(), QStringLiteral("The command timed out.")}));
-    EXPECT_LT(elapsed, 3s);
+    EXPECT_LT(elapsed, TestEnvironment::patience()); // the tool itself never ends
 }
 
 TEST_F(LaunchctlRunnerRealTest, ReturnsOutputFarLargerThanAPipeBuffer)

@@ -1,4 +1,5 @@
 #include "system/runtime/TimeMachineDestinations.h"
+#include "support/TestEnvironment.h"
 
 #include "system/ToolScripts.h"
 
@@ -82,7 +83,7 @@ TEST(TimeMachineDestinationsTest, GivesUpOnAToolThatHangs)
                                      "echo 'Mount Point : /Volumes/A'; trap '' TERM; while :; do sleep 0.05; done");
     const auto start = Clock::now();
     EXPECT_EQ(TimeMachineDestinations::readDestinationInfo(tool, 300ms), std::nullopt);
-    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_LT(Clock::now() - start, TestEnvironment::patience()); // the tool itself never ends
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+#include "startup/rules/StartupJournal.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using StartupItems::Change;
+using TestEnvironment::s;
+
+namespace {
+
+Change trashed()
+{
+    Change c;
+    c.at = s("2026-03-01T09:30:00Z");
+    c.identity = s("com.example.agent");
+    c.previous = s("Running (412)");
+    c.action = s("trash");
+    c.plistPath = s("/Users/u/Library/LaunchAgents/com.example.agent.plist");
+    c.wasLoaded = true;
+    c.trashedPath = s("/Users/u/.Trash/com.example.agent.plist");
+    return c;
+}
+
+Change loginRemoved()
+{
+    Change c;
+    c.at = s("2026-03-01T09:31:00Z");
+    c.identity = s("Notes \"daily\"\n");
+    c.previous = s("login");
+    c.action = s("loginRemove");
+    c.loginName = s("Notes \"daily\"\n");
+    c.loginPath = s("/Applications/Notés.app");
+    c.loginHidden = false;
+    return c;
+}
+
+} // namespace
+
+TEST(StartupJournal, WritesKeysInOrderCompactWithSlashesEscaped)
+{
+    const QByteArray first = "{\"at\":\"2026-03-01T09:30:00Z\",\"identity\":\"com.example.agent\",\"previous\":\"Running (412)\","
+                             "\"action\":\"trash\",\"plistPath\":\"\\/Users\\/u\\/Library\\/LaunchAgents\\/com.example.agent.plist\","
+                             "\"wasLoaded\":true,\"trashedPath\":\"\\/Users\\/u\\/.Trash\\/com.example.agent.plist\"}";
+    const QByteArray second = "{\"at\":\"2026-03-01T09:31:00Z\",\"identity\":\"Notes \\\"daily\\\"\\n\",\"previous\":\"login\","
+                              "\"action\":\"loginRemove\",\"wasLoaded\":false,\"loginName\":\"Notes \\\"daily\\\"\\n\","
+                              "\"loginPath\":\"\\/Applications\\/Not\xc3\xa9s.app\",\"loginHidden\":false}";
+    EXPECT_EQ(StartupJournal::encode(trashed()), first);
+    EXPECT_EQ(StartupJournal::encode(loginRemoved()), second);
+    EXPECT_EQ(StartupJournal::encode(QList<Change>{trashed(), loginRemoved()}), "[" + first + "," + second + "]");
+    EXPECT_EQ(StartupJournal::encode(QList<Change>{}), QByteArray("[]"));
+
+    const QList<Change> both{trashed(), loginRemoved()};
+    EXPECT_EQ(StartupJournal::decode(StartupJournal::encode(both)), both);
+}
+
+TEST(StartupJournal, ReadsStrictlyAsAWhole)
+{
+    const QByteArray base = "\"at\":\"2026-03-01T09:30:00Z\",\"identity\":\"a\",\"previous\":\"Loaded\",\"action\":\"disable\"";
+    const auto one = [&](const QByteArray& more) -> QByteArray { return "[{" + base + more + "}]"; };
+    Change plain;
+    plain.at = s("2026-03-01T09:30:00Z");
+    plain.identity = s("a");
+    plain.previous = s("Loaded");
+    plain.action = s("disable");
+
+    const struct {
+        const char* name;
+        QByteArray json;
+        std::optional<QList<Change>> read;
+    } table[] = {
+        {"the required keys", one(",\"wasLoaded\":false"), QList<Change>{plain}},
+        {"null optionals read as absent",
+         one(",\"wasLoaded\":false,\"plistPath\":null,\"loginHidden\":null,\"trashedPath\":null"), QList<Change>{plain}},
+        {"unknown keys are ignored", one(",\"wasLoaded\":false,\"extra\":[1,{\"x\":2}]"), QList<Change>{plain}},
+        {"no wasLoaded", one(""), std::nullopt},
+        {"wasLoaded as text", one(",\"wasLoaded\":\"true\""), std::nullopt},
+        {"wasLoaded null", one(",\"wasLoaded\":null"), std::nullopt},
+        {"loginHidden as a number", one(",\"wasLoaded\":true,\"loginHidden\":1"), std::nullopt},
+        {"plistPath as a number", one(",\"wasLoaded\":true,\"plistPath\":3"), std::nullopt},
+        {"at as a number", "[{\"at\":5,\"identity\":\"a\",\"previous\":\"p\",\"action\":\"x\",\"wasLoaded\":true}]",
+         std::nullopt},
+        {"one bad entry spoils the file", "[" + one(",\"wasLoaded\":false").mid(1, -1).chopped(1) + ",{}]",
+         std::nullopt},
+        {"an entry that is no object", "[1]", std::nullopt},
+        {"an object at the top", "{" + base + ",\"wasLoaded\":false}", std::nullopt},
+        {"empty array", "[]", QList<Change>{}},
+        {"empty file", "", std::nullopt},
+        {"garbage", QByteArray("\xff\xfe[", 3), std::nullopt},
+        {"text that is not UTF-8", "[{\"at\":\"\xc3\x28\",\"identity\":\"a\",\"previous\":\"p\",\"action\":\"x\",\"wasLoaded\":true}]",
+         std::nullopt},
+        {"cut short", one(",\"wasLoaded\":false").chopped(2), std::nullopt},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(StartupJournal::decode(row.json), row.read) << row.name;
+
+    // An action outside the vocabulary reads back unchanged.
+    const auto odd = StartupJournal::decode(
+        "[{\"at\":\"t\",\"identity\":\"i\",\"previous\":\"p\",\"action\":\"frobnicate\",\"wasLoaded\":true,\"loginHidden\":true}]");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->first().action, s("frobnicate"));
+    EXPECT_EQ(odd->first().loginHidden, std::optional<bool>(true));
+    EXPECT_EQ(StartupJournal::encode(*odd),
+              QByteArray("[{\"at\":\"t\",\"identity\":\"i\",\"previous\":\"p\",\"action\":\"frobnicate\",\"wasLoaded\":true,"
+                         "\"loginHidden\":true}]"));
+}
