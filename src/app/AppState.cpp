@@ -29,6 +29,7 @@
 #include "system/probes/CodeSignature.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/runtime/LaunchctlRunner.h"
+#include "system/trash/VolumeRemeasure.h"
 #include "uninstall/UninstallStore.h"
 
 #include <QDir>
@@ -138,7 +139,7 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
     const bool unitTests = m_deps.isRunningUnitTests();
     m_status = new StatusStore(this);
     m_clean = new CleanStore(this);
-    m_uninstall = new UninstallStore(false, this);
+    m_uninstall = new UninstallStore(UninstallStore::administratorOwnedByDefault, this);
     m_purge = new PurgeStore(this);
     m_installers = new InstallerStore(this);
     m_analyze = SpaceMapStore::forLaunch().release();
@@ -196,6 +197,13 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
     HealthNavigation::setSettingsOpener(this, [self] {
         if (self)
             self->openSettingsWindow();
+    });
+
+    // After the Trash was emptied, whoever shows the data volume measures it
+    // again, and History lists the emptying.
+    connect(m_clean, &CleanStore::remeasureVolume, this, [this] {
+        VolumeRemeasure::shared().post();
+        m_history->load();
     });
 
     // 9. A test instance reads the onboarding flag and nothing else.

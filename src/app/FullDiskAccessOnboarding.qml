@@ -124,6 +124,7 @@ Rectangle {
                 spacing: 10
                 D.FilledButtonStyle {
                     objectName: "openPrivacySettings"
+                    visible: onboardingModel.opensSystemSettings
                     large: true
                     primary: true
                     tint: D.Palette.primaryFill

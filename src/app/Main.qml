@@ -41,7 +41,7 @@ ApplicationWindow {
             D.MenuSeparatorStyle {}
             Action {
                 text: ShellText.quitItem
-                shortcut: StandardKey.Quit
+                shortcut: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }
@@ -74,17 +74,23 @@ ApplicationWindow {
                 shortcut: "Ctrl+?"
                 onTriggered: if (window.windows) window.windows.openWelcomeHelp()
             }
+            // The topics, a separator between the two groups.
             Repeater {
-                model: ShellText.helpItems()
-                delegate: D.MenuItemStyle {
-                    required property var modelData
-                    visible: modelData.topic !== ""
-                    height: visible ? implicitHeight : 0
-                    text: modelData.text
-                    onTriggered: if (window.windows) window.windows.openHelp(modelData.topic)
-                }
+                model: ShellText.helpItems(0)
+                delegate: HelpMenuItem {}
+            }
+            D.MenuSeparatorStyle { objectName: "helpSeparator" }
+            Repeater {
+                model: ShellText.helpItems(1)
+                delegate: HelpMenuItem {}
             }
         }
+    }
+
+    component HelpMenuItem: D.MenuItemStyle {
+        required property var modelData
+        text: modelData.text
+        onTriggered: if (window.windows) window.windows.openHelp(modelData.topic)
     }
 
     // The other key that opens Help on its welcome topic, beside the Help

@@ -79,6 +79,8 @@ Item {
                         }
                         Item { Layout.minimumWidth: 8 }
                         D.QuietButtonStyle {
+                            objectName: "openSettingsFor." + modelData.row
+                            visible: calloutModel.opensSystemSettings
                             Layout.alignment: Qt.AlignTop
                             Layout.minimumWidth: implicitWidth
                             text: ShellText.openSettingsEllipsis

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/FirstFrame.h"
 #include "app/HelpRouter.h"
+#include "app/VerifyFrameWriter.h"
 
 #include <QEventLoop>
 #include <QQmlComponent>
@@ -61,6 +62,8 @@ void WindowDirector::present(QQuickWindow* window)
     window->show();
     window->raise();
     window->requestActivate();
+    // A verification run keeps every window's frame as it comes on screen.
+    VerifyFrameWriter::record(m_windows);
 }
 
 QQuickWindow* WindowDirector::openMain()

@@ -94,6 +94,30 @@ Rectangle {
                 D.Pill { text: "A long pill text that never truncates"; tone: "info" }
             }
 
+            SectionTitle { text: "SEGMENTED PICKER, FOCUS RING" }
+            RowLayout {
+                spacing: 16
+                D.SegmentedPicker {
+                    objectName: "galleryPicker"
+                    Layout.preferredWidth: 190
+                    labels: ["All", "Junk", "Uninstall"]
+                    current: 1
+                }
+                Rectangle {
+                    implicitWidth: 120
+                    implicitHeight: 28
+                    radius: 6
+                    color: D.Palette.hover
+                    D.FocusRing { shown: true; anchors.margins: -1 }
+                    Text {
+                        anchors.centerIn: parent
+                        text: "Focused row"
+                        font: D.Fonts.system(13)
+                        color: D.Palette.sideText
+                    }
+                }
+            }
+
             SectionTitle { text: "FLUSH CARD, LIST ROWS, COLUMN HEADERS" }
             D.FlushCard {
                 D.ListRow {

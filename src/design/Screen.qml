@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Larkspan.Design as D
@@ -59,6 +60,28 @@ Rectangle {
             y: 22
             width: scroller.width - 48
             spacing: 14
+        }
+    }
+
+    // The item the keyboard moved to is brought into view.
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = screen.Window.window ? screen.Window.window.activeFocusItem : null
+            let inside = false
+            for (let each = focused; each; each = each.parent)
+                if (each === column) {
+                    inside = true
+                    break
+                }
+            if (!inside)
+                return
+            const top = focused.mapToItem(scroller.contentItem, 0, 0).y - 8
+            const bottom = top + focused.height + 16
+            if (top < scroller.contentY)
+                scroller.contentY = Math.max(0, top)
+            else if (bottom > scroller.contentY + scroller.height)
+                scroller.contentY = Math.min(scroller.contentHeight - scroller.height, bottom - scroller.height)
         }
     }
 

@@ -86,6 +86,7 @@ D.Screen {
             required property var modelData
             objectName: "failingCard"
             card: modelData
+            offersBackUp: screenModel.offersBackUp
             onBackUpNow: screenModel.backUpNow()
             onLearnMore: screenModel.learnMore()
             onSnooze: screenModel.snooze(modelData.drive)

@@ -9,6 +9,8 @@ Item {
     id: failingCard
 
     property var card: ({})
+    // Whether "Back Up Now" can open anything here.
+    property bool offersBackUp: true
 
     signal backUpNow()
     signal learnMore()
@@ -46,6 +48,7 @@ Item {
             spacing: 8
             D.FilledButtonStyle {
                 objectName: "backUpNow"
+                visible: failingCard.offersBackUp
                 primary: true
                 text: HealthText.words.backUpNow
                 Accessible.name: text

@@ -98,13 +98,13 @@ Flickable {
                 objectName: "permissionRow"
                 visible: paneModel.showsPermissionRow
                 Layout.fillWidth: true
-                text: HealthText.pane.permissionDenied
+                text: paneModel.permissionText
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond
             }
             D.QuietButtonStyle {
                 objectName: "openNotificationSettings"
-                visible: paneModel.showsPermissionRow
+                visible: paneModel.showsPermissionRow && paneModel.opensSystemSettings
                 text: HealthText.pane.openNotificationSettings
                 Accessible.name: text
                 onClicked: paneModel.openNotificationSettings()

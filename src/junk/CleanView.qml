@@ -154,7 +154,7 @@ D.Screen {
     }
     D.QuietButtonStyle {
         objectName: "openPrivacySettings"
-        visible: view.fullDiskAccessDenied
+        visible: view.fullDiskAccessDenied && view.model.opensSystemSettings
         text: view.model.openPrivacySettingsTitle
         Accessible.name: text
         onClicked: view.model.openPrivacySettings()

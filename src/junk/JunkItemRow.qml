@@ -26,10 +26,25 @@ D.ListRow {
     required property bool canProtect
     required property bool canRelease
 
+    required property int index
     property CleanScreenModel screen
     property CleanStore store
 
     objectName: "itemRow:" + path
+
+    // By keyboard: Tab reaches the row, Space ticks it, the Menu key or
+    // Shift+F10 opens its menu.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: if (row.showsTick && row.tickable) row.store.toggleItem(row.path)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            menu.popup(row, 48, row.height / 2)
+            event.accepted = true
+        }
+    }
+    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.title
 
     RowLayout {
         Layout.fillWidth: true
@@ -129,7 +144,9 @@ D.ListRow {
         objectName: "itemMenu"
         D.MenuItemStyle {
             objectName: "menuProtect"
+            // Hidden entries are disabled too, so the arrow keys pass them by.
             visible: row.canProtect
+            enabled: visible
             height: visible ? implicitHeight : 0
             text: row.screen ? row.screen.protectTitle : ""
             onTriggered: row.store.protect(row.path)
@@ -137,6 +154,7 @@ D.ListRow {
         D.MenuItemStyle {
             objectName: "menuRelease"
             visible: row.canRelease
+            enabled: visible
             height: visible ? implicitHeight : 0
             text: row.screen ? row.screen.stopProtectingTitle : ""
             onTriggered: row.store.unprotect(row.path)

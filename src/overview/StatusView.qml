@@ -456,8 +456,9 @@ D.Screen {
                 D.CardHeader {
                     title: screenModel.text.processTitle
                     symbol: "list.bullet"
-                    MetricPicker {
+                    D.SegmentedPicker {
                         objectName: "metricPicker"
+                        segmentPrefix: "metric-"
                         Layout.preferredWidth: 132
                         labels: screenModel.processMetricLabels
                         current: screenModel.processMetric

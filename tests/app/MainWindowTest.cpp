@@ -252,7 +252,8 @@ TEST_F(MainWindowTest, SetupScreenShowsInstallingFailedAndCancelled)
             EXPECT_EQ(scene.text(QStringLiteral("failureBanner")),
                       QStringLiteral("The cleanup engine installer exited with an error."));
             EXPECT_TRUE(scene.visible(QStringLiteral("failureDetails")));
-            scene.harness.find(QStringLiteral("failureDetails"))->setProperty("expanded", true);
+            QMetaObject::invokeMethod(scene.harness.find(QStringLiteral("detailsDisclosure")), "clicked");
+            scene.harness.settle();
             EXPECT_EQ(scene.text(QStringLiteral("detailsText")),
                       QStringLiteral("Error: ~/Library/Caches/Homebrew is not writable"));
             render(scene, QStringLiteral("setup-failed"), look.name);

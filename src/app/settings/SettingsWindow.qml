@@ -322,10 +322,14 @@ Window {
                         objectName: "permissionButtons"
                         spacing: 6
                         SettingsButton {
+                            objectName: "openPrivacySettingsButton"
+                            visible: settings.opensSystemSettings
                             text: settings.text.openPrivacySettings
                             onClicked: settings.openPrivacySettings()
                         }
                         SettingsButton {
+                            objectName: "openFilesAndFoldersButton"
+                            visible: settings.opensSystemSettings
                             text: settings.text.openFilesAndFolders
                             onClicked: settings.openFilesAndFolders()
                         }
