@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // How far a property list may reach before the parser is given it. The
-// library behind system/PropertyList recurses once per level of nesting (it
+// library behind system/probes/PropertyList recurses once per level of nesting (it
 // overflows the stack on a list nested some ten thousand deep), writes
 // indentation that grows with the depth, and expands every reference of a
 // binary list afresh, so a few hundred bytes of arrays that each name the
