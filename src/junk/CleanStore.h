@@ -42,6 +42,9 @@
 // The plan reaches QML through `categories` (one row per category, each with
 // the model of its items); a tick, protection or status change updates the
 // rows it touched, and only a scan replaces the plan.
+//
+// One class, one file per road: CleanStore.cpp (state, selection, skip
+// list), CleanStoreScan.cpp, CleanStoreClean.cpp and CleanStoreTrash.cpp.
 class CleanStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
