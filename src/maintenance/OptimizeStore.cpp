@@ -5,8 +5,8 @@
 #include "maintenance/optimize/OptimizeRunner.h"
 #include "platform/Afterwards.h"
 #include "platform/ProcessWaitPool.h"
-#include "system/LarkspanRuntime.h"
-#include "system/TrashService.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/trash/TrashService.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "maintenance/artifacts/ArtifactScanner.h"
 #include "platform/SignalRelay.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
 

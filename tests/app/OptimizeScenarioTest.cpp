@@ -4,7 +4,7 @@
 // pills, the files in the fixture's Trash and the commands the run recorded.
 #include "support/AppScenario.h"
 
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QFile>
 #include <QFileInfo>

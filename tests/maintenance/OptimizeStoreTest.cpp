@@ -2,7 +2,7 @@
 #include "maintenance/OptimizeStore.h"
 #include "maintenance/optimize/OptimizeRunner.h"
 #include "support/TestEnvironment.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
 

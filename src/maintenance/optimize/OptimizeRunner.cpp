@@ -4,7 +4,7 @@
 #include "platform/ConfigLines.h"
 #include "platform/Graphemes.h"
 #include "platform/RegularFile.h"
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
