@@ -64,16 +64,25 @@ TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
     QQuickItem* logs = scenario.item(QStringLiteral("category-userLogs"));
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(logs, QStringLiteral("categoryDisclosureHit"))));
     ASSERT_TRUE(scenario.waitUntil([&] { return AppScenario::itemIn(logs, QStringLiteral("itemCheckbox")) != nullptr; }));
-    const auto firstTicked = [&]() -> QQuickItem* {
+    // Every ticked log, one by one.
+    const auto tickedLog = [&]() -> QQuickItem* {
         for (QQuickItem* box : AppScenario::shownItemsIn(logs, QStringLiteral("itemCheckbox")))
             if (box->property("checkState").toString() == u"on")
                 return box;
         return nullptr;
     };
-    const qsizetype logItems = AppScenario::shownItemsIn(logs, QStringLiteral("itemCheckbox")).size();
-    ASSERT_GE(logItems, 2);
-    for (qsizetype i = 0; i < logItems && firstTicked(); ++i) {
-        ASSERT_TRUE(scenario.click(firstTicked()));
+    for (int i = 0; i < 20 && tickedLog(); ++i) {
+        ASSERT_TRUE(scenario.click(tickedLog()));
+        EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
+                                               << scenario.text(QStringLiteral("move-to-trash")).toStdString();
+    }
+    // The projects' build output, as a whole: a part-ticked box ticks all
+    // first, then none.
+    QQuickItem* developer = scenario.item(QStringLiteral("category-developer"));
+    ASSERT_NE(developer, nullptr);
+    QQuickItem* developerBox = AppScenario::itemIn(developer, QStringLiteral("categoryCheckbox"));
+    for (int i = 0; i < 2 && developerBox->property("checkState").toString() != u"off"; ++i) {
+        ASSERT_TRUE(scenario.click(developerBox));
         EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
                                                << scenario.text(QStringLiteral("move-to-trash")).toStdString();
     }

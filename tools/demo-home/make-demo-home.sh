@@ -40,6 +40,19 @@ mkfile "Downloads/notes.txt" 4
 mkfile "Documents/report.pdf" 300
 mkfile "Movies/holiday.mov" 8192
 mkfile ".Trash/old-draft.txt" 12
+# Two projects with build output (Dev Artifacts): one touched today, one last
+# touched a month ago that also keeps a Python virtual environment.
+for i in 1 2 3 4; do
+  mkfile "Projects/storefront/node_modules/pkg$i/index.js" $(( i * 160 ))
+  mkfile "Projects/billing-api/node_modules/pkg$i/index.js" $(( i * 240 ))
+done
+mkfile "Projects/storefront/package.json" 1
+mkfile "Projects/storefront/src/app.js" 8
+mkfile "Projects/billing-api/package.json" 1
+mkfile "Projects/billing-api/src/server.js" 12
+mkfile "Projects/billing-api/.venv/lib/python3.11/site-packages/requests/api.py" 900
+touch -d "31 days ago" "$home/Projects/billing-api/package.json" "$home/Projects/billing-api/src/server.js" \
+  "$home/Projects/billing-api/src" "$home/Projects/billing-api/node_modules" "$home/Projects/billing-api/.venv"
 # Applications with their bundles' identities, for Uninstall: each leaves
 # files in the Library as a real one would; Editor came from the App Store;
 # Browser has a launch agent and a launch daemon. Files of an application
