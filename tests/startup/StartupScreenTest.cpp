@@ -6,7 +6,7 @@
 #include "startup/StartupScreenModel.h"
 #include "startup/StartupViewCopy.h"
 #include "support/QmlHarness.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
 
