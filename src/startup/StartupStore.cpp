@@ -159,11 +159,11 @@ StartupStore::Dependencies StartupStore::production(const QString& home)
         AppQuitter::quit(bundleID, path, false); // the answer is not waited for
     };
     deps.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
-    // Inline only for unit tests that bring no fixture home: a fixture home
-    // (the demo, the window scenarios) takes the same way through the
-    // process-wait pool as a real one, since tools are never run, even
-    // recorded, on the GUI thread.
-    deps.runsInline = [] { return LarkspanRuntime::isRunningUnitTests() && !LarkspanRuntime::fixtureHome(); };
+    // The production readers run tools (launchctl, even when it is only
+    // recorded), which are never run on the GUI thread: the store always
+    // takes the process-wait pool with them, under unit tests too. Tests
+    // that hand in readers of their own may run inline.
+    deps.runsInline = [] { return false; };
     return deps;
 }
 
