@@ -131,7 +131,8 @@ mkplist "Library/LaunchDaemons/com.example.browser.helper.plist" com.example.bro
 # agent for every user (shared/LaunchAgents stands in for the machine's own
 # folder in a fixture home).
 mkagent() { # path label program [associated-bundle]
-  mkdir -p "$(dirname "$home/$1")"
+  local path="$home/$1"
+  mkdir -p "${path%/*}"
   {
     printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
       '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
@@ -140,7 +141,7 @@ mkagent() { # path label program [associated-bundle]
     printf '\t<key>RunAtLoad</key>\n\t<true/>\n'
     [ -n "${4:-}" ] && printf '\t<key>AssociatedBundleIdentifiers</key>\n\t<array><string>%s</string></array>\n' "$4"
     printf '%s\n' '</dict>' '</plist>'
-  } > "$home/$1"
+  } > "$path"
 }
 mkagent "Library/LaunchAgents/com.example.notespro.sync.plist" com.example.notespro.sync \
   "$home/Applications/Notes Pro.app/Contents/MacOS/Notes Pro" com.example.notespro
