@@ -15,6 +15,7 @@
 #include "system/SystemAccess.h"
 #include "uninstall/AppListAnnotation.h"
 #include "uninstall/UninstallCopy.h"
+#include "uninstall/UninstallSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,10 @@
 
 using AppLeftovers::AppIdentity;
 using AppLeftovers::LeftoverItem;
+using UninstallSupport::finished;
+using UninstallSupport::isSystemPath;
+using UninstallSupport::readyValue;
+using UninstallSupport::standardized;
 
 namespace {
 
@@ -36,34 +41,6 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kListTimeLimit = 240s;
 constexpr std::chrono::milliseconds kDryRunTimeLimit = 180s;
-
-QFuture<void> finished()
-{
-    return QtFuture::makeReadyFuture();
-}
-
-// A finished future holding one value (makeReadyFuture takes a list as many results).
-template <class T>
-QFuture<T> readyValue(T value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
-
-bool isSystemPath(const QString& path)
-{
-    return path == QLatin1String("/System") || path.startsWith(QLatin1String("/System/"));
-}
-
-QString standardized(const QString& path)
-{
-    if (path.isEmpty())
-        return path;
-    return LexicalPath::resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-}
 
 // Largest first by the given byte counts; equal sizes keep their order.
 void sortBySize(QList<ZiveApp>& apps, const std::function<double(const ZiveApp&)>& bytes)
@@ -121,11 +98,31 @@ bool UninstallStore::administratorOwnedByDefault(const QString& path)
     return st.st_uid == 0 && ::geteuid() != 0;
 }
 
+UninstallStore::System UninstallStore::realSystem()
+{
+    System system;
+    system.unloadAgent = [](const QString& plistPath, const QString& home) {
+        return UserAgentUnload::bootout(plistPath, home);
+    };
+    system.finderMove = [](const QString& path) { return FinderTrashRunner::move(path); };
+    return system;
+}
+
 UninstallStore::UninstallStore(AdministratorOwned administratorOwned, QObject* parent)
-    : QObject(parent), m_administratorOwned(std::move(administratorOwned))
+    : UninstallStore(std::move(administratorOwned), realSystem(), parent)
+{
+}
+
+UninstallStore::UninstallStore(AdministratorOwned administratorOwned, System system, QObject* parent)
+    : QObject(parent), m_administratorOwned(std::move(administratorOwned)), m_system(std::move(system))
 {
     if (!m_administratorOwned)
         m_administratorOwned = administratorOwnedByDefault;
+    const System real = realSystem();
+    if (!m_system.unloadAgent)
+        m_system.unloadAgent = real.unloadAgent;
+    if (!m_system.finderMove)
+        m_system.finderMove = real.finderMove;
 }
 
 UninstallStore::~UninstallStore() = default;
@@ -195,6 +192,14 @@ void UninstallStore::setStatusNote(const std::optional<QString>& note)
         return;
     m_statusNote = note;
     Q_EMIT statusNoteChanged();
+}
+
+void UninstallStore::setLastResult(const std::optional<QString>& result)
+{
+    if (result == m_lastResult)
+        return;
+    m_lastResult = result;
+    Q_EMIT lastResultChanged();
 }
 
 void UninstallStore::setForceEligible(QSet<QString> eligible)
@@ -705,6 +710,11 @@ bool accessDenied()
 UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item) const
 {
     return presented(item, accessDenied(), LarkspanRuntime::homeURL(), m_leftoverSelection);
+}
+
+UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, bool accessDenied) const
+{
+    return presented(item, accessDenied, LarkspanRuntime::homeURL(), m_leftoverSelection);
 }
 
 UninstallPreview UninstallStore::makePreview(const ZiveApp& app, const QList<LeftoverItem>& items) const
