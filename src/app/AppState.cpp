@@ -29,6 +29,7 @@
 #include "system/CodeSignature.h"
 #include "system/LarkspanRuntime.h"
 #include "system/LaunchctlRunner.h"
+#include "system/VolumeRemeasure.h"
 #include "uninstall/UninstallStore.h"
 
 #include <QDir>
@@ -196,6 +197,13 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
     HealthNavigation::setSettingsOpener(this, [self] {
         if (self)
             self->openSettingsWindow();
+    });
+
+    // After the Trash was emptied, whoever shows the data volume measures it
+    // again, and History lists the emptying.
+    connect(m_clean, &CleanStore::remeasureVolume, this, [this] {
+        VolumeRemeasure::shared().post();
+        m_history->load();
     });
 
     // 9. A test instance reads the onboarding flag and nothing else.

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,6 +19,11 @@ public:
 
     // The store for this launch: its root and home follow fixture mode.
     static std::unique_ptr<SpaceMapStore> forLaunch();
+
+    // The one question asked before a move to the Trash: "Move “a”, “b” and
+    // “c” (1.2 GB) to the Trash?", naming at most three items and counting
+    // the rest, "this item" when no name is given.
+    static QString trashConfirmation(const QStringList& names, qint64 bytes);
 
     const QString& scanRoot() const { return m_scanRoot; }
     const QString& home() const { return m_home; }

@@ -918,6 +918,7 @@ QFuture<void> CleanStore::commit(TrashEmptyPermit permit)
     struct Emptied {
         TrashEmptyResult result;
         QStringList landedKept;
+        QStringList planEntriesGone; // the plan's Trash entries this emptying deleted
         double available = -1;
     };
     auto work = std::make_shared<TrashEmptyWork>(std::move(permit));
@@ -925,8 +926,13 @@ QFuture<void> CleanStore::commit(TrashEmptyPermit permit)
     const std::function<double()> volume = readVolume;
     const QString startedAt = SystemJunkHistoryEntry::timestamp(m_system.now());
     const QStringList landed = m_landedTrashPaths;
+    QStringList planEntries;
+    for (const SystemJunkPlan::Category& category : std::as_const(m_plan.categories))
+        if (category.kind == JunkCategory::trash)
+            for (const SystemJunkPlan::Item& item : category.items)
+                planEntries.append(item.path);
 
-    QFuture<Emptied> emptying = QtConcurrent::run([work, deleter, volume, startedAt, landed] {
+    QFuture<Emptied> emptying = QtConcurrent::run([work, deleter, volume, startedAt, landed, planEntries] {
                Emptied out;
                out.result = TrashEmptier::perform(std::move(*work), deleter);
                QSet<QString> deleted;
@@ -935,6 +941,9 @@ QFuture<void> CleanStore::commit(TrashEmptyPermit permit)
                for (const QString& path : landed)
                    if (!deleted.contains(landedForm(path)))
                        out.landedKept.append(path);
+               for (const QString& path : planEntries)
+                   if (deleted.contains(landedForm(path)))
+                       out.planEntriesGone.append(path);
 
                const QString url = SystemJunkHistory::fileURL();
                const auto history = SystemJunkHistory::read(url);
@@ -953,6 +962,11 @@ QFuture<void> CleanStore::commit(TrashEmptyPermit permit)
                 // The figure of the last clean goes once its items left the Trash.
                 setOutcome(std::nullopt, out.landedKept.isEmpty() ? false : m_cleanCompleted, 0, out.landedKept);
             }
+
+            // The Trash card and the plan's counts follow the Trash.
+            SystemJunkPlan plan = m_plan;
+            if (plan.dropTrashEntries(out.planEntriesGone))
+                publishPlan(std::move(plan));
 
             const TrashEmptyResult& result = out.result;
             m_emptyLeft = result.left;

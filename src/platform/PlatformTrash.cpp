@@ -55,11 +55,11 @@ struct WalkError {
     int code;
 };
 
-// Opens the folder named by `parts` from "/", one component at a time,
-// never following a link.
-Expected<FileDescriptor, WalkError> walk(const QList<QByteArray>& parts)
+// Opens the folder named by `parts` below the open folder `start` (from "/"
+// when it is -1), one component at a time, never following a link.
+Expected<FileDescriptor, WalkError> walk(const QList<QByteArray>& parts, int start = -1)
 {
-    FileDescriptor current(::open("/", kFolderFlags));
+    FileDescriptor current(start < 0 ? ::open("/", kFolderFlags) : ::openat(start, ".", kFolderFlags));
     if (!current.valid())
         return unexpected(WalkError{MoveError::Kind::SystemRefused, errno});
     for (const QByteArray& part : parts) {
@@ -144,20 +144,32 @@ Expected<TrashPlace, int> openTrashIn(int topFd, const QString& shownTop)
     return place;
 }
 
-Expected<TrashPlace, int> homeTrash()
+// The home Trash's top folder, opened (and made when `create`) as every
+// route reaches it: the folders above it may be the user's links, the top
+// itself may not.
+Expected<FileDescriptor, int> homeTrashTop(bool create)
 {
-    const QString root = QDir::cleanPath(trashRoot());
-    const QFileInfo info(root);
+    const QFileInfo info(QDir::cleanPath(trashRoot()));
     int error = 0;
-    if (!makePrivatePath(info.absolutePath(), &error))
+    if (create && !makePrivatePath(info.absolutePath(), &error))
         return unexpected(error);
     const FileDescriptor parent(::open(native(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid())
         return unexpected(errno);
-    auto top = privateFolder(parent.get(), native(info.fileName()), false);
+    if (create)
+        return privateFolder(parent.get(), native(info.fileName()), false);
+    FileDescriptor top(::openat(parent.get(), native(info.fileName()).constData(), kFolderFlags));
+    if (!top.valid())
+        return unexpected(errno);
+    return top;
+}
+
+Expected<TrashPlace, int> homeTrash()
+{
+    auto top = homeTrashTop(true);
     if (!top)
         return unexpected(top.error());
-    return openTrashIn(top->get(), root);
+    return openTrashIn(top->get(), QDir::cleanPath(trashRoot()));
 }
 
 // Whether a volume mounted at `mountPoint` is one whose top may not receive
@@ -275,6 +287,57 @@ int renameNoReplace(int fromFd, const QByteArray& from, int toFd, const QByteArr
 
 int injected(const MoveHooks& hooks, MoveStep step) { return hooks.fault ? hooks.fault(step) : 0; }
 
+// Renames for a put-back: never replaces, and never falls back to a plain
+// rename. Where the file system cannot promise "no replace", a file (or a
+// link) is linked under the original name, which fails on a taken name, and
+// then removed from the Trash; a folder stays. 0 or the errno.
+int putBackNoReplace(int fromFd, const QByteArray& from, int toFd, const QByteArray& to, bool isFolder,
+                     const MoveHooks& hooks)
+{
+    int error = injected(hooks, MoveStep::restore);
+    if (error == 0) {
+        if (::renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        error = errno;
+    }
+    if ((error != EINVAL && error != ENOSYS) || isFolder)
+        return error;
+    if (::linkat(fromFd, from.constData(), toFd, to.constData(), 0) != 0)
+        return errno;
+    ::unlinkat(fromFd, from.constData(), 0);
+    return 0;
+}
+
+// The trashed item's folder: the home Trash's files/ as the move opens it,
+// else a folder walked from the base without following a link.
+Expected<FileDescriptor, WalkError> trashedFolder(const QByteArray& folderPath, const QList<QByteArray>& parts,
+                                                  int base, const QByteArray& basePath)
+{
+    if (basePath == "/" && folderPath == native(QDir::cleanPath(trashFolder()))) {
+        auto top = homeTrashTop(false);
+        if (!top)
+            return unexpected(WalkError{MoveError::Kind::Missing, top.error()});
+        return walk({QByteArrayLiteral("files")}, top->get());
+    }
+    return walk(parts, base);
+}
+
+// Removes the record of an item put back out of a Trash's files/ folder:
+// "<name>.trashinfo" in the info/ folder beside it, a regular file only.
+void dropRecord(int filesFolder, const QByteArray& name)
+{
+    const FileDescriptor top(::openat(filesFolder, "..", kFolderFlags));
+    if (!top.valid())
+        return;
+    const FileDescriptor info(::openat(top.get(), "info", kFolderFlags));
+    if (!info.valid())
+        return;
+    const QByteArray record = name + kInfoSuffix;
+    struct stat st {};
+    if (::fstatat(info.get(), record.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        ::unlinkat(info.get(), record.constData(), 0);
+}
+
 } // namespace
 
 QString trashRoot()
@@ -346,9 +409,35 @@ std::optional<MoveError::Kind> mountRefusal(const FileIdentity& folder, const Fi
     return mountRefusalIn(folder, item, native(path), MountTable::readNow());
 }
 
+QString PutBackError::description() const
+{
+    const QString name = path.section(QLatin1Char('/'), -1);
+    switch (kind) {
+    case Kind::MissingParent:
+        return QStringLiteral("The original folder is gone.");
+    case Kind::Missing:
+        return QStringLiteral("“%1” is no longer in the Trash.").arg(name);
+    case Kind::Taken:
+        return QStringLiteral("“%1” couldn’t be put back because an item with the same name is already there.")
+            .arg(name);
+    case Kind::UnclearPath:
+        return QStringLiteral("“%1” couldn’t be put back safely, so it stays in the Trash.").arg(name);
+    case Kind::SystemRefused:
+        break;
+    }
+    if (code != 0)
+        return QStringLiteral("“%1” couldn’t be put back (%2).").arg(name, QString::fromLocal8Bit(std::strerror(code)));
+    return QStringLiteral("“%1” couldn’t be put back.").arg(name);
+}
+
 std::optional<FileIdentity> identify(const QString& path)
 {
-    const std::optional<QList<QByteArray>> parts = componentsOf(native(path));
+    return identifyNative(native(path));
+}
+
+std::optional<FileIdentity> identifyNative(const QByteArray& path)
+{
+    const std::optional<QList<QByteArray>> parts = componentsOf(path);
     if (!parts || parts->isEmpty())
         return std::nullopt;
     auto parent = walk(parts->mid(0, parts->size() - 1));
@@ -360,10 +449,22 @@ std::optional<FileIdentity> identify(const QString& path)
 Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& hooks,
                                          const std::optional<FileIdentity>& expected)
 {
+    auto landed = moveToTrashNative(native(path), hooks, expected);
+    if (!landed) {
+        MoveError error = landed.error();
+        error.path = path;
+        return unexpected(std::move(error));
+    }
+    return FileNameText::shown(*landed);
+}
+
+Expected<QByteArray, MoveError> moveToTrashNative(const QByteArray& nativePath, const MoveHooks& hooks,
+                                                  const std::optional<FileIdentity>& expected)
+{
+    const QString path = FileNameText::shown(nativePath);
     const auto fail = [&](MoveError::Kind kind, int code = 0) {
         return unexpected(MoveError{kind, path, code});
     };
-    const QByteArray nativePath = native(path);
     const std::optional<QList<QByteArray>> parts = componentsOf(nativePath);
     if (!parts || parts->isEmpty())
         return fail(MoveError::Kind::UnclearPath);
@@ -514,10 +615,70 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
             dropRecord();
             return fail(MoveError::Kind::ChangedDuringMove);
         }
-        return QString(place->filesPath + QLatin1Char('/') + FileNameText::shown(landed));
+        return QByteArray(native(place->filesPath) + '/' + landed);
     }
     dropDraft();
     return fail(MoveError::Kind::SystemRefused, EEXIST);
+}
+
+Expected<Done, PutBackError> putBack(const QByteArray& trashed, const QByteArray& original, const MoveHooks& hooks,
+                                     const QByteArray& base)
+{
+    const QString shownOriginal = FileNameText::shown(original);
+    const auto fail = [&](PutBackError::Kind kind, int code = 0) {
+        return unexpected(PutBackError{kind, shownOriginal, code});
+    };
+    const std::optional<QList<QByteArray>> baseParts = componentsOf(base);
+    const std::optional<QList<QByteArray>> from = componentsOf(trashed);
+    const std::optional<QList<QByteArray>> to = componentsOf(original);
+    if (!baseParts || !from || !to)
+        return fail(PutBackError::Kind::UnclearPath);
+    const qsizetype depth = baseParts->size();
+    // Both items lie strictly below the base; everything below it is walked.
+    if (from->size() <= depth || to->size() <= depth || from->mid(0, depth) != *baseParts
+        || to->mid(0, depth) != *baseParts)
+        return fail(PutBackError::Kind::UnclearPath);
+
+    // The base itself may lie below a link (a test home under a linked
+    // temporary folder); nothing below it is followed.
+    const FileDescriptor baseFd(::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!baseFd.valid())
+        return fail(PutBackError::Kind::MissingParent, errno);
+
+    const QList<QByteArray> toFolder = to->mid(depth, to->size() - depth - 1);
+    auto parent = walk(toFolder, baseFd.get());
+    if (!parent) {
+        const MoveError::Kind kind = parent.error().kind;
+        if (kind == MoveError::Kind::Missing || kind == MoveError::Kind::ThroughLink)
+            return fail(PutBackError::Kind::MissingParent, parent.error().code);
+        return fail(PutBackError::Kind::SystemRefused, parent.error().code);
+    }
+
+    QByteArray trashedFolderPath;
+    for (qsizetype i = 0; i + 1 < from->size(); ++i)
+        trashedFolderPath += '/' + from->at(i);
+    auto holder = trashedFolder(trashedFolderPath, from->mid(depth, from->size() - depth - 1), baseFd.get(), base);
+    if (!holder)
+        return fail(PutBackError::Kind::Missing, holder.error().code);
+    const QByteArray& fromName = from->last();
+    const std::optional<FileIdentity> item = FileIdentities::at(holder->get(), fromName);
+    if (!item)
+        return fail(PutBackError::Kind::Missing, errno);
+
+    const int moved = putBackNoReplace(holder->get(), fromName, parent->get(), to->last(), item->isFolder(), hooks);
+    if (moved == EEXIST || moved == ENOTEMPTY)
+        return fail(PutBackError::Kind::Taken, moved);
+    if (moved == ENOENT) {
+        // The original folder went away after it was opened, or the item did.
+        if (FileIdentities::at(holder->get(), fromName))
+            return fail(PutBackError::Kind::MissingParent, moved);
+        return fail(PutBackError::Kind::Missing, moved);
+    }
+    if (moved != 0)
+        return fail(PutBackError::Kind::SystemRefused, moved);
+    if (from->size() >= 2 && from->at(from->size() - 2) == "files")
+        dropRecord(holder->get(), fromName);
+    return Done{};
 }
 
 } // namespace PlatformTrash

@@ -42,8 +42,8 @@ struct MoveError {
     QString recoverySuggestion() const;
 };
 
-// The steps of a move that tests can make fail.
-enum class MoveStep { moveItem, putBack };
+// The steps of a move (and of a put-back) that tests can make fail.
+enum class MoveStep { moveItem, putBack, restore };
 
 // Test hooks: `beforeMove` runs after every check, right before the item is
 // renamed (a test swaps the item there); `fault` answers an errno with which
@@ -67,6 +67,37 @@ struct MoveHooks {
 // longer that one is left in place and the move fails as changed.
 Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& hooks = {},
                                          const std::optional<FileIdentity>& expected = std::nullopt);
+// The same by the path's own bytes, answering the landing's bytes: a name
+// that is not UTF-8 is moved, and can be put back, by what it is on disk.
+Expected<QByteArray, MoveError> moveToTrashNative(const QByteArray& path, const MoveHooks& hooks = {},
+                                                  const std::optional<FileIdentity>& expected = std::nullopt);
+
+struct PutBackError {
+    enum class Kind {
+        UnclearPath,   // relative, "." / ".." components, no name, or outside the given base
+        MissingParent, // the folder that held the item is gone, no folder, or a link now
+        Missing,       // nothing at the trashed path, or a link on the way to it
+        Taken,         // something (a file, a folder, a link) is at the original path
+        SystemRefused, // the system's rename failed otherwise
+    };
+    Kind kind = Kind::SystemRefused;
+    QString path; // the original path, as shown
+    int code = 0; // errno where one is known
+    bool operator==(const PutBackError&) const = default;
+
+    QString description() const;
+};
+
+// Moves a trashed item back to where it was, never replacing anything: the
+// folders of both paths are opened from `base` (which may lie below a link)
+// without following a link, as a move opens them, and the item is renamed
+// only where the name is free. Where the file system cannot promise that, a
+// file goes back as a new link that is then removed from the Trash; a folder
+// then stays. The item's Trash record is removed once it is back. The home
+// Trash's files/ is opened as the move opens it (the folders above the Trash
+// may be links). Paths are bytes; both must lie below `base`.
+Expected<Done, PutBackError> putBack(const QByteArray& trashed, const QByteArray& original,
+                                     const MoveHooks& hooks = {}, const QByteArray& base = "/");
 
 // Why an item may not be moved by renaming it, whatever Trash it would go
 // to: it is the root of a mounted file system (`MountPoint`), or a folder
@@ -80,5 +111,6 @@ std::optional<MoveError::Kind> mountRefusal(const FileIdentity& folder, const Fi
 // without following a link), for a gate to hand to moveToTrash; nothing
 // when it cannot be reached that way.
 std::optional<FileIdentity> identify(const QString& path);
+std::optional<FileIdentity> identifyNative(const QByteArray& path);
 
 } // namespace PlatformTrash

@@ -3,6 +3,7 @@
 #include "junk/rules/SystemJunkClassifier.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
+#include "platform/FileNameText.h"
 #include "platform/PlatformTrash.h"
 #include "system/SpaceMapProtection.h"
 
@@ -56,6 +57,8 @@ QString MoveError::description() const
         return QStringLiteral("This item is protected, so it stays in place.");
     case Kind::mountPoint:
         return PlatformTrash::MoveError{PlatformTrash::MoveError::Kind::MountPoint, path, code}.description();
+    case Kind::changed:
+        return PlatformTrash::MoveError{PlatformTrash::MoveError::Kind::ChangedDuringMove, path, code}.description();
     case Kind::fileSystem:
         break;
     }
@@ -69,18 +72,18 @@ QString MoveError::recoverySuggestion() const
     return {};
 }
 
-Expected<QString, MoveError> move(const QString& path, const QString& fixture)
+namespace {
+
+QString cleanFixture(const QString& fixture)
 {
-    const QString fixturePath = QDir::cleanPath(QDir(fixture).absolutePath());
-    if (const std::optional<FixtureDeletionError> refusal =
-            SystemJunkDeletionGuard::refusal(path, fixturePath, fixturePath))
-        return unexpected(MoveError::refused(*refusal, path));
-    return moveChecked(path, SystemJunkClassifier::normalize(path, fixturePath), fixturePath);
+    return QDir::cleanPath(QDir(fixture).absolutePath());
 }
 
-Expected<QString, MoveError> moveChecked(const QString& path, const QString& normalized, const QString& fixturePath)
+// Moves the item named by `parts` below the fixture folder into its Trash.
+Expected<QByteArray, MoveError> moveParts(const QString& path, const QList<QByteArray>& parts,
+                                          const QString& fixturePath, const std::optional<FileIdentity>& expected)
 {
-    if (!normalized.startsWith(fixturePath + QLatin1Char('/')))
+    if (parts.isEmpty())
         return unexpected(fileSystemError(path, EINVAL)); // only what lies inside the fixture moves
 
     if (!QDir().mkpath(fixturePath + QStringLiteral("/.Trash")))
@@ -95,9 +98,8 @@ Expected<QString, MoveError> moveChecked(const QString& path, const QString& nor
     if (trash.get() < 0)
         return unexpected(fileSystemError(path, errno));
 
-    const QStringList parts = normalized.mid(fixturePath.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        const int next = openFolder(folder.get(), QFile::encodeName(parts[i]), false);
+        const int next = openFolder(folder.get(), parts[i], false);
         if (next < 0) {
             if (errno == ELOOP || errno == ENOTDIR)
                 return unexpected(MoveError::refused(FixtureDeletionError::protectedItem, path));
@@ -107,23 +109,88 @@ Expected<QString, MoveError> moveChecked(const QString& path, const QString& nor
     }
 
     // The real route's mount rule, judged where the item really is.
-    const QByteArray itemName = QFile::encodeName(parts.last());
+    const QByteArray& itemName = parts.last();
     const std::optional<FileIdentity> holder = FileIdentities::at(folder.get(), {});
     const std::optional<FileIdentity> item = FileIdentities::at(folder.get(), itemName);
     if (!holder || !item)
         return unexpected(fileSystemError(path, errno));
+    if (expected && !item->sameItem(*expected))
+        return unexpected(MoveError{MoveError::Kind::changed, path, 0});
+    QByteArray below;
+    for (const QByteArray& part : parts)
+        below += '/' + part;
     const QString realFixture = QFileInfo(fixturePath).canonicalFilePath();
-    const QString realPath = (realFixture.isEmpty() ? fixturePath : realFixture) + normalized.mid(fixturePath.size());
+    const QString realPath =
+        FileNameText::shown(QByteArray(QFile::encodeName(realFixture.isEmpty() ? fixturePath : realFixture) + below));
     if (PlatformTrash::mountRefusal(*holder, *item, realPath))
         return unexpected(MoveError{MoveError::Kind::mountPoint, path, EBUSY});
 
-    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-')
-        + parts.last();
-    if (::renameat2(folder.get(), itemName.constData(), trash.get(),
-                    QFile::encodeName(name).constData(), RENAME_NOREPLACE)
-        != 0)
+    const QByteArray name =
+        QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1() + '-' + itemName;
+    if (::renameat2(folder.get(), itemName.constData(), trash.get(), name.constData(), RENAME_NOREPLACE) != 0)
         return unexpected(fileSystemError(path, errno));
-    return QString(fixturePath + QStringLiteral("/.Trash/") + name);
+    return QByteArray(QFile::encodeName(fixturePath) + "/.Trash/" + name);
+}
+
+} // namespace
+
+Expected<QString, MoveError> move(const QString& path, const QString& fixture,
+                                  const std::optional<FileIdentity>& expected)
+{
+    const QString fixturePath = cleanFixture(fixture);
+    if (const std::optional<FixtureDeletionError> refusal =
+            SystemJunkDeletionGuard::refusal(path, fixturePath, fixturePath))
+        return unexpected(MoveError::refused(*refusal, path));
+    return moveChecked(path, SystemJunkClassifier::normalize(path, fixturePath), fixturePath, expected);
+}
+
+Expected<QByteArray, MoveError> moveNative(const QByteArray& path, const QString& fixture,
+                                           const std::optional<FileIdentity>& expected)
+{
+    const QString fixturePath = cleanFixture(fixture);
+    const QString shown = FileNameText::shown(path);
+    if (const std::optional<FixtureDeletionError> refusal =
+            SystemJunkDeletionGuard::refusal(shown, fixturePath, fixturePath))
+        return unexpected(MoveError::refused(*refusal, shown));
+    // The bytes themselves must name a place below the fixture folder, with
+    // no "." or ".." that the walk would have to read through.
+    const QByteArray base = QFile::encodeName(fixturePath) + '/';
+    if (!path.startsWith(base) || path.contains('\0'))
+        return unexpected(fileSystemError(shown, EINVAL));
+    const QList<QByteArray> parts = path.mid(base.size()).split('/');
+    QList<QByteArray> kept;
+    for (const QByteArray& part : parts) {
+        if (part == "." || part == "..")
+            return unexpected(fileSystemError(shown, EINVAL));
+        if (!part.isEmpty())
+            kept << part;
+    }
+    return moveParts(shown, kept, fixturePath, expected);
+}
+
+Expected<QString, MoveError> moveChecked(const QString& path, const QString& normalized, const QString& fixturePath,
+                                         const std::optional<FileIdentity>& expected)
+{
+    if (!normalized.startsWith(fixturePath + QLatin1Char('/')))
+        return unexpected(fileSystemError(path, EINVAL)); // only what lies inside the fixture moves
+    QList<QByteArray> parts;
+    for (const QString& part : normalized.mid(fixturePath.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        parts << QFile::encodeName(part);
+    auto moved = moveParts(path, parts, fixturePath, expected);
+    if (!moved)
+        return unexpected(moved.error());
+    return FileNameText::shown(*moved);
+}
+
+Expected<Done, PlatformTrash::PutBackError> putBack(const QByteArray& trashed, const QByteArray& original,
+                                                    const QString& fixture)
+{
+    const QByteArray base = QFile::encodeName(cleanFixture(fixture));
+    // Only the fixture's own Trash gives items back.
+    if (!trashed.startsWith(QByteArray(base + "/.Trash/")))
+        return unexpected(PlatformTrash::PutBackError{PlatformTrash::PutBackError::Kind::UnclearPath,
+                                                      FileNameText::shown(original), EINVAL});
+    return PlatformTrash::putBack(trashed, original, {}, base);
 }
 
 } // namespace FixtureTrash

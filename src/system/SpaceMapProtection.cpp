@@ -313,12 +313,29 @@ bool isOwnApp(const QString& path, const QString& homeKey)
     return false;
 }
 
-bool isInsideRunningApp(const QString& path, const QStringList& bundles)
+// The bundle a running path belongs to: the nearest ".app" folder holding
+// it, else the path itself. A running application here is known by its
+// program's path, which lies inside its bundle where it has one.
+QString bundleOfRunning(const QString& key)
+{
+    for (QString p = key; p.size() > 1; p = p.left(p.lastIndexOf(QLatin1Char('/')))) {
+        if (p.endsWith(QLatin1String(".app")) && lastComponent(p).size() > 4)
+            return p;
+    }
+    return key;
+}
+
+// The path lies in a running application's bundle (or is its program, when
+// the program lies in no bundle), or holds a running program: either way
+// moving it pulls files from under a live process.
+bool isInsideRunningApp(const QString& path, const QStringList& running)
 {
     const QString key = withoutDataPrefix(path);
-    for (const QString& bundle : bundles) {
-        const QString b = withoutDataPrefix(resolve(bundle));
-        if (!b.isEmpty() && b != QLatin1String("/") && equalsOrBelow(key, b))
+    for (const QString& entry : running) {
+        const QString program = withoutDataPrefix(resolve(entry));
+        if (program.isEmpty() || program == QLatin1String("/"))
+            continue;
+        if (equalsOrBelow(key, bundleOfRunning(program)) || equalsOrBelow(program, key))
             return true;
     }
     return false;

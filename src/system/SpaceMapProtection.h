@@ -57,9 +57,11 @@ QSet<QString> firmlinkNamesFrom(const std::optional<QByteArray>& firmlinksText);
 inline constexpr const char* kOwnBundleID = "app.larkspan.Larkspan";
 
 // The first rule that keeps `path` in place, or none. `rootDevice` is the
-// device number of the scan root; `syntheticName` the display name of a
-// summary node; `restricted` that the caller already knows the item is
-// protected by the system.
+// device number of the scan root; `runningBundlePaths` the running
+// applications as the probe knows them (a bundle, or here the program inside
+// one): a path in such a bundle, or one holding a running program, stays;
+// `syntheticName` the display name of a summary node; `restricted` that the
+// caller already knows the item is protected by the system.
 std::optional<SpaceMapRule> refusal(const QString& path, const QString& scanRoot, const QString& home,
                                     std::optional<std::int32_t> rootDevice,
                                     const QStringList& runningBundlePaths,

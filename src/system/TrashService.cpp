@@ -2,6 +2,7 @@
 
 #include "design/formats/ByteFormat.h"
 #include "platform/FileManagerReveal.h"
+#include "platform/FileNameText.h"
 #include "system/LarkspanRuntime.h"
 #include "system/SpaceMapProtection.h"
 
@@ -32,9 +33,12 @@ QString TrashMoveError::description() const
     case Kind::refused:
     case Kind::testRefused:
         return QStringLiteral("Couldn\u2019t move this to the Trash.");
+    case Kind::originalFolderGone:
+        return QStringLiteral("The original folder is gone.");
     case Kind::outsideFixture:
     case Kind::protectedItem:
     case Kind::fileSystem:
+    case Kind::changed:
         break;
     }
     return systemDescription.isEmpty() ? QStringLiteral("Couldn\u2019t move this to the Trash.") : systemDescription;
@@ -71,7 +75,24 @@ TrashMoveError fromFixture(const FixtureTrash::MoveError& error)
     using K = FixtureTrash::MoveError::Kind;
     const TrashMoveError::Kind kind = error.kind == K::outsideFixture  ? TrashMoveError::Kind::outsideFixture
                                       : error.kind == K::protectedItem ? TrashMoveError::Kind::protectedItem
+                                      : error.kind == K::changed       ? TrashMoveError::Kind::changed
                                                                        : TrashMoveError::Kind::fileSystem;
+    return TrashMoveError{kind, error.path, error.description()};
+}
+
+TrashMoveError fromPlatform(const PlatformTrash::MoveError& error)
+{
+    const TrashMoveError::Kind kind = error.kind == PlatformTrash::MoveError::Kind::ChangedDuringMove
+        ? TrashMoveError::Kind::changed
+        : TrashMoveError::Kind::fileSystem;
+    return TrashMoveError{kind, error.path, error.description()};
+}
+
+TrashMoveError fromPutBack(const PlatformTrash::PutBackError& error)
+{
+    const TrashMoveError::Kind kind = error.kind == PlatformTrash::PutBackError::Kind::MissingParent
+        ? TrashMoveError::Kind::originalFolderGone
+        : TrashMoveError::Kind::fileSystem;
     return TrashMoveError{kind, error.path, error.description()};
 }
 
@@ -94,11 +115,53 @@ Expected<QString, TrashMoveError> move(const QString& path)
             return unexpected(TrashMoveError{TrashMoveError::Kind::testRefused, path, {}});
         auto moved = PlatformTrash::moveToTrash(path);
         if (!moved)
-            return unexpected(TrashMoveError{TrashMoveError::Kind::fileSystem, path, moved.error().description()});
+            return unexpected(fromPlatform(moved.error()));
         landing = *moved;
     }
     LarkspanRuntime::markMovedToTrash();
     return landing;
+}
+
+Expected<QByteArray, TrashMoveError> moveNative(const QByteArray& path, const std::optional<FileIdentity>& expected)
+{
+    const QString shown = FileNameText::shown(path);
+    if (LarkspanRuntime::trashFailures().contains(shown))
+        return unexpected(TrashMoveError{TrashMoveError::Kind::refused, shown, {}});
+
+    QByteArray landing;
+    if (const std::optional<QString> fixture = LarkspanRuntime::fixtureHome()) {
+        auto moved = FixtureTrash::moveNative(path, *fixture, expected);
+        if (!moved)
+            return unexpected(fromFixture(moved.error()));
+        landing = *moved;
+    } else {
+        if (LarkspanRuntime::isRunningUnitTests() && !allowedUnderUnitTests(shown))
+            return unexpected(TrashMoveError{TrashMoveError::Kind::testRefused, shown, {}});
+        auto moved = PlatformTrash::moveToTrashNative(path, {}, expected);
+        if (!moved)
+            return unexpected(fromPlatform(moved.error()));
+        landing = *moved;
+    }
+    LarkspanRuntime::markMovedToTrash();
+    return landing;
+}
+
+Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArray& original)
+{
+    const QString shown = FileNameText::shown(original);
+    if (const std::optional<QString> fixture = LarkspanRuntime::fixtureHome()) {
+        auto back = FixtureTrash::putBack(trashed, original, *fixture);
+        if (!back)
+            return unexpected(fromPutBack(back.error()));
+        return Done{};
+    }
+    if (LarkspanRuntime::isRunningUnitTests()
+        && !(insideTestFolders(shown) && insideTestFolders(FileNameText::shown(trashed))))
+        return unexpected(TrashMoveError{TrashMoveError::Kind::testRefused, shown, {}});
+    auto back = PlatformTrash::putBack(trashed, original);
+    if (!back)
+        return unexpected(fromPutBack(back.error()));
+    return Done{};
 }
 
 QFuture<TrashOutcome> trash(const QStringList& paths, const QHash<QString, double>& sizes,

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The result of moving a list of paths to the Trash.
 struct TrashOutcome {
@@ -33,6 +34,8 @@ struct TrashMoveError {
         outsideFixture, // fixture mode: outside the fixture folder
         protectedItem,  // fixture mode: refused by the deletion guard
         fileSystem,     // the move itself failed
+        changed,        // the item is no longer the one the caller checked; it stays
+        originalFolderGone, // a put-back: the folder that held the item is gone or no folder
     };
     Kind kind = Kind::fileSystem;
     QString path;
@@ -52,6 +55,18 @@ namespace TrashService {
 // Moves one path and answers where it landed. Any thread; blocks while the
 // file system works. Sets the switchboard's moved-to-Trash flag on success.
 Expected<QString, TrashMoveError> move(const QString& path);
+
+// The same by the path's own bytes, answering the landing's bytes. With
+// `expected` (what the caller just checked, as PlatformTrash::identify reads
+// it), an item found in its place stays and the move fails as changed.
+Expected<QByteArray, TrashMoveError> moveNative(const QByteArray& path,
+                                                const std::optional<FileIdentity>& expected = std::nullopt);
+
+// Moves an item that a move above put in the Trash back to its original
+// path, never replacing anything (PlatformTrash::putBack; in fixture mode
+// out of the fixture's Trash). Under unit tests without a fixture home only
+// a test's own items move. Any thread; blocks while the file system works.
+Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArray& original);
 
 // Moves the paths one after another off the calling thread, in order.
 // `progress` (optional) receives (i + 1) / n on `context`'s thread after each

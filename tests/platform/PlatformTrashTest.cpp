@@ -183,6 +183,57 @@ TEST(PlatformTrash, AnItemThatIsNoLongerTheCheckedOneStaysInPlace)
     EXPECT_FALSE(PlatformTrash::identify(f.root.filePath("linked/item")));
 }
 
+// Where the file system cannot promise not to replace, a file goes back as
+// a new link (which never replaces either) and a folder stays in the Trash:
+// a plain rename could replace what took its place.
+TEST(PlatformTrash, PutBackWithoutTheNoReplaceFlag)
+{
+    using PutBackKind = PlatformTrash::PutBackError::Kind;
+    TrashFixture f;
+    PlatformTrash::MoveHooks noFlag;
+    noFlag.fault = [](PlatformTrash::MoveStep step) { return step == PlatformTrash::MoveStep::restore ? EINVAL : 0; };
+    const auto record = [&](const QByteArray& landing) -> QString {
+        return f.data + "/Trash/info/" + QFileInfo(QFile::decodeName(landing)).fileName() + ".trashinfo";
+    };
+
+    const QString file = f.root.filePath("file.txt");
+    writeFile(file, "file");
+    const auto landed = PlatformTrash::moveToTrashNative(QFile::encodeName(file));
+    ASSERT_TRUE(landed);
+    writeFile(file, "taken");
+    const auto taken = PlatformTrash::putBack(*landed, QFile::encodeName(file), noFlag);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().kind, PutBackKind::Taken);
+    EXPECT_EQ(readFile(file), "taken");
+    EXPECT_EQ(readFile(QFile::decodeName(*landed)), "file");
+    QFile::remove(file);
+    ASSERT_TRUE(PlatformTrash::putBack(*landed, QFile::encodeName(file), noFlag));
+    EXPECT_EQ(readFile(file), "file");
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(*landed)));
+    EXPECT_FALSE(QFileInfo::exists(record(*landed)));
+
+    const QString folder = f.root.filePath("folder");
+    QDir().mkpath(folder);
+    writeFile(folder + "/inside", "inside");
+    const auto folderLanded = PlatformTrash::moveToTrashNative(QFile::encodeName(folder));
+    ASSERT_TRUE(folderLanded);
+    const auto stays = PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder), noFlag);
+    ASSERT_FALSE(stays);
+    EXPECT_EQ(stays.error().kind, PutBackKind::SystemRefused);
+    EXPECT_EQ(readFile(QFile::decodeName(*folderLanded) + "/inside"), "inside");
+    EXPECT_TRUE(QFileInfo::exists(record(*folderLanded)));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // Both paths must lie below the given base, "." and ".." nowhere.
+    const QByteArray base = QFile::encodeName(f.root.filePath("work"));
+    EXPECT_EQ(PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder), {}, base).error().kind,
+              PutBackKind::UnclearPath);
+    EXPECT_EQ(PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder) + "/../folder").error().kind,
+              PutBackKind::UnclearPath);
+    ASSERT_TRUE(PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder)));
+    EXPECT_FALSE(QFileInfo::exists(record(*folderLanded)));
+}
+
 TEST(PlatformTrash, APutBackThatFailsKeepsTheRecordSoTheItemStaysRestorable)
 {
     TrashFixture f;

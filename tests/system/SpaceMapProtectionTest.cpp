@@ -118,6 +118,35 @@ TEST(SpaceMapProtection, MacLayoutTable)
     EXPECT_EQ(refuse("/Documents", data, "/"), nullopt);
 }
 
+// A running application is known here by its program's path: the bundle
+// holding it stays whole, and so does any folder that holds the program.
+TEST(SpaceMapProtection, RunningProgramsKeepTheirBundlesAndFolders)
+{
+    ScopedHostLayout mac(PathFixtures::macLayout());
+    const QString data = QStringLiteral("/System/Volumes/Data");
+    const QStringList running{"/Users/ann/Apps/Tool.app/Contents/MacOS/tool", "/Users/ann/bin/agent/agentd",
+                              "/Applications/Plain.app"};
+    const struct {
+        const char* path;
+        std::optional<Rule> rule;
+    } cases[] = {
+        {"/Users/ann/Apps/Tool.app", Rule::runningAppPackage},
+        {"/Users/ann/Apps/Tool.app/Contents/Resources/icon.png", Rule::runningAppPackage},
+        {"/Users/ann/Apps/Tool.app/Contents/MacOS/tool", Rule::runningAppPackage},
+        {"/Users/ann/Apps", Rule::runningAppPackage},
+        {"/Users/ann/Apps/Toolbox.app", nullopt},
+        {"/Users/ann/Apps/Other", nullopt},
+        {"/Users/ann/bin/agent", Rule::runningAppPackage},
+        {"/Users/ann/bin/agent/agentd", Rule::runningAppPackage},
+        {"/Users/ann/bin/agent/notes.txt", nullopt},
+        {"/Users/ann/bin/agentx", nullopt},
+        {"/Applications/Plain.app/Contents/x", Rule::runningAppPackage},
+        {"/Users/ann/Downloads/file", nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SMP::refusal(c.path, data, "/Users/ann", nullopt, running, nullopt, false), c.rule) << c.path;
+}
+
 TEST(SpaceMapProtection, CloudWarningAndProtectedTrees)
 {
     ScopedHostLayout mac(PathFixtures::macLayout());

@@ -165,6 +165,10 @@ cat > "$home/Library/Preferences/app.larkspan.Larkspan.verify.plist" <<PLIST
 </dict>
 </plist>
 PLIST
+# The live-status sample the demo shows: the stand-in engine's status answer
+# (in fixture mode the engine is not asked; LARKSPAN_STATUS_JSON names this
+# file, and scripts/run-demo.sh passes it).
+cp "$(dirname "$0")/../stand-in-engine/libexec/fixture/status.json" "$home/.larkspan-demo-status.json"
 # What the program itself would have recorded, for History.
 "$(dirname "$0")/history-records.sh" "$home"
 printf 'demo home ready: %s\n' "$home"

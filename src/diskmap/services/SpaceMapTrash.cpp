@@ -1,0 +1,92 @@
+#include "diskmap/services/SpaceMapTrash.h"
+
+#include "platform/FileNameText.h"
+#include "platform/PlatformTrash.h"
+#include "system/TrashService.h"
+
+#include <QFile>
+
+QString SpaceMapTrashError::description() const
+{
+    switch (kind) {
+    case Kind::noDestination:
+        return QStringLiteral("The Trash did not report where the item went.");
+    case Kind::missingParent:
+        return QStringLiteral("The original folder is gone.");
+    case Kind::changedSinceScan:
+        return QStringLiteral("This item changed since the scan.");
+    case Kind::differentItem:
+        return QStringLiteral("The Trash no longer has the item that was moved.");
+    case Kind::missingIdentity:
+        return QStringLiteral("Rescan before moving.");
+    case Kind::failed:
+        break;
+    }
+    return systemDescription;
+}
+
+namespace SpaceMapTrash {
+
+namespace {
+
+SpaceMapTrashError fromRoute(const TrashMoveError& error)
+{
+    switch (error.kind) {
+    case TrashMoveError::Kind::changed:
+        return {SpaceMapTrashError::Kind::changedSinceScan, {}};
+    case TrashMoveError::Kind::originalFolderGone:
+        return {SpaceMapTrashError::Kind::missingParent, {}};
+    default:
+        return {SpaceMapTrashError::Kind::failed, error.description()};
+    }
+}
+
+} // namespace
+
+Expected<QString, SpaceMapTrashError> move(const QString& path, const std::optional<SpaceMapIdentity>& checked)
+{
+    auto landed = moveNative(QFile::encodeName(path), checked);
+    if (!landed)
+        return unexpected(landed.error());
+    return FileNameText::shown(*landed);
+}
+
+Expected<QByteArray, SpaceMapTrashError> moveNative(const QByteArray& path,
+                                                    const std::optional<SpaceMapIdentity>& checked)
+{
+    std::optional<FileIdentity> expected;
+    if (checked) {
+        // The entry as the move itself will reach it; where that walk cannot
+        // reach it (a fixture home below a link) the move walks its own way,
+        // and the device and inode alone are what it must still find.
+        expected = PlatformTrash::identifyNative(path);
+        if (!expected) {
+            expected = FileIdentity{};
+            expected->device = checked->device;
+            expected->inode = checked->fileID;
+        }
+        if (expected->device != checked->device || expected->inode != checked->fileID)
+            return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
+    }
+    auto landed = TrashService::moveNative(path, expected);
+    if (!landed)
+        return unexpected(fromRoute(landed.error()));
+    if (landed->isEmpty())
+        return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::noDestination, {}});
+    return *landed;
+}
+
+Expected<Done, SpaceMapTrashError> restore(const QString& trashed, const QString& original)
+{
+    return restoreNative(QFile::encodeName(trashed), QFile::encodeName(original));
+}
+
+Expected<Done, SpaceMapTrashError> restoreNative(const QByteArray& trashed, const QByteArray& original)
+{
+    auto back = TrashService::putBack(trashed, original);
+    if (!back)
+        return unexpected(fromRoute(back.error()));
+    return Done{};
+}
+
+} // namespace SpaceMapTrash

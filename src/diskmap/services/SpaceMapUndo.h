@@ -1,0 +1,26 @@
+#pragma once
+
+#include "diskmap/scanner/SpaceMapNode.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// One move to the Trash that can be undone while the program runs: where the
+// item was and where it went (as shown, and as the bytes every operation
+// goes by), what it was when scanned, and the subtree hidden from the map.
+struct SpaceMapUndo {
+    QString originalPath;
+    QString trashedPath;
+    QString name;
+    qint64 allocatedBytes = 0;
+    bool isDirectory = false;
+    quint64 fileID = 0;
+    quint64 device = 0;
+    std::optional<SpaceMapNode> node; // compared field by field, children included
+    QByteArray originalNative;        // empty: the bytes of `originalPath`
+    QByteArray trashedNative;         // empty: the bytes of `trashedPath`
+
+    bool operator==(const SpaceMapUndo&) const = default;
+};
