@@ -46,6 +46,8 @@ QString moveFailureText(const TrashMoveError& error)
     case TrashMoveError::Kind::refused:
     case TrashMoveError::Kind::testRefused:
     case TrashMoveError::Kind::fileSystem:
+    case TrashMoveError::Kind::changed:
+    case TrashMoveError::Kind::originalFolderGone:
         break;
     }
     return UninstallCopy::couldNotMove();

@@ -19,9 +19,19 @@ rm -rf "$home"
 mkdir -p "$home"
 touch "$home/.larkspan-demo-home"
 
+# Small files are written by the shell itself and larger ones by one head
+# each: on a loaded machine a process started costs more than the writing.
+# Byte strings, so cutting one takes no character counting.
+export LC_ALL=C
+printf -v block '%262144s' ''
 mkfile() { # path size-in-KiB
-  mkdir -p "$(dirname "$home/$1")"
-  head -c "$(( $2 * 1024 ))" /dev/zero > "$home/$1"
+  local target="$home/$1"
+  [ -d "${target%/*}" ] || mkdir -p "${target%/*}"
+  if (($2 < 256)); then
+    printf '%s' "${block:0:$2 * 1024}" > "$target"
+  else
+    head -c "$(($2 * 1024))" /dev/zero > "$target"
+  fi
 }
 
 mkdir -p "$home"/{Desktop,Documents,Downloads,Movies,Music,Pictures,Public,Applications,.Trash}
@@ -45,35 +55,21 @@ mkfile ".Trash/old-draft.txt" 12
 mkapp() { # folder-name bundle-id display-name version size-in-KiB
   local bundle="Applications/$1.app"
   mkfile "$bundle/Contents/MacOS/$1" "$5"
-  cat > "$home/$bundle/Contents/Info.plist" <<APP
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>CFBundleIdentifier</key>
-	<string>$2</string>
-	<key>CFBundleName</key>
-	<string>$3</string>
-	<key>CFBundleShortVersionString</key>
-	<string>$4</string>
-	<key>CFBundleExecutable</key>
-	<string>$1</string>
-</dict>
-</plist>
-APP
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
+    '<plist version="1.0">' '<dict>' \
+    "	<key>CFBundleIdentifier</key>" "	<string>$2</string>" \
+    "	<key>CFBundleName</key>" "	<string>$3</string>" \
+    "	<key>CFBundleShortVersionString</key>" "	<string>$4</string>" \
+    "	<key>CFBundleExecutable</key>" "	<string>$1</string>" \
+    '</dict>' '</plist>' > "$home/$bundle/Contents/Info.plist"
 }
 mkplist() { # path label
-  mkdir -p "$(dirname "$home/$1")"
-  cat > "$home/$1" <<AGENT
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>Label</key>
-	<string>$2</string>
-</dict>
-</plist>
-AGENT
+  [ -d "$home/${1%/*}" ] || mkdir -p "$home/${1%/*}"
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
+    '<plist version="1.0">' '<dict>' "	<key>Label</key>" "	<string>$2</string>" '</dict>' '</plist>' \
+    > "$home/$1"
 }
 mkapp Example com.example.app Example 2.1 256
 mkapp Browser com.example.browser Browser 118.0 6144
