@@ -105,6 +105,7 @@ UninstallStore::System UninstallStore::realSystem()
         return UserAgentUnload::bootout(plistPath, home);
     };
     system.finderMove = [](const QString& path) { return FinderTrashRunner::move(path); };
+    system.privacyTool = PrivacyReset::systemRunner();
     return system;
 }
 
@@ -123,6 +124,8 @@ UninstallStore::UninstallStore(AdministratorOwned administratorOwned, System sys
         m_system.unloadAgent = real.unloadAgent;
     if (!m_system.finderMove)
         m_system.finderMove = real.finderMove;
+    if (!m_system.privacyTool)
+        m_system.privacyTool = real.privacyTool;
 }
 
 UninstallStore::~UninstallStore() = default;
@@ -200,6 +203,13 @@ void UninstallStore::setLastResult(const std::optional<QString>& result)
         return;
     m_lastResult = result;
     Q_EMIT lastResultChanged();
+}
+
+void UninstallStore::setPrivacyReset(const QString& message, bool failed)
+{
+    m_privacyResetMessage = message;
+    m_privacyResetFailed = failed;
+    Q_EMIT privacyResetChanged();
 }
 
 void UninstallStore::setForceEligible(QSet<QString> eligible)
@@ -779,4 +789,47 @@ QString UninstallStore::reviewSummary() const
             lines.append(UninstallCopy::unreviewedLine(app.name, m_mode == Mode::uninstall));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// ---- Privacy reset -------------------------------------------------------------------------------------
+
+std::optional<ZiveApp> UninstallStore::privacyResetApp() const
+{
+    if (m_mode != Mode::reset)
+        return std::nullopt;
+    std::optional<ZiveApp> candidate;
+    if (m_selection.size() == 1) {
+        for (const ZiveApp& app : m_apps) {
+            if (m_selection.contains(app.id())) {
+                candidate = app;
+                break;
+            }
+        }
+    } else if (m_selection.isEmpty()) {
+        candidate = m_focused;
+    }
+    if (!candidate)
+        return std::nullopt;
+    const std::optional<QString> identifier = PrivacyReset::bundleIdentifier(candidate->path);
+    if (!identifier || PrivacyReset::refusal(*identifier))
+        return std::nullopt;
+    return candidate;
+}
+
+QFuture<PrivacyReset::Outcome> UninstallStore::resetPrivacyPermissions(const ZiveApp& app, const QString& historyURL)
+{
+    const PrivacyReset::Runner tool = m_system.privacyTool;
+    // The tool is a child process: its wait goes with the others'.
+    using Answer = std::optional<PrivacyReset::Outcome>;
+    QFuture<Answer> reset = QtConcurrent::run(ProcessWaitPool::pool(), [app, historyURL, tool] {
+        const QString identifier = PrivacyReset::bundleIdentifier(app.path).value_or(QString());
+        return Answer(PrivacyReset::reset(app.name, identifier, QDateTime::currentDateTimeUtc(), historyURL, tool));
+    });
+    return afterwards(this, reset, [this](const Answer& outcome) {
+        // A reset the ending application never ran reports nothing.
+        if (!outcome)
+            return PrivacyReset::Outcome{PrivacyReset::Outcome::Unavailable{}};
+        setPrivacyReset(outcome->userText(), !outcome->succeeded());
+        return *outcome;
+    });
 }

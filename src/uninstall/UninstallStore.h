@@ -7,6 +7,7 @@
 #include "leftovers/AppQuitter.h"
 #include "leftovers/LeftoverFinder.h"
 #include "leftovers/LeftoverPathGuard.h"
+#include "leftovers/PrivacyReset.h"
 #include "leftovers/UserAgentUnload.h"
 #include "system/FinderTrashRunner.h"
 #include "uninstall/UninstallPreview.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -34,6 +36,8 @@
 // Every set and map keyed by application uses ZiveApp::id().
 class UninstallStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application state owns the Uninstall store.")
     Q_PROPERTY(LoadPhase phase READ phase NOTIFY phaseChanged)
 
 public:
@@ -74,6 +78,8 @@ public:
         std::function<FinderTrashRunner::Result(const QString& path)> finderMove;
         // How long a quit waits for its application to go.
         AppQuitter::Timing quitTiming;
+        // Runs the privacy-reset tool.
+        PrivacyReset::Runner privacyTool;
     };
     static System realSystem();
 
@@ -203,6 +209,15 @@ public:
     bool showsAdministratorFallback(const ZiveApp& app) const;
     bool showsFinderAutomationHint(const ZiveApp& app) const;
 
+    // ---- Privacy reset ---------------------------------------------------------------------------------
+    // The application a privacy reset would apply to: in Reset mode the one
+    // selected (else the focused one), when its bundle has an identifier
+    // that may be reset. Reads its Info.plist.
+    std::optional<ZiveApp> privacyResetApp() const;
+    // Resets the application's privacy permissions off the GUI thread, then
+    // publishes the message and whether it failed.
+    QFuture<PrivacyReset::Outcome> resetPrivacyPermissions(const ZiveApp& app, const QString& historyURL);
+
     // ---- The engine's dry run ------------------------------------------------------------------
     // The native items followed by the engine's further paths that the
     // leftover finder adopts. Runs the engine: call it on the process-wait pool.
@@ -240,6 +255,7 @@ private:
     struct AdministratorMove;
 
     void setLastResult(const std::optional<QString>& result);
+    void setPrivacyReset(const QString& message, bool failed);
     void bumpRunningRevision();
     // A protected application stops a quitting pass before anything quits.
     void stopForProtected();

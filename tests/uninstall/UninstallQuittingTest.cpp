@@ -16,15 +16,6 @@ using namespace UninstallTestSupport;
 
 namespace {
 
-// Quits that are refused never succeed, however long one waits: a short
-// wait keeps these tests quick without making them depend on the load.
-UninstallStore::System quickQuits()
-{
-    UninstallStore::System system = UninstallStore::realSystem();
-    system.quitTiming = {std::chrono::milliseconds(50), std::chrono::milliseconds(10)};
-    return system;
-}
-
 void running(const QStringList& ids, const QSet<QString>& refuseGraceful = {}, bool refuseForce = false)
 {
     LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& d) {

@@ -202,6 +202,15 @@ inline const UninstallPreview::Leftover* leftoverAt(const UninstallStore& store,
     return nullptr;
 }
 
+// Quits that are refused never succeed, however long one waits: a short
+// wait keeps tests quick without making them depend on the load.
+inline UninstallStore::System quickQuits()
+{
+    UninstallStore::System system = UninstallStore::realSystem();
+    system.quitTiming = {std::chrono::milliseconds(50), std::chrono::milliseconds(10)};
+    return system;
+}
+
 inline bool exists(const QString& path)
 {
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();

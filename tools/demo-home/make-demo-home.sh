@@ -80,8 +80,8 @@ mkfile "Library/Application Support/com.example.browser/Profiles/default.db" 153
 mkfile "Library/Preferences/com.example.browser.plist" 8
 mkfile "Library/Saved Application State/com.example.browser.savedState/windows.plist" 16
 mkfile "Library/HTTPStorages/com.example.browser/storage.db" 128
-mkplist "Library/LaunchAgents/com.example.browser.updater.plist" com.example.browser.updater
-mkplist "Library/LaunchDaemons/com.example.browser.helper.plist" com.example.browser.helper
+mkplist "Library/LaunchAgents/com.example.browser.plist" com.example.browser.updater
+mkplist "Library/LaunchDaemons/com.example.browser.plist" com.example.browser.helper
 mkfile "Library/Application Support/com.example.editor/Workspaces/recent.db" 640
 mkfile "Library/Preferences/com.example.editor.plist" 4
 mkfile "Library/Logs/com.example.editor/editor.log" 48
