@@ -11,6 +11,10 @@ Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
+<<<<<<< HEAD
 Q_IMPORT_QML_PLUGIN(Larkspan_UninstallPlugin)
+=======
+Q_IMPORT_QML_PLUGIN(Larkspan_MaintenancePlugin)
+>>>>>>> main
 Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)

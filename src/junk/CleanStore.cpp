@@ -6,6 +6,7 @@
 
 #include "engine/BrandCopy.h"
 #include "junk/CleanViewCopy.h"
+#include "junk/DirectorySize.h"
 #include "junk/JunkPlanModels.h"
 #include "junk/JunkWhitelist.h"
 #include "junk/SystemJunkClassification.h"
@@ -100,7 +101,7 @@ CleanStore::System CleanStore::realSystem()
     system.nativeScan = [](const QString& home, bool includeSystem, bool deep) {
         return SystemJunkNativeScanner::scan(home, includeSystem, deep);
     };
-    system.artifactScan = [] { return QList<ArtifactMeasurement>{}; };
+    system.artifactScan = [] { return ArtifactScanner::measurements(3, DirectorySize::folderSizes); };
     system.installerScan = [] { return QList<InstallerFile>{}; };
     system.unavailableRuntimes = [] { return SimulatorRuntimeProbe::unavailable(); };
     system.deleteRuntimes = [](const QStringList& identifiers) {

@@ -11,8 +11,13 @@ FileUse status(const QString& path) { return status(path, ProcessTable::defaultR
 
 FileUse status(const QString& path, const QString& processTableRoot)
 {
+    return statusNative(QFile::encodeName(path), processTableRoot);
+}
+
+FileUse statusNative(const QByteArray& path, const QString& processTableRoot)
+{
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (path.isEmpty() || path.contains('\0') || ::lstat(path.constData(), &info) != 0)
         return FileUse::free;
     const std::optional<std::vector<pid_t>> processes =
         ProcessTable::processesOwnedBy(::getuid(), processTableRoot);

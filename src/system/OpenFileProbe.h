@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
@@ -25,6 +26,9 @@ FileUse status(const QString& path);
 
 // The same, reading the process table from `processTableRoot`.
 FileUse status(const QString& path, const QString& processTableRoot);
+
+// The same by the path's own bytes (a scanned item's native path).
+FileUse statusNative(const QByteArray& path, const QString& processTableRoot = ProcessTable::defaultRoot());
 
 // Whether process `pid` has a descriptor open on this device and file number.
 bool holds(pid_t pid, std::uint64_t device, std::uint64_t fileID,

@@ -13,7 +13,9 @@ const QStringList& criticalRelatives()
         QStringLiteral("library/safari"),           QStringLiteral("library/cookies"),
         QStringLiteral("library/accounts"),         QStringLiteral("library/calendars"),
         QStringLiteral("library/application support/addressbook"),
-        QStringLiteral("library/identityservices")};
+        QStringLiteral("library/identityservices"),
+        // Keys and credentials: losing them locks the user out of other machines.
+        QStringLiteral(".ssh"),                     QStringLiteral(".gnupg")};
     return relatives;
 }
 

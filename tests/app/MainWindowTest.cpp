@@ -281,7 +281,10 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         leftover.name = QStringLiteral("Example");
         scene.app->uninstall()->setApps({leftover});
         scene.app->uninstall()->setMode(UninstallStore::Mode::leftovers);
-        scene.app->purge()->setTotalBytes(2'400'000'000);
+        ProjectArtifact built;
+        built.path = QStringLiteral("/home/u/Projects/app/node_modules");
+        built.bytes = 2'400'000'000;
+        scene.app->purge()->publish({{}, {built}});
         scene.app->installers()->setTotalBytes(812'000'000);
         scene.app->duplicates()->setReclaimableBytes(45'000'000);
         VolumeRow watched;

@@ -64,16 +64,25 @@ TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
     QQuickItem* logs = scenario.item(QStringLiteral("category-userLogs"));
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(logs, QStringLiteral("categoryDisclosureHit"))));
     ASSERT_TRUE(scenario.waitUntil([&] { return AppScenario::itemIn(logs, QStringLiteral("itemCheckbox")) != nullptr; }));
-    for (int i = 0; i < 2; ++i) {
-        QQuickItem* ticked = nullptr;
-        ASSERT_TRUE(scenario.waitUntil([&] {
-            ticked = nullptr;
-            for (QQuickItem* box : AppScenario::shownItemsIn(logs, QStringLiteral("itemCheckbox")))
-                if (box->property("checkState").toString() == u"on")
-                    ticked = box;
-            return ticked != nullptr;
-        }));
-        ASSERT_TRUE(scenario.click(ticked));
+    // Every ticked log, one by one.
+    const auto tickedLog = [&]() -> QQuickItem* {
+        for (QQuickItem* box : AppScenario::shownItemsIn(logs, QStringLiteral("itemCheckbox")))
+            if (box->property("checkState").toString() == u"on")
+                return box;
+        return nullptr;
+    };
+    for (int i = 0; i < 20 && tickedLog(); ++i) {
+        ASSERT_TRUE(scenario.click(tickedLog()));
+        EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
+                                               << scenario.text(QStringLiteral("move-to-trash")).toStdString();
+    }
+    // The projects' build output, as a whole: a part-ticked box ticks all
+    // first, then none.
+    QQuickItem* developer = scenario.item(QStringLiteral("category-developer"));
+    ASSERT_NE(developer, nullptr);
+    QQuickItem* developerBox = AppScenario::itemIn(developer, QStringLiteral("categoryCheckbox"));
+    for (int i = 0; i < 2 && developerBox->property("checkState").toString() != u"off"; ++i) {
+        ASSERT_TRUE(scenario.click(developerBox));
         EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
                                                << scenario.text(QStringLiteral("move-to-trash")).toStdString();
     }
@@ -105,6 +114,10 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("empty-trash")));
     ASSERT_TRUE(scenario.isShown(QStringLiteral("category-trash")));
     const QString subtitleBefore = scenario.text(QStringLiteral("reclaimSubtitle"));
+    const int trashedBefore = int(QDir(scenario.home() + QStringLiteral("/.Trash"))
+                                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                                      .size());
+    ASSERT_GT(trashedBefore, 0);
     QObject* sidebar = scenario.object(QStringLiteral("sidebarModel"));
     ASSERT_NE(sidebar, nullptr);
     const int measuredBefore = sidebar->property("measureCount").toInt();
@@ -135,7 +148,14 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
 
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("category-trash")); }))
         << "the Trash card still lists the deleted entries";
-    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")), QStringLiteral("4 items across 2 categories"))
+    // The Trash card took the home Trash's entries with it, and nothing else went.
+    static const QRegularExpression counts(QStringLiteral("^(\\d+) items across (\\d+) categories"));
+    const QRegularExpressionMatch before = counts.match(subtitleBefore);
+    ASSERT_TRUE(before.hasMatch()) << subtitleBefore.toStdString();
+    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")),
+              QStringLiteral("%1 items across %2 categories")
+                  .arg(before.captured(1).toInt() - trashedBefore)
+                  .arg(before.captured(2).toInt() - 1))
         << "before: " << subtitleBefore.toStdString();
     scenario.savePngs(QStringLiteral("empty-trash-done"));
 

@@ -119,7 +119,8 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
     const QStringList mapperFiles = {home + QStringLiteral("/Library/Caches/com.oldvendor.mapper"),
                                      home + QStringLiteral("/Library/Application Support/com.oldvendor.mapper"),
                                      home + QStringLiteral("/Library/Preferences/com.oldvendor.mapper.plist"),
-                                     home + QStringLiteral("/Library/Logs/com.oldvendor.mapper")};
+                                     home + QStringLiteral("/Library/Logs/com.oldvendor.mapper"),
+                                     home + QStringLiteral("/Library/LaunchAgents/com.oldvendor.mapper.sync.plist")};
     ASSERT_TRUE(scenario.click(QStringLiteral("mode-Leftovers")));
     ASSERT_TRUE(scenario.waitForItem(rowName(mapper))) << scenario.report();
     EXPECT_TRUE(scenario.isShown(QStringLiteral("leftoverLine")));
@@ -127,7 +128,8 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(scenario.item(rowName(mapper)), QStringLiteral("appBody"))));
     ASSERT_TRUE(scenario.waitUntil([&] {
         return scenario.text(QStringLiteral("detailName")) == u"com.oldvendor.mapper"
-            && AppScenario::shownItemsIn(scenario.item(QStringLiteral("detailPane")), QStringLiteral("leftoverRow")).size() == 4;
+            && AppScenario::shownItemsIn(scenario.item(QStringLiteral("detailPane")), QStringLiteral("leftoverRow")).size()
+            == mapperFiles.size();
     })) << scenario.report();
     // Tick every one of its files.
     for (int guard = 0; guard < 8; ++guard) {
@@ -146,7 +148,7 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
     ASSERT_TRUE(confirm(scenario, QStringLiteral("Move to Trash"))) << scenario.report();
     // The reloaded list goes first, then the new result replaces the old.
     EXPECT_TRUE(scenario.waitUntil([&] {
-        return scenario.text(QStringLiteral("resultBanner")).startsWith(QStringLiteral("Moved 4 items to the Trash"));
+        return scenario.text(QStringLiteral("resultBanner")).startsWith(QStringLiteral("Moved 5 items to the Trash"));
     })) << scenario.text(QStringLiteral("resultBanner")).toStdString();
     EXPECT_FALSE(scenario.isShown(rowName(mapper)));
     for (const QString& path : mapperFiles)

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,30 @@ TEST(OpenFileProbeTest, FileHeldByAnotherProcessOfTheUser)
     end(*child);
     EXPECT_EQ(OpenFileProbe::status(held), FileUse::free);
     EXPECT_FALSE(OpenFileProbe::holds(pid, info.st_dev, info.st_ino));
+}
+
+// A name that is not UTF-8 is asked about by its bytes: its shown form names
+// no file, which would read as free.
+TEST(OpenFileProbeTest, NameThatIsNotUtf8)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path()) + "/held-\xff.log";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    auto holder = std::make_unique<QProcess>();
+    holder->setProgram(QStringLiteral("/bin/sh"));
+    // The shell makes the name's bytes itself (\377 is the byte 0xff).
+    holder->setArguments({QStringLiteral("-c"),
+                          QStringLiteral("exec 3<\"$(printf '%s/held-\\377.log' \"$0\")\"; echo ready; read line"),
+                          dir.path()});
+    holder->start();
+    ASSERT_TRUE(holder->waitForReadyRead(TestEnvironment::patienceMs()));
+    EXPECT_EQ(OpenFileProbe::statusNative(path), FileUse::busy);
+    end(*holder);
+    EXPECT_EQ(OpenFileProbe::statusNative(path), FileUse::free);
+    EXPECT_EQ(OpenFileProbe::statusNative(QFile::encodeName(dir.path()) + "/missing-\xff"), FileUse::free);
 }
 
 TEST(OpenFileProbeTest, OwnProcessAndOtherUsersDoNotCount)

@@ -48,6 +48,19 @@ mkfile "Downloads/notes.txt" 4
 mkfile "Documents/report.pdf" 300
 mkfile "Movies/holiday.mov" 8192
 mkfile ".Trash/old-draft.txt" 12
+# Two projects with build output (Dev Artifacts): one touched today, one last
+# touched a month ago that also keeps a Python virtual environment.
+for i in 1 2 3 4; do
+  mkfile "Projects/storefront/node_modules/pkg$i/index.js" $(( i * 160 ))
+  mkfile "Projects/billing-api/node_modules/pkg$i/index.js" $(( i * 240 ))
+done
+mkfile "Projects/storefront/package.json" 1
+mkfile "Projects/storefront/src/app.js" 8
+mkfile "Projects/billing-api/package.json" 1
+mkfile "Projects/billing-api/src/server.js" 12
+mkfile "Projects/billing-api/.venv/lib/python3.11/site-packages/requests/api.py" 900
+touch -d "31 days ago" "$home/Projects/billing-api/package.json" "$home/Projects/billing-api/src/server.js" \
+  "$home/Projects/billing-api/src" "$home/Projects/billing-api/node_modules" "$home/Projects/billing-api/.venv"
 # Applications with their bundles' identities, for Uninstall: each leaves
 # files in the Library as a real one would; Editor came from the App Store;
 # Browser has a launch agent and a launch daemon. Files of an application
@@ -82,6 +95,32 @@ mkfile "Library/Saved Application State/com.example.browser.savedState/windows.p
 mkfile "Library/HTTPStorages/com.example.browser/storage.db" 128
 mkplist "Library/LaunchAgents/com.example.browser.plist" com.example.browser.updater
 mkplist "Library/LaunchDaemons/com.example.browser.plist" com.example.browser.helper
+# Startup Items: beside Browser's updater and helper, a helper of Notes Pro
+# that runs, one of Editor whose program is missing (broken), one left by the
+# removed map viewer (orphaned), a file that is no property list, and an
+# agent for every user (shared/LaunchAgents stands in for the machine's own
+# folder in a fixture home).
+mkagent() { # path label program [associated-bundle]
+  mkdir -p "$(dirname "$home/$1")"
+  {
+    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+      '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
+      '<plist version="1.0">' '<dict>'
+    printf '\t<key>Label</key>\n\t<string>%s</string>\n\t<key>Program</key>\n\t<string>%s</string>\n' "$2" "$3"
+    printf '\t<key>RunAtLoad</key>\n\t<true/>\n'
+    [ -n "${4:-}" ] && printf '\t<key>AssociatedBundleIdentifiers</key>\n\t<array><string>%s</string></array>\n' "$4"
+    printf '%s\n' '</dict>' '</plist>'
+  } > "$home/$1"
+}
+mkagent "Library/LaunchAgents/com.example.notespro.sync.plist" com.example.notespro.sync \
+  "$home/Applications/Notes Pro.app/Contents/MacOS/Notes Pro" com.example.notespro
+mkagent "Library/LaunchAgents/com.example.editor.helper.plist" com.example.editor.helper \
+  "$home/Applications/Editor.app/Contents/Library/LoginItems/Editor Helper"
+mkagent "Library/LaunchAgents/com.oldvendor.mapper.sync.plist" com.oldvendor.mapper.sync \
+  /bin/sh com.oldvendor.mapper
+printf 'this is not a property list\n' > "$home/Library/LaunchAgents/com.example.unreadable.plist"
+mkagent "shared/LaunchAgents/com.example.app.agent.plist" com.example.app.agent \
+  "$home/Applications/Example.app/Contents/MacOS/Example"
 mkfile "Library/Application Support/com.example.editor/Workspaces/recent.db" 640
 mkfile "Library/Preferences/com.example.editor.plist" 4
 mkfile "Library/Logs/com.example.editor/editor.log" 48

@@ -2,7 +2,7 @@
 #include "app/LaunchOptions.h"
 #include "app/ProgramPlugins.h"
 #include "app/StartupClock.h"
-#include "bigforgotten/BigForgottenRules.h"
+#include "bigforgotten/rules/Rules.h"
 #include "health/NotificationRelay.h"
 #include "platform/ChildProcess.h"
 #include "platform/DesktopNotifications.h"
