@@ -11,10 +11,7 @@ Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
-<<<<<<< HEAD
 Q_IMPORT_QML_PLUGIN(Larkspan_UninstallPlugin)
-=======
 Q_IMPORT_QML_PLUGIN(Larkspan_MaintenancePlugin)
->>>>>>> main
 Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)

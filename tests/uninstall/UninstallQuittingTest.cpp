@@ -1,16 +1,10 @@
 #include "UninstallTestSupport.h"
 
 #include "platform/ProgramIdentity.h"
+#include "support/ProgramInBundle.h"
 
 #include <QSignalSpy>
-#include <QThread>
 #include <QTimer>
-
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace UninstallTestSupport;
 
@@ -217,60 +211,6 @@ TEST(UninstallQuitting, QuittingTheFocusedApplicationAlone)
     EXPECT_TRUE(exists(f.bundle)); // quitting alone removes nothing
 }
 
-namespace {
-
-// A program copied into an application folder and started from there, so
-// the process table names it by a path inside the bundle.
-class RunningCopy {
-public:
-    RunningCopy(const QString& bundle, const QString& original, const QStringList& arguments)
-    {
-        const QString executable = bundle + s("/Contents/MacOS/") + QFileInfo(bundle).completeBaseName();
-        QDir().mkpath(QFileInfo(executable).absolutePath());
-        QFile::copy(original, executable);
-        QFile(executable).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QList<QByteArray> storage{QFile::encodeName(executable)};
-        for (const QString& argument : arguments)
-            storage.append(argument.toUtf8());
-        std::vector<char*> argv;
-        for (QByteArray& item : storage)
-            argv.push_back(item.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            m_pid = 0;
-        m_executable = executable;
-    }
-    ~RunningCopy()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // Reaps the process once it has ended; true while it runs.
-    bool alive()
-    {
-        if (m_pid <= 0)
-            return false;
-        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = 0;
-            return false;
-        }
-        return true;
-    }
-    bool listed() const
-    {
-        return TestEnvironment::pollUntil(
-            [&] { return QFileInfo(s("/proc/%1/exe").arg(m_pid)).symLinkTarget() == m_executable; });
-    }
-
-private:
-    QString m_executable;
-    pid_t m_pid = 0;
-};
-
-} // namespace
-
 // Real programs running from inside two bundles: one quits when asked, the
 // other ignores the request until it is forced; then both bundles go.
 TEST(UninstallQuitting, RealProcessesQuitAndAreForced)
@@ -280,14 +220,14 @@ TEST(UninstallQuitting, RealProcessesQuitAndAreForced)
     const QString quiet = home("Applications/Quiet.app");
     const QString stubborn = home("Applications/Stubborn.app");
     const QString ready = home("stubborn-ready");
-    RunningCopy quietRun(quiet, s("/bin/sleep"), {s("600")});
-    RunningCopy stubbornRun(stubborn, s("/bin/sh"),
+    ProgramInBundle quietRun(quiet, s("/bin/sleep"), {s("600")});
+    ProgramInBundle stubbornRun(stubborn, s("/bin/sh"),
                             {s("-c"), s("trap '' TERM; : > '%1'; while :; do sleep 0.05; done").arg(ready)});
     writeBytes(quiet + s("/Contents/Info.plist"), PropertyList::toXml(QVariantMap{{s("CFBundleIdentifier"), s("org.test.quiet")}}));
     writeBytes(stubborn + s("/Contents/Info.plist"),
                PropertyList::toXml(QVariantMap{{s("CFBundleIdentifier"), s("org.test.stubborn")}}));
-    ASSERT_TRUE(quietRun.listed());
-    ASSERT_TRUE(stubbornRun.listed());
+    ASSERT_TRUE(quietRun.waitUntilListed());
+    ASSERT_TRUE(stubbornRun.waitUntilListed());
     ASSERT_TRUE(TestEnvironment::pollUntil([&] { return QFileInfo::exists(ready); }));
     // Ended programs are reaped while the store waits for them to go.
     QTimer reaper;
