@@ -108,8 +108,13 @@ QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps, const R
 
 QString UninstallStore::forceQuitTitle() const
 {
+    return forceQuitTitle(RunningAppProbe::current());
+}
+
+QString UninstallStore::forceQuitTitle(const RunningAppSnapshot& running) const
+{
     return QStringLiteral("Force quit ")
-        + englishList(namesToForceQuit(appsToForceQuit(selectedApps(), m_forceEligible))) + QLatin1Char('?');
+        + englishList(namesToForceQuit(appsToForceQuit(selectedApps(), m_forceEligible), running)) + QLatin1Char('?');
 }
 
 QString UninstallStore::forceQuitMessage(const QStringList& names)

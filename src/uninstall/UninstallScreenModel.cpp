@@ -183,6 +183,8 @@ void UninstallScreenModel::withFreshRunning(std::function<void()> then)
 void UninstallScreenModel::rebuild()
 {
     m_rebuildQueued = false;
+    // Reads one Info.plist, and only in Reset mode.
+    m_showsPrivacyReset = m_store && m_store->privacyResetApp().has_value();
     rebuildRows();
     Q_EMIT changed();
 }
@@ -417,8 +419,7 @@ QString UninstallScreenModel::privacyKind() const
 
 bool UninstallScreenModel::showsPrivacyReset() const
 {
-    // Reads one Info.plist, and only in Reset mode.
-    return m_store && m_store->privacyResetApp().has_value();
+    return m_showsPrivacyReset;
 }
 
 QString UninstallScreenModel::detailState() const
@@ -616,7 +617,7 @@ QString UninstallScreenModel::confirmTitle() const
     if (!m_store)
         return {};
     return UninstallViewCopy::confirmTitle(situation(), mode(), int(m_store->selectedApps().size()),
-                                           m_store->forceQuitTitle(), runningName());
+                                           m_store->forceQuitTitle(m_running), runningName());
 }
 
 QString UninstallScreenModel::confirmMessage() const

@@ -327,4 +327,5 @@ private:
     bool m_fullDiskAccessDenied = false;
     bool m_presentingConsent = false;
     bool m_rebuildQueued = false;
+    bool m_showsPrivacyReset = false;
 };

@@ -184,6 +184,7 @@ public:
     QStringList namesToForceQuit(const QList<ZiveApp>& apps) const;
     QStringList namesToForceQuit(const QList<ZiveApp>& apps, const RunningAppSnapshot& running) const;
     QString forceQuitTitle() const;
+    QString forceQuitTitle(const RunningAppSnapshot& running) const;
     static QString forceQuitMessage(const QStringList& names);
     static QString englishList(const QStringList& names);
 

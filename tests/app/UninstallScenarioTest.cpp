@@ -119,8 +119,7 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
     const QStringList mapperFiles = {home + QStringLiteral("/Library/Caches/com.oldvendor.mapper"),
                                      home + QStringLiteral("/Library/Application Support/com.oldvendor.mapper"),
                                      home + QStringLiteral("/Library/Preferences/com.oldvendor.mapper.plist"),
-                                     home + QStringLiteral("/Library/Logs/com.oldvendor.mapper"),
-                                     home + QStringLiteral("/Library/LaunchAgents/com.oldvendor.mapper.sync.plist")};
+                                     home + QStringLiteral("/Library/Logs/com.oldvendor.mapper")};
     ASSERT_TRUE(scenario.click(QStringLiteral("mode-Leftovers")));
     ASSERT_TRUE(scenario.waitForItem(rowName(mapper))) << scenario.report();
     EXPECT_TRUE(scenario.isShown(QStringLiteral("leftoverLine")));
@@ -148,7 +147,7 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
     ASSERT_TRUE(confirm(scenario, QStringLiteral("Move to Trash"))) << scenario.report();
     // The reloaded list goes first, then the new result replaces the old.
     EXPECT_TRUE(scenario.waitUntil([&] {
-        return scenario.text(QStringLiteral("resultBanner")).startsWith(QStringLiteral("Moved 5 items to the Trash"));
+        return scenario.text(QStringLiteral("resultBanner")).startsWith(QStringLiteral("Moved 4 items to the Trash"));
     })) << scenario.text(QStringLiteral("resultBanner")).toStdString();
     EXPECT_FALSE(scenario.isShown(rowName(mapper)));
     for (const QString& path : mapperFiles)

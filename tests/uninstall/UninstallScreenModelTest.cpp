@@ -137,7 +137,7 @@ TEST(UninstallScreenModel, PrivacyResetIsOfferedForOneResettableApplication)
     EXPECT_EQ(row(store, s("Safari")).name, QString());
 
     store.setSelection({viewer.id()});
-    ASSERT_TRUE(model.showsPrivacyReset());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return model.showsPrivacyReset(); }));
     model.presentPrivacyReset();
     model.presentConsent(); // a prompt is up: nothing more opens
     ASSERT_EQ(prompts.requests.size(), 1);
