@@ -171,7 +171,6 @@ void UninstallScreenModel::withFreshRunning(std::function<void()> then)
     afterwards(this, QtConcurrent::run(m_system.running), [this, generation, then](const RunningAppSnapshot& snapshot) {
         // An older look that ends after a newer one is not shown.
         if (generation == m_runningGeneration) {
-            ++m_snapshots;
             m_running = snapshot;
             rebuild();
         }

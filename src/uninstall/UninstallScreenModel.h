@@ -196,9 +196,6 @@ public:
     void setFullDiskAccessDenied(bool denied);
     bool presentingConsent() const { return m_presentingConsent; }
     UninstallAppRows* rows() const { return m_rows; }
-    // The snapshot the running tests read (tests wait for it).
-    const RunningAppSnapshot& running() const { return m_running; }
-    int snapshotsTaken() const { return m_snapshots; }
 
     QStringList modeTitles() const { return UninstallViewCopy::modeTitles(); }
     int modeIndex() const;
@@ -323,7 +320,6 @@ private:
     QTimer m_refresh;
     RunningAppSnapshot m_running;
     quint64 m_runningGeneration = 0;
-    int m_snapshots = 0;
     bool m_fullDiskAccessDenied = false;
     bool m_presentingConsent = false;
     bool m_rebuildQueued = false;
