@@ -217,8 +217,15 @@ TEST(UninstallQuitting, RealProcessesQuitAndAreForced)
 {
     Home home(Home::Kind::testHome);
     Engine engine;
-    const QString quiet = home("Applications/Quiet.app");
-    const QString stubborn = home("Applications/Stubborn.app");
+    // A running program's file name counts as an identifier here, and any
+    // program of that name, anywhere, keeps files of that name busy: names of
+    // this process's own keep other tests' programs (and other runs of this
+    // one) from holding these bundles.
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString quietName = s("Quiet") + tag;
+    const QString stubbornName = s("Stubborn") + tag;
+    const QString quiet = home(s("Applications/%1.app").arg(quietName));
+    const QString stubborn = home(s("Applications/%1.app").arg(stubbornName));
     const QString ready = home("stubborn-ready");
     ProgramInBundle quietRun(quiet, s("/bin/sleep"), {s("600")});
     ProgramInBundle stubbornRun(stubborn, s("/bin/sh"),
@@ -238,8 +245,8 @@ TEST(UninstallQuitting, RealProcessesQuitAndAreForced)
     reaper.start(5);
 
     const QString row = s(R"({"name": "%1", "bundle_id": "%2", "source": "App", "path": "%3", "size": "1 MB"})");
-    engine.answerList("[" + row.arg(s("Quiet"), s("org.test.quiet"), quiet).toUtf8() + ",\n"
-                      + row.arg(s("Stubborn"), s("org.test.stubborn"), stubborn).toUtf8() + "]\n");
+    engine.answerList("[" + row.arg(quietName, s("org.test.quiet"), quiet).toUtf8() + ",\n"
+                      + row.arg(stubbornName, s("org.test.stubborn"), stubborn).toUtf8() + "]\n");
     engine.answerDryRun("  ~/Applications/@NAME@.app  1 MB\n");
     UninstallStore::System system = UninstallStore::realSystem();
     // A quit must see an asked program gone on a loaded machine; a share of
@@ -256,15 +263,15 @@ TEST(UninstallQuitting, RealProcessesQuitAndAreForced)
     ASSERT_TRUE(await(store.quitThenRemove(false)));
     EXPECT_FALSE(quietRun.alive());
     EXPECT_TRUE(stubbornRun.alive());
-    EXPECT_EQ(store.statusNote(), s("Stubborn is still running. Force quit it, or cancel and leave it in place."));
+    EXPECT_EQ(store.statusNote(), stubbornName + s(" is still running. Force quit it, or cancel and leave it in place."));
     EXPECT_EQ(store.forceEligible(), QSet<QString>{stubborn});
     EXPECT_EQ(store.namesToForceQuit(UninstallStore::appsToForceQuit(store.selectedApps(), store.forceEligible())),
-              QStringList{s("Stubborn")});
+              QStringList{stubbornName});
 
     ASSERT_TRUE(await(store.quitThenRemove(true)));
     EXPECT_FALSE(stubbornRun.alive());
     EXPECT_FALSE(exists(quiet));
-    EXPECT_FALSE(exists(stubborn));
+    EXPECT_FALSE(exists(stubborn)) << qPrintable(store.lastResult().value_or(QString()));
     EXPECT_EQ(home.trashEntries().size(), 2);
     EXPECT_TRUE(store.lastResult().value_or(QString()).startsWith(s("Moved 2 items")));
 }
