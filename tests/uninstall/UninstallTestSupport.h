@@ -6,8 +6,8 @@
 #include "engine/ZiveCLI.h"
 #include "platform/PlatformTrash.h"
 #include "leftovers/LeftoverPathGuard.h"
-#include "system/LarkspanRuntime.h"
-#include "system/PropertyList.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/probes/PropertyList.h"
 #include "uninstall/UninstallStore.h"
 
 #include <gtest/gtest.h>
