@@ -10,9 +10,9 @@
 #include "platform/Afterwards.h"
 #include "platform/DefaultApplication.h"
 #include "platform/SystemSettings.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SystemAccess.h"
-#include "system/TrashService.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/SystemAccess.h"
+#include "system/trash/TrashService.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>

@@ -9,7 +9,7 @@
 #include "leftovers/LeftoverPathGuard.h"
 #include "leftovers/PrivacyReset.h"
 #include "leftovers/UserAgentUnload.h"
-#include "system/FinderTrashRunner.h"
+#include "system/trash/FinderTrashRunner.h"
 #include "uninstall/UninstallPreview.h"
 
 #include <QFuture>

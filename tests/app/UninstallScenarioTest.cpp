@@ -5,7 +5,7 @@
 #include "support/AppScenario.h"
 
 #include "app/AppState.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 #include "uninstall/UninstallStore.h"
 
 #include <QDir>

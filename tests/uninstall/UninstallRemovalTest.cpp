@@ -2,8 +2,8 @@
 
 #include "design/formats/ByteFormat.h"
 #include "platform/ProgramIdentity.h"
-#include "system/FinderTrashRunner.h"
-#include "system/TrashService.h"
+#include "system/trash/FinderTrashRunner.h"
+#include "system/trash/TrashService.h"
 
 #include <QSignalSpy>
 

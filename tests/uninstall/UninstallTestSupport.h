@@ -1,13 +1,13 @@
 #pragma once
 
-#include "support/TestEnvironment.h"
 #include "engine/StandInEngine.h"
+#include "support/TestEnvironment.h"
 
 #include "engine/ZiveCLI.h"
-#include "platform/PlatformTrash.h"
 #include "leftovers/LeftoverPathGuard.h"
-#include "system/runtime/LarkspanRuntime.h"
+#include "platform/PlatformTrash.h"
 #include "system/probes/PropertyList.h"
+#include "system/runtime/LarkspanRuntime.h"
 #include "uninstall/UninstallStore.h"
 
 #include <gtest/gtest.h>
