@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QString rowName(const QString& key)
@@ -44,6 +46,15 @@ QQuickItem* leftoverRow(AppScenario& scenario, const QString& shown)
 bool exists(const QString& path)
 {
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+}
+
+// The fixture's Trash holds an item of this name (each under a fresh prefix).
+bool inTrash(const QString& home, const QString& name)
+{
+    const QStringList entries =
+        QDir(home + QStringLiteral("/.Trash")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&](const QString& entry) { return entry.endsWith(QLatin1Char('-') + name); });
 }
 
 bool confirm(AppScenario& scenario, const QString& proceed)
@@ -111,7 +122,9 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
     EXPECT_TRUE(exists(cache));
     EXPECT_FALSE(exists(agent)); // unloaded first, then moved
     EXPECT_TRUE(exists(daemon)); // an administrator's; never ticked
-    EXPECT_FALSE(QDir(home + QStringLiteral("/.Trash")).isEmpty());
+    EXPECT_TRUE(inTrash(home, QStringLiteral("Browser.app")));
+    EXPECT_TRUE(inTrash(home, QStringLiteral("com.example.browser.plist")));
+    EXPECT_FALSE(inTrash(home, QStringLiteral("Editor.app")));
     scenario.savePngs(QStringLiteral("uninstall-removed"));
 
     // Leftovers mode: the removed map viewer's files.
@@ -150,8 +163,10 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
         return scenario.text(QStringLiteral("resultBanner")).startsWith(QStringLiteral("Moved 4 items to the Trash"));
     })) << scenario.text(QStringLiteral("resultBanner")).toStdString();
     EXPECT_FALSE(scenario.isShown(rowName(mapper)));
-    for (const QString& path : mapperFiles)
+    for (const QString& path : mapperFiles) {
         EXPECT_FALSE(exists(path)) << path.toStdString() << "\n" << scenario.text(QStringLiteral("resultBanner")).toStdString();
+        EXPECT_TRUE(inTrash(home, QFileInfo(path).fileName())) << path.toStdString();
+    }
     scenario.savePngs(QStringLiteral("uninstall-leftovers-cleared"));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
