@@ -19,11 +19,19 @@ rm -rf "$home"
 mkdir -p "$home"
 touch "$home/.larkspan-demo-home"
 
-# Every fork counts: scenario tests make a home each, many at once.
+# Small files are written by the shell itself and larger ones by one head
+# each: on a loaded machine a process started costs more than the writing.
+# Byte strings, so cutting one takes no character counting.
+export LC_ALL=C
+printf -v block '%262144s' ''
 mkfile() { # path size-in-KiB
-  local path="$home/$1"
-  mkdir -p "${path%/*}"
-  head -c "$(( $2 * 1024 ))" /dev/zero > "$path"
+  local target="$home/$1"
+  [ -d "${target%/*}" ] || mkdir -p "${target%/*}"
+  if (($2 < 256)); then
+    printf '%s' "${block:0:$2 * 1024}" > "$target"
+  else
+    head -c "$(($2 * 1024))" /dev/zero > "$target"
+  fi
 }
 
 # A valid preference list, padded with blanks to its size.
@@ -83,36 +91,21 @@ fi
 mkapp() { # folder-name bundle-id display-name version size-in-KiB
   local bundle="Applications/$1.app"
   mkfile "$bundle/Contents/MacOS/$1" "$5"
-  cat > "$home/$bundle/Contents/Info.plist" <<APP
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>CFBundleIdentifier</key>
-	<string>$2</string>
-	<key>CFBundleName</key>
-	<string>$3</string>
-	<key>CFBundleShortVersionString</key>
-	<string>$4</string>
-	<key>CFBundleExecutable</key>
-	<string>$1</string>
-</dict>
-</plist>
-APP
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
+    '<plist version="1.0">' '<dict>' \
+    "	<key>CFBundleIdentifier</key>" "	<string>$2</string>" \
+    "	<key>CFBundleName</key>" "	<string>$3</string>" \
+    "	<key>CFBundleShortVersionString</key>" "	<string>$4</string>" \
+    "	<key>CFBundleExecutable</key>" "	<string>$1</string>" \
+    '</dict>' '</plist>' > "$home/$bundle/Contents/Info.plist"
 }
 mkplist() { # path label
-  local path="$home/$1"
-  mkdir -p "${path%/*}"
-  cat > "$path" <<AGENT
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>Label</key>
-	<string>$2</string>
-</dict>
-</plist>
-AGENT
+  [ -d "$home/${1%/*}" ] || mkdir -p "$home/${1%/*}"
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
+    '<plist version="1.0">' '<dict>' "	<key>Label</key>" "	<string>$2</string>" '</dict>' '</plist>' \
+    > "$home/$1"
 }
 mkapp Example com.example.app Example 2.1 256
 mkapp Browser com.example.browser Browser 118.0 6144
@@ -123,8 +116,8 @@ mkfile "Library/Application Support/com.example.browser/Profiles/default.db" 153
 mkprefs "Library/Preferences/com.example.browser.plist" 8
 mkfile "Library/Saved Application State/com.example.browser.savedState/windows.plist" 16
 mkfile "Library/HTTPStorages/com.example.browser/storage.db" 128
-mkplist "Library/LaunchAgents/com.example.browser.updater.plist" com.example.browser.updater
-mkplist "Library/LaunchDaemons/com.example.browser.helper.plist" com.example.browser.helper
+mkplist "Library/LaunchAgents/com.example.browser.plist" com.example.browser.updater
+mkplist "Library/LaunchDaemons/com.example.browser.plist" com.example.browser.helper
 # Startup Items: beside Browser's updater and helper, a helper of Notes Pro
 # that runs, one of Editor whose program is missing (broken), one left by the
 # removed map viewer (orphaned), a file that is no property list, and an
