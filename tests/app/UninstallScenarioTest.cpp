@@ -57,7 +57,7 @@ bool inTrash(const QString& home, const QString& name)
                        [&](const QString& entry) { return entry.endsWith(QLatin1Char('-') + name); });
 }
 
-bool confirm(AppScenario& scenario, const QString& proceed)
+bool proceedWith(AppScenario& scenario, const QString& proceed)
 {
     return scenario.waitForItem(QStringLiteral("confirmProceed"))
         && scenario.text(QStringLiteral("confirmProceed")) == proceed && scenario.click(QStringLiteral("confirmProceed"));
@@ -109,7 +109,7 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
     ASSERT_TRUE(scenario.click(QStringLiteral("Move to Trash")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed"))) << scenario.report();
     scenario.savePngs(QStringLiteral("uninstall-confirm"));
-    ASSERT_TRUE(confirm(scenario, QStringLiteral("Move to Trash")));
+    ASSERT_TRUE(proceedWith(scenario, QStringLiteral("Move to Trash")));
 
     // The result over the reloaded list: Browser is gone, its cache stays.
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("resultBanner")); })) << scenario.report();
@@ -157,7 +157,7 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(scenario.item(rowName(mapper)), QStringLiteral("appCheckbox"))));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.item(QStringLiteral("Move to Trash"))->isEnabled(); }));
     ASSERT_TRUE(scenario.click(QStringLiteral("Move to Trash")));
-    ASSERT_TRUE(confirm(scenario, QStringLiteral("Move to Trash"))) << scenario.report();
+    ASSERT_TRUE(proceedWith(scenario, QStringLiteral("Move to Trash"))) << scenario.report();
     // The reloaded list goes first, then the new result replaces the old.
     EXPECT_TRUE(scenario.waitUntil([&] {
         return scenario.text(QStringLiteral("resultBanner")).startsWith(QStringLiteral("Moved 4 items to the Trash"));
