@@ -31,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_DiskMapPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
 
