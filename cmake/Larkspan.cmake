@@ -75,7 +75,8 @@ endif()
 # halves a full build. A batch is a generated file that includes its sources
 # by paths relative to itself, so every checkout's batches are alike and hit
 # the compiler cache. A source that cannot share a compiler run (it includes
-# its own moc output or imports a static QML plugin, both one per run) is
+# its own moc output or imports a static QML plugin, both one per run, or
+# includes app/ProgramPlugins.h, which imports them all) is
 # compiled alone. Names in an anonymous namespace must therefore be unique
 # within a folder.
 set(LARKSPAN_BATCH_SIZE 8 CACHE STRING "Sources compiled in one compiler run (1 compiles each alone)")
@@ -89,7 +90,8 @@ function(larkspan_batch target)
       target_sources(${target} PRIVATE ${source})
       continue()
     endif()
-    file(STRINGS ${source} own_run REGEX "^#include \".*\\.moc\"|^Q_IMPORT_QML_PLUGIN|^Q_IMPORT_PLUGIN")
+    file(STRINGS ${source} own_run
+         REGEX "^#include \".*\\.moc\"|^#include \"app/ProgramPlugins\\.h\"|^Q_IMPORT_QML_PLUGIN|^Q_IMPORT_PLUGIN")
     if(own_run OR LARKSPAN_BATCH_SIZE LESS_EQUAL 1)
       list(APPEND alone ${source})
     else()

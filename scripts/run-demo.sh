@@ -9,6 +9,8 @@ home="${LARKSPAN_DEMO_HOME:-$root/build/demo-home}"
 "$root/tools/demo-home/make-demo-home.sh" "$home" ${LARKSPAN_DEMO_LARGE:+--large}
 # The large demo home lists unavailable simulator runtimes of its own.
 [ -f "$home/.larkspan-demo-simctl.json" ] && export LARKSPAN_SIMCTL_JSON="$home/.larkspan-demo-simctl.json"
+# Live Status and the Dashboard show the stand-in engine's status answer.
+export LARKSPAN_STATUS_JSON="$home/.larkspan-demo-status.json"
 app="$root/build/bin/larkspan"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" "$app" --fixture-home "$home" "$@"

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ccache lld
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-svg-dev qt6-qpa-plugins libqt6opengl6-dev libgl-dev libxkbcommon-dev
+  qt6-svg-dev qt6-qpa-plugins libqt6opengl6-dev libgl-dev libxkbcommon-dev libxcb1-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qtqml
@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev
   libssl-dev libplist-dev
   fonts-inter fonts-lato fonts-jetbrains-mono fonts-material-design-icons-iconfont
-  xvfb xauth attr dbus
+  xvfb xauth attr dbus sqlite3
 )
 
 missing=()

@@ -36,11 +36,10 @@ Window {
         anchors.fill: parent
         anchors.margins: 18
         spacing: 12
-        Text {
+        D.Paragraph {
             text: dialog.reason
             font: D.Fonts.qelBody
             color: D.Palette.text
-            wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
         TextField {

@@ -25,10 +25,11 @@
 #include "overview/StatusStore.h"
 #include "platform/ChildProcess.h"
 #include "platform/Preferences.h"
+#include "startup/StartupInventory.h"
+#include "startup/StartupProbes.h"
 #include "startup/StartupStore.h"
-#include "system/CodeSignature.h"
 #include "system/LarkspanRuntime.h"
-#include "system/LaunchctlRunner.h"
+#include "system/VolumeRemeasure.h"
 #include "uninstall/UninstallStore.h"
 
 #include <QDir>
@@ -138,7 +139,7 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
     const bool unitTests = m_deps.isRunningUnitTests();
     m_status = new StatusStore(this);
     m_clean = new CleanStore(this);
-    m_uninstall = new UninstallStore(false, this);
+    m_uninstall = new UninstallStore(UninstallStore::administratorOwnedByDefault, this);
     m_purge = new PurgeStore(this);
     m_installers = new InstallerStore(this);
     m_analyze = SpaceMapStore::forLaunch().release();
@@ -168,19 +169,15 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
     // 5. Every activation re-probes the permissions.
     observeActivation();
 
-    // 6. Startup Items' probes that this system can answer; the inventory of
-    // applications comes with Startup Items itself.
-    m_startup->team = [](const QString& path) -> std::optional<QString> {
-        const CodeSignature signature = SecurityCodeSignatureReader().read(path);
-        const auto* signedBy = std::get_if<CodeSignature::Signed>(&signature.value);
-        if (!signedBy || signedBy->teamID.isEmpty())
-            return std::nullopt;
-        return signedBy->teamID;
-    };
-    m_startup->extensionList = [] {
-        return LaunchctlRunner::run(QStringLiteral("/usr/bin/systemextensionsctl"), {QStringLiteral("list")}, 5.0)
-            .output;
-    };
+    // 6. Startup Items' readers of this home: the installed applications
+    // (the store's default reads the home it was made with, which is this
+    // one) and the probes, each the one shared reader.
+    StartupStore::Dependencies& startup = m_startup->dependencies();
+    startup.apps = [home] { return StartupInventory::apps(home, false); };
+    startup.team = [](const QString& path) { return StartupInventory::teamID(path); };
+    startup.enrolled = [] { return StartupProbes::readEnrolled(); };
+    startup.extensionList = [] { return StartupProbes::readExtensionList(); };
+    startup.requiresApproval = [](const QString& path) { return StartupProbes::requiresApproval(path); };
 
     // 7. Big & Forgotten Files may reuse the Disk Map's finished scan.
     SpaceMapStore* map = m_analyze;
@@ -196,6 +193,13 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
     HealthNavigation::setSettingsOpener(this, [self] {
         if (self)
             self->openSettingsWindow();
+    });
+
+    // After the Trash was emptied, whoever shows the data volume measures it
+    // again, and History lists the emptying.
+    connect(m_clean, &CleanStore::remeasureVolume, this, [this] {
+        VolumeRemeasure::shared().post();
+        m_history->load();
     });
 
     // 9. A test instance reads the onboarding flag and nothing else.

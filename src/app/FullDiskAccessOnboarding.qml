@@ -21,9 +21,14 @@ Rectangle {
         increaseContrast: D.Palette.increaseContrast
     }
 
+    // The two columns as one block, centred in the window.
     RowLayout {
-        anchors.fill: parent
+        objectName: "onboardingColumns"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.margins: 28
+        width: Math.min(implicitWidth, parent.width - 56)
         spacing: 28
 
         // The welcome panel.
@@ -76,11 +81,10 @@ Rectangle {
                     font: D.Fonts.system(22, Font.DemiBold)
                     color: onboardingModel.panelTextColor
                 }
-                Text {
+                D.Paragraph {
                     text: ShellText.welcomeBody
                     font: D.Fonts.qelBody
                     color: onboardingModel.panelTextColor
-                    wrapMode: Text.Wrap
                     Layout.maximumWidth: 240
                     Layout.fillWidth: true
                 }
@@ -88,6 +92,7 @@ Rectangle {
         }
 
         ColumnLayout {
+            objectName: "onboardingSteps"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             spacing: 14
@@ -97,11 +102,10 @@ Rectangle {
                 font: D.Fonts.system(17, Font.DemiBold)
                 color: D.Palette.text
             }
-            Text {
+            D.Paragraph {
                 text: ShellText.fdaBody
                 font: D.Fonts.qelBody
                 color: D.Palette.textSecond
-                wrapMode: Text.Wrap
                 Layout.maximumWidth: 460
                 Layout.fillWidth: true
             }
@@ -120,6 +124,7 @@ Rectangle {
                 spacing: 10
                 D.FilledButtonStyle {
                     objectName: "openPrivacySettings"
+                    visible: onboardingModel.opensSystemSettings
                     large: true
                     primary: true
                     tint: D.Palette.primaryFill

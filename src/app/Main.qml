@@ -13,17 +13,19 @@ ApplicationWindow {
     required property AppState app
     property QtObject windows: null
 
-    title: root.windowTitle
+    // Whether the screens are made and the window shows them.
+    readonly property bool contentReady: rootLoader.status === Loader.Ready
+
+    title: rootLoader.item ? rootLoader.item.windowTitle : ShellText.appMenu
     width: 1320
     height: 872
     minimumWidth: 1080
     minimumHeight: 680
-    visible: true
     color: D.Palette.windowBG
 
-    menuBar: MenuBar {
+    menuBar: D.MenuBarStyle {
         objectName: "menuBar"
-        Menu {
+        D.MenuStyle {
             objectName: "appMenu"
             title: ShellText.appMenu
             Action {
@@ -36,14 +38,14 @@ ApplicationWindow {
                 shortcut: "Ctrl+,"
                 onTriggered: window.app.openSettingsWindow()
             }
-            MenuSeparator {}
+            D.MenuSeparatorStyle {}
             Action {
                 text: ShellText.quitItem
-                shortcut: StandardKey.Quit
+                shortcut: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }
-        Menu {
+        D.MenuStyle {
             objectName: "cleanupMenu"
             title: ShellText.cleanupMenu
             Action {
@@ -58,13 +60,13 @@ ApplicationWindow {
                 shortcut: "Ctrl+Shift+R"
                 onTriggered: window.app.refreshStatus()
             }
-            MenuSeparator {}
+            D.MenuSeparatorStyle {}
             Action {
                 text: ShellText.revealOperationsLog
                 onTriggered: window.app.revealOperationsLog()
             }
         }
-        Menu {
+        D.MenuStyle {
             objectName: "helpMenu"
             title: ShellText.helpMenu
             Action {
@@ -72,17 +74,23 @@ ApplicationWindow {
                 shortcut: "Ctrl+?"
                 onTriggered: if (window.windows) window.windows.openWelcomeHelp()
             }
+            // The topics, a separator between the two groups.
             Repeater {
-                model: ShellText.helpItems()
-                delegate: MenuItem {
-                    required property var modelData
-                    visible: modelData.topic !== ""
-                    height: visible ? implicitHeight : 0
-                    text: modelData.text
-                    onTriggered: if (window.windows) window.windows.openHelp(modelData.topic)
-                }
+                model: ShellText.helpItems(0)
+                delegate: HelpMenuItem {}
+            }
+            D.MenuSeparatorStyle { objectName: "helpSeparator" }
+            Repeater {
+                model: ShellText.helpItems(1)
+                delegate: HelpMenuItem {}
             }
         }
+    }
+
+    component HelpMenuItem: D.MenuItemStyle {
+        required property var modelData
+        text: modelData.text
+        onTriggered: if (window.windows) window.windows.openHelp(modelData.topic)
     }
 
     // The other key that opens Help on its welcome topic, beside the Help
@@ -92,9 +100,16 @@ ApplicationWindow {
         onActivated: if (window.windows) window.windows.openWelcomeHelp()
     }
 
-    RootView {
-        id: root
+    // The window's first frame is its own colour and menu bar; the screens
+    // are made once that frame is out, so the window never waits black.
+    FirstFrame {
+        id: firstFrame
+        window: window
+    }
+    Loader {
+        id: rootLoader
         anchors.fill: parent
-        app: window.app
+        active: firstFrame.shown
+        sourceComponent: RootView { app: window.app }
     }
 }

@@ -15,17 +15,31 @@ Window {
     // Opens the main window; none in tests that load the panel alone.
     property QtObject windows: null
 
+    // Room around the panel for its shadow: the window itself is clear there.
+    readonly property int shadowMargin: 20
+
     flags: Qt.Popup | Qt.FramelessWindowHint
-    width: 296
-    height: content.implicitHeight + 2 * 14
-    color: D.Palette.card
+    width: 296 + 2 * shadowMargin
+    height: content.implicitHeight + 2 * 14 + 2 * shadowMargin
+    color: "transparent"
     onActiveChanged: if (!active) close()
+
+    // The panel's frame: rounded, with a hairline and a soft shadow, so it
+    // stands apart from a window of the same colour behind it.
+    D.PopupSurface {
+        id: frame
+        objectName: "panelFrame"
+        anchors.fill: parent
+        anchors.margins: panel.shadowMargin
+        radius: 12
+        shadowBlur: 14
+    }
 
     HUDContent {
         id: content
         objectName: "hudContent"
-        x: 14
-        y: 14
+        x: panel.shadowMargin + 14
+        y: panel.shadowMargin + 14
         status: panel.app.storeFor("status")
         clean: panel.app.storeFor("clean")
         storageHealth: panel.app.storeFor("driveHealth")

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/ShellRules.h"
+#include "platform/SystemSettings.h"
 #include "system/SystemAccess.h"
 
 OnboardingModel::OnboardingModel(QObject* parent) : QObject(parent) {}
@@ -37,6 +38,11 @@ QColor OnboardingModel::stepTopColor() const { return ShellRules::stepBadgeColor
 QColor OnboardingModel::stepBottomColor() const
 {
     return ShellRules::stepBadgeColors(m_dark, m_increaseContrast).bottom;
+}
+
+bool OnboardingModel::opensSystemSettings()
+{
+    return SystemSettings::available();
 }
 
 void OnboardingModel::openPrivacySettings()

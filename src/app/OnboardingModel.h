@@ -24,6 +24,8 @@ class OnboardingModel : public QObject {
     Q_PROPERTY(QColor stepTopColor READ stepTopColor NOTIFY changed)
     Q_PROPERTY(QColor stepBottomColor READ stepBottomColor NOTIFY changed)
     Q_PROPERTY(QString tileSymbol READ tileSymbol CONSTANT)
+    // "Open Privacy Settings" is offered only where the pane can open.
+    Q_PROPERTY(bool opensSystemSettings READ opensSystemSettings CONSTANT)
 
 public:
     explicit OnboardingModel(QObject* parent = nullptr);
@@ -44,6 +46,7 @@ public:
     QColor stepTopColor() const;
     QColor stepBottomColor() const;
     QString tileSymbol() const { return QStringLiteral("bolt.fill"); }
+    static bool opensSystemSettings();
 
     Q_INVOKABLE void openPrivacySettings();
     Q_INVOKABLE void recheck();

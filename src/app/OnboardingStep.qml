@@ -44,11 +44,10 @@ RowLayout {
             font: D.Fonts.system(13, Font.DemiBold)
             color: D.Palette.text
         }
-        Text {
+        D.Paragraph {
             text: ShellText.stepDetail(step.number)
             font: D.Fonts.qelCaption
             color: D.Palette.textSecond
-            wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
     }

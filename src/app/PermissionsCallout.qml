@@ -38,11 +38,10 @@ Item {
                     size: 13
                     color: D.Palette.orange
                 }
-                Text {
+                D.Paragraph {
                     text: ShellText.calloutHeader
                     font: D.Fonts.system(13, Font.DemiBold)
                     color: D.Palette.text
-                    wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
                 D.QuietButtonStyle {
@@ -71,16 +70,17 @@ Item {
                                 font: D.Fonts.system(12.5, Font.Medium)
                                 color: D.Palette.text
                             }
-                            Text {
+                            D.Paragraph {
                                 text: modelData.detail
                                 font: D.Fonts.qelCaption
                                 color: D.Palette.textSecond
-                                wrapMode: Text.Wrap
                                 Layout.fillWidth: true
                             }
                         }
                         Item { Layout.minimumWidth: 8 }
                         D.QuietButtonStyle {
+                            objectName: "openSettingsFor." + modelData.row
+                            visible: calloutModel.opensSystemSettings
                             Layout.alignment: Qt.AlignTop
                             Layout.minimumWidth: implicitWidth
                             text: ShellText.openSettingsEllipsis
@@ -90,11 +90,10 @@ Item {
                 }
             }
 
-            Text {
+            D.Paragraph {
                 text: ShellText.calloutFootnote
                 font: D.Fonts.qelCaption
                 color: D.Palette.textTertiary
-                wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
         }

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ShellCopy.h"
 #include "app/ShellRules.h"
+#include "platform/SystemSettings.h"
 #include "system/SystemAccess.h"
 
 #include <QVariantMap>
@@ -54,4 +55,9 @@ void PermissionsCalloutModel::openSettingsFor(const QString& row)
         SystemAccess::openPrivacySettings();
     else if (row == QLatin1String("downloadsDesktop"))
         SystemAccess::openFilesAndFolders();
+}
+
+bool PermissionsCalloutModel::opensSystemSettings()
+{
+    return SystemSettings::available();
 }

@@ -18,6 +18,8 @@ class PermissionsCalloutModel : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QString symbol READ symbol CONSTANT)
+    // The rows' "Open Settings…" only where the panes can open.
+    Q_PROPERTY(bool opensSystemSettings READ opensSystemSettings CONSTANT)
 
 public:
     explicit PermissionsCalloutModel(QObject* parent = nullptr);
@@ -29,6 +31,7 @@ public:
     // Each row: "row" (its name), "title", "detail".
     QVariantList rows() const;
     QString symbol() const { return QStringLiteral("lock.shield"); }
+    static bool opensSystemSettings();
 
     Q_INVOKABLE void recheck();
     Q_INVOKABLE void openSettingsFor(const QString& row);

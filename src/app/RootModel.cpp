@@ -57,3 +57,8 @@ QObject* RootModel::store() const
 {
     return m_app ? m_app->storeFor(m_app->featureName()) : nullptr;
 }
+
+bool RootModel::fullDiskAccessDenied() const
+{
+    return m_app && m_app->fullDiskAccessDenied();
+}

@@ -24,6 +24,8 @@ class RootModel : public QObject {
     Q_PROPERTY(bool hasScreen READ hasScreen NOTIFY changed)
     Q_PROPERTY(QUrl screen READ screen NOTIFY changed)
     Q_PROPERTY(QObject* store READ store NOTIFY changed)
+    // The application's access state, for every screen that asks for it.
+    Q_PROPERTY(bool fullDiskAccessDenied READ fullDiskAccessDenied NOTIFY changed)
 
 public:
     explicit RootModel(QObject* parent = nullptr);
@@ -41,6 +43,7 @@ public:
     bool hasScreen() const { return !screen().isEmpty(); }
     QUrl screen() const;
     QObject* store() const;
+    bool fullDiskAccessDenied() const;
 
 Q_SIGNALS:
     void changed();

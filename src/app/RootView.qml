@@ -111,26 +111,33 @@ Item {
                     }
 
                     // The selected feature's screen, built with the store the
-                    // application state owns for it.
+                    // application state owns for it; none while the setup
+                    // screen is up, so nothing works beneath it.
                     Loader {
                         id: screenLoader
                         objectName: "screenLoader"
                         anchors.fill: parent
-                        visible: !rootModel.showsSetup && rootModel.hasScreen
-                        readonly property url wanted: rootModel.screen
+                        readonly property bool wanted: !rootModel.showsSetup && rootModel.hasScreen
+                        readonly property url wantedScreen: rootModel.screen
                         readonly property QtObject wantedStore: rootModel.store
                         // The screen and its store change together: both are read
                         // from the model at once, so a screen is never made with the
                         // store of the feature selected before.
                         function reload() {
-                            if (rootModel.hasScreen && rootModel.store)
+                            if (wanted && rootModel.store)
                                 setSource(rootModel.screen, { store: rootModel.store })
                             else
                                 source = ""
                         }
                         onWantedChanged: Qt.callLater(reload)
+                        onWantedScreenChanged: Qt.callLater(reload)
                         onWantedStoreChanged: Qt.callLater(reload)
                         Component.onCompleted: reload()
+                        // A screen that shows the access state follows it.
+                        onLoaded: {
+                            if ("fullDiskAccessDenied" in item)
+                                item.fullDiskAccessDenied = Qt.binding(() => rootModel.fullDiskAccessDenied)
+                        }
                     }
 
                     FeatureTitleView {

@@ -24,6 +24,8 @@ void SetupScreenModel::refresh()
     // Checked here, once per phase, so a withheld line is logged once.
     m_liveLine = m_app ? ShellRules::shownLiveLine(m_app->setupPhase()) : std::nullopt;
     m_banner = m_app ? ShellRules::shownFailureMessage(m_app->setupPhase()) : std::nullopt;
+    // A new phase, a new failure: its details start folded.
+    m_detailsOpen = false;
     Q_EMIT changed();
 }
 
@@ -60,6 +62,14 @@ bool SetupScreenModel::hasDetails() const
 QString SetupScreenModel::details() const
 {
     return hasDetails() ? m_app->setupPhase().detailsText() : QString();
+}
+
+void SetupScreenModel::toggleDetails()
+{
+    if (!hasDetails())
+        return;
+    m_detailsOpen = !m_detailsOpen;
+    Q_EMIT changed();
 }
 
 QString SetupScreenModel::installLabel() const

@@ -24,6 +24,8 @@ class SetupScreenModel : public QObject {
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY changed)
     Q_PROPERTY(bool hasDetails READ hasDetails NOTIFY changed)
     Q_PROPERTY(QString details READ details NOTIFY changed)
+    // Whether "Details" is open: closed for each new failure.
+    Q_PROPERTY(bool detailsOpen READ detailsOpen NOTIFY changed)
     Q_PROPERTY(bool working READ working NOTIFY changed)
     Q_PROPERTY(QString installLabel READ installLabel NOTIFY changed)
     Q_PROPERTY(QString installSpoken READ installSpoken NOTIFY changed)
@@ -42,6 +44,8 @@ public:
     QString bannerText() const;
     bool hasDetails() const;
     QString details() const;
+    bool detailsOpen() const { return m_detailsOpen && hasDetails(); }
+    Q_INVOKABLE void toggleDetails();
     bool working() const { return m_working; }
     QString installLabel() const;
     QString installSpoken() const;
@@ -64,6 +68,7 @@ private:
     QPointer<AppState> m_app;
     QMetaObject::Connection m_connection;
     bool m_working = false;
+    bool m_detailsOpen = false;
     // The texts drawn for the current phase, checked once per phase.
     std::optional<QString> m_liveLine;
     std::optional<QString> m_banner;

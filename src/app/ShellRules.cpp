@@ -4,6 +4,7 @@
 #include "design/formats/AvailableSpace.h"
 #include "design/formats/ByteFormat.h"
 #include "engine/BrandCopy.h"
+#include "design/formats/TextCase.h"
 
 #include <algorithm>
 
@@ -120,17 +121,7 @@ std::optional<Pill> smartPill(const QString& status)
 {
     if (status.isEmpty())
         return std::nullopt;
-    QString text = status.toLower();
-    bool wordStart = true;
-    for (QChar& c : text) {
-        if (c.isSpace()) {
-            wordStart = true;
-        } else {
-            if (wordStart)
-                c = c.toUpper();
-            wordStart = false;
-        }
-    }
+    const QString text = TextCase::capitalized(status);
     const bool verified = status.toLower().contains(QStringLiteral("verified"));
     return Pill{text, verified ? QStringLiteral("ok") : QStringLiteral("warn")};
 }

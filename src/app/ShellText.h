@@ -82,9 +82,10 @@ public:
     QString openSettingsEllipsis() const { return ShellCopy::openSettingsEllipsis(); }
     QString calloutFootnote() const { return ShellCopy::calloutFootnote(); }
 
-    // The Help menu's topic items after "Larkspan Help", in order; a topic
-    // name of "" marks the separator.
-    Q_INVOKABLE QVariantList helpItems() const;
+    // The Help menu's topics after its first item, in two groups
+    // ([{topic, text}]), shown with a separator between them; the texts are
+    // escaped for a menu (MenuText::escaped).
+    Q_INVOKABLE QVariantList helpItems(int group) const;
     Q_INVOKABLE QString stepTitle(int number) const { return ShellCopy::stepTitle(number); }
     Q_INVOKABLE QString stepDetail(int number) const { return ShellCopy::stepDetail(number); }
 };

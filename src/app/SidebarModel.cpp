@@ -36,7 +36,8 @@ void SidebarModel::setApp(AppState* app)
         m_connections << connect(m_app, &AppState::engineChanged, this, &SidebarModel::headerChanged);
         m_connections << connect(m_app, &AppState::accessChanged, this, &SidebarModel::footerChanged);
         m_connections << connect(m_app->status(), &StatusStore::statusChanged, this, &SidebarModel::footerChanged);
-        m_connections << connect(m_app->clean(), &CleanStore::planChanged, this, &SidebarModel::refreshBadges);
+        // Every new plan and every tick changes the selected amount.
+        m_connections << connect(m_app->clean(), &CleanStore::selectionChanged, this, &SidebarModel::refreshBadges);
         m_connections << connect(m_app->uninstall(), &UninstallStore::appsChanged, this, &SidebarModel::refreshBadges);
         m_connections << connect(m_app->uninstall(), &UninstallStore::modeChanged, this, &SidebarModel::refreshBadges);
         m_connections << connect(m_app->duplicates(), &DuplicatesStore::reclaimableBytesChanged, this,
@@ -83,7 +84,7 @@ std::optional<ShellRules::SidebarBadge> SidebarModel::badge(Feature feature) con
         return std::nullopt;
     switch (feature) {
     case Feature::clean:
-        return SidebarBadge::reclaimable(m_app->clean()->plan().selectedBytes());
+        return SidebarBadge::reclaimable(m_app->clean()->selectedBytes());
     case Feature::uninstall:
         return ShellRules::uninstallBadge(int(m_app->uninstall()->apps().size()),
                                           m_app->uninstall()->mode() == UninstallStore::Mode::leftovers);
@@ -149,6 +150,16 @@ void SidebarModel::select(const QString& featureName)
     if (!m_app || featureName.isEmpty())
         return;
     m_app->goTo(featureName);
+}
+
+void SidebarModel::step(int steps)
+{
+    if (!m_app)
+        return;
+    const auto* at = std::find(kAllFeatures.begin(), kAllFeatures.end(), m_app->feature());
+    const qsizetype index = std::clamp<qsizetype>(qsizetype(at - kAllFeatures.begin()) + steps, 0,
+                                                  qsizetype(kAllFeatures.size()) - 1);
+    m_app->go(kAllFeatures[std::size_t(index)]);
 }
 
 void SidebarModel::showPermissions()

@@ -76,6 +76,9 @@ public:
     // The list's selection: an empty name is ignored, the current feature
     // writes nothing.
     Q_INVOKABLE void select(const QString& featureName);
+    // The arrow keys: the screen `steps` rows below (above, when negative)
+    // the selected one, held at the first and the last.
+    Q_INVOKABLE void step(int steps);
     // The permission indicator: to the Dashboard, which lists what is missing.
     Q_INVOKABLE void showPermissions();
     Q_INVOKABLE void measureVolume();

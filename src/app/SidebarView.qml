@@ -62,6 +62,19 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             model: sidebarModel
             currentIndex: -1
+            // Tab reaches the list; the arrow keys move the selection.
+            activeFocusOnTab: true
+            Keys.onUpPressed: sidebarModel.step(-1)
+            Keys.onDownPressed: sidebarModel.step(1)
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                    sidebarModel.step(event.key === Qt.Key_Home ? -rows : rows)
+                    event.accepted = true
+                }
+            }
+            readonly property int rows: count
+            Accessible.role: Accessible.List
+            Accessible.name: ShellText.appMenu
 
             section.property: "section"
             section.delegate: Text {
@@ -99,6 +112,11 @@ Rectangle {
                     radius: 6
                     visible: row.selected
                     color: D.Palette.hover
+                    D.FocusRing {
+                        objectName: "sidebarFocusRing"
+                        anchors.margins: -1
+                        shown: row.selected && list.activeFocus
+                    }
                 }
 
                 RowLayout {

@@ -1,7 +1,9 @@
 #include "app/WindowDirector.h"
 
 #include "app/AppState.h"
+#include "app/FirstFrame.h"
 #include "app/HelpRouter.h"
+#include "app/VerifyFrameWriter.h"
 
 #include <QEventLoop>
 #include <QQmlComponent>
@@ -56,9 +58,12 @@ void WindowDirector::present(QQuickWindow* window)
 {
     if (!window)
         return;
+    NativeWindowBackground::paint(window);
     window->show();
     window->raise();
     window->requestActivate();
+    // A verification run keeps every window's frame as it comes on screen.
+    VerifyFrameWriter::record(m_windows);
 }
 
 QQuickWindow* WindowDirector::openMain()
@@ -120,6 +125,9 @@ void WindowDirector::openPanel(QRect iconGeometry)
         return;
     // Below the icon, kept on its screen.
     QPoint place = iconGeometry.isValid() ? iconGeometry.bottomLeft() + QPoint(0, 4) : QPoint(40, 40);
+    // The panel's frame sits inside the clear room its shadow takes.
+    const int shadowMargin = panel->property("shadowMargin").toInt();
+    place -= QPoint(shadowMargin, shadowMargin);
     if (QScreen* screen = panel->screen()) {
         const QRect area = screen->availableGeometry();
         place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - panel->width())));

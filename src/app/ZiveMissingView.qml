@@ -32,18 +32,28 @@ Rectangle {
             phase: setupModel.busyPhase
             fillsPane: false
         }
-        Text {
+        // The installer's latest line, selectable so it can be copied; two
+        // lines at most.
+        TextEdit {
             objectName: "liveLine"
             visible: setupModel.hasLiveLine
             text: setupModel.liveLine
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 440
+            Layout.maximumHeight: 2 * liveLineMetrics.height + 2
+            clip: true
+            readOnly: true
+            selectByMouse: true
             font: D.Fonts.qelMono
             color: D.Palette.textTertiary
-            maximumLineCount: 2
-            wrapMode: Text.Wrap
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignHCenter
+            selectionColor: D.Palette.accent
+            selectedTextColor: D.Palette.onAccent
+            wrapMode: TextEdit.Wrap
+            horizontalAlignment: TextEdit.AlignHCenter
+            FontMetrics {
+                id: liveLineMetrics
+                font: D.Fonts.qelMono
+            }
         }
         D.QuietButtonStyle {
             objectName: "cancelInstall"
@@ -97,23 +107,22 @@ Rectangle {
             Layout.maximumWidth: 440
             Layout.fillWidth: true
             spacing: 6
-            property bool expanded: false
 
             AbstractButton {
                 id: disclosure
                 objectName: "detailsDisclosure"
                 text: ShellText.detailsTitle
-                onClicked: parent.expanded = !parent.expanded
+                onClicked: setupModel.toggleDetails()
                 contentItem: D.ButtonLabel {
                     text: disclosure.text
-                    symbol: disclosure.parent.expanded ? "chevron.down" : "chevron.right"
+                    symbol: setupModel.detailsOpen ? "chevron.down" : "chevron.right"
                     font: D.Fonts.qelCaption
                     color: D.Palette.textSecond
                 }
             }
             TextEdit {
                 objectName: "detailsText"
-                visible: parent.expanded
+                visible: setupModel.detailsOpen
                 Layout.fillWidth: true
                 text: setupModel.details
                 readOnly: true

@@ -37,12 +37,11 @@ Rectangle {
             size: 13
             color: banner.kindColor
         }
-        Text {
+        D.Paragraph {
             Layout.fillWidth: true
             text: banner.text
             font: D.Fonts.system(12)
             color: D.Palette.text
-            wrapMode: Text.WordWrap
         }
     }
 }

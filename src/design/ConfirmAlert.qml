@@ -84,23 +84,20 @@ Rectangle {
                 Layout.alignment: Qt.AlignTop
                 spacing: 6
 
-                Text {
+                D.Paragraph {
                     objectName: "confirmTitle"
                     Layout.fillWidth: true
                     text: alert.title
                     font: D.Fonts.system(13.5, Font.Bold)
                     color: D.Palette.text
-                    wrapMode: Text.Wrap
                 }
-                Text {
+                D.Paragraph {
                     objectName: "confirmMessage"
                     Layout.fillWidth: true
                     visible: alert.message !== ""
                     text: alert.message
                     font: D.Fonts.system(12)
                     color: D.Palette.textSecond
-                    wrapMode: Text.Wrap
-                    lineHeight: 1.15
                 }
             }
         }

@@ -93,7 +93,7 @@ Item {
                     font.letterSpacing: 1.1
                     color: D.Palette.textTertiary
                 }
-                Text {
+                D.Paragraph {
                     objectName: "busyHeadline"
                     Layout.fillWidth: true
                     Layout.maximumWidth: 384
@@ -101,7 +101,6 @@ Item {
                     font: D.Fonts.system(16, Font.DemiBold)
                     color: D.Palette.text
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
                 }
             }
 
@@ -157,7 +156,7 @@ Item {
                 }
             }
 
-            Text {
+            D.Paragraph {
                 objectName: "busyDetail"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: 360
@@ -165,7 +164,6 @@ Item {
                 font: D.Fonts.qelMono
                 color: D.Palette.textTertiary
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }

@@ -47,7 +47,7 @@ Rectangle {
             font: D.Fonts.system(13, Font.Medium)
             color: D.Palette.text
         }
-        Text {
+        D.Paragraph {
             objectName: "failureMessage"
             // The panel's centred column, 380 points at most: the message is
             // centred in it and "Details" starts at its leading edge.
@@ -58,7 +58,6 @@ Rectangle {
             font: D.Fonts.qelCaption
             color: D.Palette.textTertiary
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
         }
         ColumnLayout {
             objectName: "failureDetails"

@@ -1,5 +1,7 @@
 #include "design/Fonts.h"
 
+#include <QFontMetricsF>
+
 Fonts::Fonts(QObject* parent) : QObject(parent)
 {
     // The first view that names a font registers the families.
@@ -17,4 +19,9 @@ QFont Fonts::system(qreal points, int weight, qreal tracking) const
 QFont Fonts::mono(qreal points) const
 {
     return FontTokens::mono(points);
+}
+
+qreal Fonts::lineSpacing(const QFont& font) const
+{
+    return QFontMetricsF(font).lineSpacing();
 }

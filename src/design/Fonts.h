@@ -44,4 +44,7 @@ public:
     // is extra letter spacing in design points.
     Q_INVOKABLE QFont system(qreal points, int weight = QFont::Normal, qreal tracking = 0) const;
     Q_INVOKABLE QFont mono(qreal points) const;
+    // The distance from one line of a wrapped text to the next in this font:
+    // its own line height, leading included (Qt's text lays lines without it).
+    Q_INVOKABLE qreal lineSpacing(const QFont& font) const;
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Larkspan.Design as D
 
@@ -8,7 +9,7 @@ Rectangle {
     id: gallery
 
     width: 1180
-    height: 1460
+    height: 1560
     color: D.Palette.windowBG
 
     component SectionTitle: Text {
@@ -91,6 +92,30 @@ Rectangle {
                 D.Pill { text: "Trashed"; tone: "info" }
                 D.Pill { text: "Skipped"; tone: "muted" }
                 D.Pill { text: "A long pill text that never truncates"; tone: "info" }
+            }
+
+            SectionTitle { text: "SEGMENTED PICKER, FOCUS RING" }
+            RowLayout {
+                spacing: 16
+                D.SegmentedPicker {
+                    objectName: "galleryPicker"
+                    Layout.preferredWidth: 190
+                    labels: ["All", "Junk", "Uninstall"]
+                    current: 1
+                }
+                Rectangle {
+                    implicitWidth: 120
+                    implicitHeight: 28
+                    radius: 6
+                    color: D.Palette.hover
+                    D.FocusRing { shown: true; anchors.margins: -1 }
+                    Text {
+                        anchors.centerIn: parent
+                        text: "Focused row"
+                        font: D.Fonts.system(13)
+                        color: D.Palette.sideText
+                    }
+                }
             }
 
             SectionTitle { text: "FLUSH CARD, LIST ROWS, COLUMN HEADERS" }
@@ -192,6 +217,86 @@ Rectangle {
                         solid: true
                     }
                 }
+            }
+
+            SectionTitle { text: "SWITCHES AND SLIDER" }
+            D.Card {
+                padding: 15
+                RowLayout {
+                    spacing: 18
+                    D.SwitchStyle { objectName: "galleryOffSwitch"; checked: false }
+                    D.SwitchStyle { objectName: "galleryOnSwitch"; checked: true }
+                    D.SwitchStyle { enabled: false; checked: true }
+                    D.SwitchStyle { small: true; text: "Dry run"; font: D.Fonts.system(12, Font.Medium) }
+                    D.SwitchStyle { small: true; checked: true; text: "Dry run"; font: D.Fonts.system(12, Font.Medium) }
+                }
+                RowLayout {
+                    Layout.topMargin: 10
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Text { text: "1s"; font: D.Fonts.qelCaption; color: D.Palette.textSecond }
+                    D.SliderStyle {
+                        objectName: "gallerySlider"
+                        Layout.fillWidth: true
+                        from: 1
+                        to: 10
+                        stepSize: 1
+                        value: 4
+                    }
+                    Text { text: "10s"; font: D.Fonts.qelCaption; color: D.Palette.textSecond }
+                    D.SliderStyle { Layout.preferredWidth: 120; value: 0.6; enabled: false }
+                }
+            }
+
+            SectionTitle { text: "MENU BAR, MENU AND TOOLTIP" }
+            D.MenuBarStyle {
+                id: galleryMenuBar
+                Layout.fillWidth: true
+                D.MenuStyle { title: "Larkspan" }
+                D.MenuStyle { title: "Cleanup" }
+                D.MenuStyle { title: "Help" }
+            }
+            Item {
+                id: menuRoom
+                Layout.fillWidth: true
+                Layout.preferredHeight: 200
+
+                // Open for review; nothing closes them.
+                D.MenuStyle {
+                    objectName: "galleryMenu"
+                    x: 0
+                    y: 0
+                    visible: true
+                    closePolicy: Popup.NoAutoClose
+                    Action { text: "Rescan Cleanup"; shortcut: "Ctrl+R" }
+                    Action { text: "Refresh Status"; shortcut: "Ctrl+Shift+R" }
+                    D.MenuSeparatorStyle {}
+                    D.MenuItemStyle { text: "Safety && Undo"; highlighted: true }
+                    D.MenuItemStyle { text: "Cleanup engine licence (GPL-3.0)" }
+                    D.MenuItemStyle { text: "Not now"; enabled: false }
+                }
+                Item {
+                    x: 330
+                    y: 60
+                    width: 120
+                    height: 24
+                    D.ToolTipStyle {
+                        objectName: "galleryToolTip"
+                        visible: true
+                        delay: 0
+                        closePolicy: Popup.NoAutoClose
+                        text: "Preview only \u2014 scans again and does not remove anything."
+                    }
+                }
+            }
+
+            SectionTitle { text: "PARAGRAPH" }
+            D.Paragraph {
+                Layout.fillWidth: true
+                text: "Safe items start selected. Backups and installers stay off until you choose them. "
+                      + "Nothing is removed until you confirm. Lines sit as far apart as the type's own line height."
+                font: D.Fonts.qelCaption
+                color: D.Palette.textSecond
             }
         }
 

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Larkspan.Design as D
 
 // One row of a list or table, with the faint divider under it. A header row
-// is always tinted; other rows tint while the pointer is over them.
+// is always tinted; other rows tint while the pointer is over them, and a
+// row with the keyboard's focus wears the focus ring.
 Item {
     id: row
 
@@ -41,5 +42,12 @@ Item {
     HoverHandler {
         id: hover
         enabled: !row.isHeader
+    }
+
+    // A row that takes the keyboard's focus shows it.
+    D.FocusRing {
+        objectName: "rowFocusRing"
+        anchors.margins: 1
+        radius: 5
     }
 }

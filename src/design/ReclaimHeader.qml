@@ -13,6 +13,15 @@ D.Card {
     property alias detail: detailSlot.data
     property alias actions: actionsSlot.data
     readonly property var figure: D.ByteFormat.parts(bytes)
+    // The width the detail and the actions share: the row less the figure,
+    // the divider, the spacer's least width and the gaps. Read from the
+    // texts themselves, so a detail that wraps can take its width before the
+    // row is laid out (a layout cannot give a wrapped text its height for a
+    // width it hands out itself).
+    readonly property real roomBesideFigure: width - 2 * padding - 1 - 8 - 4 * 16
+                                             - Math.max(captionText.implicitWidth,
+                                                        heroText.implicitWidth + 4 + unitText.implicitWidth,
+                                                        subtitleText.implicitWidth)
 
     padding: 15
 
@@ -25,6 +34,7 @@ D.Card {
             Layout.minimumWidth: implicitWidth
             spacing: 2
             Text {
+                id: captionText
                 objectName: "reclaimCaption"
                 text: header.caption.toUpperCase()
                 font: D.Fonts.system(10.5, Font.DemiBold, 0.55)
@@ -33,12 +43,14 @@ D.Card {
             RowLayout {
                 spacing: 4
                 D.HeroFigure {
+                    id: heroText
                     objectName: "reclaimFigure"
                     Layout.alignment: Qt.AlignBaseline
                     text: header.figure.value
                     font: D.Fonts.system(31, Font.DemiBold)
                 }
                 Text {
+                    id: unitText
                     objectName: "reclaimUnit"
                     Layout.alignment: Qt.AlignBaseline
                     text: header.figure.unit
@@ -47,6 +59,7 @@ D.Card {
                 }
             }
             Text {
+                id: subtitleText
                 objectName: "reclaimSubtitle"
                 text: header.subtitle
                 font: D.Fonts.qelCaption

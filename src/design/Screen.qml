@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Larkspan.Design as D
@@ -20,7 +21,7 @@ Rectangle {
     property D.loadPhase shownBusyPhase
     // A panel over the content stands for "not now": the content takes no
     // click, wheel, key or focus until the panel goes.
-    readonly property bool contentBlocked: phase.busy || phase.failed
+    readonly property bool contentBlocked: busyPresence.shown || phase.failed
     onPhaseChanged: {
         if (phase.busy)
             shownBusyPhase = phase
@@ -31,6 +32,13 @@ Rectangle {
     Component.onCompleted: if (phase.busy) shownBusyPhase = phase
 
     color: D.Palette.windowBG
+
+    // Short work never brings the busy panel up; once up, it stays a moment.
+    D.BusyPresence {
+        id: busyPresence
+        objectName: "busyPresence"
+        busy: screen.phase.busy
+    }
 
     Flickable {
         id: scroller
@@ -55,6 +63,28 @@ Rectangle {
         }
     }
 
+    // The item the keyboard moved to is brought into view.
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = screen.Window.window ? screen.Window.window.activeFocusItem : null
+            let inside = false
+            for (let each = focused; each; each = each.parent)
+                if (each === column) {
+                    inside = true
+                    break
+                }
+            if (!inside)
+                return
+            const top = focused.mapToItem(scroller.contentItem, 0, 0).y - 8
+            const bottom = top + focused.height + 16
+            if (top < scroller.contentY)
+                scroller.contentY = Math.max(0, top)
+            else if (bottom > scroller.contentY + scroller.height)
+                scroller.contentY = Math.min(scroller.contentHeight - scroller.height, bottom - scroller.height)
+        }
+    }
+
     D.FailurePanel {
         id: failurePanel
         objectName: "failurePanel"
@@ -67,11 +97,23 @@ Rectangle {
         rescanAction: screen.rescanAction
     }
 
+    // Before the busy panel comes up the content looks as it did, but takes
+    // no click or wheel turn: the work has begun.
+    MouseArea {
+        objectName: "busyWaitShield"
+        anchors.fill: parent
+        visible: screen.phase.busy && !busyPresence.shown
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+        onWheel: (wheel) => { wheel.accepted = true }
+    }
+
     Item {
         id: busyLayer
         objectName: "busyLayer"
         anchors.fill: parent
-        opacity: screen.phase.busy ? 1 : 0
+        opacity: busyPresence.shown ? 1 : 0
         visible: opacity > 0
         // Fades in either case: Reduce Motion keeps opacity changes.
         Behavior on opacity { NumberAnimation { duration: 200 } }

@@ -34,7 +34,7 @@ Item {
             font: D.Fonts.system(13, Font.Medium)
             color: D.Palette.text
         }
-        Text {
+        D.Paragraph {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: message.detail !== ""
             width: Math.min(implicitWidth, 380, message.width)
@@ -42,7 +42,6 @@ Item {
             font: D.Fonts.qelCaption
             color: D.Palette.textTertiary
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
         }
         Item {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -167,6 +167,13 @@ struct VolumeRule {
     Threshold low;
     Threshold critical;
     bool operator==(const VolumeRule&) const = default;
+
+    // The thresholds of a volume without a rule of its own: low at 15 GB
+    // and 10 percent, critical at 5 GB and 3 percent.
+    static VolumeRule withDefaultThresholds(bool watched)
+    {
+        return VolumeRule{watched, Threshold{15, 10}, Threshold{5, 3}};
+    }
 };
 
 struct AlertSettings {

@@ -3,6 +3,7 @@
 #include "health/DriveHealthViewCopy.h"
 #include "health/HealthNavigation.h"
 #include "health/StorageHealthStore.h"
+#include "platform/SystemSettings.h"
 
 DriveHealthScreenModel::DriveHealthScreenModel(QObject* parent) : QObject(parent)
 {
@@ -62,6 +63,11 @@ void DriveHealthScreenModel::watch(const QString& volumeId)
 {
     if (m_store)
         m_store->watch(VolumeID{volumeId});
+}
+
+bool DriveHealthScreenModel::offersBackUp()
+{
+    return SystemSettings::available();
 }
 
 void DriveHealthScreenModel::backUpNow()

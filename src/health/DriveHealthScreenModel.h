@@ -36,6 +36,8 @@ class DriveHealthScreenModel : public QObject {
     Q_PROPERTY(bool hasBattery READ hasBattery NOTIFY changed)
     Q_PROPERTY(QVariantMap batteryCard READ batteryCard NOTIFY changed)
     Q_PROPERTY(bool showsAlertsOff READ showsAlertsOff NOTIFY changed)
+    // "Back Up Now" opens the backup settings, so only where they can open.
+    Q_PROPERTY(bool offersBackUp READ offersBackUp CONSTANT)
 
 public:
     explicit DriveHealthScreenModel(QObject* parent = nullptr);
@@ -61,6 +63,7 @@ public:
     Q_INVOKABLE void watch(const QString& volumeId);
     // The failing-drive card's buttons.
     Q_INVOKABLE void backUpNow();
+    static bool offersBackUp();
     Q_INVOKABLE void learnMore();
     Q_INVOKABLE void snooze(const QString& driveId);
     // "Turn on alerts": the Settings window, on whatever tab it shows.

@@ -32,10 +32,11 @@ D.Screen {
         symbol: "arrow.clockwise"
         text: HealthText.words.checkNow
         Accessible.name: text
-        ToolTip.visible: hovered
-        ToolTip.text: HealthText.words.checkNow
-        ToolTip.delay: 600
         onClicked: screenModel.checkNow()
+        D.ToolTipStyle {
+            text: HealthText.words.checkNow
+            visible: parent.hovered
+        }
     }
 
     // Keeps the first item clear of the Check Now button.
@@ -51,7 +52,7 @@ D.Screen {
         implicitHeight: bannerText.implicitHeight + 24
         radius: 10
         color: D.Palette.pillWarn.fill
-        Text {
+        D.Paragraph {
             id: bannerText
             objectName: "lowBannerText"
             anchors.fill: parent
@@ -60,11 +61,10 @@ D.Screen {
             font: D.Fonts.system(13)
             // The pale fill stays pale in the dark appearance: its own ink reads on it.
             color: D.Palette.pillWarn.text
-            wrapMode: Text.WordWrap
         }
     }
 
-    Text {
+    D.Paragraph {
         id: announcementLine
         objectName: "announcement"
         visible: screenModel.hasAnnouncement
@@ -72,7 +72,6 @@ D.Screen {
         text: screenModel.announcement
         font: D.Fonts.system(13, Font.DemiBold)
         color: D.Palette.text
-        wrapMode: Text.WordWrap
         Accessible.name: text
         // On screen: the model acknowledges the episode once.
         onVisibleChanged: if (visible) screenModel.announcementShown()
@@ -87,6 +86,7 @@ D.Screen {
             required property var modelData
             objectName: "failingCard"
             card: modelData
+            offersBackUp: screenModel.offersBackUp
             onBackUpNow: screenModel.backUpNow()
             onLearnMore: screenModel.learnMore()
             onSnooze: screenModel.snooze(modelData.drive)
@@ -139,12 +139,11 @@ D.Screen {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 8
-            Text {
+            D.Paragraph {
                 Layout.fillWidth: true
                 text: HealthText.words.alertsOff
                 font: D.Fonts.system(13)
                 color: D.Palette.textSecond
-                wrapMode: Text.WordWrap
             }
             D.QuietButtonStyle {
                 objectName: "turnOnAlerts"
@@ -155,12 +154,11 @@ D.Screen {
         }
     }
 
-    Text {
+    D.Paragraph {
         objectName: "footnote"
         Layout.fillWidth: true
         text: HealthText.words.footnote
         font: D.Fonts.qelCaption
         color: D.Palette.textTertiary
-        wrapMode: Text.WordWrap
     }
 }

@@ -41,13 +41,12 @@ ColumnLayout {
                 elide: Text.ElideRight
                 Accessible.ignored: true
             }
-            Text {
+            D.Paragraph {
                 objectName: "driveDetail"
                 Layout.fillWidth: true
                 text: modelData.detail
                 font: D.Fonts.qelCaption
                 color: D.Palette.textTertiary
-                wrapMode: Text.WordWrap
                 Accessible.ignored: true
             }
             Text {

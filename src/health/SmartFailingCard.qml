@@ -9,6 +9,8 @@ Item {
     id: failingCard
 
     property var card: ({})
+    // Whether "Back Up Now" can open anything here.
+    property bool offersBackUp: true
 
     signal backUpNow()
     signal learnMore()
@@ -29,25 +31,24 @@ Item {
         anchors.margins: 16
         spacing: 10
 
-        Text {
+        D.Paragraph {
             objectName: "failingTitle"
             Layout.fillWidth: true
             text: failingCard.card.title || ""
             font: D.Fonts.system(16, Font.DemiBold)
             color: D.Palette.text
-            wrapMode: Text.WordWrap
         }
-        Text {
+        D.Paragraph {
             Layout.fillWidth: true
             text: HealthText.words.failingBody
             font: D.Fonts.system(13)
             color: D.Palette.textSecond
-            wrapMode: Text.WordWrap
         }
         RowLayout {
             spacing: 8
             D.FilledButtonStyle {
                 objectName: "backUpNow"
+                visible: failingCard.offersBackUp
                 primary: true
                 text: HealthText.words.backUpNow
                 Accessible.name: text

@@ -58,16 +58,15 @@ Flickable {
         signal wished(bool on)
         Layout.fillWidth: true
         Layout.minimumHeight: 28
-        Text {
+        D.Paragraph {
             Layout.fillWidth: true
             Layout.fillHeight: true
             verticalAlignment: Text.AlignVCenter
             text: toggle.label
             font: D.Fonts.qelBody
             color: D.Palette.text
-            wrapMode: Text.WordWrap
         }
-        Switch {
+        D.SwitchStyle {
             id: toggleSwitch
             objectName: "switch"
             checked: toggle.shown
@@ -95,18 +94,17 @@ Flickable {
                 onWished: function (on) { paneModel.setAlertsOn(on) }
             }
             // Only while notifications are refused: why nothing arrives, and the way to fix it.
-            Text {
+            D.Paragraph {
                 objectName: "permissionRow"
                 visible: paneModel.showsPermissionRow
                 Layout.fillWidth: true
-                text: HealthText.pane.permissionDenied
+                text: paneModel.permissionText
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond
-                wrapMode: Text.WordWrap
             }
             D.QuietButtonStyle {
                 objectName: "openNotificationSettings"
-                visible: paneModel.showsPermissionRow
+                visible: paneModel.showsPermissionRow && paneModel.opensSystemSettings
                 text: HealthText.pane.openNotificationSettings
                 Accessible.name: text
                 onClicked: paneModel.openNotificationSettings()
@@ -131,14 +129,13 @@ Flickable {
             }
         }
 
-        Text {
+        D.Paragraph {
             objectName: "noVolumes"
             visible: !paneModel.hasVolumes
             Layout.fillWidth: true
             text: HealthText.pane.noVolumes
             font: D.Fonts.qelCaption
             color: D.Palette.textTertiary
-            wrapMode: Text.WordWrap
         }
 
         Repeater {

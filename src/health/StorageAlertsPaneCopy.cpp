@@ -71,7 +71,7 @@ void setNumber(VolumeRule& rule, RuleNumber number, double value)
 
 VolumeRule defaultRule(bool watched)
 {
-    return VolumeRule{watched, Threshold{15, 10}, Threshold{5, 3}};
+    return VolumeRule::withDefaultThresholds(watched);
 }
 
 VolumeRule currentRule(const VolumeRow& row, const AlertSettings& settings)
@@ -132,8 +132,6 @@ QVariantMap text()
 {
     return {
         {QStringLiteral("storageAlerts"), QStringLiteral("Storage alerts")},
-        {QStringLiteral("permissionDenied"),
-         QStringLiteral("Notifications are turned off for Larkspan. These readings stay visible.")},
         {QStringLiteral("openNotificationSettings"), QStringLiteral("Open Notification Settings")},
         {QStringLiteral("smartFailing"), QStringLiteral("SMART failing")},
         {QStringLiteral("batteryService"), QStringLiteral("Battery service recommended")},
@@ -141,6 +139,14 @@ QVariantMap text()
         {QStringLiteral("noVolumes"), QStringLiteral("Volumes appear here after the first check.")},
         {QStringLiteral("watchThisVolume"), QStringLiteral("Watch this volume")},
     };
+}
+
+QString permissionText(bool refusableInSettings)
+{
+    if (refusableInSettings)
+        return QStringLiteral("Notifications are turned off for Larkspan. These readings stay visible.");
+    return QStringLiteral("No notification service is running on this desktop, so storage alerts can\u2019t "
+                          "be shown. These readings stay visible.");
 }
 
 bool showsPermissionRow(NotificationAuthorization permission)

@@ -51,6 +51,10 @@ void editNumber(AlertSettings& settings, const VolumeID& volume, bool watchedAsS
 
 // The fixed words of the pane.
 QVariantMap text();
+// Why no alert arrives while notifications are refused: turned off for the
+// program in the desktop's settings, or, where they cannot be, no
+// notification service running.
+QString permissionText(bool refusableInSettings);
 // Whether the refused-notifications row shows.
 bool showsPermissionRow(NotificationAuthorization permission);
 // One section per volume: {key, id, name, watched, numbers: [{number, label,

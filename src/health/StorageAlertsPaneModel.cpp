@@ -2,6 +2,8 @@
 
 #include "health/StorageAlertsPaneCopy.h"
 #include "health/StorageHealthStore.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/SystemSettings.h"
 
 using StorageAlertsPaneCopy::RuleNumber;
 
@@ -109,6 +111,16 @@ void StorageAlertsPaneModel::step(const QString& volumeId, const QString& number
     m_store->update([volume, watchedAsShown, number = *number, value](AlertSettings& settings) {
         StorageAlertsPaneCopy::editNumber(settings, volume, watchedAsShown, number, value);
     });
+}
+
+QString StorageAlertsPaneModel::permissionText()
+{
+    return StorageAlertsPaneCopy::permissionText(DesktopNotifications::refusableInSettings());
+}
+
+bool StorageAlertsPaneModel::opensSystemSettings()
+{
+    return SystemSettings::available();
 }
 
 void StorageAlertsPaneModel::openNotificationSettings()

@@ -23,6 +23,10 @@ class StorageAlertsPaneModel : public QObject {
     Q_PROPERTY(bool batteryBelowEighty READ batteryBelowEighty NOTIFY changed)
     Q_PROPERTY(bool hasVolumes READ hasVolumes NOTIFY changed)
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    // Why alerts cannot arrive, for the permission row.
+    Q_PROPERTY(QString permissionText READ permissionText CONSTANT)
+    // "Open Notification Settings" only where the pane can open.
+    Q_PROPERTY(bool opensSystemSettings READ opensSystemSettings CONSTANT)
 
 public:
     explicit StorageAlertsPaneModel(QObject* parent = nullptr);
@@ -37,6 +41,8 @@ public:
     bool batteryBelowEighty() const;
     bool hasVolumes() const { return !m_sections.isEmpty(); }
     QVariantList sections() const { return m_sections; }
+    static QString permissionText();
+    static bool opensSystemSettings();
 
     Q_INVOKABLE void setAlertsOn(bool on);
     // "smartFailing", "batteryService", "batteryBelowEighty".

@@ -313,7 +313,7 @@ VolumeRule effectiveRule(const VolumeReading& volume, const AlertSettings& setti
     const auto saved = settings.volumes.find(volume.id);
     if (saved != settings.volumes.end())
         return saved->second;
-    return VolumeRule{volume.isStartup, Threshold{15, 10}, Threshold{5, 3}};
+    return VolumeRule::withDefaultThresholds(volume.isStartup);
 }
 
 ResolvedThresholds lines(const VolumeReading& volume, const AlertSettings& settings)

@@ -670,7 +670,7 @@ QFuture<void> StorageHealthStore::watch(const VolumeID& volume)
         const auto rule = settings.volumes.find(volume);
         VolumeRule watched = rule != settings.volumes.end()
             ? rule->second
-            : VolumeRule{false, Threshold{15, 10}, Threshold{5, 3}};
+            : VolumeRule::withDefaultThresholds(false);
         watched.watched = true;
         settings.volumes[volume] = watched;
     });

@@ -1,18 +1,8 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-
-#include <optional>
+#include "maintenance/artifacts/ArtifactScanner.h"
 
 // One rebuildable folder of a developer project (build output, dependency
 // caches, a virtual environment), as the developer-artifact scan measures it.
 // System Junk offers these beside its own findings.
-struct ArtifactMeasurement {
-    QString path;        // the folder itself
-    QString projectPath; // the project it belongs to
-    QString kind;        // the folder's kind by name: "node_modules", ".venv", "target" ...
-    double bytes = 0;
-    std::optional<QDateTime> lastModified;
-    bool operator==(const ArtifactMeasurement&) const = default;
-};
+using ArtifactMeasurement = ArtifactScanner::Measurement;

@@ -1,6 +1,7 @@
 #include "junk/CleanScreenModel.h"
 
 #include "engine/BrandCopy.h"
+#include "platform/SystemSettings.h"
 #include "system/SystemAccess.h"
 #include "system/TrashEmptyCopy.h"
 #include "system/TrashService.h"
@@ -75,7 +76,7 @@ QString CleanScreenModel::trashButton() const
 
 QString CleanScreenModel::settingsButton() const
 {
-    return m_store ? CleanViewCopy::settingsButton(m_store->trashPermission()) : QString();
+    return m_store ? CleanViewCopy::settingsButton(m_store->trashPermission(), opensSystemSettings()) : QString();
 }
 
 QString CleanScreenModel::trashHelper() const
@@ -156,6 +157,7 @@ CleanViewCopy::Readout CleanScreenModel::readout() const
     input.trashBytes = m_store->trashBytes();
     input.trashBlocked = m_store->trashBlocked();
     input.emptyNoticeTitle = m_store->emptyNoticeTitle();
+    input.opensSystemSettings = opensSystemSettings();
     return CleanViewCopy::readout(input);
 }
 
@@ -257,6 +259,11 @@ void CleanScreenModel::showEmptyLeftovers()
 {
     if (m_store)
         m_store->showEmptyLeftovers();
+}
+
+bool CleanScreenModel::opensSystemSettings()
+{
+    return SystemSettings::available();
 }
 
 void CleanScreenModel::openPrivacySettings()

@@ -56,6 +56,8 @@ class CleanScreenModel : public QObject {
     Q_PROPERTY(QString footer READ footer CONSTANT)
     Q_PROPERTY(QString fullDiskAccessBanner READ fullDiskAccessBanner CONSTANT)
     Q_PROPERTY(QString openPrivacySettingsTitle READ openPrivacySettingsTitle CONSTANT)
+    // The privacy pane's buttons, only where the pane can open.
+    Q_PROPERTY(bool opensSystemSettings READ opensSystemSettings CONSTANT)
     Q_PROPERTY(QString showInTrashTitle READ showInTrashTitle CONSTANT)
     Q_PROPERTY(QString emptyTitle READ emptyTitle CONSTANT)
     Q_PROPERTY(QString emptyDetail READ emptyDetail CONSTANT)
@@ -109,6 +111,7 @@ public:
     QString footer() const { return CleanViewCopy::footer(); }
     QString fullDiskAccessBanner() const { return CleanViewCopy::fullDiskAccessBanner(); }
     QString openPrivacySettingsTitle() const { return CleanViewCopy::openPrivacySettingsTitle(); }
+    static bool opensSystemSettings();
     QString showInTrashTitle() const { return CleanViewCopy::showInTrashTitle(); }
     QString emptyTitle() const { return CleanViewCopy::emptyTitle(); }
     QString emptyDetail() const { return CleanViewCopy::emptyDetail(); }

@@ -6,6 +6,7 @@
 
 #include "engine/BrandCopy.h"
 #include "junk/CleanViewCopy.h"
+#include "junk/DirectorySize.h"
 #include "junk/JunkPlanModels.h"
 #include "junk/JunkWhitelist.h"
 #include "junk/SystemJunkClassification.h"
@@ -100,7 +101,7 @@ CleanStore::System CleanStore::realSystem()
     system.nativeScan = [](const QString& home, bool includeSystem, bool deep) {
         return SystemJunkNativeScanner::scan(home, includeSystem, deep);
     };
-    system.artifactScan = [] { return QList<ArtifactMeasurement>{}; };
+    system.artifactScan = [] { return ArtifactScanner::measurements(3, DirectorySize::folderSizes); };
     system.installerScan = [] { return QList<InstallerFile>{}; };
     system.unavailableRuntimes = [] { return SimulatorRuntimeProbe::unavailable(); };
     system.deleteRuntimes = [](const QStringList& identifiers) {
@@ -918,6 +919,7 @@ QFuture<void> CleanStore::commit(TrashEmptyPermit permit)
     struct Emptied {
         TrashEmptyResult result;
         QStringList landedKept;
+        QStringList planEntriesGone; // the plan's Trash entries this emptying deleted
         double available = -1;
     };
     auto work = std::make_shared<TrashEmptyWork>(std::move(permit));
@@ -925,8 +927,13 @@ QFuture<void> CleanStore::commit(TrashEmptyPermit permit)
     const std::function<double()> volume = readVolume;
     const QString startedAt = SystemJunkHistoryEntry::timestamp(m_system.now());
     const QStringList landed = m_landedTrashPaths;
+    QStringList planEntries;
+    for (const SystemJunkPlan::Category& category : std::as_const(m_plan.categories))
+        if (category.kind == JunkCategory::trash)
+            for (const SystemJunkPlan::Item& item : category.items)
+                planEntries.append(item.path);
 
-    QFuture<Emptied> emptying = QtConcurrent::run([work, deleter, volume, startedAt, landed] {
+    QFuture<Emptied> emptying = QtConcurrent::run([work, deleter, volume, startedAt, landed, planEntries] {
                Emptied out;
                out.result = TrashEmptier::perform(std::move(*work), deleter);
                QSet<QString> deleted;
@@ -935,6 +942,9 @@ QFuture<void> CleanStore::commit(TrashEmptyPermit permit)
                for (const QString& path : landed)
                    if (!deleted.contains(landedForm(path)))
                        out.landedKept.append(path);
+               for (const QString& path : planEntries)
+                   if (deleted.contains(landedForm(path)))
+                       out.planEntriesGone.append(path);
 
                const QString url = SystemJunkHistory::fileURL();
                const auto history = SystemJunkHistory::read(url);
@@ -953,6 +963,11 @@ QFuture<void> CleanStore::commit(TrashEmptyPermit permit)
                 // The figure of the last clean goes once its items left the Trash.
                 setOutcome(std::nullopt, out.landedKept.isEmpty() ? false : m_cleanCompleted, 0, out.landedKept);
             }
+
+            // The Trash card and the plan's counts follow the Trash.
+            SystemJunkPlan plan = m_plan;
+            if (plan.dropTrashEntries(out.planEntriesGone))
+                publishPlan(std::move(plan));
 
             const TrashEmptyResult& result = out.result;
             m_emptyLeft = result.left;

@@ -97,8 +97,7 @@ public:
         std::function<QList<SystemJunkCandidate>(const QString& home, bool includeSystemLocations,
                                                  bool deepCaches)>
             nativeScan;
-        // Rebuildable project folders, at most three levels deep. The
-        // developer-artifact scanner is not part of this build: none.
+        // Rebuildable project folders, at most three levels deep.
         std::function<QList<ArtifactMeasurement>()> artifactScan;
         // Leftover installer files. The installer scanner is not part of
         // this build: none.

@@ -46,28 +46,40 @@ D.Screen {
                     color: D.Palette.text
                 }
             }
-            Text {
-                // At most 420 points; narrower when the actions need the room.
-                Layout.preferredWidth: Math.max(140, Math.min(implicitWidth, 420,
-                                                               header.width - actionRow.implicitWidth - 340))
+            D.Paragraph {
+                objectName: "safetyText"
+                // At most 420 points, as far as the header leaves room beside the actions.
+                Layout.preferredWidth: Math.max(0, Math.min(implicitWidth, 420,
+                                                            header.roomBesideFigure - actionRow.naturalWidth))
                 text: view.model.safetyText
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond
-                wrapMode: Text.WordWrap
             }
         }
 
         actions: RowLayout {
             id: actionRow
+            // Its width from its parts, known before any layout pass.
+            readonly property real naturalWidth: dryRunSwitch.implicitWidth + rescanButton.implicitWidth
+                                                 + (trashHelper.visible ? trashHelper.Layout.preferredWidth + spacing : 0)
+                                                 + moveButton.implicitWidth + 2 * spacing
             spacing: 9
-            JunkDryRunSwitch {
+            D.SwitchStyle {
+                id: dryRunSwitch
                 objectName: "dryRunSwitch"
+                small: true
+                font: D.Fonts.system(12, Font.Medium)
                 text: view.model.dryRunLabel
-                help: view.model.dryRunHelp
                 checked: view.store ? view.store.dryRun : false
                 onToggled: if (view.store) view.store.dryRun = checked
+                D.ToolTipStyle {
+                    objectName: "dryRunHelp"
+                    text: view.model.dryRunHelp
+                    visible: dryRunSwitch.hovered
+                }
             }
             D.QuietButtonStyle {
+                id: rescanButton
                 objectName: "rescanButton"
                 text: view.model.rescanTitle
                 symbol: "arrow.clockwise"
@@ -75,16 +87,17 @@ D.Screen {
                 Accessible.name: text
                 onClicked: view.model.rescan()
             }
-            Text {
+            D.Paragraph {
+                id: trashHelper
                 visible: view.model.trashHelper !== ""
-                Layout.preferredWidth: Math.min(implicitWidth, 160)
+                Layout.preferredWidth: Math.min(implicitWidth, 220)
                 text: view.model.trashHelper
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond
                 horizontalAlignment: Text.AlignRight
-                wrapMode: Text.WordWrap
             }
             D.FilledButtonStyle {
+                id: moveButton
                 objectName: "move-to-trash"
                 text: view.model.moveButtonTitle
                 symbol: "sparkles"
@@ -122,14 +135,13 @@ D.Screen {
                 onClicked: view.model.showEmptyLeftovers()
             }
         }
-        Text {
+        D.Paragraph {
             objectName: "emptyNoticeDetail"
             visible: view.model.showsNoticeDetail
             Layout.fillWidth: true
             text: view.store ? view.store.emptyNoticeDetail : ""
             font: D.Fonts.qelCaption
             color: D.Palette.textSecond
-            wrapMode: Text.WordWrap
         }
     }
 
@@ -142,7 +154,7 @@ D.Screen {
     }
     D.QuietButtonStyle {
         objectName: "openPrivacySettings"
-        visible: view.fullDiskAccessDenied
+        visible: view.fullDiskAccessDenied && view.model.opensSystemSettings
         text: view.model.openPrivacySettingsTitle
         Accessible.name: text
         onClicked: view.model.openPrivacySettings()
@@ -213,13 +225,12 @@ D.Screen {
     }
 
     // 10. The footer.
-    Text {
+    D.Paragraph {
         objectName: "cleanFooter"
         Layout.fillWidth: true
         text: view.model.footer
         font: D.Fonts.qelCaption
         color: D.Palette.textSecond
-        wrapMode: Text.WordWrap
     }
 
     // 11. The engine's transcript.

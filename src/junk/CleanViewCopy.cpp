@@ -212,7 +212,7 @@ QString trashLine(const std::optional<QString>& permission, bool emptying, int c
         return *permission;
     if (emptying)
         return emptyingLine();
-    return TrashEmptyCopy::row(count, roundedBytes(bytes));
+    return TrashEmptyCopy::row(count, roundedBytes(bytes), TrashEmptyCopy::place());
 }
 
 QString trashButton(const std::optional<QString>& permission, bool blocked, int count)
@@ -222,9 +222,9 @@ QString trashButton(const std::optional<QString>& permission, bool blocked, int 
     return QStringLiteral("Empty Trash\u2026");
 }
 
-QString settingsButton(const std::optional<QString>& permission)
+QString settingsButton(const std::optional<QString>& permission, bool opensSystemSettings)
 {
-    return permission ? QStringLiteral("Open Settings\u2026") : QString();
+    return permission && opensSystemSettings ? QStringLiteral("Open Settings\u2026") : QString();
 }
 
 QString trashHelper(double bytes)
@@ -281,7 +281,7 @@ Readout readout(const ReadoutInput& input)
     }
     out.trashLine = trashLine(input.trashPermission, input.emptyingTrash, input.trashCount, input.trashBytes);
     out.trashButton = trashButton(input.trashPermission, input.trashBlocked, input.trashCount);
-    out.settingsButton = settingsButton(input.trashPermission);
+    out.settingsButton = settingsButton(input.trashPermission, input.opensSystemSettings);
     out.trashHelper = trashHelper(input.trashBytes);
     out.trashEyebrow = trashEyebrow();
     out.notice = input.emptyNoticeTitle.value_or(QString());

@@ -68,7 +68,9 @@ QString trashEyebrow();
 QString trashLine(const std::optional<QString>& permission, bool emptying, int count, double bytes);
 // "Empty Trash…" when the Trash can be emptied by the user's action; else empty.
 QString trashButton(const std::optional<QString>& permission, bool blocked, int count);
-QString settingsButton(const std::optional<QString>& permission);
+// "Open Settings…" only while a permission is missing and the privacy pane
+// can open here.
+QString settingsButton(const std::optional<QString>& permission, bool opensSystemSettings);
 // "Doesn’t include 2.5 MB already in the Trash." while the Trash holds bytes.
 QString trashHelper(double bytes);
 QString emptyingLine(); // "Emptying the Trash…"
@@ -105,6 +107,7 @@ struct ReadoutInput {
     double trashBytes = 0;
     bool trashBlocked = false;
     std::optional<QString> emptyNoticeTitle;
+    bool opensSystemSettings = true;
 };
 
 Readout readout(const ReadoutInput& input);

@@ -41,12 +41,14 @@ Rectangle {
         Item {
             implicitWidth: 30
             implicitHeight: 30
+            // The glow reaches its whole radius beyond the bolt and fades
+            // out there; a smaller item would cut it off square.
             D.SoftShadow {
+                objectName: "boltGlow"
                 visible: figure.glows
-                anchors.centerIn: parent
-                width: 26
-                height: 26
-                cornerRadius: 13
+                anchors.fill: parent
+                anchors.margins: -blur
+                cornerRadius: 15
                 blur: 24
                 color: figure.glowColor
             }

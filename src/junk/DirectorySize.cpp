@@ -277,4 +277,11 @@ std::optional<qint64> allocatedBytes(const QByteArray& nativePath, bool logicalW
     return sum;
 }
 
+std::vector<double> folderSizes(const std::vector<QByteArray>& nativePaths)
+{
+    return concurrentMap(nativePaths, [](const QByteArray& path) {
+        return double(allocatedBytes(path, false).value_or(0));
+    });
+}
+
 } // namespace DirectorySize

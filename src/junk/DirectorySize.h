@@ -50,6 +50,11 @@ auto concurrentMap(const std::vector<T>& items, Transform transform)
     return results;
 }
 
+// The allocated bytes of each folder (0 for one that cannot be opened as a
+// folder), measured in parallel across the folders, in input order: the
+// sizer the artifact scanner is handed.
+std::vector<double> folderSizes(const std::vector<QByteArray>& nativePaths);
+
 // The rule for one regular file, given its allocated bytes and its length:
 // `roundUnallocated` (file systems that do not report their own sizes) counts
 // a file without allocated space as its length in whole blocks.

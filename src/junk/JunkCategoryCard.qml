@@ -40,9 +40,21 @@ D.FlushCard {
         }
 
         Item {
+            id: disclosure
             objectName: "categoryDisclosure"
             Layout.fillWidth: true
             implicitHeight: header.implicitHeight + 24
+            // Tab reaches the card; Space or Return opens or closes it.
+            activeFocusOnTab: true
+            Keys.onSpacePressed: card.screen.toggleExpanded(card.category.kind)
+            Keys.onReturnPressed: card.screen.toggleExpanded(card.category.kind)
+            Keys.onEnterPressed: card.screen.toggleExpanded(card.category.kind)
+
+            D.FocusRing {
+                objectName: "categoryFocusRing"
+                anchors.margins: 2
+                anchors.rightMargin: 6
+            }
 
             RowLayout {
                 id: header

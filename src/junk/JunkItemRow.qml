@@ -26,10 +26,25 @@ D.ListRow {
     required property bool canProtect
     required property bool canRelease
 
+    required property int index
     property CleanScreenModel screen
     property CleanStore store
 
     objectName: "itemRow:" + path
+
+    // By keyboard: Tab reaches the row, Space ticks it, the Menu key or
+    // Shift+F10 opens its menu.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: if (row.showsTick && row.tickable) row.store.toggleItem(row.path)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            menu.popup(row, 48, row.height / 2)
+            event.accepted = true
+        }
+    }
+    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.title
 
     RowLayout {
         Layout.fillWidth: true
@@ -70,13 +85,12 @@ D.ListRow {
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
             }
-            Text {
+            D.Paragraph {
                 visible: row.detail !== ""
                 Layout.fillWidth: true
                 text: row.detail
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond
-                wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
             }
@@ -125,29 +139,32 @@ D.ListRow {
         onTapped: (point) => menu.popup(row, point.position)
     }
 
-    Menu {
+    D.MenuStyle {
         id: menu
         objectName: "itemMenu"
-        MenuItem {
+        D.MenuItemStyle {
             objectName: "menuProtect"
+            // Hidden entries are disabled too, so the arrow keys pass them by.
             visible: row.canProtect
+            enabled: visible
             height: visible ? implicitHeight : 0
             text: row.screen ? row.screen.protectTitle : ""
             onTriggered: row.store.protect(row.path)
         }
-        MenuItem {
+        D.MenuItemStyle {
             objectName: "menuRelease"
             visible: row.canRelease
+            enabled: visible
             height: visible ? implicitHeight : 0
             text: row.screen ? row.screen.stopProtectingTitle : ""
             onTriggered: row.store.unprotect(row.path)
         }
-        MenuItem {
+        D.MenuItemStyle {
             objectName: "menuReveal"
             text: row.screen ? row.screen.revealTitle : ""
             onTriggered: row.screen.reveal(row.path)
         }
-        MenuItem {
+        D.MenuItemStyle {
             objectName: "menuCopy"
             text: row.screen ? row.screen.copyPathTitle : ""
             onTriggered: row.screen.copyPath(row.path)

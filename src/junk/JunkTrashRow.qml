@@ -32,14 +32,13 @@ ColumnLayout {
             text: trashRow.model.emptyingLine
             ellipsis: trashRow.model.emptyingEllipsis
         }
-        Text {
+        D.Paragraph {
             objectName: "trashLine"
             visible: !(trashRow.store && !trashRow.store.hasTrashPermission && trashRow.store.emptyingTrash)
             Layout.fillWidth: true
             text: trashRow.model.trashLine
             font: D.Fonts.system(13, Font.Medium)
             color: D.Palette.text
-            wrapMode: Text.WordWrap
         }
         Item { Layout.fillWidth: true; Layout.minimumWidth: 8; visible: trashRow.store ? trashRow.store.emptyingTrash : false }
         D.QuietButtonStyle {

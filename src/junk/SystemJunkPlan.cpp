@@ -300,6 +300,23 @@ void SystemJunkPlan::toggleCategory(JunkCategory kind)
     }
 }
 
+bool SystemJunkPlan::dropTrashEntries(const QStringList& gone)
+{
+    const QSet<QString> deleted(gone.cbegin(), gone.cend());
+    bool dropped = false;
+    for (qsizetype c = categories.size() - 1; c >= 0; --c) {
+        Category& category = categories[c];
+        if (category.kind != JunkCategory::trash)
+            continue;
+        if (category.items.removeIf([&](const Item& item) { return deleted.contains(item.path); }) == 0)
+            continue;
+        dropped = true;
+        if (category.items.isEmpty())
+            categories.removeAt(c);
+    }
+    return dropped;
+}
+
 void SystemJunkPlan::reapplyWhitelist(const QStringList& rules)
 {
     for (Category& category : categories) {

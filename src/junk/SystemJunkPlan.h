@@ -116,6 +116,10 @@ struct SystemJunkPlan {
     void toggleCategory(JunkCategory kind);
     // `rules` as JunkWhitelist::parse gives them.
     void reapplyWhitelist(const QStringList& rules);
+    // Drops the Trash category's entries that are no longer in the Trash (an
+    // emptying deleted them), and the category once it holds none. True when
+    // anything was dropped.
+    bool dropTrashEntries(const QStringList& gone);
 
     bool operator==(const SystemJunkPlan&) const = default;
 

@@ -1,11 +1,156 @@
 #include "maintenance/PurgeStore.h"
 
-PurgeStore::PurgeStore(QObject* parent) : QObject(parent) {}
+#include "junk/DirectorySize.h"
+#include "maintenance/PurgeViewCopy.h"
+#include "maintenance/artifacts/ArtifactScanner.h"
+#include "platform/Afterwards.h"
 
-void PurgeStore::setTotalBytes(double bytes)
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+QFuture<void> done()
 {
-    if (bytes == m_totalBytes)
+    return QtFuture::makeReadyFuture();
+}
+
+} // namespace
+
+PurgeStore::System PurgeStore::realSystem()
+{
+    System system;
+    system.scan = [] {
+        // The roots are read here, off the GUI thread, with the scan that
+        // searches them.
+        return Scan{ArtifactScanner::scanRoots(), ArtifactScanner::scan(3, DirectorySize::folderSizes)};
+    };
+    system.trash = [](const QStringList& paths, const QHash<QString, double>& sizes,
+                      const std::function<void(double)>& progress, QObject* context) {
+        return TrashService::trash(paths, sizes, progress, context);
+    };
+    system.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
+    return system;
+}
+
+PurgeStore::PurgeStore(QObject* parent) : PurgeStore(realSystem(), parent) {}
+
+PurgeStore::PurgeStore(System system, QObject* parent)
+    : QObject(parent), m_system(std::move(system)), m_model(new ArtifactRowModel(&m_artifacts, this))
+{
+}
+
+double PurgeStore::totalBytes() const
+{
+    double sum = 0;
+    for (const ProjectArtifact& row : m_artifacts)
+        sum += row.bytes;
+    return sum;
+}
+
+double PurgeStore::selectedBytes() const
+{
+    double sum = 0;
+    for (const ProjectArtifact& row : m_artifacts) {
+        if (row.isSelected)
+            sum += row.bytes;
+    }
+    return sum;
+}
+
+int PurgeStore::selectedCount() const
+{
+    return int(std::count_if(m_artifacts.cbegin(), m_artifacts.cend(),
+                             [](const ProjectArtifact& row) { return row.isSelected; }));
+}
+
+QFuture<void> PurgeStore::load()
+{
+    if (!m_artifacts.isEmpty())
+        return done();
+    return rescan();
+}
+
+QFuture<void> PurgeStore::rescan()
+{
+    setPhase(LoadPhase::scanning(PurgeViewCopy::scanningMessage()));
+    // A later scan replaces an earlier one still running: only the latest
+    // request publishes.
+    const quint64 generation = ++m_scanGeneration;
+    const auto scan = m_system.scan;
+    return afterwards(this, QtConcurrent::run([scan] { return scan(); }), [this, generation](const Scan& result) {
+        if (generation != m_scanGeneration)
+            return;
+        publish(result);
+        setPhase(LoadPhase(LoadPhase::Ready{}));
+    });
+}
+
+void PurgeStore::publish(Scan scan)
+{
+    const double before = totalBytes();
+    m_model->replaceRows([&] { m_artifacts = std::move(scan.rows); });
+    m_scanRoots = std::move(scan.roots);
+    Q_EMIT artifactsChanged();
+    Q_EMIT selectionChanged();
+    if (totalBytes() != before)
+        Q_EMIT totalBytesChanged();
+}
+
+void PurgeStore::toggle(const QString& id)
+{
+    for (qsizetype i = 0; i < m_artifacts.size(); ++i) {
+        if (m_artifacts[i].id() != id)
+            continue;
+        m_artifacts[i].isSelected = !m_artifacts[i].isSelected;
+        m_model->tickChanged(i);
+        Q_EMIT selectionChanged();
         return;
-    m_totalBytes = bytes;
-    Q_EMIT totalBytesChanged();
+    }
+}
+
+QFuture<void> PurgeStore::trashSelected()
+{
+    if (m_phase.isBusy())
+        return done();
+    QStringList paths;
+    QHash<QString, double> sizes;
+    for (const ProjectArtifact& row : std::as_const(m_artifacts)) {
+        if (!row.isSelected)
+            continue;
+        const QStringList folders = row.paths();
+        for (const QString& path : folders) {
+            paths.append(path);
+            if (!row.pathBytes.isEmpty())
+                sizes.insert(path, row.pathBytes.value(path, 0));
+        }
+        if (row.pathBytes.isEmpty() && !folders.isEmpty())
+            sizes.insert(folders.first(), row.bytes);
+    }
+    if (paths.isEmpty())
+        return done();
+    setPhase(LoadPhase::working(PurgeViewCopy::movingMessage(), 0));
+    const QFuture<TrashOutcome> moved = m_system.trash(
+        paths, sizes, [this](double fraction) { setPhase(LoadPhase::working(PurgeViewCopy::movingMessage(), fraction)); },
+        this);
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    afterwards(this, moved, [this, promise](const TrashOutcome& outcome) {
+        m_lastResult = outcome.summary();
+        Q_EMIT lastResultChanged();
+        afterwards(this, rescan(), [promise] { promise->finish(); });
+    });
+    return promise->future();
+}
+
+void PurgeStore::reveal(const QStringList& paths) const
+{
+    m_system.reveal(paths);
+}
+
+void PurgeStore::setPhase(const LoadPhase& phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
 }

@@ -7,17 +7,13 @@
 #include "junk/CleanViewCopy.h"
 #include "overview/DashboardSummary.h"
 #include "overview/StatusCards.h"
+#include "design/formats/TextCase.h"
 
 #include <cmath>
 
 namespace DashboardCards {
 
 namespace {
-
-// 2^63: the first value a 64-bit whole number cannot hold.
-constexpr double kWholeLimit = 9223372036854775808.0;
-
-bool printable(double value) { return std::isfinite(value) && std::fabs(value) < kWholeLimit; }
 
 // A bar's share of a reading; an unreadable one draws nothing.
 double share(double value, double scale)
@@ -154,7 +150,7 @@ QList<Tile> tiles(const std::optional<ZiveStatus>& status)
     cpu.title = QStringLiteral("CPU");
     cpu.symbol = QStringLiteral("cpu");
     cpu.unit = QStringLiteral("%");
-    cpu.value = StatusCards::fixed(sample.cpu.usage, 0);
+    cpu.value = StatusCards::rounded(sample.cpu.usage);
     cpu.detail = QString::number(sample.cpu.logicalCpu) + QStringLiteral(" cores \u00b7 load ")
                  + StatusCards::fixed(sample.cpu.load1, 2);
     cpu.fraction = share(sample.cpu.usage, 100);
@@ -200,7 +196,7 @@ Tile batteryTile(const std::optional<ZiveStatus>& status)
         tile.title = QStringLiteral("Battery");
         tile.symbol = QStringLiteral("battery.100");
         tile.unit = QStringLiteral("%");
-        tile.value = StatusCards::fixed(battery.percent, 0);
+        tile.value = StatusCards::rounded(battery.percent);
         tile.detail = battery.status + QStringLiteral(" \u00b7 ") + QString::number(battery.cycleCount)
                       + QStringLiteral(" cycles");
         tile.fraction = share(battery.percent, 100);
@@ -238,24 +234,6 @@ const QList<QuickItem>& quickItems()
     return items;
 }
 
-QString capitalizedCommand(const QString& command)
-{
-    // Each word starts upper case and goes on lower case; a word starts
-    // after anything that is not a letter or digit.
-    QString titled = command.toLower();
-    bool wordStart = true;
-    for (QChar& ch : titled) {
-        if (ch.isLetterOrNumber()) {
-            if (wordStart)
-                ch = ch.toUpper();
-            wordStart = false;
-        } else {
-            wordStart = true;
-        }
-    }
-    return titled;
-}
-
 QList<RecentRow> recentRows(const ZiveHistory& history, const QDateTime& now)
 {
     QList<RecentRow> rows;
@@ -264,7 +242,7 @@ QList<RecentRow> recentRows(const ZiveHistory& history, const QDateTime& now)
             break;
         const std::optional<QDateTime> started = TimeFormat::parse(session.startedAt);
         rows.append({DomainTints::symbol(session), token(DomainTints::tint(session)),
-                     capitalizedCommand(session.command),
+                     TextCase::capitalized(session.command),
                      QString::number(session.items) + QStringLiteral(" items \u00b7 ")
                          + ByteFormat::string(session.bytes()),
                      started ? TimeFormat::ago(started, now) : QStringLiteral("\u2014")});
@@ -294,8 +272,7 @@ QString panelStatusLine(const ZiveStatus& status)
 
 Meter meter(const QString& title, double percent, const QString& color)
 {
-    return {title, printable(percent) ? StatusCards::whole(percent) + QLatin1Char('%') : QStringLiteral("\u2014"),
-            share(percent, 100), color};
+    return {title, StatusCards::percent(percent), share(percent, 100), color};
 }
 
 QList<Meter> panelMeters(const ZiveStatus& status)

@@ -114,8 +114,6 @@ QString cpuColor(double usage);
 // ---- Bottom row -----------------------------------------------------------------
 
 const QList<QuickItem>& quickItems();
-// Word capitalisation: "empty-trash" becomes "Empty-Trash".
-QString capitalizedCommand(const QString& command);
 QList<RecentRow> recentRows(const ZiveHistory& history, const QDateTime& now);
 
 // ---- Menu-bar panel -------------------------------------------------------------

@@ -92,23 +92,21 @@ D.Screen {
                             tone: "muted"
                         }
                     }
-                    Text {
+                    D.Paragraph {
                         objectName: "headline"
                         width: healthText.width
                         bottomPadding: 5
                         text: screenModel.headline
                         font: D.Fonts.system(17, Font.DemiBold)
                         color: D.Palette.text
-                        wrapMode: Text.WordWrap
                     }
-                    Text {
+                    D.Paragraph {
                         objectName: "summary"
                         width: healthText.width
                         bottomPadding: 12
                         text: screenModel.summary
                         font: D.Fonts.qelCaption
                         color: D.Palette.textSecond
-                        wrapMode: Text.WordWrap
                     }
                     D.KeyValue {
                         objectName: "uptimeRow"
@@ -185,7 +183,7 @@ D.Screen {
                 Layout.topMargin: 11
                 segments: reclaimCard.segments
             }
-            Text {
+            D.Paragraph {
                 objectName: "noSegments"
                 visible: screenModel.segments.length === 0
                 Layout.fillWidth: true
@@ -193,7 +191,6 @@ D.Screen {
                 text: screenModel.text.noSegments
                 font: D.Fonts.qelCaption
                 color: D.Palette.textTertiary
-                wrapMode: Text.WordWrap
             }
             Item { Layout.fillHeight: true }
             RowLayout {

@@ -229,8 +229,10 @@ HistoryStore::LoadResult HistoryStore::compute(const System& system)
         for (const OwnFile& file : kOwnFiles)
             records.append(readOwn(ownFile(file.junkHome ? junkHome : home, file.name)));
     };
-    auto mergeAll = [&](ZiveHistory history) {
+    auto mergeAll = [&](ZiveHistory history, bool publishFirst) {
         QList<ZiveHistory> steps;
+        if (publishFirst)
+            steps.append(history);
         for (qsizetype i = 0; i < records.size(); ++i) {
             history = merging(history, records.at(i), QLatin1String(kOwnFiles[i].command));
             steps.append(history);
@@ -241,16 +243,18 @@ HistoryStore::LoadResult HistoryStore::compute(const System& system)
 
     if (fixture) {
         readAll();
-        return {mergeAll(ZiveHistory()), LoadPhase::ready()};
+        return {mergeAll(ZiveHistory(), false), LoadPhase::ready()};
     }
     Expected<ZiveHistory, ZiveCLIError> engine = system.engineHistory();
     readAll();
+    // The engine's history is published on its own before any own record
+    // joins it.
     if (engine)
-        return {mergeAll(std::move(*engine)), LoadPhase::ready()};
+        return {mergeAll(std::move(*engine), true), LoadPhase::ready()};
 
     const bool anyOwn = std::any_of(records.begin(), records.end(), [](const auto& list) { return !list.isEmpty(); });
     if (anyOwn)
-        return {mergeAll(ZiveHistory()), LoadPhase::ready()};
+        return {mergeAll(ZiveHistory(), false), LoadPhase::ready()};
     ZiveHistory resets = PrivacyResetHistory::merging(ZiveHistory(), resetsURL);
     if (!resets.sessions.isEmpty())
         return {{resets}, LoadPhase::ready()};

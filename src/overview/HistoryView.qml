@@ -102,42 +102,13 @@ D.Screen {
                 symbol: "list.bullet.rectangle"
 
                 // The filter: one segment per case.
-                Rectangle {
+                D.SegmentedPicker {
                     objectName: "filterPicker"
+                    segmentPrefix: "filter-"
                     implicitWidth: 190
-                    implicitHeight: 24
-                    radius: 7
-                    color: D.Palette.track
-
-                    Row {
-                        anchors.fill: parent
-                        anchors.margins: 2
-                        Repeater {
-                            model: view.model.filterLabels
-                            Rectangle {
-                                required property string modelData
-                                required property int index
-                                readonly property bool chosen: index === view.model.filterIndex
-                                objectName: "filter-" + modelData
-                                width: (190 - 4) / 3
-                                height: 20
-                                radius: 5
-                                color: chosen ? D.Palette.card : "transparent"
-                                border.width: chosen ? 1 : 0
-                                border.color: D.Palette.stroke
-                                Accessible.role: Accessible.RadioButton
-                                Accessible.name: modelData
-                                Accessible.checked: chosen
-                                Text {
-                                    anchors.centerIn: parent
-                                    text: parent.modelData
-                                    font: D.Fonts.system(11.5, parent.chosen ? Font.DemiBold : Font.Medium)
-                                    color: parent.chosen ? D.Palette.text : D.Palette.textSecond
-                                }
-                                TapHandler { onTapped: view.model.chooseFilter(parent.index) }
-                            }
-                        }
-                    }
+                    labels: view.model.filterLabels
+                    current: view.model.filterIndex
+                    onPicked: function (index) { view.model.chooseFilter(index) }
                 }
             }
 
@@ -160,14 +131,13 @@ D.Screen {
                             Layout.fillWidth: true
                             Layout.minimumWidth: 60
                             spacing: 1
-                            Text {
+                            // The whole title, over as many lines as it needs.
+                            D.Paragraph {
                                 objectName: "sessionTitle"
                                 Layout.fillWidth: true
                                 text: modelData.title
                                 font: D.Fonts.qelRowTitle
                                 color: D.Palette.text
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
                             }
                             Text {
                                 objectName: "sessionDetail"
@@ -308,14 +278,13 @@ D.Screen {
                                     Accessible.ignored: modelData.hasNotice
                                 }
                             }
-                            Text {
+                            D.Paragraph {
                                 objectName: "deletionNotice"
                                 visible: modelData.hasNotice
                                 Layout.fillWidth: true
                                 text: modelData.notice
                                 font: D.Fonts.qelCaption
                                 color: D.Palette.textSecond
-                                wrapMode: Text.WordWrap
                                 maximumLineCount: 2
                                 Accessible.ignored: true
                             }

@@ -5,6 +5,7 @@
 #include "design/formats/TimeFormat.h"
 #include "engine/BrandCopy.h"
 #include "leftovers/PrivacyResetHistory.h"
+#include "design/formats/TextCase.h"
 
 #include <QRegularExpression>
 
@@ -119,19 +120,7 @@ QString title(const QString& command)
         return command;
     if (BrandCopy::mentionsEngine(command))
         return QStringLiteral("Session");
-    // Every word capitalised, the rest lower case.
-    QString titled = command.toLower();
-    bool wordStart = true;
-    for (QChar& ch : titled) {
-        if (ch.isLetter()) {
-            if (wordStart)
-                ch = ch.toUpper();
-            wordStart = false;
-        } else {
-            wordStart = ch.isSpace() || ch.isPunct();
-        }
-    }
-    return titled;
+    return TextCase::capitalized(command);
 }
 
 QString sessionTitle(const Session& session)

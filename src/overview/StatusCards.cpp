@@ -4,6 +4,7 @@
 #include "design/PillTone.h"
 #include "design/formats/ByteFormat.h"
 #include "design/formats/TimeFormat.h"
+#include "design/formats/TextCase.h"
 
 #include <array>
 #include <charconv>
@@ -54,9 +55,23 @@ double fraction(double value, double scale)
     return std::isfinite(share) ? share : 0;
 }
 
-QString gaugeLabel(double share)
+QString rounded(double value)
 {
-    return whole(share * 100) + QLatin1Char('%');
+    if (!printable(value))
+        return QStringLiteral("\u2014");
+    return QString::number(static_cast<qint64>(std::round(value)));
+}
+
+QString percent(double percent)
+{
+    if (!printable(percent))
+        return QStringLiteral("\u2014");
+    return rounded(percent) + QLatin1Char('%');
+}
+
+QString gaugeLabel(double reading)
+{
+    return percent(std::isfinite(reading) ? reading : 0);
 }
 
 QVariantList chartValues(const QList<double>& values)
@@ -190,7 +205,7 @@ QVariantMap cpuCard(const ZiveStatus& status, const QList<double>& history)
     return {
         {QStringLiteral("pillText"), QString(QString::number(cpu.logicalCpu) + QStringLiteral(" cores"))},
         {QStringLiteral("gaugeValue"), share},
-        {QStringLiteral("gaugeLabel"), gaugeLabel(share)},
+        {QStringLiteral("gaugeLabel"), gaugeLabel(cpu.usage)},
         {QStringLiteral("gaugeColor"), gaugeColorForUsage(share)},
         {QStringLiteral("lines"), lines},
         {QStringLiteral("history"), chartValues(history)},
@@ -221,29 +236,12 @@ QVariantMap memoryCard(const ZiveStatus& status, const QList<double>& history)
         {QStringLiteral("pillText"), memory.pressureLabel()},
         {QStringLiteral("pillTone"), toString(DomainTints::memoryPressureTone(status))},
         {QStringLiteral("gaugeValue"), share},
-        {QStringLiteral("gaugeLabel"), gaugeLabel(share)},
+        {QStringLiteral("gaugeLabel"), gaugeLabel(memory.usedPercent)},
         {QStringLiteral("gaugeColor"), QStringLiteral("purple")},
         {QStringLiteral("lines"), lines},
         {QStringLiteral("history"), chartValues(history)},
         {QStringLiteral("segments"), segments},
     };
-}
-
-QString capitalized(const QString& text)
-{
-    QString result = text.toLower();
-    bool wordStart = true;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        const QChar c = result.at(i);
-        if (c.isSpace()) {
-            wordStart = true;
-            continue;
-        }
-        if (wordStart && !c.isSurrogate())
-            result[i] = c.toUpper();
-        wordStart = false;
-    }
-    return result;
 }
 
 QVariantMap storageCard(const ZiveStatus& status)
@@ -272,12 +270,12 @@ QVariantMap storageCard(const ZiveStatus& status)
     const double write = status.diskIo.writeRate;
     return {
         {QStringLiteral("hasPill"), hasPill},
-        {QStringLiteral("pillText"), hasPill ? capitalized(boot->smartStatus) : QString()},
+        {QStringLiteral("pillText"), hasPill ? TextCase::capitalized(boot->smartStatus) : QString()},
         {QStringLiteral("pillTone"),
          hasPill && boot->smartStatus.toLower().contains(QLatin1String("verified")) ? QStringLiteral("ok")
                                                                                     : QStringLiteral("warn")},
         {QStringLiteral("gaugeValue"), share},
-        {QStringLiteral("gaugeLabel"), gaugeLabel(share)},
+        {QStringLiteral("gaugeLabel"), gaugeLabel(boot ? boot->usedPercent : 0)},
         {QStringLiteral("gaugeColor"), QStringLiteral("teal")},
         {QStringLiteral("lines"), lines},
         {QStringLiteral("readText"), QString(fixed(read, 1) + QStringLiteral(" MB/s"))},
@@ -325,11 +323,11 @@ QVariantMap powerCard(const ZiveStatus& status)
     const bool hasFans = thermal.fanCount > 0;
     return {
         {QStringLiteral("hasPill"), hasPill},
-        {QStringLiteral("pillText"), hasPill ? capitalized(battery.status) : QString()},
+        {QStringLiteral("pillText"), hasPill ? TextCase::capitalized(battery.status) : QString()},
         {QStringLiteral("pillTone"), QStringLiteral("ok")},
         {QStringLiteral("hasBattery"), hasBattery},
         {QStringLiteral("gaugeValue"), charge},
-        {QStringLiteral("gaugeLabel"), gaugeLabel(charge)},
+        {QStringLiteral("gaugeLabel"), gaugeLabel(battery.percent)},
         {QStringLiteral("gaugeColor"), battery.percent > lowBatteryPercent ? QStringLiteral("green")
                                                                            : QStringLiteral("red")},
         {QStringLiteral("lines"), hasBattery ? lines : QVariantList()},

@@ -31,10 +31,19 @@ inline constexpr double lowBatteryPercent = 20;    // at or below: red
 QString fixed(double value, int decimals);
 // Cut toward zero to a whole number; "—" as above.
 QString whole(double value);
+// Rounded to the nearest whole number, halves away from zero; "—" as above.
+// The one rule for a percentage shown as a whole number (gauges, the
+// menu-bar panel's meters, the Dashboard's tiles), so a reading shows the
+// same figure everywhere.
+QString rounded(double value);
+// rounded(percent) followed by "%"; "—" alone for what cannot be printed.
+QString percent(double percent);
+// A gauge's own figure: percent() of its reading, "0%" for a reading that is
+// not a number (the gauge draws it empty).
+QString gaugeLabel(double percent);
 // A share for a gauge or bar (value / scale), 0 for a reading that cannot be drawn.
 double fraction(double value, double scale);
-// A gauge's own figure: the share × 100 cut to a whole number, then "%".
-QString gaugeLabel(double share);
+
 // The values a chart can draw: a reading that cannot be drawn counts as 0.
 QVariantList chartValues(const QList<double>& values);
 
@@ -66,8 +75,5 @@ QVariantMap memoryCard(const ZiveStatus& status, const QList<double>& history);
 QVariantMap storageCard(const ZiveStatus& status);
 QVariantMap networkCard(const ZiveStatus& status, const QList<double>& received, const QList<double>& sent);
 QVariantMap powerCard(const ZiveStatus& status);
-
-// "Verified", "Not Supported": first letter of each word upper case.
-QString capitalized(const QString& text);
 
 } // namespace StatusCards

@@ -36,6 +36,16 @@ StatusStore::Dependencies StatusStore::defaultDependencies()
         return sample->applyingMeasuredPressure(std::nullopt, MemoryPressure::kernelLevel);
     };
     dependencies.fixtureHome = [] { return LarkspanRuntime::fixtureHome(); };
+    // The fixture's own sample when it names one (the demo home shows the
+    // cleanup engine's status answer), else the fixed one.
+    dependencies.fixtureSample = [] {
+        if (const std::optional<LarkspanRuntime::Doubles> doubles = LarkspanRuntime::currentDoubles();
+            doubles && doubles->statusJSON) {
+            if (Expected<ZiveStatus, JsonDecodeError> sample = ZiveStatus::decode(*doubles->statusJSON))
+                return std::move(*sample);
+        }
+        return ZiveStatus::fixtureSample();
+    };
     dependencies.now = [] { return QDateTime::currentDateTime(); };
     return dependencies;
 }
@@ -47,6 +57,8 @@ void StatusStore::setDependencies(Dependencies dependencies)
         dependencies.fetch = std::move(defaults.fetch);
     if (!dependencies.fixtureHome)
         dependencies.fixtureHome = std::move(defaults.fixtureHome);
+    if (!dependencies.fixtureSample)
+        dependencies.fixtureSample = std::move(defaults.fixtureSample);
     if (!dependencies.now)
         dependencies.now = std::move(defaults.now);
     if (!dependencies.schedule) {
@@ -111,7 +123,7 @@ QFuture<void> StatusStore::poll(const std::function<void()>& afterwards)
     setRefreshing(true);
 
     if (m_dependencies.fixtureHome()) {
-        land(ZiveStatus::fixtureSample());
+        land(m_dependencies.fixtureSample());
         if (afterwards)
             afterwards();
         return QtFuture::makeReadyFuture();

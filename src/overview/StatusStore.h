@@ -52,6 +52,8 @@ public:
         // process-wait pool (platform/ProcessWaitPool).
         Fetch fetch;
         std::function<std::optional<QString>()> fixtureHome;
+        // What a poll stores in fixture mode instead of asking the engine.
+        std::function<ZiveStatus()> fixtureSample;
         // Runs `turn` on the GUI thread after `pause`.
         std::function<void(std::chrono::milliseconds pause, Turn turn)> schedule;
         std::function<QDateTime()> now;

@@ -27,10 +27,11 @@ D.Screen {
         symbol: "arrow.clockwise"
         text: ""
         Accessible.name: screenModel.text.refreshHelp
-        ToolTip.visible: hovered
-        ToolTip.text: screenModel.text.refreshHelp
-        ToolTip.delay: 600
         onClicked: screenModel.refresh()
+        D.ToolTipStyle {
+            text: screenModel.text.refreshHelp
+            visible: parent.hovered
+        }
     }
 
     StatusScreenModel {
@@ -122,14 +123,13 @@ D.Screen {
                     size: 13
                     color: D.Palette.orange
                 }
-                Text {
+                D.Paragraph {
                     objectName: "alertText"
                     Layout.fillWidth: true
                     text: modelData.richText
                     textFormat: Text.StyledText
                     font: D.Fonts.system(12)
                     color: D.Palette.text
-                    wrapMode: Text.WordWrap
                 }
                 D.QuietButtonStyle {
                     objectName: "revealButton"
@@ -456,8 +456,9 @@ D.Screen {
                 D.CardHeader {
                     title: screenModel.text.processTitle
                     symbol: "list.bullet"
-                    MetricPicker {
+                    D.SegmentedPicker {
                         objectName: "metricPicker"
+                        segmentPrefix: "metric-"
                         Layout.preferredWidth: 132
                         labels: screenModel.processMetricLabels
                         current: screenModel.processMetric
@@ -480,9 +481,10 @@ D.Screen {
                             implicitHeight: processName.implicitHeight + 4
 
                             HoverHandler { id: rowHover }
-                            ToolTip.visible: rowHover.hovered && processRow.modelData.command !== ""
-                            ToolTip.text: processRow.modelData.command
-                            ToolTip.delay: 600
+                            D.ToolTipStyle {
+                                text: processRow.modelData.command
+                                visible: rowHover.hovered && processRow.modelData.command !== ""
+                            }
 
                             Text {
                                 id: processName

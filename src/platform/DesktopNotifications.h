@@ -79,6 +79,11 @@ public:
     // start it.
     bool isAvailable() const;
 
+    // Whether the user can turn this program's notifications off in the
+    // desktop's settings. This desktop's service offers no such switch to
+    // ask about, so here a refusal always means that no service is running.
+    static bool refusableInSettings() { return false; }
+
     // Replaces the registered categories.
     void setCategories(const QList<NotificationCategory>& categories);
     QList<NotificationCategory> categories() const;

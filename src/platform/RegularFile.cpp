@@ -46,6 +46,26 @@ Expected<QByteArray, ReadError> readOpen(int fd, qint64 limit)
     }
 }
 
+Expected<QByteArray, ReadError> readAt(const QString& path, qint64 limit, bool followLinks)
+{
+    if (path.isEmpty())
+        return readFailure(ReadError::Kind::missing, ENOENT);
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0) {
+        const int error = errno;
+        // A name too long for the file system names no file either.
+        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG)
+            return readFailure(ReadError::Kind::missing, error);
+        if (error == ELOOP)
+            return readFailure(ReadError::Kind::notRegular, error);
+        return readFailure(ReadError::Kind::unreadable, error);
+    }
+    Expected<QByteArray, ReadError> bytes = readOpen(fd, limit);
+    ::close(fd);
+    return bytes;
+}
+
 } // namespace
 
 QString ReadError::description() const
@@ -66,22 +86,12 @@ QString ReadError::description() const
 
 Expected<QByteArray, ReadError> read(const QString& path, qint64 limit)
 {
-    if (path.isEmpty())
-        return readFailure(ReadError::Kind::missing, ENOENT);
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        // A name too long for the file system names no file either.
-        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG)
-            return readFailure(ReadError::Kind::missing, error);
-        if (error == ELOOP)
-            return readFailure(ReadError::Kind::notRegular, error);
-        return readFailure(ReadError::Kind::unreadable, error);
-    }
-    Expected<QByteArray, ReadError> bytes = readOpen(fd, limit);
-    ::close(fd);
-    return bytes;
+    return readAt(path, limit, false);
+}
+
+Expected<QByteArray, ReadError> readFollowingLinks(const QString& path, qint64 limit)
+{
+    return readAt(path, limit, true);
 }
 
 Expected<std::optional<QByteArray>, ReadError> readIfPresent(const QString& path, qint64 limit)

@@ -38,4 +38,9 @@ Expected<QByteArray, ReadError> read(const QString& path, qint64 limit);
 // file and replaces it.
 Expected<std::optional<QByteArray>, ReadError> readIfPresent(const QString& path, qint64 limit);
 
+// The same as read(), except that links at the path are followed: for the
+// user's own configuration, which dotfile managers keep elsewhere and link
+// to. What the links lead to must still be a regular file within the cap.
+Expected<QByteArray, ReadError> readFollowingLinks(const QString& path, qint64 limit);
+
 } // namespace RegularFile

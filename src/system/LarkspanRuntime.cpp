@@ -4,6 +4,7 @@
 #include "junk/rules/RunningAppProbe.h"
 #include "junk/rules/SystemJunkHistoryHome.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFileWrite.h"
 #include "system/ZiveInstallGate.h"
 
@@ -258,6 +259,31 @@ QStringList LarkspanRuntime::simulatorListEnvironmentKeys()
     return {QStringLiteral("LARKSPAN_SIMCTL_JSON"), QStringLiteral("VESK_SIMCTL_JSON")};
 }
 
+QStringList LarkspanRuntime::statusSampleEnvironmentKeys()
+{
+    return {QStringLiteral("LARKSPAN_STATUS_JSON"), QStringLiteral("VESK_STATUS_JSON")};
+}
+
+namespace {
+
+// The bytes of the file the first of the keys with a value names; nothing
+// when that is not a regular file of a sample's size that can be read.
+std::optional<QByteArray> namedFile(const LarkspanRuntime::Environment& environment, const QStringList& keys)
+{
+    constexpr qint64 kSampleLimit = 4 * 1024 * 1024;
+    for (const QString& key : keys) {
+        const QString path = environment.value(key);
+        if (path.isEmpty())
+            continue;
+        if (Expected<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(path, kSampleLimit))
+            return std::move(*bytes);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void LarkspanRuntime::apply(const Environment& environment, Doubles& doubles)
 {
     if (eitherEquals(environment, "ADMIN_GRANTED", QStringLiteral("1")))
@@ -278,15 +304,10 @@ void LarkspanRuntime::apply(const Environment& environment, Doubles& doubles)
             doubles.runningApps.bundleIDs.append(identifier);
     }
 
-    for (const QString& key : simulatorListEnvironmentKeys()) {
-        const QString path = environment.value(key);
-        if (path.isEmpty())
-            continue;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            doubles.simulatorListJSON = file.readAll();
-        break;
-    }
+    if (std::optional<QByteArray> list = namedFile(environment, simulatorListEnvironmentKeys()))
+        doubles.simulatorListJSON = std::move(list);
+    if (std::optional<QByteArray> sample = namedFile(environment, statusSampleEnvironmentKeys()))
+        doubles.statusJSON = std::move(sample);
 }
 
 // ---- Recorders ----------------------------------------------------------------

@@ -66,6 +66,9 @@ public:
         bool downloadsAccess = true;
         bool adminGranted = false;
         std::optional<QByteArray> simulatorListJSON;
+        // The live-status sample the fixture shows (the cleanup engine's
+        // status answer), else the fixed sample of fixture mode.
+        std::optional<QByteArray> statusJSON;
         QSet<QString> simulatorDeletes;      // runtime identifiers whose deletion succeeds
         QStringList removedSimulators;       // every recorded deletion, in order
         int adminPromptCount = 0;            // administrator-session requests answered here
@@ -142,6 +145,8 @@ public:
 
     // The variables naming the simulated simulator runtime list, in order.
     static QStringList simulatorListEnvironmentKeys();
+    // The variables naming the simulated live-status sample, in order.
+    static QStringList statusSampleEnvironmentKeys();
 
     // Fills doubles from an environment (each key also under "VESK_").
     static void apply(const Environment& environment, Doubles& doubles);

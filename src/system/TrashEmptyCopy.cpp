@@ -1,6 +1,9 @@
 #include "system/TrashEmptyCopy.h"
 
 #include "design/formats/ByteFormat.h"
+#include "platform/PlatformTrash.h"
+
+#include <QDir>
 
 namespace TrashEmptyCopy {
 
@@ -28,12 +31,21 @@ QString body(std::int64_t bytes, bool movedThisSession)
     return text;
 }
 
-QString row(std::int64_t count, std::int64_t bytes)
+QString row(std::int64_t count, std::int64_t bytes, const QString& place)
 {
     if (count == 0)
-        return QStringLiteral("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0 B");
-    return QStringLiteral("Trash \u00B7 ~/.Trash \u00B7 ") + counted(count)
+        return QStringLiteral("Trash is empty \u00B7 ") + place + QStringLiteral(" \u00B7 0 items \u00B7 0 B");
+    return QStringLiteral("Trash \u00B7 ") + place + QStringLiteral(" \u00B7 ") + counted(count)
         + QStringLiteral(" \u00B7 Permanent. Asked separately. \u00B7 ") + bytesText(bytes);
+}
+
+QString place()
+{
+    const QString trash = QDir::cleanPath(PlatformTrash::trashRoot());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (trash.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + trash.mid(home.size());
+    return trash;
 }
 
 QString accessLabel(std::int64_t count, std::int64_t bytes)

@@ -13,8 +13,12 @@ QString title(std::int64_t count);
 // "This frees 1.5 KB. This can’t be undone." with a warning appended when
 // something was moved to the Trash during this run.
 QString body(std::int64_t bytes, bool movedThisSession);
-// The Trash row of the System Junk screen.
-QString row(std::int64_t count, std::int64_t bytes);
+// The Trash row of the System Junk screen, naming where the Trash is.
+QString row(std::int64_t count, std::int64_t bytes, const QString& place);
+// Where this host keeps the user's Trash, as the user knows it: the Trash's
+// top folder with the home folder written "~" ("~/.local/share/Trash" here,
+// "~/.Trash" on a Mac).
+QString place();
 QString accessLabel(std::int64_t count, std::int64_t bytes);
 // "3 items deleted permanently"
 QString doneDetail(std::int64_t count);

@@ -1,34 +1,210 @@
 #pragma once
 
+#include "app/phase/LoadPhase.h"
 #include "engine/ZiveApp.h"
+#include "leftovers/AppIdentity.h"
+#include "leftovers/LeftoverFinder.h"
+#include "uninstall/UninstallPreview.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
 
-// The Uninstall store. This is its least form: the listed applications and
-// the mode, empty until the Uninstall screen fills them.
+#include <functional>
+#include <optional>
+
+// The state of the Uninstall screen: the listed applications (the engine's
+// list, or the program's own scan in fixture mode and for the leftovers of
+// removed applications), the ticked applications, the focused one with its
+// leftover preview, and the caches behind them. Lives on the GUI thread for
+// the whole process; bundle reading, leftover searches and engine runs go to
+// the pools and come back here to be published.
+//
+// Every set and map keyed by application uses ZiveApp::id().
 class UninstallStore : public QObject {
     Q_OBJECT
+    Q_PROPERTY(LoadPhase phase READ phase NOTIFY phaseChanged)
 
 public:
     enum class Mode { uninstall, reset, leftovers };
     Q_ENUM(Mode)
+    enum class Filter { all, homebrew, unused };
+    Q_ENUM(Filter)
+    // Why an administrator-owned application stayed in place.
+    enum class AdministratorRemovalHold { declined, finderAutomationDenied };
 
-    // Applications owned by the administrator are removed through the file
-    // manager; the application state passes the default.
-    explicit UninstallStore(bool administratorOwned = false, QObject* parent = nullptr);
+    // Whether the bundle at a path belongs to the administrator; called off
+    // the GUI thread.
+    using AdministratorOwned = std::function<bool(const QString& path)>;
+    // Owned by user 0 (the link itself, not what it points to) while this
+    // program does not run as user 0.
+    static bool administratorOwnedByDefault(const QString& path);
 
+    struct QuitTargets {
+        QStringList ids;
+        QStringList paths;
+        bool operator==(const QuitTargets&) const = default;
+    };
+
+    explicit UninstallStore(AdministratorOwned administratorOwned = administratorOwnedByDefault,
+                            QObject* parent = nullptr);
+    ~UninstallStore() override;
+
+    // ---- State ----------------------------------------------------------------
     const QList<ZiveApp>& apps() const { return m_apps; }
+    // Seeds the list without loading (other screens' tests).
     void setApps(QList<ZiveApp> apps);
+    const QSet<QString>& selection() const { return m_selection; }
+    // Clears the force-quit offer and the privacy-reset message when it changes.
+    void setSelection(QSet<QString> selection);
+    const std::optional<ZiveApp>& focused() const { return m_focused; }
+    const std::optional<UninstallPreview>& preview() const { return m_preview; }
+    const QString& searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    Filter filter() const { return m_filter; }
+    void setFilter(Filter filter);
     Mode mode() const { return m_mode; }
+    // Clears what setSelection clears; loads nothing.
     void setMode(Mode mode);
+    LoadPhase phase() const { return m_phase; }
+    bool isBusy() const { return m_phase.isBusy(); }
+    const std::optional<QString>& statusNote() const { return m_statusNote; }
+    const std::optional<QString>& lastResult() const { return m_lastResult; }
+    const std::optional<QString>& privacyResetMessage() const { return m_privacyResetMessage; }
+    bool privacyResetFailed() const { return m_privacyResetFailed; }
+    int runningRevision() const { return m_runningRevision; }
+    const QSet<QString>& forceEligible() const { return m_forceEligible; }
+    int forceQuitPrompt() const { return m_forceQuitPrompt; }
+    const QHash<QString, AdministratorRemovalHold>& administratorHolds() const { return m_administratorHolds; }
+
+    // Adds or removes the application from the selection; not while busy.
+    void toggle(const ZiveApp& app);
+
+    // ---- Derived values -----------------------------------------------------------
+    QList<ZiveApp> selectedApps() const;
+    // The rows the list shows: the filter (always All in Leftovers mode),
+    // then the search in name and bundle identifier.
+    QList<ZiveApp> filtered() const;
+    QList<ZiveApp> filtered(const QDateTime& now) const;
+    double selectedBytes() const;
+    double totalBytes() const;
+    // The byte count of a row: what the store measured for the rows it
+    // built, else the engine's size text read back.
+    double rowBytes(const ZiveApp& app) const;
+
+    static bool isHomebrewSource(const QString& source);
+
+    // ---- Loading the list -------------------------------------------------------------
+    // Reloads only an empty, idle list (the screen's first showing).
+    QFuture<void> load();
+    // Lists the applications of the mode again. Finishes when the list, focus
+    // and phase are published and the focused row's preview is loaded; a
+    // newer reload supersedes one that has not published yet.
+    QFuture<void> reload();
+
+    // ---- The leftover preview -----------------------------------------------------------
+    // Focuses the application and loads its preview; the future finishes
+    // when that load has ended (published or not).
+    QFuture<void> focus(const ZiveApp& app);
+    QFuture<void> loadPreview(const ZiveApp& app);
+    // The bundle's identity as it is now (reused while its stamp holds).
+    QFuture<AppLeftovers::AppIdentity> refreshedIdentity(const ZiveApp& app);
+
+    // One leftover as the preview shows it: its lock and tick.
+    UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item) const;
+    UninstallPreview makePreview(const ZiveApp& app, const QList<AppLeftovers::LeftoverItem>& items) const;
+    // Flips a leftover's tick; not while busy, not for a locked one.
+    void toggleLeftover(const QString& path);
+    QuitTargets quitTargets(const ZiveApp& app) const;
+    // The Library is searched natively except in a unit-test run without a
+    // fixture home.
+    static bool scansLibrary();
+
+    // Ticked, unlocked items that need no administrator (never the bundle in
+    // Reset mode).
+    int removableCount(const ZiveApp& app) const;
+    // One line per selected application, joined by line feeds.
+    QString reviewSummary() const;
+    bool isReviewed(const ZiveApp& app) const { return m_reviewedAppIDs.contains(app.id()); }
+
+    // ---- The engine's dry run ------------------------------------------------------------------
+    // The native items followed by the engine's further paths that the
+    // leftover finder adopts. Runs the engine: call it on the process-wait pool.
+    static QList<AppLeftovers::LeftoverItem> mergeDryRun(const QList<AppLeftovers::LeftoverItem>& items,
+                                                          const ZiveApp& app,
+                                                          const AppLeftovers::AppIdentity& identity,
+                                                          const QString& home, bool includeApplication,
+                                                          const QList<AppLeftovers::AppIdentity>& installed);
+    // The transcript's paths, sizes and guessed categories, largest first.
+    static UninstallPreview parsePreview(const QString& transcript, const QString& appPath);
+    static QString category(const QString& path);
 
 Q_SIGNALS:
     void appsChanged();
+    void selectionChanged();
+    void focusedChanged();
+    void previewChanged();
+    void searchTextChanged();
+    void filterChanged();
     void modeChanged();
+    void phaseChanged();
+    void statusNoteChanged();
+    void lastResultChanged();
+    void privacyResetChanged();
+    void runningRevisionChanged();
+    void forceEligibleChanged();
+    void forceQuitPromptChanged();
+    void administratorHoldsChanged();
 
 private:
-    bool m_administratorOwned = false;
+    struct ListedRows;
+
+    void setPhase(const LoadPhase& phase);
+    void setStatusNote(const std::optional<QString>& note);
+    void setForceEligible(QSet<QString> eligible);
+    void setPreview(std::optional<UninstallPreview> preview);
+    void setFocused(std::optional<ZiveApp> focused);
+    void clearPrivacyReset();
+
+    QFuture<void> reloadFromEngine(quint64 generation);
+    QFuture<void> reloadNative(quint64 generation);
+    // Publishes rows of a finished reload and loads the focused preview.
+    QFuture<void> publishRows(ListedRows rows, bool native);
+    void restoreFocus();
+    QFuture<void> loadFocusedPreview();
+    // The installed applications the finder must never take for leftovers.
+    QList<AppLeftovers::AppIdentity> installedIdentities() const;
+
+    AdministratorOwned m_administratorOwned;
+
     QList<ZiveApp> m_apps;
+    QSet<QString> m_selection;
+    std::optional<ZiveApp> m_focused;
+    std::optional<UninstallPreview> m_preview;
+    QString m_searchText;
+    Filter m_filter = Filter::all;
     Mode m_mode = Mode::uninstall;
+    LoadPhase m_phase;
+    std::optional<QString> m_statusNote;
+    std::optional<QString> m_lastResult;
+    std::optional<QString> m_privacyResetMessage;
+    bool m_privacyResetFailed = false;
+    int m_runningRevision = 0;
+    QSet<QString> m_forceEligible;
+    int m_forceQuitPrompt = 0;
+    QHash<QString, AdministratorRemovalHold> m_administratorHolds;
+
+    QHash<QString, bool> m_leftoverSelection;
+    QHash<QString, QList<AppLeftovers::LeftoverItem>> m_cachedItems;
+    QHash<QString, AppLeftovers::AppIdentity> m_identityCache;
+    QSet<QString> m_reviewedAppIDs;
+    // Bytes of the rows the store built itself, by key.
+    QHash<QString, double> m_rowBytes;
+    // Every installed application the last reload saw.
+    QList<AppLeftovers::AppIdentity> m_installed;
+    quint64 m_reloadGeneration = 0;
 };

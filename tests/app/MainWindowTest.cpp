@@ -4,6 +4,7 @@
 #include "app/FeatureScreens.h"
 #include "app/SidebarModel.h"
 #include "design/AppearanceSource.h"
+#include "design/ColorToken.h"
 #include "duplicates/DuplicatesStore.h"
 #include "maintenance/InstallerStore.h"
 #include "maintenance/PurgeStore.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QKeySequence>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -83,6 +85,9 @@ struct Scene {
         app = std::make_unique<AppState>(std::move(choice), system.dependencies());
         if (!harness.load(kMain, {{QStringLiteral("app"), QVariant::fromValue(app.get())}}, {1320, 872}))
             return false;
+        // The screens are made once the window's first frame is out.
+        if (!waitUntil([&] { return harness.root()->property("contentReady").toBool(); }))
+            return false;
         if (auto* sidebar = qobject_cast<SidebarModel*>(harness.find(QStringLiteral("sidebarModel")))) {
             sidebar->readVolume = demoVolume;
             sidebar->measureVolume();
@@ -139,6 +144,12 @@ TEST_F(MainWindowTest, OnboardingFillsTheWindowUntilDismissed)
         EXPECT_TRUE(scene.harness.property(QStringLiteral("onboardingLoader"), "active").toBool());
         EXPECT_FALSE(scene.visible(QStringLiteral("root.split")));
         EXPECT_EQ(scene.harness.window()->title(), QStringLiteral("Larkspan"));
+        // The two columns sit centred in the window, as one block.
+        QQuickItem* columns = findItem(scene.harness.window()->contentItem(), QStringLiteral("onboardingColumns"));
+        ASSERT_NE(columns, nullptr);
+        const QRectF block = columns->mapRectToScene(QRectF(0, 0, columns->width(), columns->height()));
+        EXPECT_NEAR(block.center().x(), scene.harness.window()->width() / 2.0, 1);
+        EXPECT_GT(block.left(), 200);
         render(scene, QStringLiteral("onboarding"), look.name);
 
         QObject* proceed = scene.harness.find(QStringLiteral("Continue with limited results"));
@@ -148,6 +159,60 @@ TEST_F(MainWindowTest, OnboardingFillsTheWindowUntilDismissed)
         EXPECT_TRUE(memory->dismissed);
         EXPECT_TRUE(scene.visible(QStringLiteral("root.split")));
         EXPECT_FALSE(scene.harness.property(QStringLiteral("onboardingLoader"), "active").toBool());
+    }
+}
+
+// The menu bar and its menus take the design's colours and type; an open
+// Help menu shows "Safety & Undo" with its ampersand, the licence item whole
+// and the keys of Larkspan Help.
+TEST_F(MainWindowTest, MenusShowTheirItemsWholeInTheDesign)
+{
+    for (const auto& look : kAppearances) {
+        AppearanceSource::instance().force(look.appearance);
+        Scene scene;
+        scene.system.s->installed = true;
+        ASSERT_TRUE(scene.start());
+        ASSERT_TRUE(settled(scene));
+        QQuickWindow* window = scene.harness.window();
+        QObject* bar = scene.harness.find(QStringLiteral("menuBar"));
+        ASSERT_NE(bar, nullptr);
+        QQuickItem* barBackground = qobject_cast<QQuickItem*>(bar->property("background").value<QObject*>());
+        ASSERT_NE(barBackground, nullptr);
+        EXPECT_EQ(barBackground->property("color").value<QColor>(),
+                  PaletteTokens::resolve(ColorToken::windowBG, look.appearance));
+
+        QQuickItem* helpTitle = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, helpTitle), Q_ARG(int, 2));
+        ASSERT_NE(helpTitle, nullptr);
+        click(window, helpTitle->mapToScene({helpTitle->width() / 2, helpTitle->height() / 2}));
+        scene.harness.settle(100);
+        QObject* help = scene.harness.find(QStringLiteral("helpMenu"));
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(help->property("opened").toBool());
+
+        QStringList labels;
+        QString helpKeys;
+        bool allWhole = true;
+        const int count = help->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(help, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+            if (!entry || !entry->isVisible() || entry->height() <= 0)
+                continue;
+            auto* label = entry->findChild<QQuickItem*>(QStringLiteral("menuItemLabel"));
+            if (!label)
+                continue;
+            labels << label->property("text").toString();
+            if (i == 0)
+                helpKeys = entry->property("keys").toString();
+            allWhole = allWhole && label->implicitWidth() <= label->width() + 0.5 &&
+                       label->mapToScene({label->implicitWidth(), 0}).x() <= entry->mapToScene({entry->width(), 0}).x();
+        }
+        EXPECT_TRUE(labels.contains(QStringLiteral("Safety & Undo"))) << labels.join(u'|').toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Cleanup engine licence (GPL-3.0)")));
+        EXPECT_TRUE(allWhole);
+        EXPECT_EQ(helpKeys, QKeySequence(QStringLiteral("Ctrl+?")).toString(QKeySequence::NativeText));
+        render(scene, QStringLiteral("help-menu"), look.name);
     }
 }
 
@@ -187,7 +252,8 @@ TEST_F(MainWindowTest, SetupScreenShowsInstallingFailedAndCancelled)
             EXPECT_EQ(scene.text(QStringLiteral("failureBanner")),
                       QStringLiteral("The cleanup engine installer exited with an error."));
             EXPECT_TRUE(scene.visible(QStringLiteral("failureDetails")));
-            scene.harness.find(QStringLiteral("failureDetails"))->setProperty("expanded", true);
+            QMetaObject::invokeMethod(scene.harness.find(QStringLiteral("detailsDisclosure")), "clicked");
+            scene.harness.settle();
             EXPECT_EQ(scene.text(QStringLiteral("detailsText")),
                       QStringLiteral("Error: ~/Library/Caches/Homebrew is not writable"));
             render(scene, QStringLiteral("setup-failed"), look.name);
@@ -215,7 +281,10 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         leftover.name = QStringLiteral("Example");
         scene.app->uninstall()->setApps({leftover});
         scene.app->uninstall()->setMode(UninstallStore::Mode::leftovers);
-        scene.app->purge()->setTotalBytes(2'400'000'000);
+        ProjectArtifact built;
+        built.path = QStringLiteral("/home/u/Projects/app/node_modules");
+        built.bytes = 2'400'000'000;
+        scene.app->purge()->publish({{}, {built}});
         scene.app->installers()->setTotalBytes(812'000'000);
         scene.app->duplicates()->setReclaimableBytes(45'000'000);
         VolumeRow watched;

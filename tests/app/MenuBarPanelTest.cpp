@@ -2,11 +2,13 @@
 #include "AppStateFixture.h"
 
 #include "app/WindowDirector.h"
+#include "design/AppearanceSource.h"
 #include "junk/CleanStore.h"
 #include "support/QmlHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -83,7 +85,7 @@ TEST(MenuBarPanelTest, ReviewSystemJunkSelectsTheScreenAndShowsTheMainWindow)
             << harness.warnings().join('\n').toStdString();
         harness.window()->show();
         harness.settle(50);
-        EXPECT_EQ(harness.window()->width(), 296);
+        EXPECT_EQ(findItem(harness.window()->contentItem(), s("panelFrame"))->width(), 296);
         EXPECT_EQ(windows.window(s("main")), nullptr);
 
         app->go(Feature::history);
@@ -114,6 +116,59 @@ TEST(MenuBarPanelTest, ReviewSystemJunkSelectsTheScreenAndShowsTheMainWindow)
         ASSERT_TRUE(scanSettled(*app));
         EXPECT_TRUE(qmlWarnings(harness).isEmpty()) << qmlWarnings(harness).join('\n').toStdString();
     }
+}
+
+// The panel has a frame of its own, so it stands apart from a window of the
+// same colour behind it: rounded corners, a hairline and a soft shadow in
+// the clear room around it.
+TEST(MenuBarPanelTest, ThePanelIsFramedInBothAppearances)
+{
+    FakeSystem system;
+    system.s->installed = true;
+    auto app = std::make_unique<AppState>(std::nullopt, system.dependencies());
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSource::instance().force(appearance);
+        QmlHarness harness;
+        ASSERT_TRUE(harness.load(kPanel, {{s("app"), QVariant::fromValue(app.get())}}))
+            << harness.warnings().join('\n').toStdString();
+        QQuickWindow* window = harness.window();
+        // A clear window: the desktop shows through around the frame.
+        EXPECT_EQ(window->color().alpha(), 0);
+        EXPECT_GE(window->requestedFormat().alphaBufferSize(), 8);
+        window->show();
+        harness.settle(100);
+        QQuickItem* frame = findItem(window->contentItem(), s("panelFrame"));
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->property("radius").toReal(), 12);
+        QQuickItem* surface = findItem(frame, s("popupSurface"));
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->property("border").value<QObject*>()->property("width").toReal(), 1);
+        const int margin = harness.root()->property("shadowMargin").toInt();
+        EXPECT_GT(margin, 0);
+        EXPECT_EQ(frame->x(), margin);
+
+        // Offscreen, the software renderer keeps no clear pixels: the
+        // surround is painted white, as a white window behind the panel
+        // would show through it.
+        window->setColor(Qt::white);
+        harness.settle(50);
+        const QImage image = window->grabWindow();
+        const QRectF box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        const int below = int(box.bottom()) + 2;
+        const int midX = int(box.center().x());
+        const QColor fill = image.pixelColor(midX, int(box.center().y()));
+        // Nothing at the window's corner; a shadow just below the frame that
+        // fades outwards; round corners leave the frame's corner unfilled.
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
+        EXPECT_LT(image.pixelColor(midX, below).lightness(), 255);
+        EXPECT_LT(image.pixelColor(midX, below).lightness(), image.pixelColor(midX, below + margin / 2).lightness());
+        EXPECT_NE(image.pixelColor(int(box.left()) + 1, int(box.top()) + 1), fill);
+        EXPECT_TRUE(image.save(renderDirectory() + s("/menubar-panel-") +
+                               (appearance == Appearance::dark ? s("dark") : s("light")) + s(".png")));
+        ASSERT_TRUE(scanSettled(*app));
+        EXPECT_TRUE(qmlWarnings(harness).isEmpty()) << qmlWarnings(harness).join('\n').toStdString();
+    }
+    AppearanceSource::instance().force(std::nullopt);
 }
 
 TEST(MenuBarPanelTest, TheDashboardNavigatesThroughTheApplicationState)

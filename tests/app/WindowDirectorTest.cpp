@@ -195,13 +195,21 @@ TEST(WindowDirectorTest, TopicJumpSelectsTheScreenInTheMainWindow)
 TEST(WindowDirectorTest, HelpMenuListsItsTopicsInOrder)
 {
     ShellText text;
-    const QVariantList items = text.helpItems();
-    const QStringList expected{QStringLiteral("gettingStarted"), QStringLiteral("safety"), QStringLiteral("permissions"),
-                               QString(), QStringLiteral("acknowledgments"), QStringLiteral("ziveLicense")};
-    ASSERT_EQ(items.size(), expected.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        EXPECT_EQ(items[i].toMap().value(QStringLiteral("topic")).toString(), expected[i]) << i;
-    EXPECT_EQ(items[5].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Cleanup engine licence (GPL-3.0)"));
+    const QList<QStringList> expected{
+        {QStringLiteral("gettingStarted"), QStringLiteral("safety"), QStringLiteral("permissions")},
+        {QStringLiteral("acknowledgments"), QStringLiteral("ziveLicense")},
+        {},
+    };
+    for (int group = 0; group < expected.size(); ++group) {
+        QStringList topics;
+        for (const QVariant& item : text.helpItems(group))
+            topics.append(item.toMap().value(QStringLiteral("topic")).toString());
+        EXPECT_EQ(topics, expected[group]) << group;
+    }
+    EXPECT_EQ(text.helpItems(1)[1].toMap().value(QStringLiteral("text")).toString(),
+              QStringLiteral("Cleanup engine licence (GPL-3.0)"));
+    // A menu text keeps its ampersand: escaped, it marks no letter.
+    EXPECT_EQ(text.helpItems(0)[1].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Safety && Undo"));
     EXPECT_EQ(text.helpItem(), QStringLiteral("Larkspan Help"));
 }
 

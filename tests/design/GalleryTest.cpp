@@ -16,7 +16,7 @@ TEST(GalleryTest, RendersWithoutWarningsInBothAppearances)
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         AppearanceSource::instance().force(appearance);
         QmlHarness harness;
-        ASSERT_TRUE(harness.load(QUrl(QStringLiteral("qrc:/Larkspan/Design/Gallery.qml")), {}, {1180, 1460}))
+        ASSERT_TRUE(harness.load(QUrl(QStringLiteral("qrc:/Larkspan/Design/Gallery.qml")), {}, {1180, 1560}))
             << harness.warnings().join('\n').toStdString();
         // The pointer rests on one list row, so its hover tint shows too.
         auto* row = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("galleryRow")));

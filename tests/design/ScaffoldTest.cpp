@@ -4,6 +4,7 @@
 #include "design/GradientText.h"
 #include "design/SpokenControl.h"
 #include "support/QmlHarness.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -134,11 +136,66 @@ TEST_F(ScaffoldTest, BusyPhasesLayTheBusyPanelOverTheContent)
     harness.settle(20);
     EXPECT_EQ(counter("cancels"), 2);
 
-    // Ready removes the panel; the content remains.
+    // Ready removes the panel once its moment is up; the content remains.
     harness.find("screen")->setProperty("phase", QVariant::fromValue(LoadPhase::ready()));
-    harness.settle(400);
-    EXPECT_FALSE(shown("busyLayer"));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !shown("busyLayer"); }));
     EXPECT_TRUE(shown("body"));
+}
+
+// A scan shorter than the panel's delay never brings it up; one that lasts
+// brings it up whole and keeps it a moment after the work ends, so the panel
+// never flashes as a faint ghost. Until it is up the content looks as it did
+// and takes no click.
+TEST_F(ScaffoldTest, BusyPanelShowsWholeOrNotAtAll)
+{
+    load("D.Screen { objectName: 'screen'; anchors.fill: parent; phase: D.Phases.ready()\n"
+         "  D.QuietButtonStyle { objectName: 'contentButton'; text: 'Clean'; onClicked: page.clicks++ } }");
+    QObject* screen = harness.find("screen");
+    QObject* presence = harness.find("busyPresence");
+    QQuickItem* button = item("contentButton");
+    QQuickItem* layer = item("busyLayer");
+    ASSERT_TRUE(screen && presence && button && layer);
+    const auto setPhase = [&](const LoadPhase& phase) { screen->setProperty("phase", QVariant::fromValue(phase)); };
+    const LoadPhase scanning = LoadPhase::scanning(QStringLiteral("Scanning system junk\u2026"));
+    const int delay = presence->property("showDelay").toInt();
+    EXPECT_GT(delay, 0);
+
+    // Over before the delay: nothing shows at any time.
+    QSignalSpy shownChanges(presence, SIGNAL(shownChanged()));
+    setPhase(scanning);
+    setPhase(LoadPhase::ready());
+    harness.settle(3 * delay);
+    EXPECT_EQ(shownChanges.count(), 0);
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_TRUE(item("screenScroller")->isEnabled());
+
+    // While it waits to show, the content keeps its look and takes no click.
+    presence->setProperty("showDelay", 600000);
+    setPhase(scanning);
+    harness.settle(20);
+    EXPECT_TRUE(item("screenScroller")->isEnabled());
+    EXPECT_FALSE(layer->isVisible());
+    click(button, {10, 10});
+    EXPECT_EQ(counter("clicks"), 0);
+    setPhase(LoadPhase::ready());
+    harness.settle(20);
+    click(button, {10, 10});
+    EXPECT_EQ(counter("clicks"), 1);
+
+    // Lasting work: the panel comes up whole and stays after the work ends.
+    presence->setProperty("showDelay", delay);
+    presence->setProperty("minimumShown", 600000);
+    setPhase(scanning);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return layer->isVisible() && layer->opacity() == 1; }));
+    EXPECT_FALSE(item("screenScroller")->isEnabled());
+    setPhase(LoadPhase::ready());
+    harness.settle(300);
+    EXPECT_TRUE(presence->property("shown").toBool());
+    EXPECT_EQ(layer->opacity(), 1);
+    // Its moment over, it goes.
+    presence->setProperty("minimumShown", 1);
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return !layer->isVisible(); }));
+    EXPECT_TRUE(item("screenScroller")->isEnabled());
 }
 
 TEST_F(ScaffoldTest, BusyPanelWithoutCancelOrFractionShowsStepsByTime)
@@ -211,7 +268,9 @@ TEST_F(ScaffoldTest, PanelsTakeAllInputOverTheContent)
                                                       FailureDetails{QStringLiteral("exit status 1")})};
     for (const LoadPhase& phase : covering) {
         harness.find("screen")->setProperty("phase", QVariant::fromValue(phase));
-        harness.settle(300);
+        // A busy panel comes up after its short delay.
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return phase.isFailed() || shown("busyLayer"); }));
+        harness.settle(50);
         tryEverything();
         EXPECT_EQ(counter("clicks"), 2) << phase.message().toStdString();
         EXPECT_EQ(field->property("text").toString(), QString()) << phase.message().toStdString();
@@ -221,7 +280,7 @@ TEST_F(ScaffoldTest, PanelsTakeAllInputOverTheContent)
 
     // Ready again: the content takes input once more.
     harness.find("screen")->setProperty("phase", QVariant::fromValue(LoadPhase::ready()));
-    harness.settle(400);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !shown("busyLayer") && !shown("failurePanel"); }));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, buttonCentre);
     harness.settle(20);
     EXPECT_EQ(counter("clicks"), 3);

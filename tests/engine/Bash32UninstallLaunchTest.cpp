@@ -4,6 +4,7 @@
 #include "engine/ZiveCLI.h"
 #include "StandInEngine.h"
 #include "support/TestEnvironment.h"
+#include "support/WithoutCapabilities.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <csignal>
-#include <functional>
 
-#include <linux/capability.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -159,40 +154,6 @@ TEST(Bash32UninstallLaunchTest, ReusesRebuildsAndKeepsOlderFingerprints)
     EXPECT_EQ(e.stagedFolders().size(), 2);
 }
 
-// Runs `work` in a forked child without capabilities (root reads every folder
-// whatever its mode; the child cannot) and returns its answer, or nullopt
-// when the child could not drop them.
-std::optional<bool> withoutCapabilities(const std::function<bool()>& work)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return std::nullopt;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2] = {};
-        char answer = 's';
-        if (::syscall(SYS_capset, &header, data) == 0)
-            answer = work() ? 'y' : 'n';
-        (void)!::write(fds[1], &answer, 1);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    char answer = 's';
-    pollfd ready{fds[0], POLLIN, 0};
-    if (pid > 0 && (::poll(&ready, 1, TestEnvironment::patienceMs()) != 1 || ::read(fds[0], &answer, 1) != 1)) {
-        ADD_FAILURE() << "the child did not answer in time";
-        ::kill(pid, SIGKILL);
-    }
-    ::close(fds[0]);
-    if (pid > 0)
-        ::waitpid(pid, nullptr, 0);
-    if (answer == 's')
-        return std::nullopt;
-    return answer == 'y';
-}
-
 // A folder of the engine that cannot be listed leaves no copy behind, and a
 // copy that lacks an entry of the engine (left by an interrupted build, or
 // older than a file the engine gained) is never reused but rebuilt.
@@ -203,7 +164,8 @@ TEST(Bash32UninstallLaunchTest, IncompleteCopiesAreNeverUsed)
     const QByteArray closed = QFile::encodeName(e.scripts + QStringLiteral("/lib/extra"));
     ASSERT_EQ(::chmod(closed.constData(), 0), 0);
     const std::optional<bool> fellBack =
-        withoutCapabilities([&] { return Launch::executable(e.launcher, kList) == e.launcher; });
+        WithoutCapabilities::run([&] { return Launch::executable(e.launcher, kList) == e.launcher; },
+                                 int(TestEnvironment::patienceMs() / 1000));
     ::chmod(closed.constData(), 0755);
     if (!fellBack)
         GTEST_SKIP() << "capabilities cannot be dropped here";

@@ -287,34 +287,38 @@ TEST(ZiveCLIRunTest, MultibyteOutputSurvivesChunking)
 }
 
 // Runs in flight together each keep their own output; a slow one does not
-// hold up the others.
+// hold up the others. The slow run ends only once the others have ended, so
+// runs that queued behind it would never end and it would meet its limit.
 TEST(ZiveCLIRunTest, ConcurrentRunsAreIndependent)
 {
     Fixture f;
+    const QString release = f.path("release");
     const QString echo = StandInEngine::writeScript(
-        f.path("bin/echo-engine"), "#!/bin/sh\n[ \"$1\" = slow ] && sleep 1\nprintf '%s' \"$*\"\n");
+        f.path("bin/echo-engine"),
+        QStringLiteral("#!/bin/sh\n[ \"$1\" = slow ] && while [ ! -e '%1' ]; do sleep 0.02; done\n"
+                       "printf '%s' \"$*\"\n").arg(release).toUtf8());
     f.cli.setOverridePath(echo);
     std::vector<std::optional<QString>> outputs(6);
     std::vector<std::thread> threads;
-    const auto start = Clock::now();
     threads.emplace_back([&] {
         auto result = TestEnvironment::offGuiThread(
-            [&] { return f.cli.run({QStringLiteral("slow")}, std::nullopt, 10s); });
+            [&] { return f.cli.run({QStringLiteral("slow")}, std::nullopt, TestEnvironment::patience()); });
         outputs[0] = result ? std::optional(result->standardOutput) : std::nullopt;
     });
     std::this_thread::sleep_for(50ms);
     for (int i = 1; i < 6; ++i) {
         threads.emplace_back([&, i] {
-            auto result = TestEnvironment::offGuiThread(
-                [&] { return f.cli.run({QStringLiteral("status"), QString::number(i)}, std::nullopt, 10s); });
+            auto result = TestEnvironment::offGuiThread([&] {
+                return f.cli.run({QStringLiteral("status"), QString::number(i)}, std::nullopt,
+                                 TestEnvironment::patience());
+            });
             outputs[i] = result ? std::optional(result->standardOutput) : std::nullopt;
         });
     }
     for (size_t i = 1; i < threads.size(); ++i)
         threads[i].join();
-    const auto quick = Clock::now() - start;
+    TestEnvironment::touch(release);
     threads[0].join();
-    EXPECT_LT(quick, 900ms);
     EXPECT_EQ(outputs[0], QStringLiteral("slow"));
     for (int i = 1; i < 6; ++i)
         EXPECT_EQ(outputs[i], QStringLiteral("status %1").arg(i));

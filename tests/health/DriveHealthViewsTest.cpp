@@ -1,6 +1,7 @@
 #include "design/AppearanceSource.h"
 #include "support/TestEnvironment.h"
 #include "design/ColorToken.h"
+#include "platform/SystemSettings.h"
 #include "health/DriveHealthScreenModel.h"
 #include "health/HealthNavigation.h"
 #include "health/StorageHealthStore.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -134,11 +136,25 @@ protected:
         probes = StorageHealthProbes::idle();
         probes.openURL = [this](const QUrl& url) { opened.append(url); };
         files = StorageHealthFiles::temporary();
+        // As on a desktop whose settings panes open; a test that asks
+        // otherwise says so.
+        SystemSettings::setAvailableForTesting(true);
     }
     void TearDown() override
     {
+        SystemSettings::setAvailableForTesting(std::nullopt);
         store.reset();
         QDir(files.directory).removeRecursively();
+    }
+
+    // A store whose notifications are refused, checked once.
+    bool makeRefusedStore()
+    {
+        probes.permission = [] { return QtFuture::makeReadyFuture(NotificationAuthorization::denied); };
+        probes.requestPermission = [] { return QtFuture::makeReadyFuture(NotificationAuthorization::denied); };
+        makeStore();
+        store->check(CheckReason::userRequested);
+        return waitFor([&] { return store->permission() == NotificationAuthorization::denied && !store->checking(); });
     }
 
     StorageHealthStore& makeStore(const AlertSettings& settings = {})
@@ -270,6 +286,10 @@ TEST_F(DriveHealthViewsTest, ScreenShowsTheBannerCardsAndWells)
               "review junk to make room.");
     EXPECT_EQ(textOf(harness, "failingTitle"), "Old Disk is failing");
     EXPECT_EQ(textOf(harness, "volumeAvailable"), "250.0 GB available");
+    // The free amount's digits are all one width, so figures line up as they change.
+    const QFontMetricsF amount(findItem(rootItem(harness), "volumeAvailable")->property("font").value<QFont>());
+    for (QChar digit : QStringLiteral("123456789"))
+        EXPECT_EQ(amount.horizontalAdvance(digit), amount.horizontalAdvance(u'0')) << QString(digit).toStdString();
     EXPECT_EQ(textOf(harness, "batteryCapacity"), "90% maximum");
     EXPECT_EQ(textOf(harness, "batteryCycles"), "42 cycles");
     const QList<QQuickItem*> words = findAll(rootItem(harness), "smartWord");
@@ -519,11 +539,7 @@ TEST_F(DriveHealthViewsTest, PaneStepsAndWatchesThroughTheStore)
 
 TEST_F(DriveHealthViewsTest, PaneWithNotificationsRefused)
 {
-    probes.permission = [] { return QtFuture::makeReadyFuture(NotificationAuthorization::denied); };
-    probes.requestPermission = [] { return QtFuture::makeReadyFuture(NotificationAuthorization::denied); };
-    makeStore();
-    store->check(CheckReason::userRequested);
-    ASSERT_TRUE(waitFor([&] { return store->permission() == NotificationAuthorization::denied && !store->checking(); }));
+    ASSERT_TRUE(makeRefusedStore());
     QmlHarness harness;
     ASSERT_TRUE(harness.load(kPane, withStore({560, 500}), {560, 500}));
     harness.settle();
@@ -539,6 +555,33 @@ TEST_F(DriveHealthViewsTest, PaneWithNotificationsRefused)
 
     click(harness, "openNotificationSettings");
     EXPECT_EQ(opened, (QList<QUrl>{StorageHealthLinks::notificationSettings()}));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// Where no settings pane can open and no notification service runs (this
+// desktop), the pane says so and offers no button that does nothing; the
+// failing drive's card offers no "Back Up Now".
+TEST_F(DriveHealthViewsTest, NothingIsOfferedThatCannotOpen)
+{
+    SystemSettings::setAvailableForTesting(false);
+    ASSERT_TRUE(makeRefusedStore());
+    {
+        QmlHarness harness;
+        ASSERT_TRUE(harness.load(kPane, withStore({560, 500}), {560, 500}));
+        harness.settle();
+        EXPECT_TRUE(shown(harness, "permissionRow"));
+        EXPECT_EQ(textOf(harness, "permissionRow"),
+                  "No notification service is running on this desktop, so storage alerts can\u2019t be shown. "
+                  "These readings stay visible.");
+        EXPECT_FALSE(shown(harness, "openNotificationSettings"));
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    }
+    store->setSnapshot(fullSnapshot());
+    QmlHarness harness;
+    ASSERT_TRUE(harness.load(kScreen, withStore({900, 1500}), {900, 1500}));
+    harness.settle();
+    EXPECT_TRUE(shown(harness, "learnMore"));
+    EXPECT_FALSE(shown(harness, "backUpNow"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 

@@ -191,12 +191,12 @@ TEST_F(CleanStoreScan, ArtifactAndInstallerCandidates)
     const QDateTime now = QDateTime::fromString(s("2024-06-10T12:00:00Z"), Qt::ISODate);
     const auto at = [&](qint64 secondsAgo) { return std::optional<QDateTime>(now.addSecs(-secondsAgo)); };
     const QList<ArtifactMeasurement> measurements = {
-        {s("/p/recent/node_modules"), s("/p/recent"), s("node_modules"), 10, at(3 * 86400)},
-        {s("/p/recent/target"), s("/p/recent"), s("target"), 20, at(30 * 86400)},
-        {s("/p/week/target"), s("/p/week"), s("target"), 30, at(7 * 86400)},
-        {s("/p/old/.venv"), s("/p/old"), s(".venv"), 40, at(90 * 86400)},
-        {s("/p/future/build"), s("/p/future"), s("build"), 50, at(-3600)},
-        {s("/p/undated/build"), s("/p/undated"), s("build"), 60, std::nullopt},
+        {s("/p/recent"), s("node_modules"), s("/p/recent/node_modules"), 10, at(3 * 86400)},
+        {s("/p/recent"), s("target"), s("/p/recent/target"), 20, at(30 * 86400)},
+        {s("/p/week"), s("target"), s("/p/week/target"), 30, at(7 * 86400)},
+        {s("/p/old"), s(".venv"), s("/p/old/.venv"), 40, at(90 * 86400)},
+        {s("/p/future"), s("build"), s("/p/future/build"), 50, at(-3600)},
+        {s("/p/undated"), s("build"), s("/p/undated/build"), 60, std::nullopt},
     };
     const QList<SystemJunkCandidate> candidates = CleanStore::artifactCandidates(measurements, now);
     ASSERT_EQ(candidates.size(), 6);

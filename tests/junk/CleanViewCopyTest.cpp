@@ -128,10 +128,10 @@ TEST(CleanViewCopy, TrashRowTexts)
         QString helper;
     };
     const QList<Case> cases = {
-        {none, false, 0, 0, false, TrashEmptyCopy::row(0, 0), {}, {}, {}},
-        {none, false, 1, 2'500'000, false, TrashEmptyCopy::row(1, 2'500'000), s("Empty Trash\u2026"), {},
+        {none, false, 0, 0, false, TrashEmptyCopy::row(0, 0, TrashEmptyCopy::place()), {}, {}, {}},
+        {none, false, 1, 2'500'000, false, TrashEmptyCopy::row(1, 2'500'000, TrashEmptyCopy::place()), s("Empty Trash\u2026"), {},
          s("Doesn\u2019t include 2.5 MB already in the Trash.")},
-        {none, false, 1, 2'500'000, true, TrashEmptyCopy::row(1, 2'500'000), {}, {},
+        {none, false, 1, 2'500'000, true, TrashEmptyCopy::row(1, 2'500'000, TrashEmptyCopy::place()), {}, {},
          s("Doesn\u2019t include 2.5 MB already in the Trash.")},
         {none, true, 1, 10, false, s("Emptying the Trash\u2026"), s("Empty Trash\u2026"), {},
          s("Doesn\u2019t include 10 B already in the Trash.")},
@@ -140,10 +140,12 @@ TEST(CleanViewCopy, TrashRowTexts)
     for (const Case& c : cases) {
         EXPECT_EQ(CleanViewCopy::trashLine(c.permission, c.emptying, c.count, c.bytes), c.line);
         EXPECT_EQ(CleanViewCopy::trashButton(c.permission, c.blocked, c.count), c.button);
-        EXPECT_EQ(CleanViewCopy::settingsButton(c.permission), c.settings);
+        EXPECT_EQ(CleanViewCopy::settingsButton(c.permission, true), c.settings);
+        // Where no privacy pane can open, no button offers one.
+        EXPECT_EQ(CleanViewCopy::settingsButton(c.permission, false), QString());
         EXPECT_EQ(CleanViewCopy::trashHelper(c.bytes), c.helper);
     }
-    EXPECT_EQ(CleanViewCopy::trashLine(none, false, 0, 0), s("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0 B"));
+    EXPECT_EQ(CleanViewCopy::trashLine(none, false, 0, 0), s("Trash is empty \u00B7 ") + TrashEmptyCopy::place() + s(" \u00B7 0 items \u00B7 0 B"));
     EXPECT_EQ(CleanViewCopy::roundedBytes(2.5), 3);
     EXPECT_EQ(CleanViewCopy::roundedBytes(-2.5), -3);
     EXPECT_EQ(CleanViewCopy::leftLine(TrashLeft{s("a.txt"), TrashLeaveReason::couldntDelete, s("/t/a.txt"), 1}),

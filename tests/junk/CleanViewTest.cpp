@@ -110,7 +110,7 @@ TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
     // Launching the screen scans.
     ASSERT_TRUE(awaitUntil([&] { return store.phase() == LoadPhase::ready() && store.trashCount() == 1; }));
     harness.settle(300);
-    EXPECT_EQ(harness.property("trashLine", "text").toString(), TrashEmptyCopy::row(1, 2'500));
+    EXPECT_EQ(harness.property("trashLine", "text").toString(), TrashEmptyCopy::row(1, 2'500, TrashEmptyCopy::place()));
     EXPECT_TRUE(harness.property("trashEyebrow", "visible").toBool());
 
     // Open the caches card. On a loaded machine the list may still be laid
@@ -163,6 +163,8 @@ TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
 
     // Empty the Trash, confirmed on its own sheet.
     ASSERT_TRUE(awaitUntil([&] { return store.trashCount() == 3; }));
+    // The busy panel of the clean stays up a moment after it ends, taking clicks.
+    ASSERT_TRUE(awaitUntil([&] { return !harness.property("busyPresence", "shown").toBool(); }));
     harness.settle(30);
     click(harness, item(harness, s("empty-trash")));
     ASSERT_TRUE(awaitUntil([&] { return presenter.activeSheet() != nullptr; }));
@@ -217,8 +219,9 @@ TEST_F(CleanViewTest, Renders)
         };
 
         FixtureHome f;
+        QString mail;
         for (const char* name : {"com.example.browser", "com.example.editor", "com.example.mail"})
-            f.cache(s(name), 300'000);
+            mail = f.cache(s(name), 300'000);
         f.file(s("Library/Logs/ExampleApp/app.log"), 40'000);
         f.file(s(".Trash/old-draft.txt"), 2'500'000);
         f.file(s(".Trash/screenshot.png"), 800'000);
@@ -259,7 +262,34 @@ TEST_F(CleanViewTest, Renders)
         ASSERT_NE(model, nullptr);
         model->toggleExpanded(s("userCaches"));
         model->toggleExpanded(s("trash"));
+        // The safety text takes the room the header leaves it beside the
+        // actions, up to 420 points: no empty space stays between them.
+        ASSERT_TRUE(awaitUntil([&] { return !item(harness, s("busyLayer"))->isVisible(); }));
+        harness.settle(50);
+        QQuickItem* safety = item(harness, s("safetyText"));
+        QQuickItem* dryRun = item(harness, s("dryRunSwitch"));
+        ASSERT_TRUE(safety && dryRun);
+        const double gap = dryRun->mapToScene({0, 0}).x() - safety->mapToScene({safety->width(), 0}).x();
+        EXPECT_GE(gap, 8);
+        EXPECT_LE(gap, 8 + 2 * 16 + 1);
+        EXPECT_LE(safety->width(), 420);
+        EXPECT_LE(safety->property("lineCount").toInt(), 4);
+        // The dry-run switch explains itself on hover.
+        QTest::mouseMove(harness.window(), dryRun->mapToScene({dryRun->width() / 2, dryRun->height() / 2}).toPoint());
+        ASSERT_TRUE(awaitUntil([&] { return harness.property(s("dryRunHelp"), "opened").toBool(); }));
+        EXPECT_EQ(harness.property(s("dryRunHelp"), "text").toString(), model->property("dryRunHelp").toString());
         render(harness, s("ready"));
+        QTest::mouseMove(harness.window(), QPoint(5, 890));
+        // A row's context menu, on the card colour with its whole labels.
+        QQuickItem* row = item(harness, s("itemRow:") + mail);
+        ASSERT_TRUE(row);
+        QObject* menu = row->findChild<QObject*>(s("itemMenu"));
+        ASSERT_TRUE(menu);
+        click(harness, row, Qt::RightButton);
+        ASSERT_TRUE(awaitUntil([&] { return menu->property("opened").toBool(); }));
+        render(harness, s("menu"));
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        ASSERT_TRUE(awaitUntil([&] { return !menu->property("visible").toBool(); }));
 
         // Working: the second move, held.
         gateMove = true;
@@ -271,6 +301,12 @@ TEST_F(CleanViewTest, Renders)
         gateMove = false;
         moveGate.release(10);
         ASSERT_TRUE(await(cleaning));
+        // The bolt's glow reaches its 24 points all round, fading out.
+        QQuickItem* glow = item(harness, s("boltGlow"));
+        ASSERT_TRUE(glow);
+        EXPECT_TRUE(glow->isVisible());
+        EXPECT_EQ(glow->property("blur").toReal(), 24);
+        EXPECT_EQ(glow->width(), glow->parentItem()->width() + 48);
         render(harness, s("done"));
 
         // The Trash emptied, with the notice.

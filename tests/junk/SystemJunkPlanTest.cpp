@@ -128,6 +128,37 @@ TEST(SystemJunkPlan, TrashItemsNeverJoinACleanAndNeverTick)
     EXPECT_FALSE(p.categories.first().items.first().isSelected);
 }
 
+// After an emptying the Trash card keeps only what is still in the Trash;
+// other categories never lose an item, even one under the same path.
+TEST(SystemJunkPlan, DroppingEmptiedTrashEntriesTouchesTheTrashCategoryOnly)
+{
+    const SystemJunkPlan before = plan({{JunkCategory::userCaches, {item("/t/a", JunkCategory::userCaches, 10)}},
+                                        {JunkCategory::trash,
+                                         {item("/t/a", JunkCategory::trash, 1), item("/t/b", JunkCategory::trash, 2)}}});
+    struct Case {
+        QStringList gone;
+        bool dropped;
+        QStringList trashLeft; // empty: no Trash card
+    };
+    const Case cases[] = {
+        {{}, false, {s("/t/a"), s("/t/b")}},
+        {{s("/t/b"), s("/t/elsewhere")}, true, {s("/t/a")}},
+        {{s("/t/a"), s("/t/b")}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SystemJunkPlan after = before;
+        EXPECT_EQ(after.dropTrashEntries(c.gone), c.dropped) << c.gone.join(u',').toStdString();
+        EXPECT_EQ(category(after, JunkCategory::userCaches), category(before, JunkCategory::userCaches));
+        QStringList left;
+        for (const SystemJunkPlan::Category& each : after.categories)
+            if (each.kind == JunkCategory::trash)
+                for (const Item& i : each.items)
+                    left.append(i.path);
+        EXPECT_EQ(left, c.trashLeft);
+        EXPECT_EQ(after.categories.size(), c.trashLeft.isEmpty() ? 1 : 2);
+    }
+}
+
 TEST(SystemJunkPlan, CleanRequestTakesTickedUnprotectedItemsOnceInPlanOrder)
 {
     const SystemJunkPlan p = plan({

@@ -17,6 +17,11 @@ using Record = AppQuitter::RunningApplicationRecord;
 
 namespace {
 
+// What a fake application sleeps: longer than any run of a test, so one the
+// code must leave alone is still running at the end on a loaded machine (its
+// destructor ends it).
+const QString kLongSleep = QStringLiteral("3600");
+
 // A program copied into an application folder and started from there, so
 // the process table names it by a path inside the bundle.
 class FakeApp {
@@ -147,7 +152,7 @@ TEST_F(QuitterTest, ChoosingRecordsToQuit)
 
 TEST_F(QuitterTest, GracefulQuitOfARealProcess)
 {
-    FakeApp app(home("Applications/Foo.app"), s("/bin/sleep"), {s("30")});
+    FakeApp app(home("Applications/Foo.app"), s("/bin/sleep"), {kLongSleep});
     ASSERT_TRUE(app.waitUntilListed());
     EXPECT_TRUE(AppQuitter::isRunning(QString(), app.bundle()));
     EXPECT_TRUE(AppQuitter::isRunning(QString(), app.bundle() + s("/Contents/MacOS/Foo/extra")));
@@ -178,9 +183,9 @@ TEST_F(QuitterTest, IgnoredTerminateThenForce)
 
 TEST_F(QuitterTest, RefusedTargetsAreNeverSignalled)
 {
-    FakeApp folderApp(home("Apps/Kept.app"), s("/bin/sleep"), {s("30")});
+    FakeApp folderApp(home("Apps/Kept.app"), s("/bin/sleep"), {kLongSleep});
     makeBundle(home("Apps2/Mail.app"), s("com.apple.mail"));
-    FakeApp apple(home("Apps2/Mail.app"), s("/bin/sleep"), {s("30")});
+    FakeApp apple(home("Apps2/Mail.app"), s("/bin/sleep"), {kLongSleep});
     ASSERT_TRUE(folderApp.waitUntilListed());
     ASSERT_TRUE(apple.waitUntilListed());
 
@@ -204,8 +209,8 @@ TEST_F(QuitterTest, AProtectedHelperInsideATargetIsNeverSignalled)
 {
     makeBundle(home("Apps/Suite.app"), s("com.vendor.suite"));
     makeBundle(home("Apps/Suite.app/Contents/Library/Mail.app"), s("com.apple.mail"));
-    FakeApp helper(home("Apps/Suite.app/Contents/Library/Mail.app"), s("/bin/sleep"), {s("30")});
-    FakeApp main(home("Apps/Suite.app/Contents/Tools/Main.app"), s("/bin/sleep"), {s("30")});
+    FakeApp helper(home("Apps/Suite.app/Contents/Library/Mail.app"), s("/bin/sleep"), {kLongSleep});
+    FakeApp main(home("Apps/Suite.app/Contents/Tools/Main.app"), s("/bin/sleep"), {kLongSleep});
     ASSERT_TRUE(helper.waitUntilListed());
     ASSERT_TRUE(main.waitUntilListed());
 
@@ -225,7 +230,7 @@ TEST_F(QuitterTest, AProtectedHelperInsideATargetIsNeverSignalled)
 
 TEST_F(QuitterTest, PinnedSignalChecksTheProgram)
 {
-    FakeApp app(home("Applications/Pin.app"), s("/bin/sleep"), {s("30")});
+    FakeApp app(home("Applications/Pin.app"), s("/bin/sleep"), {kLongSleep});
     ASSERT_TRUE(app.waitUntilListed());
     EXPECT_EQ(ProcessSignal::send(app.pid(), s("/usr/bin/other"), SIGKILL), ProcessSignal::Outcome::replaced);
     EXPECT_TRUE(app.alive());

@@ -321,9 +321,6 @@ TEST(DashboardCardsTest, QuickItemsAndRecentRows)
     EXPECT_EQ(quick[3], (QuickItem{Feature::installers, s("Empty Installers"), s(".dmg, .pkg, .xip"), s("teal")}));
     EXPECT_EQ(quick[4], (QuickItem{Feature::analyze, s("Disk Map"), s("Find what is eating space"), s("green")}));
 
-    EXPECT_EQ(capitalizedCommand(s("empty-trash")), s("Empty-Trash"));
-    EXPECT_EQ(capitalizedCommand(s("CLEAN")), s("Clean"));
-    EXPECT_EQ(capitalizedCommand(s("big files")), s("Big Files"));
 
     ZiveHistory history;
     EXPECT_TRUE(recentRows(history, kNow).isEmpty());
@@ -374,8 +371,10 @@ TEST(DashboardCardsTest, PanelGradeStatusLineAndMeters)
     disk.usedPercent = 80.97;
     status.disks = {disk};
     status.memory.usedPercent = 61.2;
-    const std::pair<double, Meter> cpus[] = {{99.9, {s("CPU"), s("99%"), 0.999, s("red")}},
-                                             {64.9, {s("CPU"), s("64%"), 0.649, s("blue")}},
+    // The figure rounds as Live Status's gauges do, so the two agree.
+    const std::pair<double, Meter> cpus[] = {{99.9, {s("CPU"), s("100%"), 0.999, s("red")}},
+                                             {64.9, {s("CPU"), s("65%"), 0.649, s("blue")}},
+                                             {64.4, {s("CPU"), s("64%"), 0.644, s("blue")}},
                                              {65, {s("CPU"), s("65%"), 0.65, s("orange")}}};
     for (const auto& [usage, expected] : cpus) {
         status.cpu.usage = usage;
@@ -385,9 +384,9 @@ TEST(DashboardCardsTest, PanelGradeStatusLineAndMeters)
         EXPECT_EQ(cpu.color, expected.color);
     }
     EXPECT_EQ(panelMeters(status)[1].figure, s("61%"));
-    EXPECT_EQ(panelMeters(status)[2].figure, s("80%"));
+    EXPECT_EQ(panelMeters(status)[2].figure, s("81%"));
     EXPECT_EQ(panelStatusLine(status), TimeFormat::uptime(status.uptimeSeconds) + s(" uptime · 94.0 GB free"));
-    // A reading that cannot be cut to a whole number prints a dash.
+    // A reading that cannot be rounded to a whole number prints a dash.
     EXPECT_EQ(meter(s("CPU"), std::nan(""), s("blue")).figure, s("—"));
     EXPECT_EQ(meter(s("CPU"), std::nan(""), s("blue")).bar, 0);
     EXPECT_EQ(meter(s("CPU"), 1e30, s("blue")).figure, s("—"));

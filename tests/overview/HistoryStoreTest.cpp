@@ -252,15 +252,21 @@ TEST(HistoryStoreTest, ALoadPublishesEveryStepThenReady)
     HistoryStore store(fake.system());
     QList<int> sizes;
     QList<LoadPhase> phasesAtPublish;
+    std::optional<ZiveHistory> first;
     QObject::connect(&store, &HistoryStore::historyChanged, [&] {
         sizes << int(store.history().sessions.size());
         phasesAtPublish << store.phase();
+        if (!first)
+            first = store.history();
     });
     const QFuture<void> load = store.load();
     EXPECT_EQ(store.phase(), LoadPhase::scanning(s("Reading the operations log\u2026")));
     ASSERT_TRUE(finish(load));
     EXPECT_EQ(fake.engineRuns, 1);
-    EXPECT_EQ(sizes, (QList<int>{3, 3, 3, 4, 5})); // engine + clean, then each file in turn
+    // The engine's history on its own first, then each own file in turn.
+    EXPECT_EQ(sizes, (QList<int>{2, 3, 3, 3, 4, 5}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, engineHistory());
     for (const LoadPhase& phase : phasesAtPublish)
         EXPECT_TRUE(phase.isBusy());
     EXPECT_EQ(store.phase(), LoadPhase::ready());

@@ -249,6 +249,12 @@ TEST_F(HistoryViewTest, RowsAreCappedTheFilterActsOnSessionsOnlyAndRevealLogReve
         titles << text(row, "sessionTitle");
     EXPECT_TRUE(titles.contains("Uninstall"));
     EXPECT_TRUE(titles.contains("Reset permissions for Example Editor"));
+    // A title wider than its column wraps; none is cut short.
+    for (QQuickItem* row : items(harness, s("session:"))) {
+        QQuickItem* title = findItem(row, s("sessionTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_FALSE(title->property("truncated").toBool()) << text(row, "sessionTitle").toStdString();
+    }
 
     // The permanent notice makes its row one spoken element.
     QQuickItem* notice = findItem(harness.window()->contentItem(), s("deletionNotice"));

@@ -24,27 +24,32 @@ TEST(StatusCardsNumbers, PointWhateverTheLocaleAndADashForWhatCannotBePrinted)
         int decimals;
         QString fixedText;
         QString wholeText;
+        QString percentText; // rounded, halves away from zero
     };
     const Case cases[] = {
-        {1.456, 2, "1.46", "1"},
-        {2, 2, "2.00", "2"},
-        {250, 1, "250.0", "250"},
-        {45.9, 0, "46", "45"},
-        {-3.7, 1, "-3.7", "-3"},
-        {80.9, 1, "80.9", "80"},
-        {NAN, 1, "\u2014", "\u2014"},
-        {INFINITY, 1, "\u2014", "\u2014"},
-        {1e19, 1, "\u2014", "\u2014"},
-        {-1e300, 2, "\u2014", "\u2014"},
+        {1.456, 2, "1.46", "1", "1%"},
+        {2, 2, "2.00", "2", "2%"},
+        {250, 1, "250.0", "250", "250%"},
+        {45.9, 0, "46", "45", "46%"},
+        {-3.7, 1, "-3.7", "-3", "-4%"},
+        {80.9, 1, "80.9", "80", "81%"},
+        {28.999999999999996, 0, "29", "28", "29%"},
+        {23.5, 1, "23.5", "23", "24%"},
+        {22.5, 1, "22.5", "22", "23%"},
+        {NAN, 1, "\u2014", "\u2014", "\u2014"},
+        {INFINITY, 1, "\u2014", "\u2014", "\u2014"},
+        {1e19, 1, "\u2014", "\u2014", "\u2014"},
+        {-1e300, 2, "\u2014", "\u2014", "\u2014"},
     };
     QLocale::setDefault(QLocale(QLocale::German));
     for (const Case& c : cases) {
         EXPECT_EQ(fixed(c.value, c.decimals), c.fixedText) << c.value;
         EXPECT_EQ(whole(c.value), c.wholeText) << c.value;
+        EXPECT_EQ(percent(c.value), c.percentText) << c.value;
     }
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(gaugeLabel(0.649), "64%");
-    EXPECT_EQ(gaugeLabel(fraction(NAN, 100)), "0%");
+    EXPECT_EQ(gaugeLabel(NAN), "0%");
+    EXPECT_EQ(gaugeLabel(1e30), "\u2014");
     EXPECT_EQ(chartValues({1, NAN, -INFINITY, 1e300}), (QVariantList{1.0, 0.0, 0.0, 1e15}));
 }
 
@@ -335,7 +340,6 @@ TEST(StatusCardsPower, BatteryTemperatureAndFanLines)
     EXPECT_FALSE(powerCard(fans).value("hasFans").toBool());
     fans.thermal.fanCount = 1;
     EXPECT_EQ(powerCard(fans).value("fanBar").toDouble(), 1.0);
-    EXPECT_EQ(capitalized("not SUPPORTED  now"), "Not Supported  Now");
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "engine/StandInEngine.h"
 #include "engine/ZiveCLI.h"
 #include "platform/ProcessWaitPool.h"
+#include "system/LarkspanRuntime.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -96,10 +98,10 @@ TEST_F(StoreFixture, FirstPollAtStartOneLoopAndEachPauseReadsTheInterval)
     EXPECT_EQ(runs(), 1);
     EXPECT_EQ(StandInEngine::readAll(log).split('\t').first(), QByteArrayLiteral("status"));
     ASSERT_TRUE(store->status());
-    EXPECT_EQ(store->status()->cpu.usage, 23.5);
+    EXPECT_EQ(store->status()->cpu.usage, 29.0);
     EXPECT_TRUE(store->lastUpdate());
     EXPECT_FALSE(store->errorMessage());
-    EXPECT_EQ(store->cpuHistory(), QList<double>{23.5});
+    EXPECT_EQ(store->cpuHistory(), QList<double>{29.0});
     EXPECT_EQ(store->memoryHistory(), QList<double>{68.75});
     EXPECT_EQ(store->readHistory(), QList<double>{12.4});
     EXPECT_EQ(store->writeHistory(), QList<double>{3.1});
@@ -259,6 +261,43 @@ TEST_F(StoreFixture, FixtureModeStoresTheFixedSampleAndRunsNothing)
     ASSERT_TRUE(fixture.status());
     EXPECT_EQ(*fixture.status(), ZiveStatus::fixtureSample());
     EXPECT_EQ(fixture.cpuHistory(), QList<double>(3, ZiveStatus::fixtureSample().cpu.usage));
+}
+
+// A fixture home may name its own sample (the demo shows the cleanup
+// engine's status answer); one that does not decode gives the fixed sample.
+TEST_F(StoreFixture, FixtureModeShowsTheSampleTheFixtureNames)
+{
+    struct Case {
+        QByteArray file;
+        std::optional<int> healthScore; // none: the fixed sample
+    };
+    const Case cases[] = {
+        {R"({"health_score": 82, "cpu": {"usage": 23.5}})", 82},
+        {"not a status", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.path() + QStringLiteral("/status.json");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.file);
+        file.close();
+        LarkspanRuntime::resetForTesting();
+        LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), dir.path()},
+                               {{QStringLiteral("LARKSPAN_STATUS_JSON"), path}});
+        StatusStore::Dependencies dependencies;
+        dependencies.schedule = [](std::chrono::milliseconds, StatusStore::Turn) {};
+        StatusStore fixture(dependencies);
+        ASSERT_TRUE(land(fixture.refresh()));
+        EXPECT_EQ(runs(), 0);
+        ASSERT_TRUE(fixture.status());
+        if (c.healthScore) {
+            EXPECT_EQ(fixture.status()->healthScore, *c.healthScore);
+            EXPECT_EQ(fixture.status()->cpu.usage, 23.5);
+        } else {
+            EXPECT_EQ(*fixture.status(), ZiveStatus::fixtureSample());
+        }
+    }
+    LarkspanRuntime::resetForTesting();
 }
 
 TEST_F(StoreFixture, NetworkHistoriesFallBackToSixteenZeros)

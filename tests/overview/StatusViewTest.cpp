@@ -207,7 +207,7 @@ TEST_F(StatusViewTest, PickerResortsWithoutAPoll)
     waitIdle();
     const int polls = engine->count();
     EXPECT_EQ(processNames(), (QStringList{"Browser Helper", "WindowServer", "Editor"}));
-    click("metricSegment1");
+    click("metric-Memory");
     harness.settle();
     EXPECT_EQ(processNames(), (QStringList{"Browser Helper", "Editor", "WindowServer"}));
     EXPECT_EQ(engine->count(), polls);

@@ -239,7 +239,9 @@ TEST(ChildProcessTest, GrandchildHoldingThePipesDoesNotHang)
         ::kill(grandchild, SIGKILL);
 }
 
-// On a time-out the whole process group goes, grandchildren included.
+// On a time-out the whole process group goes, grandchildren included. On a
+// loaded machine the shell may not reach its grandchild before a short limit;
+// the limit then doubles until it does.
 TEST(ChildProcessTest, TimeoutKillsTheWholeGroup)
 {
     QTemporaryDir dir;
@@ -247,13 +249,16 @@ TEST(ChildProcessTest, TimeoutKillsTheWholeGroup)
     auto request = shell(QStringLiteral("sh -c 'trap \"\" TERM; while :; do sleep 0.05; done' & "
                                         "echo $! > '%1'; wait")
                              .arg(pidFile));
-    request.timeout = 200ms;
     request.killGrace = 200ms;
     request.finalDrain = 200ms;
-    const auto start = Clock::now();
-    const auto result = ChildProcess::run(request);
-    EXPECT_TRUE(result.timedOut);
-    EXPECT_LT(since(start), TestEnvironment::patience());
+    for (std::chrono::milliseconds limit = 200ms; !QFile::exists(pidFile); limit *= 2) {
+        ASSERT_LT(limit, TestEnvironment::patience()) << "the shell never started its grandchild";
+        request.timeout = limit;
+        const auto start = Clock::now();
+        const auto result = ChildProcess::run(request);
+        EXPECT_TRUE(result.timedOut);
+        EXPECT_LT(since(start), TestEnvironment::patience());
+    }
 
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

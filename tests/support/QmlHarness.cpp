@@ -40,22 +40,47 @@ QString renderDirectory()
     return dir;
 }
 
+WarningLog::WarningLog()
+{
+    QMutexLocker lock(&g_warningsMutex);
+    if (g_harnessCount++ == 0) {
+        g_warnings.clear();
+        g_previousHandler = qInstallMessageHandler(recordingHandler);
+    }
+}
+
+WarningLog::~WarningLog()
+{
+    QMutexLocker lock(&g_warningsMutex);
+    if (--g_harnessCount == 0)
+        qInstallMessageHandler(g_previousHandler);
+}
+
+void WarningLog::watch(QQmlEngine& engine)
+{
+    QObject::connect(&engine, &QQmlEngine::warnings, &engine, [](const QList<QQmlError>& errors) {
+        QMutexLocker lock(&g_warningsMutex);
+        for (const QQmlError& e : errors)
+            g_warnings.append(e.toString());
+    });
+}
+
+void WarningLog::add(const QString& line)
+{
+    QMutexLocker lock(&g_warningsMutex);
+    g_warnings.append(line);
+}
+
+QStringList WarningLog::all() const
+{
+    QMutexLocker lock(&g_warningsMutex);
+    return g_warnings;
+}
+
 QmlHarness::QmlHarness() : m_engine(std::make_unique<QQmlEngine>())
 {
-    {
-        QMutexLocker lock(&g_warningsMutex);
-        if (g_harnessCount++ == 0) {
-            g_warnings.clear();
-            g_previousHandler = qInstallMessageHandler(recordingHandler);
-        }
-    }
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(),
-                     [](const QList<QQmlError>& errors) {
-                         QMutexLocker lock(&g_warningsMutex);
-                         for (const QQmlError& e : errors)
-                             g_warnings.append(e.toString());
-                     });
+    m_log.watch(*m_engine);
 }
 
 QmlHarness::~QmlHarness()
@@ -68,9 +93,6 @@ QmlHarness::~QmlHarness()
     flushDeferredDeletes();
     m_engine.reset();
     flushDeferredDeletes();
-    QMutexLocker lock(&g_warningsMutex);
-    if (--g_harnessCount == 0)
-        qInstallMessageHandler(g_previousHandler);
 }
 
 void QmlHarness::flushDeferredDeletes()
@@ -98,16 +120,14 @@ bool QmlHarness::loadText(const QByteArray& qml, const QVariantMap& initialPrope
 bool QmlHarness::finish(QQmlComponent& component, const QVariantMap& initialProperties, QSize size)
 {
     if (component.isError()) {
-        QMutexLocker lock(&g_warningsMutex);
         for (const QQmlError& e : component.errors())
-            g_warnings.append(e.toString());
+            m_log.add(e.toString());
         return false;
     }
     m_root = component.createWithInitialProperties(initialProperties);
     if (!m_root) {
-        QMutexLocker lock(&g_warningsMutex);
         for (const QQmlError& e : component.errors())
-            g_warnings.append(e.toString());
+            m_log.add(e.toString());
         return false;
     }
     if (auto* window = qobject_cast<QQuickWindow*>(m_root)) {
@@ -175,6 +195,5 @@ bool QmlHarness::savePng(const QString& path)
 
 QStringList QmlHarness::warnings() const
 {
-    QMutexLocker lock(&g_warningsMutex);
-    return g_warnings;
+    return m_log.all();
 }

@@ -12,6 +12,21 @@
 
 class QQuickWindow;
 
+// Records every warning or error Qt reports while at least one log lives,
+// and the QML errors of the engines it watches. Logs share one record,
+// cleared when the first of them is made.
+class WarningLog {
+public:
+    WarningLog();
+    ~WarningLog();
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+
+    void watch(QQmlEngine& engine);
+    void add(const QString& line);
+    QStringList all() const;
+};
+
 // Loads one QML component offscreen with the software renderer and records
 // every warning or error Qt reports while it lives. Tests assert that the list
 // stays empty: a screen that warns is a broken screen.
@@ -52,6 +67,7 @@ public:
 private:
     bool finish(class QQmlComponent& component, const QVariantMap& initialProperties, QSize size);
 
+    WarningLog m_log;
     std::unique_ptr<QQmlEngine> m_engine;
     QObject* m_root = nullptr;
     QQuickWindow* m_window = nullptr;

@@ -131,14 +131,35 @@ TEST(TrashEmptyCopy, Texts)
     EXPECT_EQ(TrashEmptyCopy::body(1500, true),
               QStringLiteral("This frees 1.5 KB. This can\u2019t be undone. This also removes anything you just "
                              "moved to the Trash."));
-    EXPECT_EQ(TrashEmptyCopy::row(0, 123456), QStringLiteral("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0 B"));
-    EXPECT_EQ(TrashEmptyCopy::row(1, 1500),
+    EXPECT_EQ(TrashEmptyCopy::row(0, 123456, QStringLiteral("~/.Trash")),
+              QStringLiteral("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0 B"));
+    EXPECT_EQ(TrashEmptyCopy::row(1, 1500, QStringLiteral("~/.Trash")),
               QStringLiteral("Trash \u00B7 ~/.Trash \u00B7 1 item \u00B7 Permanent. Asked separately. \u00B7 1.5 KB"));
     EXPECT_EQ(TrashEmptyCopy::accessLabel(3, 1500), QStringLiteral("Empty Trash, permanent, 1.5 KB, 3 items"));
     EXPECT_EQ(TrashEmptyCopy::doneDetail(1), QStringLiteral("1 item deleted permanently"));
     EXPECT_EQ(TrashEmptyCopy::doneDetail(12), QStringLiteral("12 items deleted permanently"));
     EXPECT_EQ(TrashEmptyCopy::partialTitle(3, 4, 1), QStringLiteral("Emptied 3 of 4 items. 1 item couldn\u2019t be deleted."));
     EXPECT_EQ(TrashEmptyCopy::partialTitle(0, 1, 1), QStringLiteral("Emptied 0 of 1 item. 1 item couldn\u2019t be deleted."));
+}
+
+// The row names the Trash this host keeps, with the home folder as "~" only
+// when the Trash lies inside it.
+TEST(TrashEmptyCopy, PlaceIsThisHostsTrashAsTheUserKnowsIt)
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    struct Case {
+        QString dataHome; // empty: not set
+        QString place;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("~/.local/share/Trash")},
+        {home + QStringLiteral("/data"), QStringLiteral("~/data/Trash")},
+        {home + QStringLiteral("-other/share"), home + QStringLiteral("-other/share/Trash")},
+    };
+    for (const Case& c : cases) {
+        TestEnvironment::ScopedEnv data("XDG_DATA_HOME", c.dataHome.toUtf8());
+        EXPECT_EQ(TrashEmptyCopy::place(), c.place) << c.dataHome.toStdString();
+    }
 }
 
 TEST(TrashEmptier, InventoryListsSortedEntriesWithTheirWholeSizes)

@@ -151,7 +151,8 @@ void run(SafetyTree& tree, const std::function<bool(const QString&)>& guardedMov
     EXPECT_GT(moves, rounds / 100);
 }
 
-TEST(TrashSafetyProperty, FixtureRouteNeverMovesAProtectedPlace)
+// Each route is a suite of its own, so each runs in its own process and limit.
+TEST(TrashSafetyFixtureRoute, NeverMovesAProtectedPlace)
 {
     LarkspanRuntime::resetForTesting();
     SafetyTree tree;
@@ -168,7 +169,7 @@ TEST(TrashSafetyProperty, FixtureRouteNeverMovesAProtectedPlace)
     LarkspanRuntime::resetForTesting();
 }
 
-TEST(TrashSafetyProperty, RealRouteNeverMovesAProtectedPlace)
+TEST(TrashSafetyRealRoute, NeverMovesAProtectedPlace)
 {
     LarkspanRuntime::resetForTesting();
     SafetyTree tree;

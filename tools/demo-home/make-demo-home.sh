@@ -19,9 +19,11 @@ rm -rf "$home"
 mkdir -p "$home"
 touch "$home/.larkspan-demo-home"
 
+# Every fork counts: scenario tests make a home each, many at once.
 mkfile() { # path size-in-KiB
-  mkdir -p "$(dirname "$home/$1")"
-  head -c "$(( $2 * 1024 ))" /dev/zero > "$home/$1"
+  local path="$home/$1"
+  mkdir -p "${path%/*}"
+  head -c "$(( $2 * 1024 ))" /dev/zero > "$path"
 }
 
 mkdir -p "$home"/{Desktop,Documents,Downloads,Movies,Music,Pictures,Public,Applications,.Trash}
@@ -38,8 +40,106 @@ mkfile "Downloads/notes.txt" 4
 mkfile "Documents/report.pdf" 300
 mkfile "Movies/holiday.mov" 8192
 mkfile ".Trash/old-draft.txt" 12
-mkdir -p "$home/Applications/Example.app/Contents/MacOS"
-mkfile "Applications/Example.app/Contents/MacOS/Example" 256
+# Two projects with build output (Dev Artifacts): one touched today, one last
+# touched a month ago that also keeps a Python virtual environment.
+for i in 1 2 3 4; do
+  mkfile "Projects/storefront/node_modules/pkg$i/index.js" $(( i * 160 ))
+  mkfile "Projects/billing-api/node_modules/pkg$i/index.js" $(( i * 240 ))
+done
+mkfile "Projects/storefront/package.json" 1
+mkfile "Projects/storefront/src/app.js" 8
+mkfile "Projects/billing-api/package.json" 1
+mkfile "Projects/billing-api/src/server.js" 12
+mkfile "Projects/billing-api/.venv/lib/python3.11/site-packages/requests/api.py" 900
+touch -d "31 days ago" "$home/Projects/billing-api/package.json" "$home/Projects/billing-api/src/server.js" \
+  "$home/Projects/billing-api/src" "$home/Projects/billing-api/node_modules" "$home/Projects/billing-api/.venv"
+# Applications with their bundles' identities, for Uninstall: each leaves
+# files in the Library as a real one would; Editor came from the App Store;
+# Browser has a launch agent and a launch daemon. Files of an application
+# that is gone (the map viewer) stay behind for Leftovers mode.
+mkapp() { # folder-name bundle-id display-name version size-in-KiB
+  local bundle="Applications/$1.app"
+  mkfile "$bundle/Contents/MacOS/$1" "$5"
+  cat > "$home/$bundle/Contents/Info.plist" <<APP
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>CFBundleIdentifier</key>
+	<string>$2</string>
+	<key>CFBundleName</key>
+	<string>$3</string>
+	<key>CFBundleShortVersionString</key>
+	<string>$4</string>
+	<key>CFBundleExecutable</key>
+	<string>$1</string>
+</dict>
+</plist>
+APP
+}
+mkplist() { # path label
+  local path="$home/$1"
+  mkdir -p "${path%/*}"
+  cat > "$path" <<AGENT
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>Label</key>
+	<string>$2</string>
+</dict>
+</plist>
+AGENT
+}
+mkapp Example com.example.app Example 2.1 256
+mkapp Browser com.example.browser Browser 118.0 6144
+mkapp Editor com.example.editor Editor 3.4 3072
+mkapp "Notes Pro" com.example.notespro "Notes Pro" 1.0 1024
+mkfile "Applications/Editor.app/Contents/_MASReceipt/receipt" 4
+mkfile "Library/Application Support/com.example.browser/Profiles/default.db" 1536
+mkfile "Library/Preferences/com.example.browser.plist" 8
+mkfile "Library/Saved Application State/com.example.browser.savedState/windows.plist" 16
+mkfile "Library/HTTPStorages/com.example.browser/storage.db" 128
+mkplist "Library/LaunchAgents/com.example.browser.updater.plist" com.example.browser.updater
+mkplist "Library/LaunchDaemons/com.example.browser.helper.plist" com.example.browser.helper
+# Startup Items: beside Browser's updater and helper, a helper of Notes Pro
+# that runs, one of Editor whose program is missing (broken), one left by the
+# removed map viewer (orphaned), a file that is no property list, and an
+# agent for every user (shared/LaunchAgents stands in for the machine's own
+# folder in a fixture home).
+mkagent() { # path label program [associated-bundle]
+  mkdir -p "$(dirname "$home/$1")"
+  {
+    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+      '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
+      '<plist version="1.0">' '<dict>'
+    printf '\t<key>Label</key>\n\t<string>%s</string>\n\t<key>Program</key>\n\t<string>%s</string>\n' "$2" "$3"
+    printf '\t<key>RunAtLoad</key>\n\t<true/>\n'
+    [ -n "${4:-}" ] && printf '\t<key>AssociatedBundleIdentifiers</key>\n\t<array><string>%s</string></array>\n' "$4"
+    printf '%s\n' '</dict>' '</plist>'
+  } > "$home/$1"
+}
+mkagent "Library/LaunchAgents/com.example.notespro.sync.plist" com.example.notespro.sync \
+  "$home/Applications/Notes Pro.app/Contents/MacOS/Notes Pro" com.example.notespro
+mkagent "Library/LaunchAgents/com.example.editor.helper.plist" com.example.editor.helper \
+  "$home/Applications/Editor.app/Contents/Library/LoginItems/Editor Helper"
+mkagent "Library/LaunchAgents/com.oldvendor.mapper.sync.plist" com.oldvendor.mapper.sync \
+  /bin/sh com.oldvendor.mapper
+printf 'this is not a property list\n' > "$home/Library/LaunchAgents/com.example.unreadable.plist"
+mkagent "shared/LaunchAgents/com.example.app.agent.plist" com.example.app.agent \
+  "$home/Applications/Example.app/Contents/MacOS/Example"
+mkfile "Library/Application Support/com.example.editor/Workspaces/recent.db" 640
+mkfile "Library/Preferences/com.example.editor.plist" 4
+mkfile "Library/Logs/com.example.editor/editor.log" 48
+mkfile "Library/Caches/com.example.notespro/thumbnails.db" 320
+mkfile "Library/Preferences/com.example.notespro.plist" 4
+mkfile "Library/Containers/com.example.notespro/Data/notes.db" 256
+mkfile "Library/Caches/com.example.app/render.bin" 96
+mkfile "Library/Caches/com.oldvendor.mapper/tiles/tile-0.bin" 2560
+mkfile "Library/Application Support/com.oldvendor.mapper/maps.db" 1280
+mkfile "Library/Preferences/com.oldvendor.mapper.plist" 4
+mkfile "Library/Logs/com.oldvendor.mapper/mapper.log" 64
+mkfile "Library/Caches/net.retired.player/artwork.db" 768
 if [ "$large" = "--large" ]; then
   # Sizes vary by item so the plan sorts and the bars differ; each file is
   # real data (sparse files would measure as nothing).
@@ -107,6 +207,10 @@ cat > "$home/Library/Preferences/app.larkspan.Larkspan.verify.plist" <<PLIST
 </dict>
 </plist>
 PLIST
+# The live-status sample the demo shows: the stand-in engine's status answer
+# (in fixture mode the engine is not asked; LARKSPAN_STATUS_JSON names this
+# file, and scripts/run-demo.sh passes it).
+cp "$(dirname "$0")/../stand-in-engine/libexec/fixture/status.json" "$home/.larkspan-demo-status.json"
 # What the program itself would have recorded, for History.
 "$(dirname "$0")/history-records.sh" "$home"
 printf 'demo home ready: %s\n' "$home"

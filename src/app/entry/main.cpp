@@ -1,39 +1,20 @@
-#include "app/AppState.h"
+#include "app/ApplicationRoot.h"
 #include "app/LaunchOptions.h"
-#include "app/MenuBarExtra.h"
-#include "app/ShellSettings.h"
+#include "app/ProgramPlugins.h"
 #include "app/StartupClock.h"
-#include "app/WindowDirector.h"
 #include "bigforgotten/BigForgottenRules.h"
-#include "design/ConfirmPrompt.h"
 #include "health/NotificationRelay.h"
-#include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
 #include "platform/DesktopNotifications.h"
-#include "platform/ProcessWaitPool.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/TerminationSignals.h"
 #include "system/LarkspanRuntime.h"
-#include "system/SudoAuth.h"
-#include "system/VerifyWindowPreferences.h"
-#include "system/quicklook/QuickLookPresenter.h"
 
 #include <QApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_QuickLookPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_OverviewPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_DiskMapPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_HelpPlugin)
-Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
 
 namespace {
 
@@ -66,16 +47,8 @@ int main(int argc, char* argv[])
     for (const QString& problem : options.problems)
         std::fprintf(stderr, "Larkspan: %s\n", qPrintable(problem));
 
-    // Before anything reads a setting or a path: a fixture home replaces the
-    // real one everywhere, and a verification build keeps its window settings
-    // inside that fixture.
-    LarkspanRuntime::adopt(application.arguments(), LarkspanRuntime::processEnvironment());
-    // A run on a fixture home is a verification run: its window frames and
-    // settings stay inside the fixture and never touch the user's own.
-    if (LarkspanRuntime::fixtureHome())
-        QGuiApplication::setDesktopFileName(VerifyWindowPreferences::verificationBundleIdentifier());
-    VerifyWindowPreferences::installFromProcess();
-    ShellSettings settings;
+    // Before anything reads a setting or a path.
+    ApplicationRoot::adoptProcess(application.arguments(), LarkspanRuntime::processEnvironment());
 
     // Answers to storage alerts reach the relay from now on; it keeps them
     // until the drive-health store attaches. Verification and test runs post
@@ -83,44 +56,26 @@ int main(int argc, char* argv[])
     if (!LarkspanRuntime::fixtureHome() && !LarkspanRuntime::isRunningUnitTests())
         NotificationRelay::shared().becomeDelegate(DesktopNotifications::session());
 
-    QQmlApplicationEngine engine;
-    // The modules live in the program's resources, never in a folder beside it.
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QmlConfirmPresenter confirmPresenter(engine);
-    QuickLookPresenter quickLookPresenter(engine);
-
-    AppState app(std::nullopt, AppState::Dependencies::live(), options);
-    WindowDirector windows(engine, app);
-
-    // The administrator password is asked on the GUI thread; the asking
-    // thread waits for the answer.
-    SudoAuth::setPasswordPrompt([&windows](const QString& reason) {
-        std::optional<QString> answer;
-        QMetaObject::invokeMethod(
-            &windows, [&] { answer = windows.askPassword(reason); }, Qt::BlockingQueuedConnection);
-        return answer;
-    });
-
-    MenuBarExtra extra(settings);
-    QObject::connect(&extra, &MenuBarExtra::activated, &windows, &WindowDirector::openPanel);
-
-    QQuickWindow* main = windows.openMain();
+    ApplicationRoot root(options);
+    QQuickWindow* main = root.start();
     if (!main)
         return 1;
     // The startup benchmark asks for the time from process start to the main
-    // window's first frame, then for the process to end.
+    // window's first frame and to the first frame that shows its screens,
+    // then for the process to end.
     if (qEnvironmentVariableIsSet("LARKSPAN_REPORT_FIRST_FRAME")) {
-        QObject::connect(main, &QQuickWindow::frameSwapped, &application, [] {
-            std::printf("first frame %.1f ms after process start\n", StartupClock::millisecondsSinceProcessStart());
+        QObject::connect(main, &QQuickWindow::frameSwapped, &application, [main, first = true]() mutable {
+            const double now = StartupClock::millisecondsSinceProcessStart();
+            if (first)
+                std::printf("first frame %.1f ms after process start\n", now);
+            first = false;
+            if (main->property("contentReady").toBool()) {
+                std::printf("content frame %.1f ms after process start\n", now);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            }
             std::fflush(stdout);
-            QCoreApplication::exit(0);
-        }, Qt::SingleShotConnection);
+        });
     }
-    const int status = application.exec();
-    SudoAuth::setPasswordPrompt({});
-    // Child waits still running are told to stop now, so that nothing below
-    // waits on them; the application object's destructor then drains their
-    // pool before Qt's own state goes.
-    ProcessWaitPool::close();
-    return status;
+    return root.exec();
 }

@@ -28,35 +28,32 @@ Loader {
 
     Component {
         id: lede
-        Text {
+        D.Paragraph {
             text: view.block.text
             font: D.Fonts.system(14.5)
             color: D.Palette.text
-            wrapMode: Text.WordWrap
         }
     }
     Component {
         id: heading
         Item {
             implicitHeight: headingText.implicitHeight + 6
-            Text {
+            D.Paragraph {
                 id: headingText
                 y: 6
                 width: parent.width
                 text: view.block.text
                 font: D.Fonts.system(13, Font.DemiBold)
                 color: D.Palette.text
-                wrapMode: Text.WordWrap
             }
         }
     }
     Component {
         id: body
-        Text {
+        D.Paragraph {
             text: view.block.text
             font: D.Fonts.qelBody
             color: D.Palette.textSecond
-            wrapMode: Text.WordWrap
         }
     }
     Component {
@@ -80,13 +77,12 @@ Loader {
                             color: D.Palette.copper
                         }
                     }
-                    Text {
+                    D.Paragraph {
                         id: itemText
                         width: parent.width - 13
                         text: modelData
                         font: D.Fonts.qelBody
                         color: D.Palette.textSecond
-                        wrapMode: Text.WordWrap
                     }
                 }
             }
@@ -149,12 +145,11 @@ Loader {
                     size: 12
                     color: D.Palette.blue
                 }
-                Text {
+                D.Paragraph {
                     Layout.fillWidth: true
                     text: view.block.title
                     font: D.Fonts.system(12.5, Font.Medium)
                     color: D.Palette.blue
-                    wrapMode: Text.WordWrap
                 }
             }
             MouseArea {

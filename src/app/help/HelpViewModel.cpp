@@ -93,6 +93,19 @@ QVariantList HelpViewModel::sections() const
     return result;
 }
 
+QString HelpViewModel::neighbourTopic(int steps) const
+{
+    QList<HelpTopic> listed;
+    for (HelpGroup group : kAllHelpGroups)
+        listed += HelpCatalog::filtered(topics(group), m_query);
+    if (listed.isEmpty())
+        return {};
+    const qsizetype at = listed.indexOf(m_topic);
+    if (at < 0)
+        return toString(steps < 0 ? listed.last() : listed.first());
+    return toString(listed.at(std::clamp<qsizetype>(at + steps, 0, listed.size() - 1)));
+}
+
 bool HelpViewModel::showsNoMatches() const
 {
     // An untrimmed query of spaces still shows every group, so no notice.

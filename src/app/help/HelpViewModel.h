@@ -59,6 +59,12 @@ public:
     QString featureName() const;
     QString featureButton() const;
 
+    // The arrow keys in the topic list: the topic `steps` rows below (above,
+    // when negative) the shown one among the listed topics, held at the
+    // first and the last; a shown topic the search hides moves to the first
+    // (or last) listed one. Empty when nothing is listed.
+    Q_INVOKABLE QString neighbourTopic(int steps) const;
+
     // Puts a command on the clipboard as plain text, replacing what was there.
     Q_INVOKABLE void copyCommand(const QString& command) const;
     // Opens a link's address with the system's handler for it; only web

@@ -108,8 +108,29 @@ Window {
 
                     Flickable {
                         id: list
+                        objectName: "helpTopicList"
                         anchors.fill: parent
                         clip: true
+                        // Tab reaches the topics; the arrow keys move through
+                        // the listed ones.
+                        activeFocusOnTab: true
+                        Keys.onUpPressed: list.move(-1)
+                        Keys.onDownPressed: list.move(1)
+                        function move(steps) {
+                            const next = help.neighbourTopic(steps)
+                            if (next !== "")
+                                window.router.topicName = next
+                        }
+                        // Keeps the row the keys moved to in view.
+                        function reveal(row) {
+                            const top = row.mapToItem(list.contentItem, 0, 0).y
+                            if (top < list.contentY)
+                                list.contentY = top
+                            else if (top + row.height > list.contentY + list.height)
+                                list.contentY = top + row.height - list.height
+                        }
+                        Accessible.role: Accessible.List
+                        Accessible.name: help.text.sidebarTitle
                         contentWidth: width
                         contentHeight: sections.implicitHeight + 12
                         boundsBehavior: Flickable.StopAtBounds
@@ -141,12 +162,18 @@ Window {
                                             id: row
                                             required property var modelData
                                             readonly property bool selected: modelData.name === help.topicName
+                                            onSelectedChanged: if (selected && list.activeFocus) list.reveal(row)
                                             objectName: "helpRow." + modelData.name
                                             x: 8
                                             width: section.width - 16
                                             height: 28
                                             radius: 6
                                             color: selected ? D.Palette.hover : D.Palette.sidebarBG
+                                            D.FocusRing {
+                                                objectName: "helpFocusRing"
+                                                anchors.margins: -1
+                                                shown: row.selected && list.activeFocus
+                                            }
 
                                             RowLayout {
                                                 anchors.fill: parent

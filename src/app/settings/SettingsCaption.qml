@@ -3,10 +3,8 @@ import QtQuick.Layouts
 import Larkspan.Design as D
 
 // A caption line of a settings pane: wraps, never truncates.
-Text {
+D.Paragraph {
     Layout.fillWidth: true
     font: D.Fonts.qelCaption
     color: D.Palette.textTertiary
-    wrapMode: Text.WordWrap
-    lineHeight: 1.15
 }

@@ -8,6 +8,7 @@
 #include "platform/Preferences.h"
 #include "platform/ProcessWaitPool.h"
 #include "system/SystemAccess.h"
+#include "platform/SystemSettings.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -330,6 +331,11 @@ QString SettingsModel::downloadsDesktopPillText() const
 QString SettingsModel::downloadsDesktopTone() const
 {
     return SettingsRules::downloadsDesktopPill(m_downloads).tone;
+}
+
+bool SettingsModel::opensSystemSettings()
+{
+    return SystemSettings::available();
 }
 
 void SettingsModel::openPrivacySettings()

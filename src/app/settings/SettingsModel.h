@@ -35,6 +35,8 @@ class SettingsModel : public QObject {
     // Texts and tabs.
     Q_PROPERTY(QVariantMap text READ text CONSTANT)
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
+    // The buttons that open a privacy pane, only where the panes can open.
+    Q_PROPERTY(bool opensSystemSettings READ opensSystemSettings CONSTANT)
 
     // General.
     Q_PROPERTY(bool showMenuBarHUD READ showMenuBarHUD WRITE setShowMenuBarHUD NOTIFY showMenuBarHUDChanged)
@@ -99,6 +101,7 @@ public:
     void setDownloadsDesktopAccess(bool granted);
 
     QVariantMap text() const;
+    static bool opensSystemSettings();
     QVariantList tabs() const;
 
     // General.

@@ -134,8 +134,9 @@ Window {
                         SettingsRow {
                             label: settings.text.showInMenuBar
                             Item { Layout.fillWidth: true }
-                            Switch {
+                            D.SwitchStyle {
                                 objectName: "menuBarToggle"
+                                Accessible.name: settings.text.showInMenuBar
                                 checked: settings.showMenuBarHUD
                                 onToggled: settings.showMenuBarHUD = checked
                             }
@@ -152,7 +153,7 @@ Window {
                                     font: D.Fonts.qelCaption
                                     color: D.Palette.textSecond
                                 }
-                                Slider {
+                                D.SliderStyle {
                                     id: slider
                                     objectName: "intervalSlider"
                                     Layout.fillWidth: true
@@ -160,6 +161,7 @@ Window {
                                     to: 10
                                     stepSize: 1
                                     snapMode: Slider.SnapAlways
+                                    Accessible.name: settings.text.statusRefresh
                                     value: settings.statusInterval
                                     // Only the user's moves store and push a value.
                                     onMoved: settings.moveStatusInterval(value)
@@ -267,14 +269,13 @@ Window {
                             onClicked: settings.useDetected()
                         }
                     }
-                    Text {
+                    D.Paragraph {
                         objectName: "chooserRefusal"
                         Layout.fillWidth: true
                         visible: text.length > 0
                         text: settings.chooserRefusal
                         font: D.Fonts.qelCaption
                         color: D.Palette.orange
-                        wrapMode: Text.WordWrap
                     }
                     SettingsCaption { text: settings.text.diskVerificationNote }
                     SettingsCaption { text: settings.text.engineUntouchedNote }
@@ -321,10 +322,14 @@ Window {
                         objectName: "permissionButtons"
                         spacing: 6
                         SettingsButton {
+                            objectName: "openPrivacySettingsButton"
+                            visible: settings.opensSystemSettings
                             text: settings.text.openPrivacySettings
                             onClicked: settings.openPrivacySettings()
                         }
                         SettingsButton {
+                            objectName: "openFilesAndFoldersButton"
+                            visible: settings.opensSystemSettings
                             text: settings.text.openFilesAndFolders
                             onClicked: settings.openFilesAndFolders()
                         }

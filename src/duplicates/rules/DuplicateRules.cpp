@@ -1,8 +1,7 @@
 #include "duplicates/rules/DuplicateRules.h"
 
+#include "platform/Graphemes.h"
 #include "system/SpaceMapProtection.h"
-
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <optional>
@@ -10,17 +9,6 @@
 namespace DuplicateRules {
 
 namespace {
-
-qsizetype graphemeCount(const QString& text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 // The members whose time is the extreme one by `before` (strictly earlier in
 // the order that decides). Times that are not numbers take no part, so the
@@ -46,7 +34,7 @@ QSet<QString> shortestPaths(const DuplicateGroup& group)
     QList<qsizetype> lengths;
     lengths.reserve(group.members.size());
     for (const DuplicateFile& member : group.members)
-        lengths.append(graphemeCount(member.path));
+        lengths.append(Graphemes::count(member.path));
     const qsizetype shortest = *std::min_element(lengths.cbegin(), lengths.cend());
     QSet<QString> kept;
     for (qsizetype i = 0; i < group.members.size(); ++i)

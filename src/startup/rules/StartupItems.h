@@ -154,7 +154,7 @@ struct Listed {
     QString owner;
     OwnerMethod ownerMethod = OwnerMethod::unknown;
     QString label;
-    RowState state;
+    RowState state{RowState::Loaded{}};
     QString program; // empty when there is none
     Schedule schedule = Schedule::onDemand;
     std::optional<QString> plistPath;

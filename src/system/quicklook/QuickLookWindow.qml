@@ -122,7 +122,7 @@ Window {
             }
         }
 
-        Text {
+        D.Paragraph {
             objectName: "message"
             anchors.centerIn: parent
             width: Math.min(parent.width, 420)
@@ -131,7 +131,6 @@ Window {
             font: D.Fonts.qelBody
             color: D.Palette.textSecond
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
         }
     }
 }

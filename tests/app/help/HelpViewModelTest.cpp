@@ -49,6 +49,34 @@ TEST(HelpViewModelTest, FilteringNeverChangesTheTopic)
     EXPECT_EQ(model.title(), QStringLiteral("System Junk"));
 }
 
+// The arrow keys move through the listed topics across their groups, held at
+// both ends; a topic the search hides gives way to the first or last listed.
+TEST(HelpViewModelTest, ArrowKeysMoveThroughTheListedTopics)
+{
+    struct Case {
+        const char* topic;
+        const char* query;
+        int steps;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"welcome", "", 1, "gettingStarted"},
+        {"welcome", "", -1, "welcome"},
+        {"ziveLicense", "", 1, "ziveLicense"},
+        {"ziveLicense", "", -1, "acknowledgments"},
+        {"welcome", "", 100, "ziveLicense"},
+        {"clean", "upstream", 1, "ziveLicense"},
+        {"clean", "upstream", -1, "ziveLicense"},
+        {"welcome", "zzz-nothing", 1, ""},
+    };
+    for (const Case& c : cases) {
+        HelpViewModel model;
+        model.setTopicName(QString::fromLatin1(c.topic));
+        model.setQuery(QString::fromLatin1(c.query));
+        EXPECT_EQ(model.neighbourTopic(c.steps).toStdString(), c.expected) << c.topic << " " << c.query << " " << c.steps;
+    }
+}
+
 TEST(HelpViewModelTest, TitleCardButtonOnlyForLinkedTopics)
 {
     HelpViewModel model;

@@ -2,12 +2,15 @@ import QtQuick
 import QtQuick.Layouts
 import Larkspan.Design as D
 
-// A segmented picker: one segment per label, the picked one raised.
+// A segmented picker: one segment per label, the picked one raised. Each
+// segment is named `segmentPrefix` followed by its label, and speaks as a
+// radio button that says whether it is the picked one.
 Rectangle {
     id: picker
 
     property var labels: []
     property int current: 0
+    property string segmentPrefix: "segment-"
     signal picked(int index)
 
     implicitHeight: 22
@@ -25,19 +28,21 @@ Rectangle {
                 id: segment
                 required property string modelData
                 required property int index
-                objectName: "metricSegment" + index
+                readonly property bool chosen: index === picker.current
+                objectName: picker.segmentPrefix + modelData
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 radius: 5
-                color: segment.index === picker.current ? D.Palette.card : "transparent"
-                border.width: segment.index === picker.current ? 1 : 0
+                color: chosen ? D.Palette.card : "transparent"
+                border.width: chosen ? 1 : 0
                 border.color: D.Palette.stroke
 
                 Text {
                     anchors.centerIn: parent
                     text: segment.modelData
-                    font: D.Fonts.system(11.5, segment.index === picker.current ? Font.DemiBold : Font.Normal)
-                    color: segment.index === picker.current ? D.Palette.text : D.Palette.textSecond
+                    font: D.Fonts.system(11.5, segment.chosen ? Font.DemiBold : Font.Medium)
+                    color: segment.chosen ? D.Palette.text : D.Palette.textSecond
+                    Accessible.ignored: true
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -46,6 +51,8 @@ Rectangle {
                 D.SpokenControl {
                     anchors.fill: parent
                     title: segment.modelData
+                    value: D.ScaffoldText.checkboxValue(segment.chosen ? "on" : "off")
+                    Accessible.role: Accessible.RadioButton
                     onPressed: picker.picked(segment.index)
                 }
             }

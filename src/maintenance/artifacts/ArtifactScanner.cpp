@@ -1,0 +1,356 @@
+#include "maintenance/artifacts/ArtifactScanner.h"
+
+#include "platform/BulkEntry.h"
+#include "platform/DirectoryLister.h"
+#include "platform/RegularFile.h"
+#include "system/LarkspanRuntime.h"
+#include "system/SafetyPolicy.h"
+#include "system/SpaceMapProtection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace ArtifactScanner {
+
+namespace {
+
+// The engine's list holds a few folders; anything far larger is not it.
+constexpr qint64 kScanPathsLimit = 1024 * 1024;
+// Seven days: a project touched more recently keeps its build output.
+constexpr qint64 kStaleMilliseconds = qint64(604'800) * 1000;
+
+// One build-output folder found but not measured yet.
+struct Located {
+    QByteArray path;    // the folder, as the file system names it
+    QString kind;
+    QByteArray project; // the project folder it belongs to
+    std::optional<QDateTime> modified;
+    QString root;       // the root it was found under
+    std::pair<quint64, quint64> identity; // device and inode
+};
+
+std::vector<BulkEntry> listFolder(const QByteArray& path)
+{
+    std::vector<BulkEntry> entries;
+    DirectoryLister lister;
+    if (lister.open(path.toStdString()) != 0)
+        return entries;
+    const auto buffer = std::make_unique<unsigned char[]>(DirectoryLister::kBufferBytes);
+    while (lister.readBatch(buffer.get(), entries).outcome == DirectoryLister::Outcome::more) {
+    }
+    return entries;
+}
+
+QDateTime dateOf(double secondsSince1970)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0), Qt::UTC);
+}
+
+QByteArray child(const QByteArray& folder, const std::string& name)
+{
+    QByteArray path = folder;
+    if (!path.endsWith('/'))
+        path += '/';
+    path += QByteArray::fromStdString(name);
+    return path;
+}
+
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray nameOf(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// Text for a path that must also name the file again (for the move): only
+// bytes that text carries unchanged qualify (a leading byte-order mark kept).
+std::optional<QString> pathText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() || QFile::encodeName(text) != bytes)
+        return std::nullopt;
+    return text;
+}
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case '\n': case '\r': case 0x0B: case 0x0C: case 0x85: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString trimmedOfBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The engine's list as folders, in file order; nothing when it cannot be read.
+std::optional<QStringList> listedFolders(const QString& home)
+{
+    const auto bytes = RegularFile::readFollowingLinks(scanPathsFile(home), kScanPathsLimit);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    QStringList folders;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineBreak(text.at(i)))
+            continue;
+        const QString line = trimmedOfBlanks(text.mid(start, i - start));
+        start = i + 1;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line == u"~")
+            folders.append(home);
+        else if (line.startsWith(QLatin1String("~/")))
+            folders.append(SpaceMapProtection::lexical(home + line.mid(1)));
+        else if (line.startsWith(QLatin1Char('/')))
+            folders.append(SpaceMapProtection::lexical(line));
+        // A relative line (or "~user") names no folder of its own: taken
+        // against whatever folder the program happens to run in, it could
+        // name anything.
+    }
+    return folders;
+}
+
+// Existing folders by where their links lead, so that a folder reached
+// through a link is searched where it is, and confinement sees that place.
+QStringList existingResolved(const QStringList& folders)
+{
+    QStringList existing;
+    for (const QString& folder : folders) {
+        if (QFileInfo::exists(folder))
+            existing.append(SpaceMapProtection::resolve(folder));
+    }
+    return existing;
+}
+
+void walk(const QByteArray& folder, int depth, int maxDepth, const QString& root, std::vector<Located>& found)
+{
+    if (depth > maxDepth)
+        return;
+    const QByteArray parentName = nameOf(folder);
+    for (const BulkEntry& entry : listFolder(folder)) {
+        // A link is never followed and never offered: only folders count.
+        if (entry.errored || entry.kind != BulkKind::directory)
+            continue;
+        const QByteArray path = child(folder, entry.name);
+        const QString name = QString::fromStdString(entry.name);
+        QString kind;
+        if (artifactNames().contains(name))
+            kind = name;
+        else if (entry.name == "bundle" && parentName == "vendor")
+            kind = QStringLiteral("vendor/bundle");
+        if (kind.isEmpty()) {
+            if (!entry.name.starts_with('.'))
+                walk(path, depth + 1, maxDepth, root, found);
+            continue;
+        }
+        const QByteArray project = kind == u"vendor/bundle" ? parentOf(folder) : folder;
+        found.push_back(Located{path, kind, project, dateOf(entry.modified), root, {entry.device, entry.fileID}});
+    }
+}
+
+// Outside fixture mode (where confinement rules) the engine's list may name
+// "/" or another person's home: what the protection rules keep in place is
+// never offered.
+bool offered(const QString& path, const QString& root, const QString& home)
+{
+    if (LarkspanRuntime::confinesDeletes())
+        return true;
+    return !SpaceMapProtection::refusal(path, root, home, std::nullopt, {}, std::nullopt, false)
+           && !SafetyPolicy::canSelect(path, home);
+}
+
+} // namespace
+
+const QSet<QString>& artifactNames()
+{
+    static const QSet<QString> names{
+        QStringLiteral("node_modules"), QStringLiteral("target"),       QStringLiteral(".build"),
+        QStringLiteral("build"),        QStringLiteral("dist"),         QStringLiteral(".next"),
+        QStringLiteral(".nuxt"),        QStringLiteral("venv"),         QStringLiteral(".venv"),
+        QStringLiteral("__pycache__"),  QStringLiteral("Pods"),         QStringLiteral("DerivedData"),
+        QStringLiteral(".gradle"),      QStringLiteral(".parcel-cache"), QStringLiteral(".turbo"),
+        QStringLiteral("vendor/bundle"),
+    };
+    return names;
+}
+
+const QStringList& defaultRoots()
+{
+    static const QStringList roots{QStringLiteral("~/Projects"), QStringLiteral("~/GitHub"), QStringLiteral("~/dev"),
+                                   QStringLiteral("~/Developer"), QStringLiteral("~/Code"), QStringLiteral("~/Work"),
+                                   QStringLiteral("~/src")};
+    return roots;
+}
+
+QString scanPathsFile(const QString& home)
+{
+    return QDir::cleanPath(home + QStringLiteral("/.config/zive/purge_paths"));
+}
+
+QStringList scanRoots()
+{
+    const QString home = LarkspanRuntime::homeURL();
+    if (const std::optional<QStringList> listed = listedFolders(home)) {
+        const QStringList existing = existingResolved(*listed);
+        if (!existing.isEmpty())
+            return confine(existing);
+    }
+    const bool fixture = LarkspanRuntime::confinesDeletes();
+    const QString base = fixture ? home : QDir::homePath();
+    QStringList defaults;
+    for (const QString& entry : defaultRoots())
+        defaults.append(SpaceMapProtection::lexical(base + entry.mid(1)));
+    const QStringList existing = existingResolved(defaults);
+    return fixture ? confine(existing) : existing;
+}
+
+QStringList confine(const QStringList& folders)
+{
+    const std::optional<QString> fixture = LarkspanRuntime::fixtureHome();
+    if (!fixture)
+        return folders;
+    // The fixture as written and as its links resolve, since roots are
+    // searched where their links lead.
+    const QStringList homes{SpaceMapProtection::lexical(*fixture), SpaceMapProtection::resolve(*fixture)};
+    QStringList kept;
+    for (const QString& folder : folders) {
+        const QString standard = SpaceMapProtection::lexical(folder);
+        const bool inside = std::any_of(homes.cbegin(), homes.cend(), [&](const QString& f) {
+            return standard == f || standard.startsWith(f + QLatin1Char('/'));
+        });
+        if (inside)
+            kept.append(folder);
+    }
+    return kept;
+}
+
+QList<Measurement> measurements(int maxDepth, const Sizer& sizer)
+{
+    const QString home = LarkspanRuntime::homeURL();
+    std::vector<Located> found;
+    for (const QString& root : scanRoots())
+        walk(QFile::encodeName(root), 1, maxDepth, root, found);
+
+    // A folder reached through two roots (nested, repeated or linked) is
+    // one folder: measured and listed once.
+    std::set<std::pair<quint64, quint64>> seen;
+    std::vector<Located> located;
+    std::vector<QByteArray> folders;
+    for (Located& l : found) {
+        if (!seen.insert(l.identity).second)
+            continue;
+        const std::optional<QString> path = pathText(l.path);
+        // A name that text cannot carry could not be named again for the move.
+        if (!path || !offered(*path, l.root, home))
+            continue;
+        folders.push_back(l.path);
+        located.push_back(std::move(l));
+    }
+    const std::vector<double> sizes = folders.empty() ? std::vector<double>{} : sizer(folders);
+    QList<Measurement> measured;
+    for (size_t i = 0; i < located.size() && i < sizes.size(); ++i) {
+        if (!(sizes[i] > 0))
+            continue;
+        const Located& l = located[i];
+        // The project's path is the start of the folder's, so text carries it too.
+        const QString projectPath = pathText(l.project).value_or(QString());
+        std::optional<QDateTime> date = projectModificationDate(projectPath);
+        measured.append(Measurement{projectPath, l.kind, *pathText(l.path), sizes[i], date ? date : l.modified});
+    }
+    return measured;
+}
+
+std::optional<QDateTime> projectModificationDate(const QString& projectPath)
+{
+    std::optional<double> newest;
+    for (const BulkEntry& entry : listFolder(QFile::encodeName(projectPath))) {
+        if (entry.errored || entry.name.starts_with('.') || artifactNames().contains(QString::fromStdString(entry.name)))
+            continue;
+        if (!newest || entry.modified > *newest)
+            newest = entry.modified;
+    }
+    if (!newest)
+        return std::nullopt;
+    return dateOf(*newest);
+}
+
+QList<ProjectArtifact> scan(int maxDepth, const Sizer& sizer, const QDateTime& now)
+{
+    return rows(measurements(maxDepth, sizer), now);
+}
+
+QList<ProjectArtifact> rows(const QList<Measurement>& measured, const QDateTime& now)
+{
+    QStringList projects;
+    QHash<QString, QList<Measurement>> ordinary;
+    QHash<QString, QList<Measurement>> venvs;
+    for (const Measurement& m : measured) {
+        if (!ordinary.contains(m.projectPath) && !venvs.contains(m.projectPath))
+            projects.append(m.projectPath);
+        (m.kind == u".venv" ? venvs : ordinary)[m.projectPath].append(m);
+    }
+    QList<ProjectArtifact> result;
+    for (const QString& project : std::as_const(projects)) {
+        if (ordinary.contains(project))
+            result.append(projectArtifact(project, ordinary.value(project), false, now));
+        if (venvs.contains(project))
+            result.append(projectArtifact(project, venvs.value(project), true, now));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const ProjectArtifact& a, const ProjectArtifact& b) { return a.bytes > b.bytes; });
+    return result;
+}
+
+ProjectArtifact projectArtifact(const QString& projectPath, const QList<Measurement>& entries, bool unticked,
+                                const QDateTime& now)
+{
+    ProjectArtifact row;
+    for (const Measurement& m : entries) {
+        if (m.lastModified && (!row.lastModified || *m.lastModified > *row.lastModified))
+            row.lastModified = m.lastModified;
+        row.kinds.append(m.kind);
+        row.bytes += m.bytes;
+        row.pathBytes[m.path] += m.bytes;
+    }
+    const bool stale = !row.lastModified || row.lastModified->msecsTo(now) >= kStaleMilliseconds;
+    row.isSelected = stale && !unticked;
+    row.projectPath = projectPath;
+    row.projectName = QFileInfo(projectPath).fileName();
+    row.kinds.sort();
+    QStringList paths;
+    for (const Measurement& m : entries)
+        paths.append(m.path);
+    paths.sort();
+    row.path = paths.join(QLatin1Char('\n'));
+    return row;
+}
+
+} // namespace ArtifactScanner

@@ -1,0 +1,591 @@
+// The store's changes to the system: turning a user agent off and on,
+// removing an Open-at-Login item, moving broken or orphaned agent files to
+// the Trash, and the journal that lets each be undone.
+#include "startup/StartupStore.h"
+
+#include "junk/SystemJunkHistory.h"
+#include "platform/RegularFile.h"
+#include "platform/SafeFileWrite.h"
+#include "startup/rules/StartupActions.h"
+#include "startup/rules/StartupJournal.h"
+#include "startup/rules/StartupRules.h"
+#include "system/LarkspanRuntime.h"
+#include "system/SpaceMapProtection.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace StartupItems;
+
+namespace {
+
+const QString& busyText()
+{
+    static const QString text = QStringLiteral("Larkspan is still finishing a startup change.");
+    return text;
+}
+
+const QString& refusedText()
+{
+    static const QString text = QStringLiteral("This helper isn\u2019t changed. The command was refused.");
+    return text;
+}
+
+QString plural(qsizetype count, const QString& word)
+{
+    return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString now()
+{
+    return SystemJunkHistoryEntry::timestamp(QDateTime::currentDateTimeUtc());
+}
+
+// Writes of the journal run one at a time, and a write never replaces a
+// newer one that finished first.
+QMutex& journalWriteLock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+void writeJournal(const QString& url, const QByteArray& bytes, quint64 generation,
+                  const std::shared_ptr<quint64>& written)
+{
+    QMutexLocker locker(&journalWriteLock());
+    if (generation <= *written)
+        return;
+    if (SafeFileWrite::replaceInOwnFolder(url, bytes))
+        *written = generation;
+}
+
+// The fixture's own home, when one is configured and it is this store's.
+bool fixtureAdmits(const QString& path, const QString& home)
+{
+    const std::optional<QString> fixture = LarkspanRuntime::fixtureHome();
+    if (!fixture)
+        return false;
+    const QString resolvedHome = SpaceMapProtection::resolve(home);
+    if (SpaceMapProtection::resolve(*fixture) != resolvedHome)
+        return false;
+    const std::optional<SpaceMapRule> homeRule =
+        SpaceMapProtection::refusal(home, QStringLiteral("/"), home, std::nullopt, {}, std::nullopt, false);
+    if (homeRule != SpaceMapRule::systemLocation)
+        return false;
+    // No file flags here: the system's restricted flag never holds.
+    for (const QString& form : {SpaceMapProtection::lexical(path), SpaceMapProtection::resolve(path)}) {
+        if (!SpaceMapProtection::mountContaining(form))
+            return false;
+    }
+    return Rules::isUserAgentPlist(SpaceMapProtection::resolve(path), resolvedHome);
+}
+
+} // namespace
+
+struct StartupStore::RestoreWalk {
+    QList<Change> list;
+    QList<Change> stayed;
+    QStringList reasons;
+};
+
+const StartupStore::Listed* StartupStore::rowWithID(const QString& id) const
+{
+    for (const Listed& row : m_rows) {
+        if (row.id == id)
+            return &row;
+    }
+    return nullptr;
+}
+
+void StartupStore::setNotice(const QString& text)
+{
+    m_notice = text;
+    Q_EMIT noticeChanged();
+}
+
+// ---- Turning off and on ----------------------------------------------------
+
+void StartupStore::disable(const QString& id)
+{
+    const Listed* found = rowWithID(id);
+    if (!found || !found->actions.contains(Action::disable))
+        return;
+    const std::optional<CommandList> commands = Rules::disableCommands(m_uid, found->label);
+    if (!commands)
+        return;
+    const Listed row = *found;
+    QPointer<StartupStore> self(this);
+    m_deps.confirm(QStringLiteral("Turn off %1?").arg(row.label),
+                   QStringLiteral("You can turn it back on here. The file stays where it is."),
+                   QStringLiteral("Turn Off"), false, [self, row, commands](bool proceed) {
+                       if (!proceed || !self)
+                           return;
+                       const QString previous = Rules::stateText(row.state);
+                       const QString bundleID = row.bundleID.value_or(QString());
+                       const QString ownerPath = row.ownerPath.value_or(QString());
+                       if (!self->m_deps.ownerRunning(bundleID, ownerPath)) {
+                           self->run(*commands, row, QStringLiteral("disable"), previous);
+                           return;
+                       }
+                       self->m_deps.confirm(QStringLiteral("Quit %1?").arg(row.owner),
+                                            QStringLiteral("You can leave it running. The helper still turns off."),
+                                            QStringLiteral("Quit"), false,
+                                            [self, row, commands, previous, bundleID, ownerPath](bool quit) {
+                                                if (!self)
+                                                    return;
+                                                if (quit)
+                                                    self->m_deps.requestQuit(bundleID, ownerPath);
+                                                self->run(*commands, row, QStringLiteral("disable"), previous);
+                                            });
+                   });
+}
+
+void StartupStore::enable(const QString& id)
+{
+    const Listed* found = rowWithID(id);
+    if (!found || !found->actions.contains(Action::enable) || !found->plistPath)
+        return;
+    const std::optional<CommandList> commands = Rules::enableCommands(m_uid, found->label, *found->plistPath, m_home);
+    if (!commands)
+        return;
+    const Listed row = *found;
+    run(*commands, row, QStringLiteral("enable"), Rules::stateText(row.state));
+}
+
+void StartupStore::run(const CommandList& commands, const Listed& row, const QString& action,
+                       const QString& previous)
+{
+    if (!Rules::staysInUserDomain(commands)) {
+        setNotice(refusedText());
+        return;
+    }
+    if (m_actionInFlight) {
+        setNotice(busyText());
+        return;
+    }
+    m_actionInFlight = true;
+    const Runner runner = m_deps.runner;
+    QPointer<StartupStore> self(this);
+    offMain<bool>([commands, runner] { return perform(commands, runner); },
+                  [self, row, action, previous](const bool& ok) {
+                      if (!self)
+                          return;
+                      StartupStore& store = *self;
+                      if (ok) {
+                          if (row.plistPath) {
+                              if (action == QLatin1String("disable")) {
+                                  store.m_disabled.insert(*row.plistPath);
+                                  store.m_turnedBackOn.remove(*row.plistPath);
+                              } else {
+                                  store.m_disabled.remove(*row.plistPath);
+                              }
+                          }
+                          store.journal(Change{now(), row.label, previous, action, row.plistPath, true});
+                          store.setNotice((action == QLatin1String("disable") ? QStringLiteral("Turned off %1.")
+                                                                              : QStringLiteral("Turned on %1."))
+                                              .arg(row.label));
+                          store.m_actionInFlight = false;
+                          store.refresh();
+                          return;
+                      }
+                      store.setNotice(refusedText());
+                      store.m_actionInFlight = false;
+                  });
+}
+
+// ---- The Trash -------------------------------------------------------------
+
+void StartupStore::toggle(const QString& id)
+{
+    const Listed* row = rowWithID(id);
+    if (!row || !row->actions.contains(Action::trash))
+        return;
+    if (!m_chosen.remove(id))
+        m_chosen.insert(id);
+    m_review.clear();
+    for (const Listed& each : std::as_const(m_rows)) {
+        if (m_chosen.contains(each.id))
+            m_review.append(each);
+    }
+    Q_EMIT rowsChanged();
+}
+
+void StartupStore::requestTrash()
+{
+    QList<Listed> candidates;
+    for (const Listed& row : std::as_const(m_review)) {
+        if (row.actions.contains(Action::trash))
+            candidates.append(row);
+    }
+    if (candidates.isEmpty())
+        return;
+    QPointer<StartupStore> self(this);
+    m_deps.confirm(QStringLiteral("Move %1 to the Trash?").arg(plural(candidates.size(), QStringLiteral("startup file"))),
+                   QStringLiteral("Only broken or unused helpers in your LaunchAgents folder move. Space is freed when "
+                                  "you empty the Trash."),
+                   QStringLiteral("Move to Trash"), true, [self, candidates](bool proceed) {
+                       if (proceed && self)
+                           self->trash(candidates);
+                   });
+}
+
+bool StartupStore::recheck(const Listed& row) const
+{
+    if (!row.plistPath || !m_deps.exists(*row.plistPath))
+        return false;
+    const QString& path = *row.plistPath;
+    if (!Rules::isUserAgentPlist(path, m_home))
+        return false;
+    const std::optional<SpaceMapRule> rule =
+        SpaceMapProtection::refusal(path, m_home, m_home, std::nullopt, {}, std::nullopt, false);
+    if (rule && !(rule == SpaceMapRule::systemLocation && fixtureAdmits(path, m_home)))
+        return false;
+    // Read again: what stands there now decides, not what was listed.
+    const auto read = RegularFile::read(path, 8 * 1024 * 1024);
+    const QByteArray contents = read ? *read : QByteArray();
+    const Parsed parsed = Rules::parse(contents, path);
+    const QHash<QString, QString>& teams = m_snapshot.teams;
+    const Rules::Owner owner = Rules::owner(parsed, m_snapshot.apps, [&teams](const QString& program) {
+        const auto found = teams.constFind(program);
+        return found == teams.constEnd() ? std::nullopt : std::optional<QString>(*found);
+    });
+    if (Rules::isOrphaned(parsed, m_snapshot.apps, owner.method, m_deps.exists))
+        return true;
+    return parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !m_deps.exists(*parsed.program);
+}
+
+QList<StartupStore::TrashedStartupFile>
+StartupStore::moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
+                          const std::function<Expected<QString, QString>(const QString&)>& trasher,
+                          const QHash<QString, std::int32_t>& running)
+{
+    QList<TrashedStartupFile> moved;
+    for (const Listed& row : rows) {
+        const QString path = row.plistPath.value_or(QString());
+        bool unloaded = false;
+        if (Rules::isSafeLabel(row.label)) {
+            const CommandResult result = run({QStringLiteral("bootout"), Rules::serviceTarget(uid, row.label)});
+            if (!Rules::bootoutCanContinue(result.status, result.error))
+                continue;
+            unloaded = result.status == 0;
+        }
+        const Expected<QString, QString> landed = trasher(path);
+        if (!landed) {
+            // The agent was running and stays where it was: load it again
+            // rather than leave it off with nothing journalled.
+            if (unloaded)
+                run({QStringLiteral("bootstrap"), Rules::domainTarget(uid), path});
+            continue;
+        }
+        moved.append({row.id, row.label, path, *landed, Rules::stateText(row.state), running.contains(path)});
+    }
+    return moved;
+}
+
+void StartupStore::trash(const QList<Listed>& rows)
+{
+    if (m_actionInFlight) {
+        setNotice(busyText());
+        return;
+    }
+    m_actionInFlight = true;
+    QList<Listed> going;
+    for (const Listed& row : rows) {
+        if (recheck(row))
+            going.append(row);
+    }
+    const std::uint32_t uid = m_uid;
+    const Runner runner = m_deps.runner;
+    const auto trasher = m_deps.trasher;
+    const QHash<QString, std::int32_t> running = m_running;
+    QPointer<StartupStore> self(this);
+    offMain<QList<TrashedStartupFile>>(
+        [going, uid, runner, trasher, running] { return moveToTrash(going, uid, runner, trasher, running); },
+        [self](const QList<TrashedStartupFile>& moved) {
+            if (!self)
+                return;
+            StartupStore& store = *self;
+            for (const TrashedStartupFile& file : moved) {
+                store.m_trashedBack.insert(file.path, file.destination);
+                store.m_chosen.remove(file.id);
+                store.journal(Change{now(), file.label, file.previous, QStringLiteral("trash"), file.path,
+                                     file.wasLoaded, std::nullopt, std::nullopt, std::nullopt, file.destination});
+            }
+            store.m_review.clear();
+            store.setNotice(QStringLiteral("Moved %1 to the Trash. Space is freed when you empty the Trash.")
+                                .arg(plural(moved.size(), QStringLiteral("startup file"))));
+            store.m_actionInFlight = false;
+            store.refresh();
+        });
+}
+
+// ---- Open at Login ---------------------------------------------------------
+
+void StartupStore::removeLogin(const QString& id)
+{
+    const Listed* row = rowWithID(id);
+    if (!row || !row->login || !row->actions.contains(Action::removeLogin))
+        return;
+    const LoginItem item = *row->login;
+    QPointer<StartupStore> self(this);
+    m_deps.confirm(QStringLiteral("Remove %1 from login?").arg(item.name),
+                   QStringLiteral("You can add it back. Larkspan keeps the path."), QStringLiteral("Remove from Login"),
+                   false, [self, item](bool proceed) {
+                       if (!proceed || !self)
+                           return;
+                       const auto remove = self->m_deps.loginRemoveItem;
+                       self->offMain<LoginOutcome>([remove, item] { return remove(item); },
+                                                   [self, item](const LoginOutcome& outcome) {
+                                                       if (self)
+                                                           self->finishRemoveLogin(item, outcome);
+                                                   });
+                   });
+}
+
+void StartupStore::finishRemoveLogin(const LoginItem& item, const LoginOutcome& outcome)
+{
+    if (!outcome) {
+        setNotice(QStringLiteral("Couldn\u2019t remove %1 from login.").arg(item.name));
+        return;
+    }
+    m_loginItems.removeIf([&item](const LoginItem& each) { return each.path == item.path; });
+    journal(Change{now(), item.name, QStringLiteral("login"), QStringLiteral("loginRemove"), std::nullopt, false,
+                   item.name, item.path, item.hidden});
+    setNotice(QStringLiteral("Removed %1 from login.").arg(item.name));
+    rebuild();
+}
+
+// ---- Journal, undo and restore ---------------------------------------------
+
+void StartupStore::journal(const Change& change)
+{
+    m_changes.append(change);
+    saveChanges();
+    m_deps.historian(change);
+}
+
+void StartupStore::saveChanges()
+{
+    const QByteArray bytes = StartupJournal::encode(m_changes);
+    const quint64 generation = ++m_journalWrites;
+    const QString url = m_deps.logURL;
+    const std::shared_ptr<quint64> written = m_journalWritten;
+    if (inline_()) {
+        writeJournal(url, bytes, generation, written);
+        return;
+    }
+    // A small file, but the disk may be slow: off the GUI thread; a write
+    // that comes late never replaces a newer journal.
+    (void)QtConcurrent::run([url, bytes, generation, written] { writeJournal(url, bytes, generation, written); });
+}
+
+void StartupStore::forgetChange(const Change& change)
+{
+    const qsizetype at = m_changes.lastIndexOf(change);
+    if (at >= 0)
+        m_changes.removeAt(at);
+}
+
+bool StartupStore::mayPutBack(const QString& trashed, const QString& original, const QString& trashFolder,
+                              const QString& home)
+{
+    if (trashFolder.isEmpty() || !Rules::isUserAgentPlist(original, home))
+        return false;
+    const QString folder = SpaceMapProtection::lexical(trashFolder);
+    const QString item = SpaceMapProtection::lexical(trashed);
+    // Directly or further inside the Trash, never the Trash itself.
+    return item.startsWith(folder + QLatin1Char('/')) && !item.contains(QStringLiteral("/../"))
+           && !item.endsWith(QStringLiteral("/.."));
+}
+
+void StartupStore::revert(const Change& change, std::function<void(const std::optional<QString>&)> then)
+{
+    const Change reverse = Rules::reversed(change);
+    using Outcome = std::optional<QString>;
+    QPointer<StartupStore> self(this);
+    const Runner runner = m_deps.runner;
+    if (reverse.action == QLatin1String("enable") || reverse.action == QLatin1String("disable")) {
+        const bool enabling = reverse.action == QLatin1String("enable");
+        const QString failure =
+            enabling ? QStringLiteral("The helper is still off.") : QStringLiteral("The helper is still on.");
+        const std::optional<CommandList> commands =
+            enabling ? (change.plistPath ? Rules::enableCommands(m_uid, change.identity, *change.plistPath, m_home)
+                                         : std::nullopt)
+                     : Rules::disableCommands(m_uid, change.identity);
+        if (!commands) {
+            then(failure);
+            return;
+        }
+        const std::optional<QString> path = change.plistPath;
+        offMain<bool>([commands, runner] { return perform(*commands, runner); },
+                      [self, then, failure, enabling, path](const bool& ok) {
+                          if (!self)
+                              return;
+                          if (!ok) {
+                              then(failure);
+                              return;
+                          }
+                          if (path) {
+                              if (enabling)
+                                  self->m_disabled.remove(*path);
+                              else
+                                  self->m_disabled.insert(*path);
+                          }
+                          then(std::nullopt);
+                      });
+        return;
+    }
+    if (reverse.action == QLatin1String("restore")) {
+        const std::optional<QString> trashed =
+            change.trashedPath ? change.trashedPath
+                               : (change.plistPath ? std::optional<QString>(m_trashedBack.value(*change.plistPath))
+                                                   : std::nullopt);
+        if (!change.plistPath || !trashed || trashed->isEmpty()) {
+            then(QStringLiteral("The file is still in the Trash."));
+            return;
+        }
+        const QString original = *change.plistPath;
+        // The journal is a file: put back only what lies in the Trash in
+        // use, and only to one of the home's own agent files.
+        if (!mayPutBack(*trashed, original, m_deps.trashFolder(), m_home)) {
+            then(QStringLiteral("Couldn\u2019t put the file back. The file is still in the Trash."));
+            return;
+        }
+        const auto exists = m_deps.exists;
+        const auto restorer = m_deps.restorer;
+        const std::optional<CommandList> reload =
+            change.wasLoaded ? Rules::enableCommands(m_uid, change.identity, original, m_home) : std::nullopt;
+        const QString from = *trashed;
+        offMain<Outcome>(
+            [exists, restorer, runner, reload, from, original]() -> Outcome {
+                if (exists(original))
+                    return QStringLiteral("The original place is taken. The file is still in the Trash.");
+                if (const auto back = restorer(from, original); !back) {
+                    // The place may have been taken in the meantime: the
+                    // put-back never replaces.
+                    if (exists(original))
+                        return QStringLiteral("The original place is taken. The file is still in the Trash.");
+                    return QStringLiteral("Couldn\u2019t put the file back. The file is still in the Trash.");
+                }
+                if (reload)
+                    perform(*reload, runner);
+                return std::nullopt;
+            },
+            [self, then](const Outcome& outcome) {
+                if (self)
+                    then(outcome);
+            });
+        return;
+    }
+    if (reverse.action == QLatin1String("loginAdd")) {
+        const QString name = change.loginName.value_or(change.identity);
+        const QString failure = QStringLiteral("%1 still doesn\u2019t open at login.").arg(name);
+        if (!change.loginPath) {
+            then(failure);
+            return;
+        }
+        const LoginItem item{name, *change.loginPath, change.loginHidden.value_or(false)};
+        const auto add = m_deps.loginAddItem;
+        offMain<LoginOutcome>([add, item] { return add(item); },
+                              [self, then, failure, item](const LoginOutcome& outcome) {
+                                  if (!self)
+                                      return;
+                                  if (!outcome) {
+                                      then(failure);
+                                      return;
+                                  }
+                                  self->m_loginItems.append(item);
+                                  then(std::nullopt);
+                              });
+        return;
+    }
+    then(QStringLiteral("Larkspan can\u2019t undo this change."));
+}
+
+void StartupStore::undo()
+{
+    if (m_changes.isEmpty())
+        return;
+    if (m_actionInFlight) {
+        setNotice(busyText());
+        return;
+    }
+    m_actionInFlight = true;
+    const Change entry = m_changes.last();
+    QPointer<StartupStore> self(this);
+    revert(entry, [self, entry](const std::optional<QString>& failure) {
+        if (!self)
+            return;
+        StartupStore& store = *self;
+        store.m_actionInFlight = false;
+        if (failure) {
+            store.setNotice(*failure);
+            return;
+        }
+        store.forgetChange(entry);
+        store.saveChanges();
+        store.setNotice(QStringLiteral("Undid the last startup change."));
+        store.refresh();
+    });
+}
+
+void StartupStore::restoreAll()
+{
+    if (m_changes.isEmpty())
+        return;
+    if (m_actionInFlight) {
+        setNotice(busyText());
+        return;
+    }
+    m_actionInFlight = true;
+    auto walk = std::make_shared<RestoreWalk>();
+    walk->list = m_changes;
+    std::reverse(walk->list.begin(), walk->list.end());
+    step(walk, 0);
+}
+
+void StartupStore::step(const std::shared_ptr<RestoreWalk>& walk, qsizetype i)
+{
+    if (i == walk->list.size()) {
+        saveChanges();
+        if (walk->stayed.isEmpty()) {
+            setNotice(QStringLiteral("Undid every startup change."));
+        } else {
+            setNotice((QStringList{QStringLiteral("Couldn\u2019t undo %1.")
+                                       .arg(plural(walk->stayed.size(), QStringLiteral("startup change")))}
+                       + walk->reasons)
+                          .join(QLatin1Char(' ')));
+        }
+        m_actionInFlight = false;
+        refresh();
+        return;
+    }
+    const Change entry = walk->list.at(i);
+    QPointer<StartupStore> self(this);
+    revert(entry, [self, walk, entry, i](const std::optional<QString>& failure) {
+        if (!self)
+            return;
+        if (failure) {
+            walk->stayed.prepend(entry);
+            if (!walk->reasons.contains(*failure))
+                walk->reasons.append(*failure);
+        } else {
+            self->forgetChange(entry);
+        }
+        self->step(walk, i + 1);
+    });
+}
+
+void StartupStore::reveal(const QString& id)
+{
+    const Listed* row = rowWithID(id);
+    if (!row)
+        return;
+    const QString path = row->plistPath.value_or(row->program);
+    if (!path.isEmpty())
+        m_deps.reveal({path});
+}

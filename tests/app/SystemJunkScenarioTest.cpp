@@ -1,0 +1,216 @@
+// System Junk in the running program on the demo home: the sidebar badge
+// follows the ticks, emptying the Trash re-measures the volume and brings the
+// Trash card, the counts and History up to date, and the Full Disk Access
+// banner follows the application's access state.
+#include "support/AppScenario.h"
+
+#include "app/AppState.h"
+#include "junk/CleanStore.h"
+#include "platform/PlatformTrash.h"
+#include "system/LarkspanRuntime.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// "Move 3.5 MB to Trash" -> "3.5 MB".
+QString movedAmount(const QString& button)
+{
+    static const QRegularExpression pattern(QStringLiteral("^Move (.+) to Trash$"));
+    const QRegularExpressionMatch match = pattern.match(button);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// Opens System Junk from the sidebar and waits for its first scan.
+bool openSystemJunk(AppScenario& scenario)
+{
+    return scenario.click(QStringLiteral("sidebarRow.clean"))
+        && scenario.waitUntil([&] {
+               return scenario.isShown(QStringLiteral("category-userCaches"))
+                   && scenario.item(QStringLiteral("move-to-trash"))->isEnabled();
+           });
+}
+
+QString badge(AppScenario& scenario)
+{
+    return scenario.isShown(QStringLiteral("badge.clean")) ? scenario.text(QStringLiteral("badge.clean")) : QString();
+}
+
+// The sidebar's badge reads what the move button would move, whatever is
+// ticked: after the category, then each item, then nothing.
+TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(openSystemJunk(scenario)) << scenario.report();
+
+    auto agree = [&] {
+        const QString amount = movedAmount(scenario.text(QStringLiteral("move-to-trash")));
+        return amount == QStringLiteral("0 B") ? badge(scenario).isEmpty() : badge(scenario) == amount;
+    };
+    ASSERT_FALSE(badge(scenario).isEmpty());
+    EXPECT_TRUE(agree()) << badge(scenario).toStdString();
+
+    QQuickItem* caches = scenario.item(QStringLiteral("category-userCaches"));
+    ASSERT_TRUE(scenario.click(AppScenario::itemIn(caches, QStringLiteral("categoryCheckbox"))));
+    EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
+                                           << scenario.text(QStringLiteral("move-to-trash")).toStdString();
+
+    QQuickItem* logs = scenario.item(QStringLiteral("category-userLogs"));
+    ASSERT_TRUE(scenario.click(AppScenario::itemIn(logs, QStringLiteral("categoryDisclosureHit"))));
+    ASSERT_TRUE(scenario.waitUntil([&] { return AppScenario::itemIn(logs, QStringLiteral("itemCheckbox")) != nullptr; }));
+    // Every ticked log, one by one.
+    const auto tickedLog = [&]() -> QQuickItem* {
+        for (QQuickItem* box : AppScenario::shownItemsIn(logs, QStringLiteral("itemCheckbox")))
+            if (box->property("checkState").toString() == u"on")
+                return box;
+        return nullptr;
+    };
+    for (int i = 0; i < 20 && tickedLog(); ++i) {
+        ASSERT_TRUE(scenario.click(tickedLog()));
+        EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
+                                               << scenario.text(QStringLiteral("move-to-trash")).toStdString();
+    }
+    // The projects' build output, as a whole: a part-ticked box ticks all
+    // first, then none.
+    QQuickItem* developer = scenario.item(QStringLiteral("category-developer"));
+    ASSERT_NE(developer, nullptr);
+    QQuickItem* developerBox = AppScenario::itemIn(developer, QStringLiteral("categoryCheckbox"));
+    for (int i = 0; i < 2 && developerBox->property("checkState").toString() != u"off"; ++i) {
+        ASSERT_TRUE(scenario.click(developerBox));
+        EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
+                                               << scenario.text(QStringLiteral("move-to-trash")).toStdString();
+    }
+    EXPECT_EQ(scenario.text(QStringLiteral("move-to-trash")), QStringLiteral("Move 0 B to Trash"));
+    EXPECT_TRUE(badge(scenario).isEmpty()) << "nothing ticked, yet the badge reads " << badge(scenario).toStdString();
+    scenario.savePngs(QStringLiteral("system-junk-unticked"));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// Emptying the Trash from its row: the sidebar measures the volume again
+// without a change of screen, the Trash row names this host's Trash, the
+// Trash card and the counts drop the deleted entries, and History lists the
+// emptying at once.
+TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    // The demo's own records already hold emptyings: History must show one more.
+    auto emptyings = [&] {
+        int count = 0;
+        for (QQuickItem* title : AppScenario::shownItemsIn(scenario.window()->contentItem(), QStringLiteral("sessionTitle")))
+            count += title->property("text").toString() == u"Emptied the Trash";
+        return count;
+    };
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return emptyings() > 0; }));
+    const int emptyingsBefore = emptyings();
+    ASSERT_TRUE(openSystemJunk(scenario)) << scenario.report();
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("empty-trash")));
+    ASSERT_TRUE(scenario.isShown(QStringLiteral("category-trash")));
+    const QString subtitleBefore = scenario.text(QStringLiteral("reclaimSubtitle"));
+    const int trashedBefore = int(QDir(scenario.home() + QStringLiteral("/.Trash"))
+                                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                                      .size());
+    ASSERT_GT(trashedBefore, 0);
+    QObject* sidebar = scenario.object(QStringLiteral("sidebarModel"));
+    ASSERT_NE(sidebar, nullptr);
+    const int measuredBefore = sidebar->property("measureCount").toInt();
+    EXPECT_EQ(scenario.app().featureName(), QStringLiteral("clean"));
+
+    ASSERT_TRUE(scenario.click(QStringLiteral("empty-trash")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed")));
+    EXPECT_EQ(scenario.text(QStringLiteral("confirmProceed")), QStringLiteral("Empty Trash"));
+    scenario.savePngs(QStringLiteral("empty-trash-asked"));
+    ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("emptyNoticeToast")); }));
+    EXPECT_TRUE(scenario.text(QStringLiteral("emptyNoticeToast")).startsWith(QStringLiteral("Emptied the Trash. ")))
+        << scenario.text(QStringLiteral("emptyNoticeToast")).toStdString();
+
+    EXPECT_TRUE(scenario.waitUntil([&] { return sidebar->property("measureCount").toInt() > measuredBefore; }))
+        << "the volume was not measured again after the emptying";
+    EXPECT_EQ(scenario.app().featureName(), QStringLiteral("clean"));
+
+    // This host's Trash, as its user knows it.
+    QString place = QDir::cleanPath(PlatformTrash::trashRoot());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (place.startsWith(home + u'/'))
+        place = u'~' + place.mid(home.size());
+    const QString emptyLine = QStringLiteral("Trash is empty \u00B7 ") + place + QStringLiteral(" \u00B7 0 items \u00B7 0 B");
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("trashLine")) == emptyLine; }))
+        << scenario.text(QStringLiteral("trashLine")).toStdString();
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("empty-trash")));
+
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("category-trash")); }))
+        << "the Trash card still lists the deleted entries";
+    // The Trash card took the home Trash's entries with it, and nothing else went.
+    static const QRegularExpression counts(QStringLiteral("^(\\d+) items across (\\d+) categories"));
+    const QRegularExpressionMatch before = counts.match(subtitleBefore);
+    ASSERT_TRUE(before.hasMatch()) << subtitleBefore.toStdString();
+    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")),
+              QStringLiteral("%1 items across %2 categories")
+                  .arg(before.captured(1).toInt() - trashedBefore)
+                  .arg(before.captured(2).toInt() - 1))
+        << "before: " << subtitleBefore.toStdString();
+    scenario.savePngs(QStringLiteral("empty-trash-done"));
+
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
+    EXPECT_TRUE(scenario.waitUntil([&] { return emptyings() == emptyingsBefore + 1; }))
+        << "History lists " << emptyings() << " emptyings, " << emptyingsBefore << " before this one";
+    scenario.savePngs(QStringLiteral("history-after-emptying"));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// Full Disk Access denied: past the onboarding, System Junk shows the
+// banner; once access is granted and checked again, it goes. No button
+// offers a System Settings pane this desktop cannot open.
+TEST(FullDiskAccessScenario, TheBannerFollowsTheAccessState)
+{
+    AppScenario::Options options;
+    options.environment.insert(QStringLiteral("LARKSPAN_FULL_DISK_ACCESS"), QStringLiteral("0"));
+    AppScenario scenario(options);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("Continue with limited results")));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettings")));
+    scenario.savePngs(QStringLiteral("onboarding"));
+    ASSERT_TRUE(scenario.click(QStringLiteral("Continue with limited results")));
+    ASSERT_TRUE(openSystemJunk(scenario)) << scenario.report();
+    EXPECT_TRUE(scenario.waitForItem(QStringLiteral("fullDiskAccessBanner"))) << "no banner with access denied";
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettings")));
+    EXPECT_EQ(scenario.text(QStringLiteral("trashLine")), QStringLiteral("Larkspan needs permission to empty the Trash."));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openSettings")));
+    scenario.savePngs(QStringLiteral("system-junk-access-denied"));
+
+    // The Dashboard's callout and the Settings window's Permissions tab.
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.dashboard")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("permissionRow.fullDiskAccess")));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openSettingsFor.fullDiskAccess")));
+    scenario.savePngs(QStringLiteral("dashboard-access-denied"));
+    scenario.press(Qt::Key_Comma, Qt::ControlModifier);
+    QQuickWindow* settings = scenario.window(QStringLiteral("settings"));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(scenario.waitUntil([&] { return settings->isVisible(); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("tab.permissions"), settings));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("recheckButton"), settings));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettingsButton"), settings));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openFilesAndFoldersButton"), settings));
+    scenario.savePngs(QStringLiteral("settings-permissions"), settings);
+    settings->close();
+
+    LarkspanRuntime::changeDoublesForTesting([](LarkspanRuntime::Doubles& doubles) { doubles.fullDiskAccess = true; });
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.dashboard")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("calloutRecheck")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("calloutRecheck")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.clean")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("safetyNote")));
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("fullDiskAccessBanner")); }))
+        << "the banner stays after access was granted";
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+} // namespace

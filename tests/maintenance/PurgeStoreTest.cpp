@@ -1,0 +1,200 @@
+#include "PurgeFakes.h"
+#include "maintenance/PurgeStore.h"
+#include "maintenance/artifacts/ArtifactScanner.h"
+#include "design/formats/ByteFormat.h"
+#include "support/TestEnvironment.h"
+#include "system/LarkspanRuntime.h"
+#include "system/SpaceMapProtection.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+using TestEnvironment::waitUntil;
+
+using PurgeFakes::row;
+using FakeSystem = PurgeFakes::System;
+
+bool ready(const PurgeStore& store)
+{
+    return store.phase().kind() == LoadPhase::Kind::ready;
+}
+
+TEST(PurgeStoreTest, ANewStoreIsIdleAndLoadScansOnlyWhileNothingIsListed)
+{
+    FakeSystem fake;
+    PurgeStore store(fake.system());
+    EXPECT_EQ(store.phase().kind(), LoadPhase::Kind::idle);
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_FALSE(store.hasLastResult());
+    EXPECT_TRUE(store.scanRoots().isEmpty());
+
+    // Nothing found: the next visit looks again.
+    store.load();
+    ASSERT_TRUE(waitUntil([&] { return ready(store); }));
+    store.load();
+    ASSERT_TRUE(waitUntil([&] { return fake.scans == 2 && ready(store); }));
+    EXPECT_EQ(store.scanRoots(), fake.roots);
+
+    fake.rows = {row("/p/a", {"/p/a/node_modules"}, 10, true)};
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return store.count() == 1 && ready(store); }));
+    store.load();
+    EXPECT_EQ(fake.scans, 3);
+    EXPECT_TRUE(ready(store));
+}
+
+TEST(PurgeStoreTest, TicksFlipByIdentityAndARescanRestoresTheDefaults)
+{
+    FakeSystem fake;
+    fake.rows = {row("/p/a", {"/p/a/node_modules"}, 300, true), row("/p/a", {"/p/a/.venv"}, 200, false),
+                 row("/p/b", {"/p/b/target"}, 100, false)};
+    PurgeStore store(fake.system());
+    QSignalSpy totals(&store, &PurgeStore::totalBytesChanged);
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return ready(store); }));
+    EXPECT_EQ(store.totalBytes(), 600);
+    EXPECT_EQ(totals.count(), 1);
+    EXPECT_EQ(store.selectedCount(), 1);
+    EXPECT_EQ(store.selectedBytes(), 300);
+
+    QSignalSpy changed(store.artifactModel(), &QAbstractItemModel::dataChanged);
+    store.toggle(QStringLiteral("/p/a/.venv"));
+    EXPECT_EQ(store.selectedCount(), 2);
+    EXPECT_EQ(store.selectedBytes(), 500);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
+    // The project's ordinary row is a row of its own.
+    EXPECT_TRUE(store.artifacts().at(0).isSelected);
+    store.toggle(QStringLiteral("/p/gone"));
+    EXPECT_EQ(changed.count(), 1);
+
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return fake.scans == 2 && ready(store); }));
+    EXPECT_EQ(store.selectedCount(), 1);
+    EXPECT_EQ(totals.count(), 1); // the same total
+}
+
+TEST(PurgeStoreTest, AMoveTakesEveryFolderWithItsOwnSizeAndKeepsItsSummary)
+{
+    FakeSystem fake;
+    fake.rows = {row("/p/a", {"/p/a/.next", "/p/a/dist", "/p/a/node_modules"}, 100, true),
+                 row("/p/b", {"/p/b/target"}, 50, false)};
+    fake.rows[0].pathBytes[QStringLiteral("/p/a/dist")] = 70;
+    PurgeStore store(fake.system());
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return ready(store); }));
+
+    QList<LoadPhase::Kind> phases;
+    QObject::connect(&store, &PurgeStore::phaseChanged, [&] { phases.append(store.phase().kind()); });
+    store.trashSelected();
+    ASSERT_TRUE(waitUntil([&] { return fake.scans == 2 && ready(store); }));
+    ASSERT_EQ(fake.movedPaths.size(), 1);
+    EXPECT_EQ(fake.movedPaths.first(), (QStringList{"/p/a/.next", "/p/a/dist", "/p/a/node_modules"}));
+    EXPECT_EQ(fake.movedSizes.first(),
+              (QHash<QString, double>{{"/p/a/.next", 100}, {"/p/a/dist", 70}, {"/p/a/node_modules", 100}}));
+    EXPECT_EQ(store.lastResult(), QStringLiteral("Moved 3 items to the Trash \u2014 270 B reclaimed."));
+    EXPECT_EQ(phases, (QList<LoadPhase::Kind>{LoadPhase::Kind::working, LoadPhase::Kind::working,
+                                              LoadPhase::Kind::scanning, LoadPhase::Kind::ready}));
+
+    // The summary stays through later scans; nothing ticked moves nothing.
+    for (ProjectArtifact& r : fake.rows)
+        r.isSelected = false;
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return fake.scans == 3 && ready(store); }));
+    EXPECT_TRUE(store.hasLastResult());
+    phases.clear();
+    store.trashSelected();
+    EXPECT_TRUE(phases.isEmpty());
+    EXPECT_EQ(fake.movedPaths.size(), 1);
+}
+
+TEST(PurgeStoreTest, OnlyTheLatestOfOverlappingScansIsShown)
+{
+    FakeSystem fake;
+    std::atomic_bool release = false;
+    PurgeStore::System system = fake.system();
+    auto calls = std::make_shared<std::atomic_int>(0);
+    system.scan = [&, calls] {
+        const int call = ++*calls;
+        if (call == 1) {
+            while (!release)
+                QThread::msleep(5);
+            return PurgeStore::Scan{{QStringLiteral("/old")}, {}};
+        }
+        return PurgeStore::Scan{{QStringLiteral("/new")}, {}};
+    };
+    PurgeStore store(system);
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return *calls == 1; }));
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return ready(store); }));
+    release = true;
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(store.scanRoots(), QStringList{QStringLiteral("/new")});
+}
+
+// The real scanner and Trash in a fixture home.
+class PurgeStoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LarkspanRuntime::resetForTesting();
+        home = SpaceMapProtection::resolve(folder.path());
+        LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), home}, {});
+    }
+    void TearDown() override { LarkspanRuntime::resetForTesting(); }
+    // A build-output folder of a project last touched a month ago.
+    QString filled(const QString& relative)
+    {
+        const QString path = home + QLatin1Char('/') + relative;
+        EXPECT_TRUE(TestEnvironment::writeFile(path + QStringLiteral("/file"), 20'000));
+        const QString source = QFileInfo(path).absolutePath() + QStringLiteral("/main.c");
+        TestEnvironment::touch(source);
+        QFile file(source);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-30), QFileDevice::FileModificationTime);
+        return path;
+    }
+
+    QTemporaryDir folder;
+    QString home;
+};
+
+TEST_F(PurgeStoreFixture, MovedFoldersLandInTheTrashAndAFolderGoneMeanwhileIsSkipped)
+{
+    const QString modules = filled(QStringLiteral("Projects/app/node_modules"));
+    const QString next = filled(QStringLiteral("Projects/app/.next"));
+    const QString venv = filled(QStringLiteral("Projects/app/.venv"));
+    const QString target = filled(QStringLiteral("Projects/tool/target"));
+    PurgeStore store;
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return ready(store); }));
+    ASSERT_EQ(store.count(), 3);
+    for (const ProjectArtifact& r : store.artifacts()) {
+        if (r.isSelected != !r.kinds.contains(QStringLiteral(".venv")))
+            ADD_FAILURE() << "default tick of " << r.path.toStdString();
+        if (r.kinds.contains(QStringLiteral("target")))
+            store.toggle(r.id()); // leave it
+    }
+    ASSERT_TRUE(QDir(next).removeRecursively()); // the user deleted it after the scan
+    const double expected = store.artifacts().first().pathBytes.value(modules, -1);
+    store.trashSelected();
+    ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && ready(store); }));
+    EXPECT_FALSE(QFileInfo::exists(modules));
+    EXPECT_TRUE(QFileInfo::exists(venv));
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_EQ(QDir(home + QStringLiteral("/.Trash")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(store.lastResult(),
+              QStringLiteral("Moved 1 item to the Trash \u2014 ") + ByteFormat::string(expected) + QStringLiteral(" reclaimed."));
+    EXPECT_EQ(store.count(), 2); // the .venv and the unticked target stay listed
+}
+
+} // namespace

@@ -1,0 +1,447 @@
+#include "startup/StartupHistory.h"
+#include "startup/StartupStore.h"
+#include "startup/rules/StartupJournal.h"
+
+#include "support/TestEnvironment.h"
+#include "system/LarkspanRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTemporaryDir>
+
+using namespace StartupItems;
+using TestEnvironment::s;
+using TestEnvironment::ScopedEnv;
+using TestEnvironment::waitUntil;
+
+namespace {
+
+QByteArray changePlist(const QString& label, const std::optional<QString>& program = std::nullopt)
+{
+    QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key><string>"
+                      + label.toUtf8() + "</string>";
+    if (program)
+        body += "<key>Program</key><string>" + program->toUtf8() + "</string>";
+    return body + "</dict></plist>\n";
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A fixture home (so moves land in its own .Trash) with a store whose
+// launchctl runs are recorded and answered from a table, whose prompts
+// answer from a list, and whose history is the real file.
+class ChangeHome {
+public:
+    ChangeHome()
+        : m_dir(s("/tmp/startup-changes-XXXXXX")), m_fixture("LARKSPAN_FIXTURE_HOME", home().toUtf8()),
+          store(home(), 501)
+    {
+        StartupStore::Dependencies& deps = store.dependencies();
+        deps.apps = [] { return QList<App>(); };
+        deps.team = [](const QString&) { return std::optional<QString>(); };
+        deps.enrolled = [] { return false; };
+        deps.extensionList = [] { return QString(); };
+        deps.requiresApproval = [](const QString&) { return false; };
+        deps.cronText = [] { return QString(); };
+        deps.loginList = [this] { return StartupStore::LoginList(loginItems); };
+        deps.runner = [this](const QStringList& arguments) {
+            QMutexLocker locker(&mutex);
+            runs.append(arguments);
+            return answers.value(arguments.join(QLatin1Char(' ')));
+        };
+        deps.confirm = [this](const QString& title, const QString&, const QString&, bool,
+                              std::function<void(bool)> answer) {
+            titles.append(title);
+            answer(replies.isEmpty() ? false : replies.takeFirst());
+        };
+        deps.ownerRunning = [this](const QString&, const QString&) { return ownerRuns; };
+        deps.requestQuit = [this](const QString&, const QString& path) { quits.append(path); };
+        deps.loginRemoveItem = [](const LoginItem&) { return StartupStore::LoginOutcome(Done{}); };
+        deps.loginAddItem = [this](const LoginItem& item) {
+            added.append(item);
+            return StartupStore::LoginOutcome(Done{});
+        };
+        deps.historian = [this](const Change& change) { StartupHistory::record(change, historyURL()).waitForFinished(); };
+        deps.scheduleLoadRefresh = [](int, std::function<void()>) {};
+        deps.runsInline = [] { return true; };
+    }
+    ~ChangeHome() { LarkspanRuntime::resetForTesting(); }
+
+    QString home() const { return QDir(m_dir.path()).canonicalPath(); }
+    QString agent(const char* name) const { return home() + s("/Library/LaunchAgents/") + s(name); }
+    QString historyURL() const { return StartupHistory::fileURL(home()); }
+    QString journalURL() { return store.dependencies().logURL; }
+    QStringList firstWords()
+    {
+        QStringList words;
+        for (const QStringList& run : runs) {
+            if (run.first() != QLatin1String("print"))
+                words << run.join(QLatin1Char(' '));
+        }
+        return words;
+    }
+
+    QMutex mutex;
+    QList<QStringList> runs;
+    QHash<QString, StartupStore::CommandResult> answers; // by the whole command line
+    QStringList titles;
+    QList<bool> replies;
+    bool ownerRuns = false;
+    QStringList quits;
+    QList<LoginItem> loginItems;
+    QList<LoginItem> added;
+
+private:
+    QTemporaryDir m_dir;
+    ScopedEnv m_fixture;
+
+public:
+    StartupStore store;
+};
+
+class StartupChangesTest : public ::testing::Test {
+protected:
+    void SetUp() override { LarkspanRuntime::resetForTesting(); }
+    void TearDown() override { LarkspanRuntime::resetForTesting(); }
+};
+
+const StartupStore::Listed& rowOf(const StartupStore& store, const QString& id)
+{
+    for (const auto& row : store.rows()) {
+        if (row.id == id)
+            return row;
+    }
+    static const StartupStore::Listed none;
+    ADD_FAILURE() << "no row " << id.toStdString();
+    return none;
+}
+
+} // namespace
+
+TEST_F(StartupChangesTest, TurningOffIsJournalledRecordedAndUndone)
+{
+    ChangeHome h;
+    const QString plist = h.agent("com.me.sync.plist");
+    put(plist, changePlist(s("com.me.sync")));
+    h.store.open();
+    h.replies = {true};
+    h.store.disable(plist);
+
+    EXPECT_EQ(h.titles, QStringList{s("Turn off com.me.sync?")});
+    EXPECT_EQ(h.firstWords(), (QStringList{s("disable gui/501/com.me.sync"), s("bootout gui/501/com.me.sync")}));
+    EXPECT_EQ(h.store.notice(), s("Turned off com.me.sync."));
+    ASSERT_EQ(h.store.changes().size(), 1);
+    const QByteArray journal = contents(h.journalURL());
+    EXPECT_TRUE(journal.startsWith("[{\"at\":\"")) << journal.constData();
+    EXPECT_TRUE(journal.contains("\"identity\":\"com.me.sync\",\"previous\":\"Loaded\",\"action\":\"disable\","
+                                 "\"plistPath\":"))
+        << journal.constData();
+    const auto history = SystemJunkHistory::read(h.historyURL());
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->size(), 1);
+    EXPECT_EQ(history->first().deletions.first().mode, s("disable"));
+    const auto& row = rowOf(h.store, plist);
+    EXPECT_EQ(row.state, RowState{RowState::DisabledByYou{}});
+    EXPECT_TRUE(row.actions.contains(Action::enable));
+    EXPECT_FALSE(row.actions.contains(Action::disable));
+
+    h.runs.clear();
+    h.store.undo();
+    EXPECT_EQ(h.firstWords(),
+              (QStringList{s("enable gui/501/com.me.sync"), s("bootstrap gui/501 ") + plist}));
+    EXPECT_TRUE(h.store.changes().isEmpty());
+    EXPECT_EQ(contents(h.journalURL()), QByteArray("[]"));
+    EXPECT_EQ(h.store.notice(), s("Undid the last startup change."));
+    EXPECT_EQ(rowOf(h.store, plist).state, RowState{RowState::Loaded{}});
+}
+
+TEST_F(StartupChangesTest, TurningOffAsksToQuitTheOwnerAndGoesOnWhenDeclined)
+{
+    ChangeHome h;
+    const QString plist = h.agent("com.me.sync.plist");
+    put(plist, changePlist(s("com.me.sync")));
+    h.ownerRuns = true;
+    h.store.open();
+    h.replies = {true, false};
+    h.store.disable(plist);
+    EXPECT_EQ(h.titles, (QStringList{s("Turn off com.me.sync?"), s("Quit Unknown?")}));
+    EXPECT_TRUE(h.quits.isEmpty());
+    EXPECT_EQ(h.store.notice(), s("Turned off com.me.sync."));
+
+    // Cancel at the first question changes nothing.
+    ChangeHome other;
+    put(other.agent("a.plist"), changePlist(s("a")));
+    other.store.open();
+    other.store.disable(other.agent("a.plist"));
+    EXPECT_TRUE(other.firstWords().isEmpty());
+    EXPECT_FALSE(other.store.notice());
+}
+
+TEST_F(StartupChangesTest, NothingHappensForUnknownRowsAndUnsafeLabels)
+{
+    ChangeHome h;
+    put(h.agent("slash.plist"), changePlist(s("a/b")));
+    put(h.agent("long.plist"), changePlist(QString(256, QLatin1Char('x'))));
+    h.store.open();
+    h.replies = {true, true, true};
+    for (const QString& id : {h.agent("slash.plist"), h.agent("long.plist"), s("/nowhere.plist"), s("cron")}) {
+        h.store.disable(id);
+        h.store.enable(id);
+        h.store.toggle(id);
+    }
+    EXPECT_TRUE(h.titles.isEmpty());
+    EXPECT_FALSE(h.store.notice());
+    EXPECT_TRUE(h.firstWords().isEmpty());
+    EXPECT_TRUE(h.store.review().isEmpty());
+}
+
+TEST_F(StartupChangesTest, AFailedCommandIsRefusedAndNotJournalled)
+{
+    ChangeHome h;
+    const QString plist = h.agent("a.plist");
+    put(plist, changePlist(s("a")));
+    h.answers.insert(s("bootout gui/501/a"), {5, {}, s("Operation not permitted")});
+    h.store.open();
+    h.replies = {true};
+    h.store.disable(plist);
+    EXPECT_EQ(h.store.notice(), s("This helper isn\u2019t changed. The command was refused."));
+    EXPECT_EQ(h.firstWords(),
+              (QStringList{s("disable gui/501/a"), s("bootout gui/501/a"), s("enable gui/501/a")}));
+    EXPECT_TRUE(h.store.changes().isEmpty());
+    EXPECT_FALSE(QFile::exists(h.journalURL()));
+}
+
+TEST_F(StartupChangesTest, ABrokenAgentMovesToTheTrashAndComesBack)
+{
+    ChangeHome h;
+    const QString plist = h.agent("com.me.gone.plist");
+    put(plist, changePlist(s("com.me.gone"), h.home() + s("/bin/missing")));
+    put(h.agent("fine.plist"), changePlist(s("fine")));
+    h.store.open();
+    h.store.toggle(h.agent("fine.plist")); // no trash action: not chosen
+    EXPECT_TRUE(h.store.review().isEmpty());
+    h.store.toggle(plist);
+    ASSERT_EQ(h.store.review().size(), 1);
+    h.replies = {true};
+    h.store.requestTrash();
+
+    EXPECT_EQ(h.titles, QStringList{s("Move 1 startup file to the Trash?")});
+    EXPECT_EQ(h.firstWords(), QStringList{s("bootout gui/501/com.me.gone")});
+    EXPECT_FALSE(QFile::exists(plist));
+    ASSERT_EQ(h.store.changes().size(), 1);
+    const QString trashed = h.store.changes().first().trashedPath.value_or(QString());
+    EXPECT_TRUE(trashed.startsWith(h.home() + s("/.Trash/"))) << trashed.toStdString();
+    EXPECT_TRUE(QFile::exists(trashed));
+    EXPECT_EQ(h.store.notice(), s("Moved 1 startup file to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_TRUE(h.store.review().isEmpty());
+    EXPECT_EQ(SystemJunkHistory::read(h.historyURL())->first().trashed, 1);
+
+    // The place was taken again meanwhile: the entry stays.
+    put(plist, "someone else's");
+    h.store.undo();
+    EXPECT_EQ(h.store.notice(), s("The original place is taken. The file is still in the Trash."));
+    EXPECT_EQ(h.store.changes().size(), 1);
+    EXPECT_EQ(contents(plist), QByteArray("someone else's"));
+
+    QFile::remove(plist);
+    h.store.undo();
+    EXPECT_EQ(h.store.notice(), s("Undid the last startup change."));
+    EXPECT_TRUE(QFile::exists(plist));
+    EXPECT_FALSE(QFile::exists(trashed));
+    EXPECT_TRUE(h.store.changes().isEmpty());
+}
+
+TEST_F(StartupChangesTest, AMoveThatFailsAfterItsBootoutLoadsTheAgentAgain)
+{
+    ChangeHome h;
+    const QString plist = h.agent("gone.plist");
+    put(plist, changePlist(s("gone"), s("/nonexistent/program")));
+    h.store.dependencies().trasher = [](const QString&) -> Expected<QString, QString> {
+        return unexpected(s("The disk refused."));
+    };
+    h.store.open();
+    h.store.toggle(plist);
+    h.replies = {true};
+    h.store.requestTrash();
+    EXPECT_EQ(h.firstWords(), (QStringList{s("bootout gui/501/gone"), s("bootstrap gui/501 ") + plist}));
+    EXPECT_EQ(h.store.notice(), s("Moved 0 startup files to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_TRUE(h.store.changes().isEmpty());
+    EXPECT_TRUE(QFile::exists(plist));
+
+    // A bootout of a service that was not loaded: nothing to load again.
+    h.runs.clear();
+    h.answers.insert(s("bootout gui/501/gone"), {113, {}, {}});
+    h.store.toggle(plist); // a row that stayed is still chosen: off, then on again
+    h.store.toggle(plist);
+    ASSERT_EQ(h.store.review().size(), 1);
+    h.replies = {true};
+    h.store.requestTrash();
+    EXPECT_EQ(h.firstWords(), QStringList{s("bootout gui/501/gone")});
+}
+
+TEST_F(StartupChangesTest, ALinkPlantedBeforeTheMoveMovesNeverItsTarget)
+{
+    ChangeHome h;
+    const QString plist = h.agent("gone.plist");
+    put(plist, changePlist(s("gone"), s("/nonexistent/program")));
+    const QString target = h.home() + s("/system-file");
+    put(target, "precious");
+    const auto trasher = h.store.dependencies().trasher;
+    h.store.dependencies().trasher = [&](const QString& path) {
+        QFile::remove(path);
+        QFile::link(target, path);
+        return trasher(path);
+    };
+    h.store.open();
+    h.store.toggle(plist);
+    h.replies = {true};
+    h.store.requestTrash();
+    EXPECT_EQ(contents(target), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    // Either the Trash refused the link, or the link itself went.
+    if (!h.store.changes().isEmpty()) {
+        EXPECT_TRUE(QFileInfo(*h.store.changes().first().trashedPath).isSymLink());
+    } else {
+        EXPECT_TRUE(QFileInfo(plist).isSymLink());
+    }
+}
+
+TEST_F(StartupChangesTest, AJournalEntryPointingOutsideTheTrashMovesNothing)
+{
+    ChangeHome h;
+    const QString elsewhere = h.home() + s("/Documents/keep.plist");
+    put(elsewhere, "mine");
+    const QString plist = h.agent("x.plist");
+    const QList<Change> planted{
+        Change{s("2026-01-01T00:00:00Z"), s("x"), s("Broken"), s("trash"), plist, false, {}, {}, {}, elsewhere},
+    };
+    put(h.journalURL(), StartupJournal::encode(planted));
+    h.store.open();
+    h.store.undo();
+    EXPECT_EQ(h.store.notice(), s("Couldn\u2019t put the file back. The file is still in the Trash."));
+    EXPECT_TRUE(QFile::exists(elsewhere));
+    EXPECT_FALSE(QFile::exists(plist));
+    EXPECT_EQ(h.store.changes(), planted);
+
+    // Nor into a place that is not the home's own agent file.
+    EXPECT_FALSE(StartupStore::mayPutBack(h.home() + s("/.Trash/a.plist"), s("/etc/x.plist"), h.home() + s("/.Trash"),
+                                          h.home()));
+    EXPECT_FALSE(StartupStore::mayPutBack(h.home() + s("/.Trash/../x"), plist, h.home() + s("/.Trash"), h.home()));
+    EXPECT_TRUE(StartupStore::mayPutBack(h.home() + s("/.Trash/a.plist"), plist, h.home() + s("/.Trash"), h.home()));
+}
+
+TEST_F(StartupChangesTest, RestoreAllKeepsWhatFailsAndNamesEachReasonOnce)
+{
+    ChangeHome h;
+    const auto change = [&](const char* label, const char* action) {
+        return Change{s("2026-01-01T00:00:00Z"), s(label), s("Loaded"), s(action), h.agent(label) + s(".plist"), true};
+    };
+    put(h.journalURL(), StartupJournal::encode({change("a", "disable"), change("b", "enable"), change("c", "disable")}));
+    h.answers.insert(s("disable gui/501/b"), {1, {}, {}});
+    h.store.open();
+    h.store.restoreAll();
+    EXPECT_EQ(h.store.notice(), s("Couldn\u2019t undo 1 startup change. The helper is still on."));
+    EXPECT_EQ(h.store.changes(), QList<Change>{change("b", "enable")});
+    EXPECT_EQ(StartupJournal::decode(contents(h.journalURL())), QList<Change>{change("b", "enable")});
+
+    ChangeHome twice;
+    const QList<Change> odd{Change{s("2026-01-01T00:00:00Z"), s("p"), s("x"), s("loginAdd")},
+                            Change{s("2026-01-01T00:00:01Z"), s("q"), s("x"), s("rename")}};
+    put(twice.journalURL(), StartupJournal::encode(odd));
+    twice.store.open();
+    twice.store.restoreAll();
+    EXPECT_EQ(twice.store.notice(),
+              s("Couldn\u2019t undo 2 startup changes. Larkspan can\u2019t undo this change."));
+    EXPECT_EQ(twice.store.changes(), odd);
+}
+
+TEST_F(StartupChangesTest, AnOpenAtLoginItemIsRemovedAndAddedBack)
+{
+    ChangeHome h;
+    h.loginItems = {{s("Notes"), s("/Applications/Notes.app"), true}};
+    h.store.open();
+    h.store.loadLoginItems();
+    h.replies = {true};
+    h.store.removeLogin(s("login:/Applications/Notes.app"));
+    EXPECT_EQ(h.titles, QStringList{s("Remove Notes from login?")});
+    EXPECT_EQ(h.store.notice(), s("Removed Notes from login."));
+    EXPECT_TRUE(h.store.loginItems().isEmpty());
+    ASSERT_EQ(h.store.changes().size(), 1);
+    EXPECT_EQ(h.store.changes().first().loginHidden, true);
+
+    h.store.undo();
+    EXPECT_EQ(h.added, (QList<LoginItem>{{s("Notes"), s("/Applications/Notes.app"), true}}));
+    EXPECT_EQ(h.store.notice(), s("Undid the last startup change."));
+
+    h.store.dependencies().loginRemoveItem = [](const LoginItem&) {
+        return StartupStore::LoginOutcome(unexpected(LoginItemsScripting::ScriptError{-1728}));
+    };
+    h.store.loadLoginItems();
+    h.replies = {true};
+    h.store.removeLogin(s("login:/Applications/Notes.app"));
+    EXPECT_EQ(h.store.notice(), s("Couldn\u2019t remove Notes from login."));
+    EXPECT_TRUE(h.store.changes().isEmpty());
+}
+
+TEST_F(StartupChangesTest, ASecondChangeWhileOneRunsIsTurnedAwayAndACorruptJournalIsReplaced)
+{
+    ChangeHome h;
+    put(h.journalURL(), "{corrupt");
+    put(h.agent("a.plist"), changePlist(s("a")));
+    put(h.agent("b.plist"), changePlist(s("b")));
+    h.store.open();
+    h.store.dependencies().runsInline = [] { return false; };
+    QSemaphore entered;
+    QSemaphore release;
+    h.store.dependencies().runner = [&](const QStringList&) {
+        entered.release();
+        release.acquire();
+        return StartupStore::CommandResult{};
+    };
+    h.replies = {true, true};
+    h.store.disable(h.agent("a.plist"));
+    ASSERT_TRUE(waitUntil([&] { return entered.tryAcquire(); }));
+    h.store.disable(h.agent("b.plist"));
+    EXPECT_EQ(h.store.notice(), s("Larkspan is still finishing a startup change."));
+    h.store.undo(); // nothing journalled yet: nothing to undo
+    release.release(10);
+    ASSERT_TRUE(waitUntil([&] { return h.store.notice() == s("Turned off a."); }));
+    EXPECT_EQ(h.store.changes().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return StartupJournal::decode(contents(h.journalURL())).has_value(); }));
+    EXPECT_EQ(StartupJournal::decode(contents(h.journalURL()))->size(), 1);
+    h.store.stopLoading();
+    release.release(100);
+}
+
+TEST_F(StartupChangesTest, RevealShowsThePlistElseTheProgram)
+{
+    ChangeHome h;
+    QStringList shown;
+    h.store.dependencies().reveal = [&](const QStringList& paths) { shown += paths; };
+    put(h.agent("a.plist"), changePlist(s("a")));
+    h.loginItems = {{s("Notes"), s("/Applications/Notes.app"), false}};
+    h.store.open();
+    h.store.loadLoginItems();
+    h.store.reveal(h.agent("a.plist"));
+    h.store.reveal(s("login:/Applications/Notes.app"));
+    h.store.reveal(s("cron"));
+    h.store.reveal(s("no such row"));
+    EXPECT_EQ(shown, (QStringList{h.agent("a.plist"), s("/Applications/Notes.app")}));
+}

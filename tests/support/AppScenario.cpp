@@ -1,0 +1,465 @@
+#include "support/AppScenario.h"
+
+#include "app/ProgramPlugins.h"
+
+#include "app/HelpRouter.h"
+#include "design/AppearanceSource.h"
+#include "platform/ProcessWaitPool.h"
+#include "system/LarkspanRuntime.h"
+#include "system/VerifyWindowPreferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtTest/qtestkeyboard.h>
+
+// What QTest's mouse helpers call; they themselves take the application for
+// a widgets one when widgets are linked.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers modifiers, int timestamp);
+
+namespace {
+
+// Mouse events go in as the platform hands them over, each later than the
+// one before and far enough apart never to make a double click.
+void mouse(QWindow* window, QEvent::Type type, Qt::MouseButton button, QPoint point, int after = 600)
+{
+    static int timestamp = 0;
+    static Qt::MouseButtons held;
+    timestamp += after;
+    if (type == QEvent::MouseButtonPress)
+        held |= button;
+    else if (type == QEvent::MouseButtonRelease)
+        held &= ~button;
+    qt_handleMouseEvent(window, point, window->mapToGlobal(point), held, button, type, {}, timestamp);
+    QCoreApplication::processEvents();
+}
+
+QQuickItem* findShown(QQuickItem* item, const QString& objectName, QQuickItem** firstHidden)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == objectName) {
+        if (AppScenario::isShown(item))
+            return item;
+        if (!*firstHidden)
+            *firstHidden = item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findShown(child, objectName, firstHidden))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem* findFirst(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted)
+{
+    if (!item)
+        return nullptr;
+    if (wanted(item))
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findFirst(child, wanted))
+            return found;
+    }
+    return nullptr;
+}
+
+// Counts the requests to end the event loop that reach the application.
+class QuitWatch : public QObject {
+public:
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+            ++requests;
+        return false;
+    }
+};
+
+void pump(int milliseconds)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds);
+    // Outside the program's own loop deleteLater never happens by itself.
+    QmlHarness::flushDeferredDeletes();
+}
+
+} // namespace
+
+AppScenario::AppScenario() : AppScenario(Options{}) {}
+
+AppScenario::AppScenario(Options options) : m_options(std::move(options)) {}
+
+AppScenario::~AppScenario()
+{
+    m_root.reset();
+    QmlHarness::flushDeferredDeletes();
+    AppearanceSource::instance().force(std::nullopt);
+    HelpRouter::shared().setTopic(HelpTopic::welcome);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    QGuiApplication::setDesktopFileName(QString());
+    VerifyWindowPreferences::resetForTesting();
+    LarkspanRuntime::resetForTesting();
+    ProcessWaitPool::reopenForTesting();
+}
+
+bool AppScenario::start()
+{
+    m_warnings = std::make_unique<WarningLog>();
+    auto watch = std::make_unique<QuitWatch>();
+    QCoreApplication::instance()->installEventFilter(watch.get());
+    m_quitWatch = std::move(watch);
+    AppearanceSource::instance().force(Appearance::light);
+
+    // The demo home lies where Trash emptying may delete under tests.
+    const QString fixtures = LarkspanRuntime::unitTestFixturesFolder();
+    QDir().mkpath(fixtures);
+    m_folder.emplace(fixtures + QStringLiteral("/scenario-XXXXXX"));
+    if (!m_folder->isValid()) {
+        m_problems = QStringLiteral("no temporary folder under ") + fixtures;
+        return false;
+    }
+    m_home = m_folder->path() + QStringLiteral("/home");
+    QProcess maker;
+    QStringList arguments{TestEnvironment::sourceDir() + QStringLiteral("/tools/demo-home/make-demo-home.sh"), m_home};
+    if (m_options.largeHome)
+        arguments.append(QStringLiteral("--large"));
+    maker.start(QStringLiteral("/bin/bash"), arguments);
+    if (!maker.waitForFinished(TestEnvironment::patienceMs()) || maker.exitStatus() != QProcess::NormalExit
+        || maker.exitCode() != 0) {
+        m_problems = QStringLiteral("the demo home was not made: ") + QString::fromLocal8Bit(maker.readAllStandardError());
+        return false;
+    }
+
+    if (m_options.withoutEngine) {
+        QFile::remove(m_home + QStringLiteral("/.local/bin/mo"));
+        QFile::remove(m_home + QStringLiteral("/Library/Preferences/app.larkspan.Larkspan.verify.plist"));
+    }
+
+    // As the entry point does with "--fixture-home <home>".
+    LarkspanRuntime::resetForTesting();
+    LarkspanRuntime::Environment environment = LarkspanRuntime::processEnvironment();
+    // The demo home's own answers, as scripts/run-demo.sh passes them.
+    for (const auto& [key, file] : {std::pair{"LARKSPAN_SIMCTL_JSON", "/.larkspan-demo-simctl.json"},
+                                    std::pair{"LARKSPAN_STATUS_JSON", "/.larkspan-demo-status.json"}}) {
+        if (QFile::exists(m_home + QLatin1String(file)))
+            environment.insert(QLatin1String(key), m_home + QLatin1String(file));
+    }
+    for (auto it = m_options.environment.cbegin(); it != m_options.environment.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    ApplicationRoot::adoptProcess({QStringLiteral("--fixture-home"), m_home}, environment);
+
+    // The state takes the launch's path, not a unit test's: it migrates,
+    // reads its stored settings, probes and bootstraps. Everything below
+    // it still runs in test mode (nothing reaches the desktop).
+    ApplicationRoot::Parts parts;
+    parts.dependencies.isRunningUnitTests = [] { return false; };
+    if (m_options.system)
+        m_options.system(parts.dependencies);
+    parts.tray.available = [] { return true; };
+    parts.tray.show = [this](std::function<void(QRect)> onActivated) { m_trayClick = std::move(onActivated); };
+    parts.tray.hide = [this] { m_trayClick = nullptr; };
+    m_root = std::make_unique<ApplicationRoot>(m_options.launch, std::move(parts));
+    m_warnings->watch(m_root->engine());
+
+    QQuickWindow* main = m_root->start();
+    if (!main) {
+        m_problems = QStringLiteral("the main window was not made: ") + warnings().join(QLatin1Char('\n'));
+        return false;
+    }
+    AppState& state = m_root->app();
+    const bool settled = waitUntil([&] {
+        return state.hasZiveVersion() || (!state.isZiveInstalled() && state.didAttemptInstall());
+    });
+    if (!settled) {
+        m_problems = QStringLiteral("the launch did not settle");
+        return false;
+    }
+    settle(200);
+    return true;
+}
+
+QQuickWindow* AppScenario::window(const QString& identifier) const
+{
+    return m_root ? m_root->windows().window(identifier) : nullptr;
+}
+
+QQuickWindow* AppScenario::target(QQuickWindow* in) const
+{
+    return in ? in : window();
+}
+
+QQuickItem* AppScenario::item(const QString& objectName, QQuickWindow* in) const
+{
+    QQuickWindow* window = target(in);
+    if (!window)
+        return nullptr;
+    QQuickItem* hidden = nullptr;
+    if (QQuickItem* shown = findShown(window->contentItem(), objectName, &hidden))
+        return shown;
+    return hidden;
+}
+
+QQuickItem* AppScenario::itemIn(QQuickItem* within, const QString& objectName)
+{
+    QQuickItem* hidden = nullptr;
+    if (QQuickItem* shown = findShown(within, objectName, &hidden))
+        return shown;
+    return hidden;
+}
+
+QList<QQuickItem*> AppScenario::shownItemsIn(QQuickItem* within, const QString& objectName)
+{
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == objectName && isShown(item))
+            found.append(item);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    if (within)
+        walk(within);
+    return found;
+}
+
+QObject* AppScenario::object(const QString& objectName, QQuickWindow* in) const
+{
+    QQuickWindow* window = target(in);
+    if (!window)
+        return nullptr;
+    if (QQuickItem* found = item(objectName, window))
+        return found;
+    return window->findChild<QObject*>(objectName);
+}
+
+QString AppScenario::text(const QString& objectName, QQuickWindow* in) const
+{
+    const QObject* found = object(objectName, in);
+    return found ? found->property("text").toString() : QString();
+}
+
+QQuickItem* AppScenario::itemWithText(const QString& text, QQuickWindow* in) const
+{
+    QQuickWindow* window = target(in);
+    return window ? findFirst(window->contentItem(),
+                              [&](QQuickItem* each) { return isShown(each) && each->property("text").toString() == text; })
+                  : nullptr;
+}
+
+QQuickItem* AppScenario::menuBarEntry(const QString& menuObjectName, QQuickWindow* in) const
+{
+    QQuickWindow* window = target(in);
+    return window ? findFirst(window->contentItem(),
+                              [&](QQuickItem* each) {
+                                  if (!each->inherits("QQuickMenuBarItem"))
+                                      return false;
+                                  const QObject* menu = each->property("menu").value<QObject*>();
+                                  return menu && menu->objectName() == menuObjectName && isShown(each);
+                              })
+                  : nullptr;
+}
+
+bool AppScenario::isShown(const QQuickItem* item)
+{
+    if (!item || !item->window() || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    for (const QQuickItem* each = item; each; each = each->parentItem()) {
+        if (each->opacity() <= 0)
+            return false;
+    }
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return QRectF(QPointF(0, 0), QSizeF(item->window()->size())).contains(centre);
+}
+
+bool AppScenario::isShown(const QString& objectName, QQuickWindow* in) const
+{
+    return isShown(item(objectName, in));
+}
+
+bool AppScenario::click(const QString& objectName, QQuickWindow* in)
+{
+    return click(item(objectName, in));
+}
+
+bool AppScenario::rightClick(const QString& objectName, QQuickWindow* in)
+{
+    return click(item(objectName, in), Qt::RightButton);
+}
+
+void AppScenario::drawn(QQuickWindow* window)
+{
+    // Layouts place their items as a frame is prepared: until one is drawn,
+    // an item's place may be the one before the last change.
+    if (!window || !window->isVisible())
+        return;
+    bool swapped = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    waitUntil([&] { return swapped; }, 2000);
+    QObject::disconnect(connection);
+}
+
+std::optional<QPoint> AppScenario::reach(QQuickItem* item, std::optional<QPointF> at)
+{
+    if (item)
+        drawn(item->window());
+    if (!isShown(item))
+        return std::nullopt;
+    const QPoint point = item->mapToScene(at.value_or(QPointF(item->width() / 2, item->height() / 2))).toPoint();
+    // The pointer arrives first, as a hand on a mouse would bring it.
+    mouse(item->window(), QEvent::MouseMove, Qt::NoButton, point);
+    return point;
+}
+
+bool AppScenario::click(QQuickItem* item, Qt::MouseButton button, std::optional<QPointF> at)
+{
+    const std::optional<QPoint> point = reach(item, at);
+    if (!point)
+        return false;
+    mouse(item->window(), QEvent::MouseButtonPress, button, *point);
+    mouse(item->window(), QEvent::MouseButtonRelease, button, *point);
+    settle(30);
+    return true;
+}
+
+bool AppScenario::doubleClick(QQuickItem* item)
+{
+    const std::optional<QPoint> point = reach(item, std::nullopt);
+    if (!point)
+        return false;
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                    QEvent::MouseButtonRelease})
+        mouse(item->window(), type, Qt::LeftButton, *point, 10);
+    settle(30);
+    return true;
+}
+
+bool AppScenario::hover(QQuickItem* item)
+{
+    if (!reach(item, std::nullopt))
+        return false;
+    settle(30);
+    return true;
+}
+
+void AppScenario::press(Qt::Key key, Qt::KeyboardModifiers modifiers, QQuickWindow* in)
+{
+    QQuickWindow* window = target(in);
+    if (!window)
+        return;
+    window->requestActivate();
+    waitUntil([window] { return QGuiApplication::focusWindow() == window; }, 2000);
+    // QTest's own key helpers take the application for a widgets one when
+    // widgets are linked: the events go in as the platform hands them over.
+    QString text;
+    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde && !(modifiers & ~Qt::ShiftModifier))
+        text = QChar(key).toLower();
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
+    settle(30);
+}
+
+QQuickWindow* AppScenario::clickTrayIcon()
+{
+    if (!m_trayClick)
+        return nullptr;
+    m_trayClick(QRect(1200, 0, 24, 24));
+    settle(100);
+    return window(QStringLiteral("panel"));
+}
+
+bool AppScenario::waitUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        pump(5);
+    }
+    return true;
+}
+
+bool AppScenario::waitForItem(const QString& objectName, QQuickWindow* in, int milliseconds)
+{
+    return waitUntil([&] { return isShown(objectName, in); }, milliseconds);
+}
+
+void AppScenario::settle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        pump(10);
+}
+
+bool AppScenario::runUntilQuit(const std::function<void()>& action, int milliseconds)
+{
+    constexpr int kNotEnded = 99;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kNotEnded); });
+    watchdog.start(milliseconds);
+    QTimer::singleShot(0, m_root.get(), action);
+    const int status = m_root->exec();
+    watchdog.stop();
+    // The loop's end closed the child waits' pool; the test goes on.
+    ProcessWaitPool::reopenForTesting();
+    return status != kNotEnded;
+}
+
+bool AppScenario::savePng(const QString& name, QQuickWindow* in)
+{
+    QQuickWindow* window = target(in);
+    if (!window)
+        return false;
+    settle(150);
+    const QImage image = window->grabWindow();
+    if (image.isNull())
+        return false;
+    return image.save(renderDirectory() + QStringLiteral("/scenario-") + name + QLatin1Char('-') + m_appearance
+                          + QStringLiteral(".png"),
+                      "PNG");
+}
+
+bool AppScenario::savePngs(const QString& name, QQuickWindow* in)
+{
+    bool saved = true;
+    for (const auto& [appearance, word] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
+        AppearanceSource::instance().force(appearance);
+        m_appearance = QString::fromLatin1(word);
+        saved = savePng(name, in) && saved;
+    }
+    AppearanceSource::instance().force(Appearance::light);
+    m_appearance = QStringLiteral("light");
+    settle(50);
+    return saved;
+}
+
+int AppScenario::quitRequests() const
+{
+    return m_quitWatch ? static_cast<const QuitWatch*>(m_quitWatch.get())->requests : 0;
+}
+
+std::string AppScenario::report() const
+{
+    return QString(m_problems + QLatin1Char('\n') + warnings().join(QLatin1Char('\n'))).toStdString();
+}
+
+QStringList AppScenario::warnings() const
+{
+    QStringList own = m_warnings ? m_warnings->all() : QStringList();
+    own.removeIf([](const QString& line) { return line.contains(QLatin1String("does not support raise()")); });
+    return own;
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "app/ApplicationRoot.h"
+#include "app/LaunchOptions.h"
+#include "support/QmlHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <ostream>
+
+class QQuickItem;
+class QQuickWindow;
+
+// Texts in test failures read as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// The program started as its entry point starts it (ApplicationRoot: the
+// one AppState, the window director, the real Main.qml) on a fresh demo home
+// (tools/demo-home/make-demo-home.sh, made in a temporary folder), acted on
+// as a user acts: clicks and keys delivered to the windows at the places
+// where items are drawn, never calls into the stores. Every screen's
+// scenario test uses it the same way:
+//
+//     AppScenario scenario;
+//     ASSERT_TRUE(scenario.start()) << scenario.report();
+//     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.clean")));
+//     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("...")) == ...; }));
+//     scenario.savePngs(QStringLiteral("system-junk"));  // renders/scenario-system-junk-{light,dark}.png
+//     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+//
+// Items are found by objectName in a window's visual tree (popups and
+// delegates included); among several, the first one on screen wins. Waits
+// take the shared limit, TestEnvironment::patience(). The tray icon is a
+// stand-in the test clicks; the demo's fixture answers (Full Disk Access,
+// running apps...) come from `environment`. GUI thread only; one scenario at
+// a time.
+class AppScenario {
+public:
+    struct Options {
+        // The fixture's simulated answers, such as LARKSPAN_FULL_DISK_ACCESS=0.
+        QHash<QString, QString> environment;
+        // The demo home with a few hundred System Junk items.
+        bool largeHome = false;
+        // The demo home without its cleanup engine: the setup screen's launch.
+        bool withoutEngine = false;
+        LaunchOptions launch;
+        // Replaces parts of the system below the application state, for
+        // what cannot happen on this host (installing the engine).
+        std::function<void(AppState::Dependencies&)> system;
+    };
+
+    AppScenario();
+    explicit AppScenario(Options options);
+    ~AppScenario();
+    AppScenario(const AppScenario&) = delete;
+    AppScenario& operator=(const AppScenario&) = delete;
+
+    // Makes the demo home, adopts it as the fixture home, assembles the
+    // program and opens its main window; then waits until the launch has
+    // settled (the engine found or its setup screen up, and the first screen
+    // drawn). False, with problems() saying why, when any step fails.
+    bool start();
+    QString problems() const { return m_problems; }
+
+    QString home() const { return m_home; }
+    ApplicationRoot& root() { return *m_root; }
+    AppState& app() { return m_root->app(); }
+    // A window of the director by its identifier ("main", "help", "panel"...).
+    QQuickWindow* window(const QString& identifier = QStringLiteral("main")) const;
+
+    // ---- Finding ----
+    QQuickItem* item(const QString& objectName, QQuickWindow* in = nullptr) const;
+    // The same, below one item (a card's own check box).
+    static QQuickItem* itemIn(QQuickItem* within, const QString& objectName);
+    // Every item on screen by this objectName below one item, in drawing order.
+    static QList<QQuickItem*> shownItemsIn(QQuickItem* within, const QString& objectName);
+    // Any object (actions, models) under the window by objectName.
+    QObject* object(const QString& objectName, QQuickWindow* in = nullptr) const;
+    QString text(const QString& objectName, QQuickWindow* in = nullptr) const;
+    // The outermost item on screen whose `text` is this (a menu's item, a
+    // button), found in drawing order.
+    QQuickItem* itemWithText(const QString& text, QQuickWindow* in = nullptr) const;
+    // The menu bar's entry of the menu with this objectName.
+    QQuickItem* menuBarEntry(const QString& menuObjectName, QQuickWindow* in = nullptr) const;
+    // On screen: visible with its ancestors, not transparent, with a size,
+    // its centre inside its window.
+    static bool isShown(const QQuickItem* item);
+    bool isShown(const QString& objectName, QQuickWindow* in = nullptr) const;
+
+    // ---- Acting ----
+    // A press and release at the item's centre (or `at`, in the item's own
+    // coordinates), delivered to its window as the platform would. False
+    // when the item is not on screen.
+    bool click(const QString& objectName, QQuickWindow* in = nullptr);
+    bool click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton, std::optional<QPointF> at = std::nullopt);
+    bool rightClick(const QString& objectName, QQuickWindow* in = nullptr);
+    bool doubleClick(QQuickItem* item);
+    // Moves the pointer onto the item (hover).
+    bool hover(QQuickItem* item);
+    // A key press and release delivered to the window (the main window by
+    // default), which is made the focus window first.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QQuickWindow* in = nullptr);
+    // Clicks the stand-in tray icon; the menu-bar panel, once shown.
+    QQuickWindow* clickTrayIcon();
+
+    // ---- Waiting ----
+    // Runs the program's event loop until the condition holds; false once
+    // the limit (by default the shared TestEnvironment::patience()) has passed.
+    bool waitUntil(const std::function<bool()>& condition, int milliseconds = TestEnvironment::patienceMs());
+    bool waitForItem(const QString& objectName, QQuickWindow* in = nullptr,
+                     int milliseconds = TestEnvironment::patienceMs());
+    // Lets bindings, timers and frames run for a moment.
+    void settle(int milliseconds = 100);
+
+    // Runs the program's own event loop (ApplicationRoot::exec, which ends
+    // with the same drain as SIGTERM) with `action` done inside it; true when
+    // the loop ended by itself within the limit.
+    bool runUntilQuit(const std::function<void()>& action, int milliseconds = TestEnvironment::patienceMs());
+    // How often the application was asked to end its event loop since start.
+    int quitRequests() const;
+
+    // ---- Rendering ----
+    // renders/scenario-<name>-<light|dark>.png of the window, in the current
+    // appearance; savePngs renders both, then goes back to light.
+    bool savePng(const QString& name, QQuickWindow* in = nullptr);
+    bool savePngs(const QString& name, QQuickWindow* in = nullptr);
+
+    // Warnings and errors reported while the scenario ran, without the
+    // offscreen platform's notes that it cannot raise windows.
+    QStringList warnings() const;
+    // problems() and warnings(), for a failed expectation's message.
+    std::string report() const;
+
+private:
+    QQuickWindow* target(QQuickWindow* in) const;
+    // Waits for the window's next frame, by which its layouts are current.
+    void drawn(QQuickWindow* window);
+    // Brings the pointer onto a shown item (its centre, or `at`); where it is.
+    std::optional<QPoint> reach(QQuickItem* item, std::optional<QPointF> at);
+
+    Options m_options;
+    std::optional<QTemporaryDir> m_folder;
+    QString m_home;
+    QString m_problems;
+    QString m_appearance = QStringLiteral("light");
+    std::unique_ptr<WarningLog> m_warnings;
+    std::unique_ptr<QObject> m_quitWatch;
+    std::function<void(QRect)> m_trayClick;
+    std::unique_ptr<ApplicationRoot> m_root;
+};

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "support/TestEnvironment.h"
+#include "engine/StandInEngine.h"
+
+#include "engine/ZiveCLI.h"
+#include "leftovers/LeftoverPathGuard.h"
+#include "system/LarkspanRuntime.h"
+#include "system/PropertyList.h"
+#include "uninstall/UninstallStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* out)
+{
+    *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace UninstallTestSupport {
+
+using TestEnvironment::s;
+
+// Runs the event loop until the future has finished (the shared limit).
+template <class T>
+bool await(const QFuture<T>& future)
+{
+    return TestEnvironment::waitUntil([&] { return future.isFinished(); });
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A home folder with real bundles and Library files. Fixture mode adopts it
+// as the fixture home (in the one folder where tests may move files to a
+// Trash); otherwise it is the test process's own home.
+class Home {
+public:
+    enum class Kind { fixture, testHome };
+
+    explicit Home(Kind kind = Kind::fixture)
+        : m_kind(kind), m_dir([]() -> QString {
+              QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
+              return LarkspanRuntime::unitTestFixturesFolder() + QStringLiteral("/uninstall-XXXXXX");
+          }())
+    {
+        LarkspanRuntime::resetForTesting();
+        AppLeftovers::clearEscapeAnswers();
+        if (kind == Kind::fixture) {
+            path = QFileInfo(m_dir.path()).canonicalFilePath() + QStringLiteral("/home");
+            QDir().mkpath(path + QStringLiteral("/.Trash"));
+            LarkspanRuntime::adopt({s("larkspan"), s("--fixture-home"), path}, {});
+        } else {
+            path = QFileInfo(TestEnvironment::home()).canonicalFilePath();
+        }
+        QDir().mkpath(path + QStringLiteral("/Applications"));
+        QDir().mkpath(path + QStringLiteral("/Library"));
+    }
+    ~Home()
+    {
+        // The process's home outlives the test: what the test made there goes.
+        if (m_kind == Kind::testHome) {
+            QDir((*this)("Applications")).removeRecursively();
+            QDir((*this)("Library")).removeRecursively();
+            QDir((*this)(".local/share/Trash")).removeRecursively();
+        }
+        LarkspanRuntime::resetForTesting();
+        AppLeftovers::clearEscapeAnswers();
+    }
+    Home(const Home&) = delete;
+    Home& operator=(const Home&) = delete;
+
+    QString operator()(const QString& relative) const { return path + QLatin1Char('/') + relative; }
+    QString operator()(const char* relative) const { return (*this)(s(relative)); }
+
+    // An application bundle with its Info.plist and a program of `bytes`.
+    QString app(const QString& folderName, const QString& bundleID, const QString& version = s("1.0"),
+                qint64 bytes = 4096, const QVariantMap& more = {})
+    {
+        const QString bundle = (*this)(s("Applications/") + folderName + s(".app"));
+        QVariantMap info = more;
+        info.insert(s("CFBundleIdentifier"), bundleID);
+        info.insert(s("CFBundleShortVersionString"), version);
+        writeBytes(bundle + s("/Contents/Info.plist"), PropertyList::toXml(info));
+        writeBytes(bundle + s("/Contents/MacOS/") + folderName, QByteArray(bytes, 'a'));
+        return bundle;
+    }
+
+    // A file of `bytes` bytes below the home; answers its full path.
+    QString file(const QString& relative, qint64 bytes = 2048)
+    {
+        const QString full = (*this)(relative);
+        writeBytes(full, QByteArray(bytes, 'x'));
+        return full;
+    }
+    QString file(const char* relative, qint64 bytes = 2048) { return file(s(relative), bytes); }
+
+    QStringList trashEntries() const
+    {
+        return QDir((*this)(".Trash")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    }
+
+    QString path;
+
+private:
+    Kind m_kind;
+    QTemporaryDir m_dir;
+};
+
+// The stand-in engine as the shared runner's engine, answering from a canned
+// folder of this test's own.
+class Engine {
+public:
+    Engine()
+        : executable(StandInEngine::install(m_prefix.path() + s("/prefix"))),
+          fixture(m_prefix.path() + s("/fixture")),
+          m_fixtureVariable("STANDIN_FIXTURE", fixture.toUtf8())
+    {
+        QDir().mkpath(fixture);
+        ZiveCLI::shared().setOverridePath(executable);
+    }
+    ~Engine() { ZiveCLI::shared().setOverridePath(std::nullopt); }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    void answerList(const QByteArray& json) { writeBytes(fixture + s("/uninstall-list.json"), json); }
+    void answerDryRun(const QByteArray& transcript) { writeBytes(fixture + s("/uninstall-dry-run.txt"), transcript); }
+    QString logPath() const { return m_prefix.path() + s("/calls.log"); }
+    QStringList calls() const
+    {
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(StandInEngine::readAll(logPath())).split(QLatin1Char('\n')))
+            if (!line.isEmpty())
+                lines.append(line.section(QLatin1Char('\t'), 0, 0));
+        return lines;
+    }
+
+private:
+    QTemporaryDir m_prefix;
+
+public:
+    const QString executable;
+    const QString fixture;
+
+private:
+    TestEnvironment::ScopedEnv m_fixtureVariable;
+};
+
+// The row whose name is `name`, or an empty row.
+inline ZiveApp row(const UninstallStore& store, const QString& name)
+{
+    for (const ZiveApp& app : store.apps())
+        if (app.name == name)
+            return app;
+    return {};
+}
+
+inline QStringList names(const QList<ZiveApp>& apps)
+{
+    QStringList list;
+    for (const ZiveApp& app : apps)
+        list.append(app.name);
+    return list;
+}
+
+inline QStringList leftoverPaths(const UninstallStore& store)
+{
+    QStringList list;
+    if (store.preview())
+        for (const UninstallPreview::Leftover& leftover : store.preview()->leftovers)
+            list.append(leftover.path);
+    return list;
+}
+
+inline const UninstallPreview::Leftover* leftoverAt(const UninstallStore& store, const QString& path)
+{
+    if (!store.preview())
+        return nullptr;
+    for (const UninstallPreview::Leftover& leftover : store.preview()->leftovers)
+        if (leftover.path == path)
+            return &leftover;
+    return nullptr;
+}
+
+} // namespace UninstallTestSupport
