@@ -254,10 +254,13 @@ TEST(AnalyzeStore, AFailedMoveIsTextThatNamesNoEngine)
         return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::failed, failure});
     };
     env.runningBundles = [] { return QStringList{}; };
+    engine.answer("{\"path\":\"@PATH@\",\"entries\":[{\"name\":\"notes.txt\",\"path\":\"@PATH@/notes.txt\","
+                  "\"size\":4096}],\"large_files\":[],\"total_size\":4096,\"total_files\":1}");
     AnalyzeStore store(fixture.home, env);
     store.load();
     ASSERT_TRUE(measured(store));
-    const ZiveDiskScan::Entry notes = store.scan().entries[4];
+    ASSERT_EQ(store.scan().entries.size(), 1);
+    const ZiveDiskScan::Entry notes = store.scan().entries[0];
     const struct {
         const char* description;
         const char* shown;
