@@ -31,7 +31,7 @@ D.Screen {
                     objectName: "backButton"
                     symbol: "chevron.left"
                     enabled: pane.model.backEnabled
-                    Accessible.name: "Back"
+                    Accessible.name: pane.model.backTitle
                     onClicked: pane.model.goBack()
                 }
                 RowLayout {

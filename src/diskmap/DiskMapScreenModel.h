@@ -69,6 +69,7 @@ class DiskMapScreenModel : public QObject {
     Q_PROPERTY(QString revealTitle READ revealTitle CONSTANT)
     Q_PROPERTY(QString wholeDiskTitle READ wholeDiskTitle CONSTANT)
     Q_PROPERTY(QString wholeDiskDetail READ wholeDiskDetail CONSTANT)
+    Q_PROPERTY(QString backTitle READ backTitle CONSTANT)
 
 public:
     explicit DiskMapScreenModel(QObject* parent = nullptr);
@@ -121,6 +122,7 @@ public:
     QString cleanableTitle() const { return QStringLiteral("cleanable"); }
     QString openTitle() const { return QStringLiteral("Open"); }
     QString revealTitle() const { return QStringLiteral("Reveal in Finder"); }
+    QString backTitle() const { return QStringLiteral("Back"); }
     QString wholeDiskTitle() const { return QStringLiteral("Whole disk"); }
     QString wholeDiskDetail() const
     {
