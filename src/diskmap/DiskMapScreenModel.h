@@ -67,8 +67,6 @@ class DiskMapScreenModel : public QObject {
     Q_PROPERTY(QString cleanableTitle READ cleanableTitle CONSTANT)
     Q_PROPERTY(QString openTitle READ openTitle CONSTANT)
     Q_PROPERTY(QString revealTitle READ revealTitle CONSTANT)
-    Q_PROPERTY(QString wholeDiskTitle READ wholeDiskTitle CONSTANT)
-    Q_PROPERTY(QString wholeDiskDetail READ wholeDiskDetail CONSTANT)
     Q_PROPERTY(QString backTitle READ backTitle CONSTANT)
 
 public:
@@ -123,11 +121,6 @@ public:
     QString openTitle() const { return QStringLiteral("Open"); }
     QString revealTitle() const { return QStringLiteral("Reveal in Finder"); }
     QString backTitle() const { return QStringLiteral("Back"); }
-    QString wholeDiskTitle() const { return QStringLiteral("Whole disk"); }
-    QString wholeDiskDetail() const
-    {
-        return QStringLiteral("The map of the whole disk comes with the Whole disk pane.");
-    }
 
     // The entry's share of the largest entry (0 when the largest is below 1).
     static double relative(qint64 size, qint64 largest);

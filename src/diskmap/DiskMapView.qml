@@ -60,17 +60,6 @@ Rectangle {
 
     Component {
         id: wholeDiskPane
-        D.Screen {
-            phase: D.Phases.idle()
-            D.Card {
-                objectName: "wholeDiskPlaceholder"
-                D.StateMessage {
-                    Layout.fillWidth: true
-                    symbol: "internaldrive"
-                    title: screen.model.wholeDiskTitle
-                    detail: screen.model.wholeDiskDetail
-                }
-            }
-        }
+        SpaceMapView { store: screen.model.wholeDisk }
     }
 }

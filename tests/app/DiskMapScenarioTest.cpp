@@ -91,7 +91,85 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
 
     // Another feature asks to show an item in the map: the Whole disk pane.
     scenario.app().analyze()->show(home + QStringLiteral("/Projects"));
-    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("wholeDiskPlaceholder")); }));
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("wholeDiskMap")); }));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// The tile of the whole-disk map named `name` (its spoken control), once drawn.
+bool clickTile(AppScenario& scenario, const QString& name)
+{
+    if (!scenario.waitUntil([&] {
+            QQuickItem* map = scenario.item(QStringLiteral("wholeDiskMap"));
+            return map && AppScenario::itemIn(map, name) && !scenario.isShown(QStringLiteral("busyLayer"));
+        }))
+        return false;
+    return scenario.click(AppScenario::itemIn(scenario.item(QStringLiteral("wholeDiskMap")), name));
+}
+
+bool openTile(AppScenario& scenario, const QString& name)
+{
+    return clickTile(scenario, name) && scenario.waitForItem(QStringLiteral("reviewOpen"))
+        && scenario.click(QStringLiteral("reviewOpen"))
+        && scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("reviewCard")); });
+}
+
+bool moveToTrash(AppScenario& scenario)
+{
+    return scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Move to Trash")); })
+        && scenario.click(QStringLiteral("Move to Trash")) && scenario.waitForItem(QStringLiteral("confirmProceed"))
+        && scenario.click(QStringLiteral("confirmProceed"));
+}
+
+TEST(DiskMapScenario, TheWholeDiskMapMovesAFileAndPutsItBack)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString file = scenario.home() + QStringLiteral("/Projects/storefront/src/app.js");
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("segment.Whole disk")));
+    // The fixture home is measured by the disk scanner.
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("progressLine")) == QStringLiteral("Up to date"); }))
+        << scenario.report();
+    EXPECT_EQ(scenario.text(QStringLiteral("mapBreadcrumb")), QStringLiteral("home"));
+    EXPECT_NE(scenario.text(QStringLiteral("figure.ON DISK")), QStringLiteral("0 B"));
+    scenario.savePngs(QStringLiteral("whole-disk-home"));
+
+    ASSERT_TRUE(openTile(scenario, QStringLiteral("Projects"))) << scenario.report();
+    ASSERT_TRUE(openTile(scenario, QStringLiteral("storefront"))) << scenario.report();
+    ASSERT_TRUE(openTile(scenario, QStringLiteral("src"))) << scenario.report();
+    EXPECT_EQ(scenario.text(QStringLiteral("mapBreadcrumb")), QStringLiteral("home/Projects/storefront/src"));
+    ASSERT_TRUE(clickTile(scenario, QStringLiteral("app.js")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("reviewTitle")) == QStringLiteral("app.js"); }));
+    scenario.savePngs(QStringLiteral("whole-disk-review"));
+
+    // Moved after the confirmation; Undo in the toast puts it back.
+    ASSERT_TRUE(moveToTrash(scenario)) << scenario.report();
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("toastUndo")); })) << scenario.report();
+    EXPECT_EQ(scenario.text(QStringLiteral("wholeDiskToast")), QString::fromUtf8("Moved \u201Capp.js\u201D to the Trash."));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    scenario.savePngs(QStringLiteral("whole-disk-toast"));
+    ASSERT_TRUE(scenario.click(QStringLiteral("toastUndo")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(file); }));
+    EXPECT_TRUE(scenario.waitUntil([&] {
+        return scenario.text(QStringLiteral("wholeDiskToast")) == QString::fromUtf8("Put \u201Capp.js\u201D back.");
+    }));
+
+    // Moved again; once the notice has gone the strip offers Undo, and
+    // Ctrl+Z puts it back.
+    scenario.app().analyze()->toastDuration = 0.3;
+    ASSERT_TRUE(clickTile(scenario, QStringLiteral("app.js")));
+    ASSERT_TRUE(moveToTrash(scenario)) << scenario.report();
+    ASSERT_TRUE(scenario.waitUntil([&] { return !QFileInfo::exists(file) && scenario.isShown(QStringLiteral("statusStrip")); }))
+        << scenario.report();
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("stripUndo")));
+    scenario.savePngs(QStringLiteral("whole-disk-strip"));
+    scenario.press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(file); })) << scenario.report();
+    // Back on the map where it was.
+    EXPECT_TRUE(clickTile(scenario, QStringLiteral("app.js")));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
