@@ -1,3 +1,4 @@
+#include "bigforgotten/rules/BigForgottenItem.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,17 @@ TEST(EntryTest, ProjectionBenchmarkExitsBeforeAnyWindow)
     app.start(TestEnvironment::binaryDir() + QStringLiteral("/bin/larkspan"), {QStringLiteral("--bp4-project")});
     ASSERT_TRUE(app.waitForFinished(TestEnvironment::patienceMs()));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    // Nothing to project yet: the run reports failure rather than a pass.
-    EXPECT_EQ(app.exitCode(), 1);
-    EXPECT_TRUE(app.readAllStandardOutput().startsWith("projection benchmark"));
+    EXPECT_EQ(app.exitCode(), 0);
+    const QList<QByteArray> lines = app.readAllStandardOutput().split('\n');
+    ASSERT_EQ(lines.size(), 22) << lines.join('\n').constData(); // 21 lines, each ended
+    EXPECT_TRUE(lines.first().startsWith("bp4 median=")) << lines.first().constData();
+    const QByteArray verdict = " iterations=20 errors=0 all=20000 stride="
+        + QByteArray::number(qsizetype(sizeof(BigForgotten::Candidate))) + " input=20000";
+    EXPECT_TRUE(lines.first().endsWith(verdict))
+        << lines.first().constData();
+    for (int run = 1; run <= 20; ++run)
+        EXPECT_TRUE(lines.at(run).startsWith(QByteArray("bp4-iteration " + QByteArray::number(run) + " seconds=")));
+    EXPECT_TRUE(lines.at(20).endsWith(" rows=10000"));
 }
 
 } // namespace

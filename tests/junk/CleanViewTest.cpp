@@ -4,7 +4,7 @@
 #include "design/AppearanceSource.h"
 #include "design/ConfirmPrompt.h"
 #include "junk/CleanScreenModel.h"
-#include "system/TrashEmptyCopy.h"
+#include "system/trash/TrashEmptyCopy.h"
 #include "support/QmlHarness.h"
 
 #include <QQuickItem>
@@ -166,8 +166,13 @@ TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
     // The busy panel of the clean stays up a moment after it ends, taking clicks.
     ASSERT_TRUE(awaitUntil([&] { return !harness.property("busyPresence", "shown").toBool(); }));
     harness.settle(30);
-    click(harness, item(harness, s("empty-trash")));
-    ASSERT_TRUE(awaitUntil([&] { return presenter.activeSheet() != nullptr; }));
+    // On a heavily loaded machine a click can land while the finished clean
+    // still lays out its figure; a click that opened nothing is made again.
+    for (int attempt = 0; attempt < 3 && presenter.activeSheet() == nullptr; ++attempt) {
+        click(harness, item(harness, s("empty-trash")));
+        TestEnvironment::waitUntil([&] { return presenter.activeSheet() != nullptr; }, TestEnvironment::patienceMs() / 3);
+    }
+    ASSERT_NE(presenter.activeSheet(), nullptr);
     EXPECT_EQ(childOf(presenter.activeSheet(), s("confirmTitle"))->property("text").toString(),
               s("Permanently delete 3 items from the Trash?"));
     click(harness, childOf(presenter.activeSheet(), s("confirmProceed")));

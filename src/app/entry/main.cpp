@@ -2,13 +2,13 @@
 #include "app/LaunchOptions.h"
 #include "app/ProgramPlugins.h"
 #include "app/StartupClock.h"
-#include "bigforgotten/BigForgottenRules.h"
+#include "bigforgotten/rules/Rules.h"
 #include "health/NotificationRelay.h"
 #include "platform/ChildProcess.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/TerminationSignals.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QApplication>
 #include <QQuickStyle>

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "bigforgotten/rules/BigForgottenItem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Whether one path may be ticked and moved, may be ticked with a caution, or
+// must stay in place, and why. Pure apart from reading file metadata (link
+// resolution, mount look-up, lstat); any thread. The duplicate scanner applies
+// `staysInside` and `featureRule` to the files it walks.
+namespace BigForgotten::Guard {
+
+// Whether the path lies strictly below the root, both with links resolved,
+// composed and case-folded. Nothing is inside "/" or inside itself.
+bool staysInside(const QString& path, const QString& root);
+
+// The feature's own verdict (libraries, backups, the system Library,
+// applications, personal data, the user's Library); none when no rule objects.
+std::optional<Selectability> featureRule(const QString& resolved, const QString& home,
+                                         const QStringList& backupDestinations);
+
+// The full verdict: the shared path rules, the selection policy, then the
+// feature's rule on the resolved path.
+Selectability canSelect(const QString& path, const GuardContext& context);
+
+} // namespace BigForgotten::Guard

@@ -1,0 +1,232 @@
+#include "bigforgotten/rules/Removal.h"
+
+#include "support/TestEnvironment.h"
+#include "system/runtime/LarkspanRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+using namespace BigForgotten;
+using TestEnvironment::ScopedEnv;
+
+bool exists(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// A fixture home: moves land in its own ".Trash" (its route keeps the personal
+// folders, so the files lie in a folder of the user's own). Paths are bytes, so a name
+// that is not UTF-8 is made and moved as what it is.
+struct FixtureHome {
+    QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/bigforgotten-removal-XXXXXX"};
+    QString home;
+    std::unique_ptr<ScopedEnv> fixture;
+    GuardContext context;
+
+    FixtureHome()
+    {
+        QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
+        home = QDir(dir.path()).canonicalPath() + "/home";
+        QDir().mkpath(home + "/Projects");
+        QDir().mkpath(home + "/Library/Caches");
+        LarkspanRuntime::resetForTesting();
+        fixture = std::make_unique<ScopedEnv>("LARKSPAN_FIXTURE_HOME", home.toUtf8());
+        struct stat st {};
+        ::lstat(QFile::encodeName(home).constData(), &st);
+        context.scopeRoot = home;
+        context.home = home;
+        context.rootDevice = std::int32_t(st.st_dev);
+    }
+    ~FixtureHome() { LarkspanRuntime::resetForTesting(); }
+
+    QByteArray put(const QByteArray& relative, const QByteArray& content = "content")
+    {
+        const QByteArray path = QFile::encodeName(home) + "/" + relative;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        EXPECT_GE(fd, 0) << path.constData();
+        EXPECT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+        return path;
+    }
+
+    // The reviewed form of a path as it is on disk now.
+    ReviewedPath reviewed(const QByteArray& path)
+    {
+        const auto identity = SpaceMapIdentity::readNative(path);
+        EXPECT_TRUE(identity.has_value()) << path.constData();
+        return {QFile::decodeName(path), path, identity.value_or(SpaceMapIdentity{})};
+    }
+};
+
+ConfirmedPlan planOf(QList<QList<ReviewedPath>> items)
+{
+    ConfirmedPlan plan;
+    for (const auto& paths : items)
+        plan.items.append({Candidate{}, paths});
+    return plan;
+}
+
+std::string describe(const PathOutcome& outcome)
+{
+    if (const auto* failed = std::get_if<PathOutcome::Failed>(&outcome.value))
+        return "failed: " + failed->description.toStdString();
+    if (const auto* refused = std::get_if<PathOutcome::Refused>(&outcome.value))
+        return "refused " + std::to_string(refused->reason.value.index());
+    return "outcome " + std::to_string(outcome.value.index());
+}
+
+template <typename Case>
+testing::AssertionResult is(const TrashReport& report, const QByteArray& path)
+{
+    const PathOutcome outcome = report.outcomes.value(path);
+    if (std::holds_alternative<Case>(outcome.value))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << describe(outcome);
+}
+
+// A child that holds the file open until it is ended.
+std::unique_ptr<QProcess> holdOpen(const QByteArray& path)
+{
+    auto child = std::make_unique<QProcess>();
+    child->start("/bin/sh", {"-c", "exec 3<\"$0\"; echo ready; read line", QFile::decodeName(path)});
+    EXPECT_TRUE(child->waitForReadyRead(TestEnvironment::patienceMs()));
+    return child;
+}
+
+TEST(RemovalTest, MovesRealFilesAndChecksEachPathFirst)
+{
+    FixtureHome f;
+    const QByteArray movie = f.put("Projects/movie.mov");
+    const QByteArray link = QFile::encodeName(f.home) + "/Projects/movie-link.mov";
+    ASSERT_EQ(::link(movie.constData(), link.constData()), 0);
+    const QByteArray odd = f.put("Projects/odd-\xff\xfe.bin"); // not UTF-8
+    const QByteArray cache = f.put("Library/Caches/blob.bin");
+    const QByteArray held = f.put("Projects/held.iso");
+    const QByteArray touched = f.put("Projects/touched.iso");
+    const QByteArray vanished = f.put("Projects/vanished.iso");
+    const QByteArray keys = (QDir().mkpath(f.home + "/.ssh"), f.put(".ssh/id_ed25519"));
+
+    const ConfirmedPlan plan = planOf({
+        {f.reviewed(movie), f.reviewed(link)},
+        {f.reviewed(odd)},
+        {f.reviewed(cache)},
+        {f.reviewed(held)},
+        {f.reviewed(touched)},
+        {f.reviewed(vanished)},
+        {f.reviewed(keys)},
+    });
+
+    // Half a second later, the same size: no longer the reviewed file.
+    struct stat st {};
+    ASSERT_EQ(::lstat(touched.constData(), &st), 0);
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec, (st.st_mtim.tv_nsec + 500'000'000) % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, touched.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    ASSERT_EQ(::unlink(vanished.constData()), 0);
+    const std::unique_ptr<QProcess> child = holdOpen(held);
+
+    const TrashReport report = Removal::execute(plan, f.context, Removal::Operations::system());
+    child->closeWriteChannel();
+    EXPECT_TRUE(child->waitForFinished(TestEnvironment::patienceMs()));
+
+    EXPECT_EQ(report.outcomes.size(), 8);
+    for (const QByteArray& path : {movie, link, odd, cache}) {
+        EXPECT_TRUE(is<PathOutcome::Moved>(report, path)) << path.constData();
+        EXPECT_FALSE(exists(path)) << path.constData();
+    }
+    ASSERT_EQ(report.moves.size(), 4);
+    EXPECT_EQ(report.moves.at(0).originalNative, movie);
+    EXPECT_EQ(report.moves.at(2).originalNative, odd);
+    for (const MovedPath& move : report.moves) {
+        EXPECT_TRUE(exists(move.trashedNative)) << move.trashedNative.constData();
+        EXPECT_TRUE(move.trashedNative.startsWith(QByteArray(QFile::encodeName(f.home) + "/.Trash/")));
+    }
+    EXPECT_TRUE(report.moves.at(2).trashedNative.endsWith("odd-\xff\xfe.bin"));
+
+    EXPECT_TRUE(is<PathOutcome::Skipped>(report, held));
+    EXPECT_TRUE(exists(held));
+    EXPECT_TRUE(is<PathOutcome::Changed>(report, touched));
+    EXPECT_TRUE(exists(touched));
+    EXPECT_TRUE(is<PathOutcome::Gone>(report, vanished));
+    EXPECT_EQ(report.outcomes.value(keys).value,
+              (PathOutcome{PathOutcome::Refused{ProtectedReason::criticalLibrary()}}.value));
+    EXPECT_TRUE(exists(keys));
+    EXPECT_FALSE(report.mayBeInUse);
+}
+
+// The injected operations: a probe that cannot tell, a mover that fails, a
+// path listed twice, another file swapped in under the same name.
+TEST(RemovalTest, UnknownProbeFailingMoverRepeatsAndSwaps)
+{
+    FixtureHome f;
+    const QByteArray a = f.put("Projects/a.bin");
+    const QByteArray b = f.put("Projects/b.bin");
+    const QByteArray c = f.put("Projects/c.bin");
+    const QByteArray swapped = f.put("Projects/swapped.bin");
+    const ConfirmedPlan plan = planOf({{f.reviewed(a)}, {f.reviewed(b)}, {f.reviewed(a)}, {f.reviewed(swapped)},
+                                       {f.reviewed(c)}});
+    // Another file takes the name; made while the reviewed one still exists, so it has another number.
+    const QByteArray replacement = f.put("Projects/replacement.bin");
+    ASSERT_EQ(::rename(replacement.constData(), swapped.constData()), 0);
+
+    Removal::Operations operations = Removal::Operations::system();
+    const auto move = operations.trash;
+    QList<QByteArray> moverCalls;
+    operations.trash = [&](const QByteArray& path, const SpaceMapIdentity& reviewed) -> Expected<QByteArray, QString> {
+        moverCalls << path;
+        if (path == b)
+            return unexpected(QStringLiteral("The disk is full."));
+        return move(path, reviewed);
+    };
+    operations.fileUse = [&](const QByteArray& path) { return path == c ? FileUse::unknown : FileUse::free; };
+
+    const TrashReport report = Removal::execute(plan, f.context, operations);
+    EXPECT_EQ(moverCalls, (QList<QByteArray>{a, b, c}));
+    EXPECT_EQ(report.outcomes.size(), 4);
+    EXPECT_TRUE(is<PathOutcome::Gone>(report, a)); // the later outcome replaces "moved"
+    EXPECT_EQ(report.outcomes.value(b).value, (PathOutcome{PathOutcome::Failed{"The disk is full."}}.value));
+    EXPECT_TRUE(exists(b));
+    EXPECT_TRUE(is<PathOutcome::Changed>(report, swapped));
+    EXPECT_TRUE(is<PathOutcome::Moved>(report, c));
+    EXPECT_EQ(report.moves.size(), 2);
+    EXPECT_TRUE(report.mayBeInUse);
+
+    const TrashReport empty = Removal::execute({}, f.context, operations);
+    EXPECT_EQ(empty, TrashReport{});
+}
+
+TEST(RemovalTest, ReviewKeepsProtectedAndCloudOnlyItemsOutOfTheRemoval)
+{
+    auto item = [](const char* path, Selectability verdict, Storage storage) {
+        Candidate c;
+        c.primaryPath = path;
+        c.verdict = verdict;
+        c.storage = storage;
+        return ReviewItem{c, {}};
+    };
+    const Review review{{
+        item("/a", Selectability::selectable(), Storage::allocated(5)),
+        item("/b", Selectability::protectedBy(ProtectedReason::appBundle()), Storage::allocated(5)),
+        item("/c", Selectability::caution(Caution::appData), Storage::allocated(5)),
+        item("/d", Selectability::protectedBy(ProtectedReason::cloudOnly()), Storage::cloudOnly()),
+        item("/e", Selectability::selectable(), Storage::cloudOnly()),
+    }};
+    QStringList paths;
+    for (const ReviewItem& entry : review.trashable())
+        paths << entry.item.primaryPath;
+    EXPECT_EQ(paths, (QStringList{"/a", "/c"}));
+}
+
+} // namespace
