@@ -9,8 +9,8 @@
 #include "platform/Afterwards.h"
 #include "platform/HostLayout.h"
 #include "platform/ProcessWaitPool.h"
-#include "system/SpaceMapProtection.h"
-#include "system/TrashService.h"
+#include "system/protection/SpaceMapProtection.h"
+#include "system/trash/TrashService.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>

@@ -6,7 +6,7 @@
 #include "engine/ZiveCLIError.h"
 #include "engine/ZiveDiskScan.h"
 #include "platform/Expected.h"
-#include "system/SpaceMapRule.h"
+#include "system/protection/SpaceMapRule.h"
 
 #include <QList>
 #include <QObject>

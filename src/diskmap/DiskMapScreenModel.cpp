@@ -2,7 +2,7 @@
 
 #include "design/ConfirmPrompt.h"
 #include "design/formats/ByteFormat.h"
-#include "system/SpaceMapRule.h"
+#include "system/protection/SpaceMapRule.h"
 
 #include <QVariantMap>
 

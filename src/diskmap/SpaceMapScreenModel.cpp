@@ -8,9 +8,9 @@
 #include "diskmap/TreemapItem.h"
 #include "diskmap/services/SpaceMapTree.h"
 #include "platform/HostLayout.h"
-#include "system/SpaceMapRule.h"
-#include "system/SystemAccess.h"
-#include "system/TrashService.h"
+#include "system/protection/SpaceMapRule.h"
+#include "system/runtime/SystemAccess.h"
+#include "system/trash/TrashService.h"
 
 #include <QVariantMap>
 

@@ -2,7 +2,7 @@
 #include "diskmap/DiskMapScreenModel.h"
 #include "engine/ZiveCLI.h"
 #include "platform/ProcessWaitPool.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include "engine/StandInEngine.h"
 #include "support/TestEnvironment.h"
