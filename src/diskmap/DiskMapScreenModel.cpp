@@ -1,6 +1,5 @@
 #include "diskmap/DiskMapScreenModel.h"
 
-#include "design/ConfirmPrompt.h"
 #include "design/formats/ByteFormat.h"
 #include "system/protection/SpaceMapRule.h"
 
@@ -21,7 +20,7 @@ void DiskMapScreenModel::setFolder(AnalyzeStore* store)
         return;
     QObject::disconnect(m_folderConnection);
     m_folder = store;
-    m_seenTrashPrompt = store ? store->trashPrompt() : std::nullopt;
+    m_question.start(store ? store->trashPrompt() : std::nullopt);
     if (store)
         m_folderConnection = connect(store, &AnalyzeStore::changed, this, &DiskMapScreenModel::folderStateChanged);
     folderStateChanged();
@@ -126,31 +125,7 @@ void DiskMapScreenModel::folderStateChanged()
     m_largeFiles->setRows(std::move(files));
     Q_EMIT folderChanged();
 
-    // A new question from the store is asked once.
-    const std::optional<QString> prompt = m_folder ? m_folder->trashPrompt() : std::nullopt;
-    if (prompt != m_seenTrashPrompt) {
-        m_seenTrashPrompt = prompt;
-        if (prompt && prompt != m_shownTrashPrompt)
-            presentTrashPrompt(*prompt);
-    }
-}
-
-void DiskMapScreenModel::presentTrashPrompt(const QString& prompt)
-{
-    m_shownTrashPrompt = prompt;
-    QPointer<DiskMapScreenModel> self(this);
-    QPointer<AnalyzeStore> store(m_folder);
-    ConfirmPrompt::present(prompt, QString(), QStringLiteral("Move to Trash"), true, nullptr,
-                           [self, store](ConfirmPrompt::Choice choice) {
-                               if (self)
-                                   self->m_shownTrashPrompt.reset();
-                               if (!store)
-                                   return;
-                               if (choice == ConfirmPrompt::Choice::proceed)
-                                   store->confirmTrash();
-                               else
-                                   store->declineTrash();
-                           });
+    m_question.follow(m_folder.data());
 }
 
 LoadPhase DiskMapScreenModel::phase() const

@@ -4,6 +4,7 @@
 #include "diskmap/AnalyzeStore.h"
 #include "diskmap/MapRowsModel.h"
 #include "diskmap/SpaceMapStore.h"
+#include "diskmap/TrashQuestion.h"
 
 #include <QObject>
 #include <QPointer>
@@ -153,7 +154,6 @@ Q_SIGNALS:
 private:
     void folderStateChanged();
     void wholeDiskRevealed();
-    void presentTrashPrompt(const QString& prompt);
 
     QPointer<AnalyzeStore> m_folder;
     QPointer<SpaceMapStore> m_wholeDisk;
@@ -163,8 +163,7 @@ private:
     MapRowsModel* m_entries;
     MapRowsModel* m_largeFiles;
     // The confirmation on screen, so one question is shown once.
-    std::optional<QString> m_shownTrashPrompt;
-    std::optional<QString> m_seenTrashPrompt;
+    TrashQuestion m_question;
     int m_seenRevealGeneration = 0;
     QMetaObject::Connection m_folderConnection;
     QMetaObject::Connection m_revealConnection;

@@ -1,7 +1,6 @@
 #include "diskmap/SpaceMapScreenModel.h"
 
 #include "design/ColorToken.h"
-#include "design/ConfirmPrompt.h"
 #include "design/formats/AvailableSpace.h"
 #include "design/formats/ByteFormat.h"
 #include "diskmap/DiskMapScreenModel.h"
@@ -43,7 +42,7 @@ void SpaceMapScreenModel::setStore(SpaceMapStore* store)
     m_connections.clear();
     m_store = store;
     // The question pending when the pane appears is not asked again.
-    m_seenTrashPrompt = store ? store->trashPrompt() : std::nullopt;
+    m_question.start(store ? store->trashPrompt() : std::nullopt);
     if (store) {
         m_connections << connect(store, &SpaceMapStore::stateChanged, this, &SpaceMapScreenModel::storeChanged)
                       << connect(store, &SpaceMapStore::snapshotChanged, this, &SpaceMapScreenModel::changed);
@@ -54,30 +53,7 @@ void SpaceMapScreenModel::setStore(SpaceMapStore* store)
 void SpaceMapScreenModel::storeChanged()
 {
     Q_EMIT changed();
-    const std::optional<QString> prompt = m_store ? m_store->trashPrompt() : std::nullopt;
-    if (prompt == m_seenTrashPrompt)
-        return;
-    m_seenTrashPrompt = prompt;
-    if (prompt && prompt != m_shownTrashPrompt)
-        presentTrashPrompt(*prompt);
-}
-
-void SpaceMapScreenModel::presentTrashPrompt(const QString& prompt)
-{
-    m_shownTrashPrompt = prompt;
-    QPointer<SpaceMapScreenModel> self(this);
-    QPointer<SpaceMapStore> store(m_store);
-    ConfirmPrompt::present(prompt, QString(), QStringLiteral("Move to Trash"), true, nullptr,
-                           [self, store](ConfirmPrompt::Choice choice) {
-                               if (self)
-                                   self->m_shownTrashPrompt.reset();
-                               if (!store)
-                                   return;
-                               if (choice == ConfirmPrompt::Choice::proceed)
-                                   store->confirmTrash();
-                               else
-                                   store->declineTrash();
-                           });
+    m_question.follow(m_store.data());
 }
 
 // ---- Frame and message ------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "app/phase/LoadPhase.h"
 #include "diskmap/SpaceMapStore.h"
+#include "diskmap/TrashQuestion.h"
 
 #include <QObject>
 #include <QPointer>
@@ -191,10 +192,8 @@ private:
     std::optional<SpaceMapScreen> primary() const;
     std::optional<SpaceMapNode> unreadableGroup() const;
     void storeChanged();
-    void presentTrashPrompt(const QString& prompt);
 
     QPointer<SpaceMapStore> m_store;
-    std::optional<QString> m_shownTrashPrompt;
-    std::optional<QString> m_seenTrashPrompt;
+    TrashQuestion m_question;
     QList<QMetaObject::Connection> m_connections;
 };

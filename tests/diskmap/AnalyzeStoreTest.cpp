@@ -229,17 +229,20 @@ TEST(AnalyzeStore, MovesTheSelectedEntryToTheFixtureTrash)
 
     // What the engine reported outside the measured folder never moves,
     // however it is spelled.
+    int asked = 0;
     for (int index : {1, 2}) {
         const ZiveDiskScan::Entry outside = store.scan().entries[index];
         store.select(outside);
         store.requestTrash();
         if (!store.trashPrompt())
             continue; // refused already by the protection rules
+        ++asked;
         store.confirmTrash();
         ASSERT_TRUE(store.trashFailure().has_value()) << qPrintable(outside.path);
         EXPECT_EQ(store.trashFailure(), s("Couldn’t move “") + outside.name
                                             + s("” to the Trash. This item is not inside the measured folder."));
     }
+    EXPECT_GE(asked, 1); // the path that climbs out passes the protection rules
     EXPECT_TRUE(QFileInfo::exists(f.home + "/Projects/keep.txt"));
     EXPECT_TRUE(QFileInfo::exists("/etc/passwd"));
 }
