@@ -27,27 +27,30 @@ Item {
         retryAction: function() { pane.model.scan() }
         cancelAction: function() { pane.model.cancel() }
 
-        // Full Disk Access.
-        D.Banner {
-            objectName: "diskmap.fdaBanner"
+        // Full Disk Access: the banner, and 8 points under it its two buttons.
+        ColumnLayout {
             visible: pane.model.showsAccessBanner
-            kind: "warning"
-            text: pane.model.accessBanner
-        }
-        RowLayout {
-            visible: pane.model.showsAccessBanner
+            Layout.fillWidth: true
             spacing: 8
-            D.QuietButtonStyle {
-                objectName: "openPrivacySettings"
-                text: pane.model.text.openPrivacySettings
-                Accessible.name: text
-                onClicked: pane.model.openPrivacySettings()
+            D.Banner {
+                objectName: "diskmap.fdaBanner"
+                kind: "warning"
+                text: pane.model.accessBanner
             }
-            D.QuietButtonStyle {
-                objectName: "accessRescan"
-                text: pane.model.text.rescan
-                Accessible.name: text
-                onClicked: pane.model.scan()
+            RowLayout {
+                spacing: 8
+                D.QuietButtonStyle {
+                    objectName: "openPrivacySettings"
+                    text: pane.model.text.openPrivacySettings
+                    Accessible.name: text
+                    onClicked: pane.model.openPrivacySettings()
+                }
+                D.QuietButtonStyle {
+                    objectName: "accessRescan"
+                    text: pane.model.text.rescan
+                    Accessible.name: text
+                    onClicked: pane.model.scan()
+                }
             }
         }
 
