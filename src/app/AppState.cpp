@@ -296,9 +296,10 @@ QObject* AppState::storeFor(const QString& featureName) const
     if (!feature)
         return nullptr;
     switch (*feature) {
-    // The Dashboard reads several stores and navigates: its store is the
-    // application state itself.
-    case Feature::dashboard: return const_cast<AppState*>(this);
+    // The Dashboard reads several stores and navigates, and the Disk Map
+    // shows two: their store is the application state itself.
+    case Feature::dashboard:
+    case Feature::analyze: return const_cast<AppState*>(this);
     case Feature::status: return m_status;
     case Feature::driveHealth: return m_storageHealth;
     case Feature::clean: return m_clean;
@@ -307,7 +308,6 @@ QObject* AppState::storeFor(const QString& featureName) const
     case Feature::duplicates: return m_duplicates;
     case Feature::purge: return m_purge;
     case Feature::installers: return m_installers;
-    case Feature::analyze: return m_analyze;
     case Feature::startup: return m_startup;
     case Feature::optimize: return m_optimize;
     case Feature::history: return m_history;

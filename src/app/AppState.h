@@ -14,6 +14,8 @@
 
 #include <QFuture>
 #include <QObject>
+#include "diskmap/AnalyzeStore.h"
+#include "diskmap/SpaceMapStore.h"
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqml.h>
@@ -23,7 +25,6 @@
 #include <memory>
 #include <optional>
 
-class AnalyzeStore;
 class BigForgottenStore;
 class CleanStore;
 class DuplicatesStore;
@@ -31,7 +32,6 @@ class HistoryStore;
 class InstallerStore;
 class OptimizeStore;
 class PurgeStore;
-class SpaceMapStore;
 class StartupStore;
 class StatusStore;
 class UninstallStore;
@@ -56,6 +56,9 @@ class AppState : public QObject {
     QML_UNCREATABLE("made once by the application")
 
     Q_PROPERTY(QString feature READ featureName NOTIFY featureChanged)
+    // The Disk Map's two stores, which its screen reaches through this state.
+    Q_PROPERTY(SpaceMapStore* analyze READ analyze CONSTANT)
+    Q_PROPERTY(AnalyzeStore* folderMap READ folderMap CONSTANT)
     Q_PROPERTY(QString settingsTab READ settingsTabName NOTIFY settingsTabChanged)
     Q_PROPERTY(bool isZiveInstalled READ isZiveInstalled NOTIFY engineChanged)
     Q_PROPERTY(QString ziveVersion READ ziveVersionText NOTIFY engineChanged)

@@ -16,6 +16,7 @@ QUrl screen(Feature feature)
     case Feature::optimize: return QUrl(QStringLiteral("qrc:/Larkspan/Maintenance/OptimizeView.qml"));
     case Feature::startup: return QUrl(QStringLiteral("qrc:/Larkspan/Startup/StartupView.qml"));
     case Feature::driveHealth: return QUrl(QStringLiteral("qrc:/Larkspan/Health/DriveHealthView.qml"));
+    case Feature::analyze: return QUrl(QStringLiteral("qrc:/Larkspan/DiskMap/DiskMapView.qml"));
     default:
         return {};
     }

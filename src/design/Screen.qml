@@ -16,6 +16,9 @@ Rectangle {
     property var rescanAction: null
     property var cancelAction: null
     default property alias content: column.data
+    // The space above the content (a pane under a screen's own header row
+    // sits closer to it).
+    property real topPadding: 22
 
     // The last busy phase, so the panel keeps its words while it fades out.
     property D.loadPhase shownBusyPhase
@@ -46,7 +49,7 @@ Rectangle {
         anchors.fill: parent
         enabled: !screen.contentBlocked
         contentWidth: width
-        contentHeight: column.implicitHeight + 22 + 30
+        contentHeight: column.implicitHeight + screen.topPadding + 30
         clip: true
         boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
@@ -57,7 +60,7 @@ Rectangle {
             id: column
             objectName: "screenContent"
             x: 24
-            y: 22
+            y: screen.topPadding
             width: scroller.width - 48
             spacing: 14
         }

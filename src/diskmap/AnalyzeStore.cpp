@@ -1,3 +1,294 @@
 #include "diskmap/AnalyzeStore.h"
+#include "diskmap/SpaceMapStore.h"
 
-AnalyzeStore::AnalyzeStore(QString home, QObject* parent) : QObject(parent), m_home(std::move(home)) {}
+#include "app/phase/FailureDetails.h"
+#include "design/ColorToken.h"
+#include "engine/BrandCopy.h"
+#include "engine/ZiveCLI.h"
+#include "junk/rules/RunningAppProbe.h"
+#include "platform/Afterwards.h"
+#include "platform/HostLayout.h"
+#include "platform/ProcessWaitPool.h"
+#include "system/protection/SpaceMapProtection.h"
+#include "system/trash/TrashService.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::chrono::seconds kAnalysisLimit{900};
+
+QString folderNameOf(const QString& path)
+{
+    const QString trimmed = path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+    const QString name = trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.isEmpty() ? trimmed : name;
+}
+
+} // namespace
+
+AnalyzeStore::Environment AnalyzeStore::Environment::live()
+{
+    Environment env;
+    env.analyze = [](const QString& folder) {
+        return ZiveCLI::shared().runJSON<ZiveDiskScan>(
+            {QStringLiteral("analyze"), QStringLiteral("--json"), folder},
+            std::chrono::duration_cast<std::chrono::milliseconds>(kAnalysisLimit));
+    };
+    env.trasher = [](const QString& path) { return SpaceMapTrash::move(path); };
+    env.runningBundles = [] { return RunningAppProbe::current().bundlePaths; };
+    env.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
+    return env;
+}
+
+AnalyzeStore::AnalyzeStore(QString home, QObject* parent)
+    : AnalyzeStore(std::move(home), Environment::live(), parent)
+{
+}
+
+AnalyzeStore::AnalyzeStore(QString home, Environment environment, QObject* parent)
+    : QObject(parent), m_env(std::move(environment)), m_home(home), m_path(std::move(home))
+{
+}
+
+void AnalyzeStore::load(const std::optional<QString>& folder)
+{
+    if (folder) {
+        if (*folder != m_path)
+            m_trail.append(m_path);
+        m_path = *folder;
+    }
+    measure();
+}
+
+void AnalyzeStore::measure()
+{
+    m_selected.reset();
+    m_refusal.reset();
+    m_trashPrompt.reset();
+    m_lastResult.reset();
+    m_trashFailure.reset();
+    m_phase = LoadPhase::scanning(QStringLiteral("Measuring ") + folderNameOf(m_path) + QStringLiteral("\u2026"));
+    const int generation = ++m_measureGeneration;
+    const QString folder = m_path;
+    Q_EMIT changed();
+    afterwards(this, QtConcurrent::run(ProcessWaitPool::pool(), [analyze = m_env.analyze, folder] {
+                   return std::optional<Expected<ZiveDiskScan, ZiveCLIError>>(analyze(folder));
+               }),
+               [this, generation, folder](const std::optional<Expected<ZiveDiskScan, ZiveCLIError>>& result) {
+                   if (generation != m_measureGeneration)
+                       return; // a later measurement replaced this one
+                   if (result && *result) {
+                       m_scan = **result;
+                       m_measuredPath = folder;
+                       m_phase = LoadPhase::ready();
+                   } else {
+                       const QString raw = result ? result->error().description() : QString();
+                       m_phase = LoadPhase::failed(QStringLiteral("Couldn\u2019t measure this folder."),
+                                                   FailureDetails::customer(raw));
+                   }
+                   Q_EMIT changed();
+               });
+}
+
+void AnalyzeStore::open(const ZiveDiskScan::Entry& entry)
+{
+    if (entry.isDir)
+        load(entry.path);
+    else
+        reveal(entry.path);
+}
+
+void AnalyzeStore::reveal(const QString& path)
+{
+    if (m_env.reveal && !path.isEmpty())
+        m_env.reveal({path});
+}
+
+void AnalyzeStore::goBack()
+{
+    if (m_trail.isEmpty())
+        return;
+    m_path = m_trail.takeLast();
+    measure();
+}
+
+void AnalyzeStore::evaluateRefusal(const ZiveDiskScan::Entry& entry)
+{
+    const QString dataVolume = HostLayout::current().dataVolume;
+    std::optional<std::int32_t> rootDevice;
+    struct stat st {};
+    const QByteArray root = QFile::encodeName(dataVolume);
+    if (!root.contains('\0') && ::lstat(root.constData(), &st) == 0)
+        rootDevice = static_cast<std::int32_t>(st.st_dev);
+    m_refusal = SpaceMapProtection::refusal(entry.path, dataVolume, m_home, rootDevice,
+                                            m_env.runningBundles ? m_env.runningBundles() : QStringList{},
+                                            std::nullopt, false);
+}
+
+void AnalyzeStore::select(const ZiveDiskScan::Entry& entry)
+{
+    m_lastResult.reset();
+    m_trashFailure.reset();
+    m_selected = entry;
+    evaluateRefusal(entry);
+    Q_EMIT changed();
+}
+
+void AnalyzeStore::clearSelection()
+{
+    m_selected.reset();
+    m_refusal.reset();
+    m_trashPrompt.reset();
+    Q_EMIT changed();
+}
+
+void AnalyzeStore::requestTrash()
+{
+    if (!m_selected)
+        return;
+    evaluateRefusal(*m_selected);
+    m_trashPrompt = offersTrash()
+        ? std::optional<QString>(SpaceMapStore::trashConfirmation({m_selected->name}, m_selected->size))
+        : std::nullopt;
+    Q_EMIT changed();
+}
+
+void AnalyzeStore::declineTrash()
+{
+    m_trashPrompt.reset();
+    Q_EMIT changed();
+}
+
+bool AnalyzeStore::insideMeasuredFolder(const QString& path) const
+{
+    if (!path.startsWith(QLatin1Char('/')) || m_measuredPath.isEmpty())
+        return false;
+    // The engine's text must name the place itself: no ".", "..", or empty
+    // component that would lead somewhere else once read.
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    for (const QString& part : parts)
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    const QString folder = SpaceMapProtection::lexical(m_measuredPath);
+    return path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'))
+        && path.size() > folder.size() + 1;
+}
+
+void AnalyzeStore::confirmTrash()
+{
+    if (!m_trashPrompt || !m_selected || m_moving)
+        return;
+    m_trashPrompt.reset();
+    const ZiveDiskScan::Entry entry = *m_selected;
+    evaluateRefusal(entry);
+    if (m_refusal) {
+        Q_EMIT changed();
+        return;
+    }
+    const QString failurePrefix =
+        QStringLiteral("Couldn\u2019t move \u201C") + entry.name + QStringLiteral("\u201D to the Trash. ");
+    if (!insideMeasuredFolder(entry.path)) {
+        m_trashFailure = failurePrefix + QStringLiteral("This item is not inside the measured folder.");
+        Q_EMIT changed();
+        return;
+    }
+    m_moving = true;
+    Q_EMIT changed();
+    afterwards(this, QtConcurrent::run([trasher = m_env.trasher, path = entry.path] {
+                   return std::optional<Expected<QString, SpaceMapTrashError>>(trasher(path));
+               }),
+               [this, entry, failurePrefix](const std::optional<Expected<QString, SpaceMapTrashError>>& result) {
+                   m_moving = false;
+                   if (result && *result) {
+                       forget(entry);
+                       m_lastResult = QStringLiteral("Moved \u201C") + entry.name + QStringLiteral("\u201D to the Trash.");
+                   } else {
+                       const QString text = failurePrefix + (result ? result->error().description() : QString());
+                       if (BrandCopy::mentionsEngine(text)) {
+                           BrandCopy::logHiddenLine(text);
+                           m_trashFailure = QStringLiteral("Couldn\u2019t move this item to the Trash.");
+                       } else {
+                           m_trashFailure = text;
+                       }
+                   }
+                   Q_EMIT changed();
+               });
+}
+
+void AnalyzeStore::forget(const ZiveDiskScan::Entry& moved)
+{
+    const ZiveDiskScan::Entry entry = moved; // `moved` may be one of the entries removed below
+    m_scan.entries.removeIf([&](const ZiveDiskScan::Entry& e) { return e.path == entry.path; });
+    const QString inside = entry.path + QLatin1Char('/');
+    m_scan.largeFiles.removeIf([&](const ZiveDiskScan::File& file) {
+        return file.path == entry.path || file.path.startsWith(inside);
+    });
+    m_scan.totalSize = std::max<qint64>(0, m_scan.totalSize - entry.size);
+    if (!entry.isDir)
+        m_scan.totalFiles = std::max<qint64>(0, m_scan.totalFiles - 1);
+    m_selected.reset();
+    m_refusal.reset();
+    m_trashPrompt.reset();
+    Q_EMIT changed();
+}
+
+QList<AnalyzeStore::Breadcrumb> AnalyzeStore::breadcrumbs() const
+{
+    const QStringList parts = m_path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (m_path.isEmpty())
+        return {};
+    QList<Breadcrumb> crumbs{{QStringLiteral("Macintosh HD"), QStringLiteral("/")}};
+    QString running;
+    for (const QString& part : parts) {
+        running += QLatin1Char('/') + part;
+        crumbs.append({part, running});
+    }
+    return crumbs;
+}
+
+QString AnalyzeStore::colorFor(const QString& entryPath) const
+{
+    const QList<ColorToken>& series = PaletteTokens::series();
+    for (qsizetype i = 0; i < m_scan.entries.size(); ++i)
+        if (m_scan.entries[i].path == entryPath)
+            return toString(series[i % series.size()]);
+    return toString(ColorToken::blue);
+}
+
+QList<TreemapItem> AnalyzeStore::treemapItems() const
+{
+    const QList<ColorToken>& series = PaletteTokens::series();
+    QList<TreemapItem> items;
+    const qsizetype count = std::min<qsizetype>(kChartLimit, m_scan.entries.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const ZiveDiskScan::Entry& e = m_scan.entries[i];
+        items.append(TreemapItem{e.path, e.name, double(e.size), toString(series[i % series.size()]), e.cleanable});
+    }
+    return items;
+}
+
+std::optional<ZiveDiskScan::Entry> AnalyzeStore::entry(const QString& path) const
+{
+    for (const ZiveDiskScan::Entry& e : m_scan.entries)
+        if (e.path == path)
+            return e;
+    return std::nullopt;
+}
+
+bool AnalyzeStore::offersTrash() const
+{
+    return m_selected && !m_refusal;
+}
+
+std::optional<QString> AnalyzeStore::cloudWarning() const
+{
+    if (!offersTrash())
+        return std::nullopt;
+    return SpaceMapProtection::cloudContentWarning(m_selected->path, m_home);
+}

@@ -1,18 +1,126 @@
 #pragma once
 
+#include "app/phase/LoadPhase.h"
+#include "diskmap/TreemapItem.h"
+#include "diskmap/services/SpaceMapTrash.h"
+#include "engine/ZiveCLIError.h"
+#include "engine/ZiveDiskScan.h"
+#include "platform/Expected.h"
+#include "system/protection/SpaceMapRule.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
-// The folder-analysis store of the Disk Map. This is its least form: the home
-// it starts from; the analysis comes with the Disk Map screen.
+#include <functional>
+#include <optional>
+
+// The Disk Map's Folder pane: measures one folder at a time through the
+// cleanup engine, remembers the folders shown before so the pane can go
+// back, and moves one selected entry to the Trash after the protection check
+// is made again. Lives on the GUI thread; the engine runs on the
+// process-wait pool and moves on the global pool. Nothing is persisted.
 class AnalyzeStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application state owns the folder store.")
 
 public:
+    // What the store asks of the system; tests replace them.
+    struct Environment {
+        // Measures a folder ("analyze --json <folder>"). Off the GUI thread.
+        std::function<Expected<ZiveDiskScan, ZiveCLIError>(const QString& folder)> analyze;
+        // Moves a path to the Trash and answers where it landed. Off the GUI thread.
+        std::function<Expected<QString, SpaceMapTrashError>(const QString& path)> trasher;
+        // The running applications' paths.
+        std::function<QStringList()> runningBundles;
+        // Shows paths in the file manager.
+        std::function<void(const QStringList& paths)> reveal;
+
+        static Environment live();
+    };
+
+    struct Breadcrumb {
+        QString name;
+        QString path;
+        bool operator==(const Breadcrumb&) const = default;
+    };
+
     explicit AnalyzeStore(QString home, QObject* parent = nullptr);
+    AnalyzeStore(QString home, Environment environment, QObject* parent = nullptr);
+
+    // The most chart items drawn.
+    static constexpr int kChartLimit = 24;
+
+    // ---- Operations -----------------------------------------------------
+
+    // Shows `folder` (the current one joins the trail when it differs) and
+    // measures it; without a folder, measures the current one again.
+    void load(const std::optional<QString>& folder = std::nullopt);
+    // A folder is measured; a file is shown in the file manager.
+    void open(const ZiveDiskScan::Entry& entry);
+    void goBack();
+    // Shows a path in the file manager (an entry or a large file).
+    void reveal(const QString& path);
+    void select(const ZiveDiskScan::Entry& entry);
+    void clearSelection();
+    void requestTrash();
+    void declineTrash();
+    void confirmTrash();
+
+    // ---- State ---------------------------------------------------------
 
     const QString& home() const { return m_home; }
+    const ZiveDiskScan& scan() const { return m_scan; }
+    const LoadPhase& phase() const { return m_phase; }
+    const QString& path() const { return m_path; }
+    const QStringList& trail() const { return m_trail; }
+    const std::optional<QString>& lastResult() const { return m_lastResult; }
+    const std::optional<ZiveDiskScan::Entry>& selected() const { return m_selected; }
+    const std::optional<SpaceMapRule>& refusal() const { return m_refusal; }
+    const std::optional<QString>& trashPrompt() const { return m_trashPrompt; }
+    const std::optional<QString>& trashFailure() const { return m_trashFailure; }
+    // A move is on its way; another waits for it.
+    bool isMoving() const { return m_moving; }
+
+    // Derived.
+    QList<Breadcrumb> breadcrumbs() const;
+    QList<TreemapItem> treemapItems() const;
+    bool offersTrash() const;
+    std::optional<QString> cloudWarning() const;
+    // The colour token of an entry: the series colour of its place in the
+    // engine's list, the same for its row, tile and sector.
+    QString colorFor(const QString& entryPath) const;
+    // The entry whose path is `path`, first in the engine's order.
+    std::optional<ZiveDiskScan::Entry> entry(const QString& path) const;
+
+    // Drops a moved entry from the measurement, with the large files inside it.
+    void forget(const ZiveDiskScan::Entry& moved);
+
+Q_SIGNALS:
+    void changed();
 
 private:
+    void measure();
+    void evaluateRefusal(const ZiveDiskScan::Entry& entry);
+    // Why an entry reported by the engine may not move at all: not an
+    // absolute path inside the folder that was measured.
+    bool insideMeasuredFolder(const QString& path) const;
+
+    Environment m_env;
     QString m_home;
+    ZiveDiskScan m_scan;
+    LoadPhase m_phase = LoadPhase::idle();
+    QString m_path;
+    QStringList m_trail;
+    std::optional<QString> m_lastResult;
+    std::optional<ZiveDiskScan::Entry> m_selected;
+    std::optional<SpaceMapRule> m_refusal;
+    std::optional<QString> m_trashPrompt;
+    std::optional<QString> m_trashFailure;
+    QString m_measuredPath; // the folder the current measurement is of
+    int m_measureGeneration = 0;
+    bool m_moving = false;
 };

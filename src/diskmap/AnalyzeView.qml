@@ -1,0 +1,426 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Larkspan.Design as D
+import Larkspan.DiskMap
+
+// The Folder pane: the map card with its breadcrumbs and chart, the selected
+// entry's card, the notices of the last move, and the folder's contents and
+// largest files. Texts and decisions come from the screen model.
+D.Screen {
+    id: pane
+
+    property DiskMapScreenModel model
+
+    phase: model ? model.phase : D.Phases.idle()
+    retryAction: function() { pane.model.retry() }
+
+    Component.onCompleted: if (model) model.folderAppeared()
+
+    // The map card.
+    D.Card {
+        objectName: "mapCard"
+        padding: 16
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 13
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                D.QuietButtonStyle {
+                    objectName: "backButton"
+                    symbol: "chevron.left"
+                    enabled: pane.model.backEnabled
+                    Accessible.name: pane.model.backTitle
+                    onClicked: pane.model.goBack()
+                }
+                RowLayout {
+                    objectName: "breadcrumbs"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    spacing: 4
+                    clip: true
+                    D.Glyph { symbol: "folder"; size: 11; color: D.Palette.textTertiary }
+                    Repeater {
+                        model: pane.model.breadcrumbs
+                        delegate: RowLayout {
+                            id: crumb
+                            required property var modelData
+                            required property int index
+                            spacing: 4
+                            Text {
+                                visible: crumb.index > 0
+                                text: "\u203A"
+                                color: D.Palette.textTertiary
+                                font: D.Fonts.system(12)
+                            }
+                            Text {
+                                objectName: "crumb." + crumb.index
+                                text: crumb.modelData.name
+                                elide: Text.ElideMiddle
+                                Layout.maximumWidth: 180
+                                font: D.Fonts.system(12, crumb.modelData.current ? Font.DemiBold : Font.Normal)
+                                color: crumb.modelData.current ? D.Palette.text : D.Palette.textSecond
+                                TapHandler { onTapped: pane.model.openCrumb(crumb.modelData.path) }
+                                D.SpokenControl {
+                                    anchors.fill: parent
+                                    title: crumb.modelData.name
+                                    namedButton: true
+                                    onPressed: pane.model.openCrumb(crumb.modelData.path)
+                                }
+                            }
+                        }
+                    }
+                }
+                Text {
+                    objectName: "totalsLine"
+                    Layout.leftMargin: 12
+                    text: pane.model.totalsLine
+                    font: D.Fonts.qelCaption
+                    color: D.Palette.textTertiary
+                }
+            }
+            Loader {
+                objectName: "chartLoader"
+                Layout.fillWidth: true
+                Layout.preferredHeight: pane.model.mode === "list" ? (item ? item.implicitHeight : 0) : 322
+                sourceComponent: pane.model.mode === "treemap" ? treemap
+                               : pane.model.mode === "sunburst" ? sunburst : list
+            }
+        }
+    }
+
+    Component {
+        id: treemap
+        TreemapChart {
+            items: pane.model.chartItems
+            selectedId: pane.model.selectedId
+            canvas: D.Palette.track
+            onOpened: (id) => pane.model.open(id)
+        }
+    }
+    Component {
+        id: sunburst
+        SunburstChart {
+            items: pane.model.chartItems
+            onOpened: (id) => pane.model.open(id)
+        }
+    }
+    Component {
+        id: list
+        ColumnLayout {
+            objectName: "listRows"
+            spacing: 8
+            Repeater {
+                model: pane.model.listRows
+                delegate: RowLayout {
+                    required property string name
+                    required property double relative
+                    required property string color
+                    required property string sizeText
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Text {
+                        Layout.preferredWidth: 190
+                        text: parent.name
+                        elide: Text.ElideMiddle
+                        font: D.Fonts.qelRowTitle
+                        color: D.Palette.text
+                    }
+                    D.ZiveBar {
+                        Layout.fillWidth: true
+                        implicitHeight: 8
+                        value: parent.relative
+                        color: D.Palette.named(parent.color)
+                    }
+                    Text {
+                        Layout.preferredWidth: 78
+                        horizontalAlignment: Text.AlignRight
+                        text: parent.sizeText
+                        font: D.Fonts.system(12, Font.DemiBold)
+                        color: D.Palette.text
+                    }
+                }
+            }
+        }
+    }
+
+    // The selected entry.
+    D.Card {
+        objectName: "selectionCard"
+        visible: pane.model.hasSelection
+        padding: 16
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 3
+                Text {
+                    objectName: "selectionName"
+                    Layout.fillWidth: true
+                    text: pane.model.selectionName
+                    elide: Text.ElideMiddle
+                    font: D.Fonts.qelRowTitle
+                    color: D.Palette.text
+                }
+                TextEdit {
+                    Layout.fillWidth: true
+                    readOnly: true
+                    selectByMouse: true
+                    text: pane.model.selectionPath
+                    font: D.Fonts.qelMono
+                    color: D.Palette.textTertiary
+                    clip: true
+                }
+                Text {
+                    objectName: "refusalText"
+                    visible: text !== ""
+                    Layout.fillWidth: true
+                    text: pane.model.refusalText
+                    wrapMode: Text.WordWrap
+                    font: D.Fonts.qelCaption
+                    color: D.Palette.orange
+                }
+                Text {
+                    objectName: "cloudWarning"
+                    visible: text !== ""
+                    Layout.fillWidth: true
+                    text: pane.model.cloudWarning
+                    wrapMode: Text.WordWrap
+                    font: D.Fonts.qelCaption
+                    color: D.Palette.orange
+                }
+            }
+            Text {
+                objectName: "selectionSize"
+                Layout.leftMargin: 10
+                text: pane.model.selectionSize
+                font: D.Fonts.system(13, Font.DemiBold)
+                color: D.Palette.text
+            }
+            D.FilledButtonStyle {
+                objectName: "moveToTrash"
+                visible: pane.model.offersTrash
+                text: pane.model.moveToTrashTitle
+                tint: D.Palette.destructiveFill
+                foreground: D.Palette.destructiveLabel
+                Accessible.name: text
+                onClicked: pane.model.requestTrash()
+            }
+        }
+    }
+
+    D.Banner {
+        objectName: "trashFailureBanner"
+        visible: pane.model.trashFailure !== ""
+        kind: "warning"
+        text: pane.model.trashFailure
+    }
+
+    D.PlumToast {
+        objectName: "moveToast"
+        visible: pane.model.lastResult !== ""
+        text: pane.model.lastResult
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 14
+
+        // The folder's contents.
+        D.FlushCard {
+            objectName: "contentsCard"
+            Layout.alignment: Qt.AlignTop
+            D.CardHeader {
+                Layout.fillWidth: true
+                Layout.leftMargin: 15
+                Layout.rightMargin: 15
+                Layout.topMargin: 15
+                Layout.bottomMargin: 11
+                title: pane.model.contentsTitle
+                symbol: "list.bullet"
+                D.Pill { text: pane.model.clickToOpen; tone: "muted" }
+            }
+            D.StateMessage {
+                visible: pane.model.entries.count === 0
+                Layout.fillWidth: true
+                Layout.bottomMargin: 16
+                symbol: "folder"
+                title: pane.model.emptyContentsTitle
+            }
+            // Folders with thousands of entries scroll inside the card.
+            ListView {
+                id: contents
+                objectName: "contentsList"
+                visible: count > 0
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(contentHeight, 640)
+                interactive: contentHeight > height
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: pane.model.entries
+                ScrollBar.vertical: ScrollBar { policy: contents.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                delegate: D.ListRow {
+                    id: entryRow
+                    required property string name
+                    required property string path
+                    required property string shownPath
+                    required property double relative
+                    required property string color
+                    required property string sizeText
+                    required property bool isDir
+                    required property bool cleanable
+                    required property bool selected
+                    required property int index
+                    objectName: "entryRow." + index
+                    width: contents.width
+                    RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    D.ZiveCheckbox {
+                        objectName: "entryCheck." + entryRow.index
+                        label: entryRow.name
+                        checkState: entryRow.selected ? "on" : "off"
+                        onClicked: pane.model.toggle(entryRow.path)
+                    }
+                    Rectangle {
+                        implicitWidth: 7
+                        implicitHeight: 7
+                        radius: 3.5
+                        color: D.Palette.named(entryRow.color)
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 1
+                        Text {
+                            Layout.fillWidth: true
+                            text: entryRow.name
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                            font: D.Fonts.qelRowTitle
+                            color: D.Palette.text
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: entryRow.shownPath
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                            font: D.Fonts.qelMono
+                            color: D.Palette.textTertiary
+                        }
+                    }
+                    D.Pill {
+                        visible: entryRow.cleanable
+                        text: pane.model.cleanableTitle
+                        tone: "warn"
+                    }
+                    D.ZiveBar {
+                        Layout.preferredWidth: 110
+                        implicitHeight: 4
+                        value: entryRow.relative
+                        color: D.Palette.named(entryRow.color)
+                    }
+                    Text {
+                        Layout.preferredWidth: 70
+                        horizontalAlignment: Text.AlignRight
+                        text: entryRow.sizeText
+                        font: D.Fonts.system(12.5, Font.DemiBold)
+                        color: D.Palette.text
+                    }
+                    D.Glyph {
+                        Layout.preferredWidth: 10
+                        symbol: "chevron.right"
+                        size: 10
+                        opacity: entryRow.isDir ? 1 : 0
+                        color: D.Palette.textTertiary
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.LeftButton
+                        onTapped: pane.model.open(entryRow.path)
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: rowMenu.popup()
+                    }
+                    Menu {
+                        id: rowMenu
+                        MenuItem { text: pane.model.openTitle; onTriggered: pane.model.open(entryRow.path) }
+                        MenuItem { text: pane.model.revealTitle; onTriggered: pane.model.reveal(entryRow.path) }
+                    }
+                    }
+                }
+            }
+        }
+
+        // The largest files.
+        D.FlushCard {
+            objectName: "largestFilesCard"
+            Layout.alignment: Qt.AlignTop
+            Layout.maximumWidth: 420
+            D.CardHeader {
+                Layout.fillWidth: true
+                Layout.leftMargin: 15
+                Layout.rightMargin: 15
+                Layout.topMargin: 15
+                Layout.bottomMargin: 11
+                title: pane.model.largestFilesTitle
+                symbol: "doc"
+            }
+            D.StateMessage {
+                visible: pane.model.largeFiles.count === 0
+                Layout.fillWidth: true
+                Layout.bottomMargin: 16
+                symbol: "doc"
+                title: pane.model.noLargeFilesTitle
+                detail: pane.model.noLargeFilesDetail
+            }
+            ListView {
+                id: files
+                objectName: "largeFilesList"
+                visible: count > 0
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(contentHeight, 640)
+                interactive: contentHeight > height
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: pane.model.largeFiles
+                delegate: D.ListRow {
+                    id: fileRow
+                    required property string name
+                    required property string path
+                    required property string folder
+                    required property string sizeText
+                    width: files.width
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 1
+                        Text {
+                            Layout.fillWidth: true
+                            text: fileRow.name
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                            font: D.Fonts.qelRowTitle
+                            color: D.Palette.text
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: fileRow.folder
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                            font: D.Fonts.qelMono
+                            color: D.Palette.textTertiary
+                        }
+                    }
+                    Text {
+                        Layout.leftMargin: 8
+                        text: fileRow.sizeText
+                        font: D.Fonts.system(12.5, Font.DemiBold)
+                        color: D.Palette.text
+                    }
+                    TapHandler { onTapped: pane.model.reveal(fileRow.path) }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,117 @@
+#include "diskmap/ChartGeometry.h"
+
+#include "design/formats/ByteFormat.h"
+
+#include <cmath>
+
+namespace {
+
+QString tooltipOf(const TreemapItem& item)
+{
+    return item.name + QStringLiteral(" \u2014 ") + ByteFormat::string(item.weight);
+}
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+} // namespace
+
+namespace TreemapGeometry {
+
+QList<Tile> tiles(const QList<TreemapItem>& items, const QSizeF& size)
+{
+    QList<Tile> out;
+    for (const TreemapTile& tile : TreemapLayout::compute(items, QRectF(QPointF(0, 0), size))) {
+        Tile shape;
+        shape.tile = tile;
+        const QRectF& r = tile.rect;
+        shape.frame = QRectF(r.x() + 1.5, r.y() + 1.5, std::max(0.0, r.width() - 3), std::max(0.0, r.height() - 3));
+        shape.showsLabel = r.width() > 74 && r.height() > 34;
+        shape.sizeText = ByteFormat::string(tile.item.weight);
+        shape.tooltip = tooltipOf(tile.item);
+        out.append(shape);
+    }
+    return out;
+}
+
+std::optional<QString> idAt(const QList<Tile>& tiles, const QPointF& point)
+{
+    for (const Tile& tile : tiles)
+        if (tile.tile.rect.contains(point))
+            return tile.tile.id;
+    return std::nullopt;
+}
+
+} // namespace TreemapGeometry
+
+namespace SunburstGeometry {
+
+Ring ring(const QList<TreemapItem>& items, const QSizeF& size)
+{
+    Ring ring;
+    ring.centre = QPointF(size.width() / 2, size.height() / 2);
+    ring.outer = std::max(0.0, 0.44 * std::min(size.width(), size.height()));
+    ring.inner = 0.38 * ring.outer;
+    const double labelRadius = (ring.inner + ring.outer) / 2;
+    for (const SunburstSector& sector : SunburstLayout::compute(items)) {
+        Sector shape;
+        shape.sector = sector;
+        const double sweep = sector.endDeg - sector.startDeg;
+        shape.drawnStart = sector.startDeg + 0.8;
+        shape.drawnEnd = sector.endDeg - 0.8;
+        shape.drawn = sweep > 1.6;
+        shape.showsLabel = sweep > 16;
+        shape.showsSize = sweep > 28;
+        const double middle = (sector.startDeg + sector.endDeg) / 2 * kRadiansPerDegree;
+        shape.labelCentre = QPointF(ring.centre.x() + std::cos(middle) * labelRadius,
+                                    ring.centre.y() + std::sin(middle) * labelRadius);
+        shape.sizeText = ByteFormat::string(sector.item.weight);
+        shape.tooltip = tooltipOf(sector.item);
+        ring.sectors.append(shape);
+    }
+    return ring;
+}
+
+std::optional<QString> idAt(const Ring& ring, const QPointF& point, const QString& hoveredId)
+{
+    const double dx = point.x() - ring.centre.x();
+    const double dy = point.y() - ring.centre.y();
+    const double distance = std::hypot(dx, dy);
+    if (distance < ring.inner)
+        return std::nullopt;
+    // Angles of the ring run from -90 to 270 degrees.
+    double angle = std::atan2(dy, dx) / kRadiansPerDegree;
+    if (angle < -90)
+        angle += 360;
+    for (const Sector& sector : ring.sectors) {
+        const double reach = ring.outer + (sector.sector.id == hoveredId ? kHoverGrowth : 0);
+        if (distance <= reach && angle >= sector.sector.startDeg && angle < sector.sector.endDeg)
+            return sector.sector.id;
+    }
+    return std::nullopt;
+}
+
+Figure centreFigure(const QList<TreemapItem>& items, const QString& hoveredId)
+{
+    double amount = 0;
+    QString name;
+    bool hovered = false;
+    if (!hoveredId.isEmpty()) {
+        for (const TreemapItem& item : items) {
+            if (item.id == hoveredId) {
+                amount = item.weight;
+                name = item.name;
+                hovered = true;
+                break;
+            }
+        }
+    }
+    if (!hovered) {
+        for (const TreemapItem& item : items)
+            amount += item.weight;
+        amount = std::max(amount, 1.0);
+    }
+    const ByteFormat::Parts parts = ByteFormat::parts(amount);
+    return Figure{parts.value, parts.unit, name};
+}
+
+} // namespace SunburstGeometry

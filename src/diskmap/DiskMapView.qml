@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Layouts
+import Larkspan.Design as D
+import Larkspan.DiskMap
+
+// The Disk Map screen: the header row with the Map picker (and, for the
+// Folder pane, the View picker), always within reach, over the Folder pane
+// or the Whole disk pane. `store` is the application state, which reaches
+// both stores.
+Rectangle {
+    id: screen
+
+    property var store
+    readonly property DiskMapScreenModel model: DiskMapScreenModel {
+        folder: screen.store ? screen.store.folderMap : null
+        wholeDisk: screen.store ? screen.store.analyze : null
+    }
+
+    color: D.Palette.windowBG
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            objectName: "diskMapHeader"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 16
+            spacing: 10
+            MapPicker {
+                objectName: "mapPicker"
+                titles: screen.model.paneTitles
+                current: screen.model.panes.indexOf(screen.model.pane)
+                onPicked: (index) => screen.model.pane = screen.model.panes[index]
+            }
+            Item { Layout.fillWidth: true }
+            MapPicker {
+                objectName: "viewPicker"
+                visible: screen.model.pane === "folder"
+                titles: screen.model.modeTitles
+                current: screen.model.modes.indexOf(screen.model.mode)
+                onPicked: (index) => screen.model.mode = screen.model.modes[index]
+            }
+        }
+
+        Loader {
+            objectName: "paneLoader"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: screen.model.pane === "wholeDisk" ? wholeDiskPane : folderPane
+        }
+    }
+
+    Component {
+        id: folderPane
+        AnalyzeView { model: screen.model }
+    }
+
+    Component {
+        id: wholeDiskPane
+        SpaceMapView { store: screen.model.wholeDisk }
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Larkspan.Design as D
+import Larkspan.DiskMap
+
+// The sunburst with its pointer and the figure in its centre: the hovered
+// sector's size and name, else the total.
+Item {
+    id: chart
+
+    property var items: []
+    signal opened(string id)
+
+    ToolTip.visible: hover.hovered && view.hoveredId !== ""
+    ToolTip.text: view.tooltipFor(view.hoveredId)
+    ToolTip.delay: 600
+
+    SunburstView {
+        id: view
+        objectName: "sunburst"
+        anchors.fill: parent
+        items: chart.items
+        dark: D.Palette.dark
+        hoveredId: hover.hovered ? view.idAt(hover.point.position.x, hover.point.position.y) : ""
+    }
+    HoverHandler {
+        id: hover
+    }
+    TapHandler {
+        onTapped: (point) => {
+            const id = view.idAt(point.position.x, point.position.y)
+            if (id !== "")
+                chart.opened(id)
+        }
+    }
+    ColumnLayout {
+        objectName: "sunburstFigure"
+        anchors.centerIn: parent
+        width: Math.max(0, view.innerDiameter - 20)
+        spacing: 2
+        Text {
+            objectName: "sunburstNumber"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: view.figureNumber
+            font: D.Fonts.system(20, Font.DemiBold)
+            color: D.Palette.text
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: view.figureUnit
+            font: D.Fonts.system(12, Font.Medium)
+            color: D.Palette.textTertiary
+        }
+        Text {
+            visible: view.figureName !== ""
+            Layout.fillWidth: true
+            Layout.topMargin: 1
+            horizontalAlignment: Text.AlignHCenter
+            text: view.figureName
+            elide: Text.ElideRight
+            font: D.Fonts.system(10.5)
+            color: D.Palette.textSecond
+        }
+    }
+    Repeater {
+        model: view.sectors
+        delegate: D.SpokenControl {
+            required property var modelData
+            x: modelData.x - 1
+            y: modelData.y - 1
+            width: 2
+            height: 2
+            title: modelData.name
+            value: modelData.sizeText
+            identifier: modelData.name
+            onPressed: chart.opened(modelData.id)
+        }
+    }
+}

@@ -1,0 +1,141 @@
+#include "diskmap/SunburstView.h"
+
+#include "diskmap/ChartPaint.h"
+#include "design/ColorToken.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantMap>
+
+SunburstView::SunburstView(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void SunburstView::setItems(const QVariantList& items)
+{
+    m_itemList = items;
+    m_items = TreemapItems::fromVariant(items);
+    relayout();
+    Q_EMIT itemsChanged();
+}
+
+void SunburstView::setHoveredId(const QString& id)
+{
+    if (id == m_hoveredId)
+        return;
+    m_hoveredId = id;
+    Q_EMIT changed();
+    update();
+}
+
+void SunburstView::setDark(bool dark)
+{
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    Q_EMIT changed();
+    update();
+}
+
+void SunburstView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        relayout();
+}
+
+void SunburstView::relayout()
+{
+    m_ring = SunburstGeometry::ring(m_items, QSizeF(width(), height()));
+    Q_EMIT changed();
+    update();
+}
+
+QVariantList SunburstView::sectorList() const
+{
+    QVariantList list;
+    for (const SunburstGeometry::Sector& sector : m_ring.sectors)
+        if (sector.drawn)
+            list.append(QVariantMap{{QStringLiteral("id"), sector.sector.id},
+                                    {QStringLiteral("name"), sector.sector.item.name},
+                                    {QStringLiteral("sizeText"), sector.sizeText},
+                                    {QStringLiteral("x"), sector.labelCentre.x()},
+                                    {QStringLiteral("y"), sector.labelCentre.y()}});
+    return list;
+}
+
+QString SunburstView::idAt(double x, double y) const
+{
+    return SunburstGeometry::idAt(m_ring, QPointF(x, y), m_hoveredId).value_or(QString());
+}
+
+QString SunburstView::tooltipFor(const QString& id) const
+{
+    for (const SunburstGeometry::Sector& sector : m_ring.sectors)
+        if (sector.sector.id == id)
+            return sector.tooltip;
+    return {};
+}
+
+namespace {
+
+QPainterPath sectorPath(const QPointF& centre, double inner, double outer, double start, double end)
+{
+    // Angles grow clockwise on screen; the painter's grow anticlockwise.
+    const QRectF outerRect(centre.x() - outer, centre.y() - outer, outer * 2, outer * 2);
+    const QRectF innerRect(centre.x() - inner, centre.y() - inner, inner * 2, inner * 2);
+    QPainterPath path;
+    path.arcMoveTo(outerRect, -start);
+    path.arcTo(outerRect, -start, -(end - start));
+    path.arcTo(innerRect, -end, end - start);
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+void SunburstView::paint(QPainter* painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(0, 0, width(), height()), 10, 10);
+    painter->setClipPath(frame);
+    painter->fillPath(frame, PaletteTokens::resolve(ColorToken::windowBG, m_dark ? Appearance::dark : Appearance::light));
+
+    for (const SunburstGeometry::Sector& sector : m_ring.sectors) {
+        if (!sector.drawn)
+            continue; // no span is left between its two gaps
+        const bool hovered = sector.sector.id == m_hoveredId;
+        QColor base = ChartPaint::tokenColor(sector.sector.item.color, m_dark);
+        if (hovered)
+            base = ChartPaint::brighter(base, 0.08);
+        QColor faded = base;
+        faded.setAlphaF(0.66f);
+        QLinearGradient fill(QPointF(0, 0), QPointF(0, height()));
+        fill.setColorAt(0, base);
+        fill.setColorAt(1, faded);
+        const double outer = m_ring.outer + (hovered ? SunburstGeometry::kHoverGrowth : 0);
+        painter->fillPath(sectorPath(m_ring.centre, m_ring.inner, outer, sector.drawnStart, sector.drawnEnd), fill);
+    }
+
+    const QFont nameFont = ChartPaint::systemFont(11, QFont::DemiBold);
+    const QFont sizeFont = ChartPaint::systemFont(10);
+    const double nameLine = QFontMetricsF(nameFont).height();
+    const double sizeLine = QFontMetricsF(sizeFont).height();
+    const double labelWidth = std::max(0.0, (m_ring.outer - m_ring.inner) * 1.4);
+    for (const SunburstGeometry::Sector& sector : m_ring.sectors) {
+        if (!sector.showsLabel)
+            continue;
+        const QPointF c = sector.labelCentre;
+        const int nameLines = QFontMetricsF(nameFont).horizontalAdvance(sector.sector.item.name) > labelWidth ? 2 : 1;
+        const double total = nameLine * nameLines + (sector.showsSize ? sizeLine + 1 : 0);
+        const QRectF nameRect(c.x() - labelWidth / 2, c.y() - total / 2, labelWidth, nameLine * nameLines);
+        ChartPaint::shadowedText(painter, nameRect, sector.sector.item.name, nameFont, 1.0, 0.4, Qt::AlignHCenter, 2);
+        if (sector.showsSize)
+            ChartPaint::shadowedText(painter, QRectF(nameRect.x(), nameRect.bottom() + 1, labelWidth, sizeLine),
+                                     sector.sizeText, sizeFont, 0.85, 0.4, Qt::AlignHCenter, 1);
+    }
+}

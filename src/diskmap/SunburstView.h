@@ -1,0 +1,65 @@
+#pragma once
+
+#include "diskmap/ChartGeometry.h"
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+// Draws one ring of sectors with labels where they have room; the hovered
+// sector reaches further out and is brighter. The figure in the centre, the
+// hover, tooltips and clicks are the QML wrapper's.
+class SunburstView : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QVariantList items READ items WRITE setItems NOTIFY itemsChanged)
+    Q_PROPERTY(QString hoveredId READ hoveredId WRITE setHoveredId NOTIFY changed)
+    Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
+    Q_PROPERTY(QString figureNumber READ figureNumber NOTIFY changed)
+    Q_PROPERTY(QString figureUnit READ figureUnit NOTIFY changed)
+    Q_PROPERTY(QString figureName READ figureName NOTIFY changed)
+    // The diameter of the hole, for the centre figure's width.
+    Q_PROPERTY(double innerDiameter READ innerDiameter NOTIFY changed)
+    // One entry per drawn sector for the accessible controls.
+    Q_PROPERTY(QVariantList sectors READ sectorList NOTIFY changed)
+
+public:
+    explicit SunburstView(QQuickItem* parent = nullptr);
+
+    QVariantList items() const { return m_itemList; }
+    void setItems(const QVariantList& items);
+    QString hoveredId() const { return m_hoveredId; }
+    void setHoveredId(const QString& id);
+    bool dark() const { return m_dark; }
+    void setDark(bool dark);
+    QString figureNumber() const { return figure().number; }
+    QString figureUnit() const { return figure().unit; }
+    QString figureName() const { return figure().name; }
+    double innerDiameter() const { return m_ring.inner * 2; }
+    QVariantList sectorList() const;
+
+    Q_INVOKABLE QString idAt(double x, double y) const;
+    Q_INVOKABLE QString tooltipFor(const QString& id) const;
+
+    const SunburstGeometry::Ring& ring() const { return m_ring; }
+    void paint(QPainter* painter) override;
+
+Q_SIGNALS:
+    void itemsChanged();
+    void changed();
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    SunburstGeometry::Figure figure() const { return SunburstGeometry::centreFigure(m_items, m_hoveredId); }
+    void relayout();
+
+    QVariantList m_itemList;
+    QList<TreemapItem> m_items;
+    SunburstGeometry::Ring m_ring;
+    QString m_hoveredId;
+    bool m_dark = false;
+};

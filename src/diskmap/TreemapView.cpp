@@ -1,0 +1,142 @@
+#include "diskmap/TreemapView.h"
+
+#include "diskmap/ChartPaint.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantMap>
+
+TreemapView::TreemapView(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void TreemapView::setItems(const QVariantList& items)
+{
+    m_itemList = items;
+    m_items = TreemapItems::fromVariant(items);
+    relayout();
+    Q_EMIT itemsChanged();
+}
+
+void TreemapView::setSelectedId(const QString& id)
+{
+    if (id == m_selectedId)
+        return;
+    m_selectedId = id;
+    Q_EMIT changed();
+    update();
+}
+
+void TreemapView::setHoveredId(const QString& id)
+{
+    if (id == m_hoveredId)
+        return;
+    m_hoveredId = id;
+    Q_EMIT changed();
+    update();
+}
+
+void TreemapView::setCanvas(const QColor& color)
+{
+    if (color == m_canvas)
+        return;
+    m_canvas = color;
+    Q_EMIT changed();
+    update();
+}
+
+void TreemapView::setDark(bool dark)
+{
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    Q_EMIT changed();
+    update();
+}
+
+void TreemapView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        relayout();
+}
+
+void TreemapView::relayout()
+{
+    m_tiles = TreemapGeometry::tiles(m_items, QSizeF(width(), height()));
+    Q_EMIT tilesChanged();
+    update();
+}
+
+QVariantList TreemapView::tileList() const
+{
+    QVariantList list;
+    for (const TreemapGeometry::Tile& tile : m_tiles)
+        list.append(QVariantMap{{QStringLiteral("id"), tile.tile.id},
+                                {QStringLiteral("name"), tile.tile.item.name},
+                                {QStringLiteral("sizeText"), tile.sizeText},
+                                {QStringLiteral("x"), tile.frame.x()},
+                                {QStringLiteral("y"), tile.frame.y()},
+                                {QStringLiteral("width"), tile.frame.width()},
+                                {QStringLiteral("height"), tile.frame.height()}});
+    return list;
+}
+
+QString TreemapView::idAt(double x, double y) const
+{
+    return TreemapGeometry::idAt(m_tiles, QPointF(x, y)).value_or(QString());
+}
+
+QString TreemapView::tooltipFor(const QString& id) const
+{
+    for (const TreemapGeometry::Tile& tile : m_tiles)
+        if (tile.tile.id == id)
+            return tile.tooltip;
+    return {};
+}
+
+void TreemapView::paint(QPainter* painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath canvas;
+    canvas.addRoundedRect(QRectF(0, 0, width(), height()), 10, 10);
+    painter->setClipPath(canvas);
+    painter->fillPath(canvas, m_canvas);
+
+    const QFont nameFont = ChartPaint::systemFont(11.5, QFont::DemiBold);
+    const QFont sizeFont = ChartPaint::systemFont(11);
+    const double nameLine = QFontMetricsF(nameFont).height();
+    for (const TreemapGeometry::Tile& tile : m_tiles) {
+        if (tile.frame.width() <= 0 || tile.frame.height() <= 0)
+            continue;
+        QColor base = ChartPaint::tokenColor(tile.tile.item.color, m_dark);
+        if (tile.tile.id == m_hoveredId)
+            base = ChartPaint::brighter(base, 0.07);
+        QColor faded = base;
+        faded.setAlphaF(0.62f);
+        QLinearGradient fill(tile.frame.topLeft(), tile.frame.bottomRight());
+        fill.setColorAt(0, base);
+        fill.setColorAt(1, faded);
+        QPainterPath shape;
+        shape.addRoundedRect(tile.frame, 5, 5);
+        painter->fillPath(shape, fill);
+        if (tile.tile.id == m_selectedId && !m_selectedId.isEmpty()) {
+            QPainterPath inner;
+            inner.addRoundedRect(tile.frame.adjusted(1, 1, -1, -1), 4, 4);
+            painter->strokePath(inner, QPen(QColor::fromRgbF(1, 1, 1, 0.95f), 2));
+        }
+        if (!tile.showsLabel)
+            continue;
+        const QRectF text = tile.frame.adjusted(9, 8, -9, -8);
+        const int lines = ChartPaint::shadowedText(
+            painter, QRectF(text.x(), text.y(), text.width(), std::min(text.height(), nameLine * 2)),
+            tile.tile.item.name, nameFont, 1.0, 0.3, Qt::AlignLeft, 2);
+        // The size sits one point under the name's last line.
+        const double below = nameLine * std::max(lines, 1) + 1;
+        ChartPaint::shadowedText(painter, QRectF(text.x(), text.y() + below, text.width(), text.height() - below),
+                                 tile.sizeText, sizeFont, 0.85, 0.3, Qt::AlignLeft, 1);
+    }
+}

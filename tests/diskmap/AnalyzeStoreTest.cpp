@@ -1,0 +1,287 @@
+#include "diskmap/AnalyzeStore.h"
+#include "diskmap/DiskMapScreenModel.h"
+#include "engine/ZiveCLI.h"
+#include "platform/ProcessWaitPool.h"
+#include "system/runtime/LarkspanRuntime.h"
+
+#include "engine/StandInEngine.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+namespace {
+
+using TestEnvironment::ScopedEnv;
+using TestEnvironment::s;
+using TestEnvironment::waitUntil;
+
+// The stand-in engine answers for the test, from a fixture folder of the
+// test's own when one is written.
+struct Engine {
+    QTemporaryDir dir{TestEnvironment::home() + "/analyze-engine-XXXXXX"};
+    QString path = StandInEngine::install(dir.path() + "/prefix");
+    std::unique_ptr<ScopedEnv> fixture;
+
+    Engine() { ZiveCLI::shared().setOverridePath(path); }
+    ~Engine()
+    {
+        ZiveCLI::shared().setOverridePath(std::nullopt);
+        QThreadPool::globalInstance()->waitForDone();
+        if (QThreadPool* waits = ProcessWaitPool::pool())
+            waits->waitForDone();
+    }
+
+    // An analysis answer of our own (with @PATH@ for the measured folder).
+    void answer(const QByteArray& json)
+    {
+        QDir().mkpath(dir.path() + "/fixture");
+        QFile file(dir.path() + "/fixture/analyze.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        file.close();
+        if (!fixture)
+            fixture = std::make_unique<ScopedEnv>("STANDIN_FIXTURE", (dir.path() + "/fixture").toUtf8());
+    }
+};
+
+QByteArray entriesJson(int count, const QByteArray& extra = {})
+{
+    QByteArray entries;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            entries += ",";
+        entries += "{\"name\":\"e" + QByteArray::number(i) + "\",\"path\":\"@PATH@/e" + QByteArray::number(i)
+            + "\",\"size\":" + QByteArray::number((count - i) * 1000) + ",\"is_dir\":" + (i % 2 ? "false" : "true") + "}";
+    }
+    return "{\"path\":\"@PATH@\",\"entries\":[" + entries + extra + "],\"large_files\":[],\"total_size\":5,\"total_files\":9}";
+}
+
+bool measured(AnalyzeStore& store)
+{
+    return waitUntil([&] { return !store.phase().isBusy(); });
+}
+
+TEST(AnalyzeStore, MeasuresThroughTheEngineAndKeepsATrail)
+{
+    Engine engine;
+    AnalyzeStore store("/Users/user");
+    EXPECT_EQ(store.path(), "/Users/user");
+    EXPECT_TRUE(store.trail().isEmpty());
+    EXPECT_EQ(store.phase(), LoadPhase::idle());
+    EXPECT_EQ(store.breadcrumbs(), (QList<AnalyzeStore::Breadcrumb>{
+                                       {"Macintosh HD", "/"}, {"Users", "/Users"}, {"user", "/Users/user"}}));
+
+    store.load();
+    EXPECT_EQ(store.phase(), LoadPhase::scanning(s("Measuring user…")));
+    ASSERT_TRUE(measured(store));
+    EXPECT_EQ(store.phase(), LoadPhase::ready());
+    ASSERT_EQ(store.scan().entries.size(), 5);
+    EXPECT_EQ(store.scan().entries[0].path, "/Users/user/Library");
+    EXPECT_TRUE(store.trail().isEmpty());
+
+    // Opening a folder pushes the shown one; a breadcrumb does too; back pops.
+    store.open(store.scan().entries[1]); // Movies
+    EXPECT_EQ(store.path(), "/Users/user/Movies");
+    EXPECT_EQ(store.trail(), QStringList{"/Users/user"});
+    ASSERT_TRUE(measured(store));
+    store.load("/Users/user/Movies"); // the same folder: measured again, trail kept
+    EXPECT_EQ(store.trail(), QStringList{"/Users/user"});
+    ASSERT_TRUE(measured(store));
+    store.load("/Users");
+    EXPECT_EQ(store.trail(), (QStringList{"/Users/user", "/Users/user/Movies"}));
+    ASSERT_TRUE(measured(store));
+    store.goBack();
+    EXPECT_EQ(store.path(), "/Users/user/Movies");
+    EXPECT_EQ(store.trail(), QStringList{"/Users/user"});
+    ASSERT_TRUE(measured(store));
+    store.goBack();
+    store.goBack(); // an empty trail: nothing
+    EXPECT_EQ(store.path(), "/Users/user");
+    ASSERT_TRUE(measured(store));
+
+    // Opening a file shows it and measures nothing.
+    QStringList revealed;
+    AnalyzeStore::Environment env = AnalyzeStore::Environment::live();
+    env.reveal = [&](const QStringList& paths) { revealed << paths; };
+    AnalyzeStore files("/Users/user", env);
+    files.load();
+    ASSERT_TRUE(measured(files));
+    files.open(files.scan().entries[4]); // notes.txt
+    EXPECT_EQ(revealed, QStringList{"/Users/user/notes.txt"});
+    EXPECT_EQ(files.path(), "/Users/user");
+    EXPECT_FALSE(files.phase().isBusy());
+
+    AnalyzeStore root("/");
+    EXPECT_EQ(root.breadcrumbs(), (QList<AnalyzeStore::Breadcrumb>{{"Macintosh HD", "/"}}));
+}
+
+TEST(AnalyzeStore, AFailureKeepsTheLastMeasurementAndCleansItsDetails)
+{
+    Engine engine;
+    AnalyzeStore store("/Users/user");
+    store.load();
+    ASSERT_TRUE(measured(store));
+    const ZiveDiskScan before = store.scan();
+
+    ScopedEnv exitStatus("STANDIN_EXIT", "3");
+    ScopedEnv stderrText("STANDIN_STDERR", "zive: disk busy\nCannot read /Users/anna/Library/Mail\n");
+    store.load();
+    ASSERT_TRUE(measured(store));
+    ASSERT_TRUE(store.phase().isFailed());
+    EXPECT_EQ(store.phase().message(), s("Couldn’t measure this folder."));
+    EXPECT_FALSE(store.phase().detailsText().contains("zive", Qt::CaseInsensitive));
+    EXPECT_FALSE(store.phase().detailsText().contains("/Users/anna"));
+    EXPECT_EQ(store.scan(), before);
+}
+
+TEST(AnalyzeStore, ChartItemsColoursAndForgetting)
+{
+    Engine engine;
+    engine.answer(entriesJson(30));
+    AnalyzeStore store("/data");
+    store.load();
+    ASSERT_TRUE(measured(store));
+    const QList<TreemapItem> items = store.treemapItems();
+    ASSERT_EQ(items.size(), 24);
+    EXPECT_EQ(items[0].color, items[8].color);
+    EXPECT_NE(items[0].color, items[1].color);
+    EXPECT_EQ(items[3].id, "/data/e3");
+    EXPECT_EQ(store.colorFor("/data/e25"), items[1].color);
+    EXPECT_EQ(store.colorFor("/nowhere"), "blue");
+
+
+    // Forgetting a folder takes its large files with it, not a neighbour's,
+    // and leaves the file count; a file lowers it; neither total goes below 0.
+    engine.answer("{\"path\":\"@PATH@\",\"entries\":["
+                  "{\"name\":\"b\",\"path\":\"@PATH@/b\",\"size\":100,\"is_dir\":true},"
+                  "{\"name\":\"f\",\"path\":\"@PATH@/f\",\"size\":500,\"is_dir\":false}],"
+                  "\"large_files\":[{\"name\":\"x\",\"path\":\"@PATH@/b/x\",\"size\":50},"
+                  "{\"name\":\"y\",\"path\":\"@PATH@/b2/y\",\"size\":40},"
+                  "{\"name\":\"b\",\"path\":\"@PATH@/b\",\"size\":1}],"
+                  "\"total_size\":120,\"total_files\":7}");
+    AnalyzeStore forgetting("/a");
+    forgetting.load();
+    ASSERT_TRUE(measured(forgetting));
+    forgetting.select(forgetting.scan().entries[0]);
+    forgetting.forget(forgetting.scan().entries[0]);
+    EXPECT_FALSE(forgetting.selected());
+    ASSERT_EQ(forgetting.scan().entries.size(), 1);
+    ASSERT_EQ(forgetting.scan().largeFiles.size(), 1);
+    EXPECT_EQ(forgetting.scan().largeFiles[0].path, "/a/b2/y");
+    EXPECT_EQ(forgetting.scan().totalSize, 20);
+    EXPECT_EQ(forgetting.scan().totalFiles, 7);
+    forgetting.forget(forgetting.scan().entries[0]);
+    EXPECT_EQ(forgetting.scan().totalSize, 0);
+    EXPECT_EQ(forgetting.scan().totalFiles, 6);
+}
+
+// A fixture home with real files, measured by the stand-in.
+struct FixtureFolder {
+    QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/analyze-store-XXXXXX"};
+    QString home;
+    std::unique_ptr<ScopedEnv> fixture;
+    FixtureFolder()
+    {
+        QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
+        home = QDir(dir.path()).canonicalPath() + "/home";
+        LarkspanRuntime::resetForTesting();
+        fixture = std::make_unique<ScopedEnv>("LARKSPAN_FIXTURE_HOME", home.toUtf8());
+        TestEnvironment::writeFile(home + "/Projects/old.zip", 4096);
+        TestEnvironment::writeFile(home + "/Projects/keep.txt", 10);
+    }
+    ~FixtureFolder() { LarkspanRuntime::resetForTesting(); }
+};
+
+TEST(AnalyzeStore, MovesTheSelectedEntryToTheFixtureTrash)
+{
+    Engine engine;
+    FixtureFolder f;
+    engine.answer("{\"path\":\"@PATH@\",\"entries\":["
+                  "{\"name\":\"old.zip\",\"path\":\"@PATH@/old.zip\",\"size\":4096},"
+                  "{\"name\":\"keep.txt\",\"path\":\"@PATH@/keep.txt\",\"size\":10},"
+                  "{\"name\":\"passwd\",\"path\":\"/etc/passwd\",\"size\":10},"
+                  "{\"name\":\"up\",\"path\":\"@PATH@/../keep.txt\",\"size\":10}],"
+                  "\"large_files\":[],\"total_size\":4126,\"total_files\":2}");
+    AnalyzeStore store(f.home);
+    store.load(f.home + "/Projects");
+    ASSERT_TRUE(measured(store));
+    ASSERT_EQ(store.scan().entries.size(), 4);
+
+    store.select(store.scan().entries[0]);
+    EXPECT_TRUE(store.offersTrash());
+    store.requestTrash();
+    EXPECT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1 KB) to the Trash?"));
+    store.confirmTrash();
+    EXPECT_EQ(store.trashPrompt(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return store.lastResult().has_value() || store.trashFailure().has_value(); }));
+    EXPECT_EQ(store.lastResult(), s("Moved “old.zip” to the Trash."));
+    EXPECT_FALSE(QFileInfo::exists(f.home + "/Projects/old.zip"));
+    EXPECT_EQ(QDir(f.home + "/.Trash").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(store.scan().entries.size(), 3);
+    EXPECT_EQ(store.scan().totalSize, 30);
+    EXPECT_FALSE(store.selected());
+
+    // What the engine reported outside the measured folder never moves,
+    // however it is spelled.
+    int asked = 0;
+    for (int index : {1, 2}) {
+        const ZiveDiskScan::Entry outside = store.scan().entries[index];
+        store.select(outside);
+        store.requestTrash();
+        if (!store.trashPrompt())
+            continue; // refused already by the protection rules
+        ++asked;
+        store.confirmTrash();
+        ASSERT_TRUE(store.trashFailure().has_value()) << qPrintable(outside.path);
+        EXPECT_EQ(store.trashFailure(), s("Couldn’t move “") + outside.name
+                                            + s("” to the Trash. This item is not inside the measured folder."));
+    }
+    EXPECT_GE(asked, 1); // the path that climbs out passes the protection rules
+    EXPECT_TRUE(QFileInfo::exists(f.home + "/Projects/keep.txt"));
+    EXPECT_TRUE(QFileInfo::exists("/etc/passwd"));
+}
+
+TEST(AnalyzeStore, AFailedMoveIsTextThatNamesNoEngine)
+{
+    Engine engine;
+    FixtureFolder fixture;
+    AnalyzeStore::Environment env = AnalyzeStore::Environment::live();
+    QString failure;
+    env.trasher = [&failure](const QString&) -> Expected<QString, SpaceMapTrashError> {
+        return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::failed, failure});
+    };
+    env.runningBundles = [] { return QStringList{}; };
+    engine.answer("{\"path\":\"@PATH@\",\"entries\":[{\"name\":\"notes.txt\",\"path\":\"@PATH@/notes.txt\","
+                  "\"size\":4096}],\"large_files\":[],\"total_size\":4096,\"total_files\":1}");
+    AnalyzeStore store(fixture.home, env);
+    store.load();
+    ASSERT_TRUE(measured(store));
+    ASSERT_EQ(store.scan().entries.size(), 1);
+    const ZiveDiskScan::Entry notes = store.scan().entries[0];
+    const struct {
+        const char* description;
+        const char* shown;
+    } cases[] = {
+        {"The disk said no.", "Couldn’t move “notes.txt” to the Trash. The disk said no."},
+        {"mo refused it", "Couldn’t move this item to the Trash."},
+        {"KQ57 error", "Couldn’t move this item to the Trash."},
+    };
+    for (const auto& c : cases) {
+        failure = s(c.description);
+        store.select(notes);
+        store.requestTrash();
+        ASSERT_TRUE(store.trashPrompt()) << c.description << " refused: " << int(store.refusal().value_or(SpaceMapRule::volumeRoot));
+        store.confirmTrash();
+        ASSERT_TRUE(waitUntil([&] { return store.trashFailure().has_value(); }));
+        EXPECT_EQ(store.trashFailure(), s(c.shown));
+        EXPECT_EQ(store.selected(), notes); // the selection stays
+    }
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+#include "design/AppearanceSource.h"
+#include "design/ConfirmPrompt.h"
+#include "diskmap/AnalyzeStore.h"
+#include "diskmap/DiskMapScreenModel.h"
+#include "diskmap/SpaceMapStore.h"
+#include "platform/ProcessWaitPool.h"
+
+#include "support/QmlHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Larkspan_DiskMapPlugin)
+Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
+
+namespace {
+
+using TestEnvironment::s;
+using TestEnvironment::waitUntil;
+
+const QUrl kScreen(QStringLiteral("qrc:/Larkspan/DiskMap/DiskMapView.qml"));
+
+ZiveDiskScan::Entry entry(const QString& folder, const QString& name, qint64 size, bool isDir = false,
+                          bool cleanable = false)
+{
+    ZiveDiskScan::Entry e;
+    e.name = name;
+    e.path = folder + QLatin1Char('/') + name;
+    e.size = size;
+    e.isDir = isDir;
+    e.cleanable = cleanable;
+    return e;
+}
+
+ZiveDiskScan scanOf(const QString& folder, int count)
+{
+    ZiveDiskScan scan;
+    scan.path = folder;
+    const QStringList names{"Library", "Movies", "Downloads", "Documents", "Projects", "Music", "Pictures",
+                            "notes.txt", "archive.tar", "report.pdf", "photo.jpg", "song.mp3"};
+    for (int i = 0; i < count; ++i) {
+        const QString name = i < names.size() ? names[i] : QStringLiteral("item-%1").arg(i);
+        scan.entries << entry(folder, name, qint64(40 - i) * 1'000'000'000 / (i + 1), i < 7, i == 2);
+        scan.totalSize += scan.entries.last().size;
+    }
+    scan.totalFiles = 48211;
+    scan.largeFiles = {{"holiday.mov", folder + "/Movies/holiday.mov", 6'442'450'944},
+                       {"ExampleInstaller.dmg", folder + "/Downloads/ExampleInstaller.dmg", 1'610'612'736}};
+    return scan;
+}
+
+// A folder store whose engine answers at once with `scan` (or fails, or waits).
+struct Folder {
+    QSemaphore waiting;
+    bool blocks = false;
+    std::optional<ZiveDiskScan> answer;
+    std::optional<SpaceMapTrashError> moveFailure;
+    std::unique_ptr<AnalyzeStore> store;
+
+    explicit Folder(const QString& home = QStringLiteral("/home/ann"))
+    {
+        AnalyzeStore::Environment env = AnalyzeStore::Environment::live();
+        env.analyze = [this](const QString&) -> Expected<ZiveDiskScan, ZiveCLIError> {
+            if (blocks)
+                waiting.acquire();
+            if (answer)
+                return *answer;
+            return unexpected(ZiveCLIError::decodingFailed({QStringLiteral("analyze")}));
+        };
+        env.trasher = [this](const QString& path) -> Expected<QString, SpaceMapTrashError> {
+            if (moveFailure)
+                return unexpected(*moveFailure);
+            return QString(QStringLiteral("/trash/") + path.section(QLatin1Char('/'), -1));
+        };
+        env.runningBundles = [] { return QStringList{}; };
+        env.reveal = [](const QStringList&) {};
+        store = std::make_unique<AnalyzeStore>(home, env);
+    }
+    ~Folder()
+    {
+        waiting.release(100);
+        QThreadPool::globalInstance()->waitForDone();
+        if (QThreadPool* waits = ProcessWaitPool::pool())
+            waits->waitForDone();
+    }
+    void measure(const ZiveDiskScan& scan)
+    {
+        answer = scan;
+        store->load();
+        EXPECT_TRUE(waitUntil([&] { return !store->phase().isBusy(); }));
+    }
+};
+
+// Records the questions asked and answers them as told.
+struct Prompts : ConfirmPrompt::Presenter {
+    QStringList asked;
+    ConfirmPrompt::Choice answer = ConfirmPrompt::Choice::cancel;
+    Prompts() { ConfirmPrompt::installPresenter(this); }
+    ~Prompts() override { ConfirmPrompt::installPresenter(nullptr); }
+    void present(const ConfirmPrompt::Request& request, QWindow*, ConfirmPrompt::Completion completion) override
+    {
+        asked << request.title;
+        EXPECT_EQ(request.proceed, QStringLiteral("Move to Trash"));
+        EXPECT_EQ(request.tint, ConfirmPrompt::Tint::destructive);
+        EXPECT_TRUE(request.message.isEmpty());
+        completion(answer);
+    }
+};
+
+TEST(DiskMapScreenModel, FolderPaneTexts)
+{
+    Folder f;
+    DiskMapScreenModel model;
+    model.setFolder(f.store.get());
+    EXPECT_EQ(model.pane(), "folder");
+    EXPECT_EQ(model.mode(), "treemap");
+    EXPECT_EQ(model.paneTitles(), (QStringList{"Folder", "Whole disk"}));
+    EXPECT_EQ(model.modeTitles(), (QStringList{"Treemap", "Sunburst", "List"}));
+    EXPECT_FALSE(model.backEnabled());
+
+    f.measure(scanOf("/home/ann", 20));
+    EXPECT_EQ(model.entries()->count(), 20);
+    EXPECT_EQ(model.listRows()->count(), 12);
+    EXPECT_EQ(model.chartItems().size(), 20);
+    EXPECT_EQ(model.largeFiles()->count(), 2);
+    EXPECT_EQ(model.largeFiles()->rows()[0].value("folder"), "/home/ann/Movies");
+    EXPECT_EQ(model.breadcrumbs().size(), 3);
+    EXPECT_EQ(model.breadcrumbs().last().toMap().value("current"), true);
+    EXPECT_TRUE(model.totalsLine().endsWith(s(" · 48211 files")));
+
+    const struct {
+        qint64 size;
+        qint64 largest;
+        double relative;
+    } shares[] = {{5, 10, 0.5}, {0, 0, 0}, {3, 0, 0}, {10, 10, 1}, {0, 10, 0}};
+    for (const auto& c : shares)
+        EXPECT_DOUBLE_EQ(DiskMapScreenModel::relative(c.size, c.largest), c.relative);
+
+    // Ticking selects, ticking again clears, another moves the selection.
+    model.toggle("/home/ann/notes.txt");
+    EXPECT_EQ(model.selectionName(), "notes.txt");
+    EXPECT_TRUE(model.offersTrash());
+    model.toggle("/home/ann/Movies");
+    EXPECT_EQ(model.selectedId(), "/home/ann/Movies");
+    model.toggle("/home/ann/Movies");
+    EXPECT_FALSE(model.hasSelection());
+    // A protected entry shows why and offers nothing.
+    model.toggle("/home/ann/Documents");
+    EXPECT_FALSE(model.refusalText().isEmpty());
+    EXPECT_FALSE(model.offersTrash());
+
+    // A folder row opens it and turns Back on.
+    model.open("/home/ann/Movies");
+    EXPECT_TRUE(model.backEnabled());
+    model.open("/nowhere"); // no such entry: nothing
+}
+
+TEST(DiskMapScreenModel, OneQuestionIsAskedOnceAndAnsweredThroughTheStore)
+{
+    Folder f;
+    Prompts prompts;
+    DiskMapScreenModel model;
+    model.setFolder(f.store.get());
+    f.measure(scanOf("/home/ann", 10));
+
+    model.toggle("/home/ann/notes.txt");
+    model.requestTrash();
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.asked[0].startsWith(s("Move “notes.txt” (")));
+    EXPECT_EQ(f.store->trashPrompt(), std::nullopt); // cancelled
+    // The same question again after a cancel is asked again.
+    model.requestTrash();
+    EXPECT_EQ(prompts.asked.size(), 2);
+
+    prompts.answer = ConfirmPrompt::Choice::proceed;
+    model.requestTrash();
+    EXPECT_EQ(prompts.asked.size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return !model.lastResult().isEmpty(); }));
+    EXPECT_EQ(model.lastResult(), s("Moved “notes.txt” to the Trash."));
+    EXPECT_EQ(model.entries()->count(), 9);
+}
+
+TEST(DiskMapScreenModel, ARevealSwitchesToTheWholeDiskPane)
+{
+    Folder f;
+    SpaceMapStore wholeDisk("/home/ann", "/home/ann");
+    wholeDisk.show("/home/ann/x"); // before the screen: does not count
+    DiskMapScreenModel model;
+    model.setFolder(f.store.get());
+    model.setWholeDisk(&wholeDisk);
+    EXPECT_EQ(model.pane(), "folder");
+    wholeDisk.show("/home/ann/y");
+    EXPECT_EQ(model.pane(), "wholeDisk");
+    model.setPane("folder");
+    model.setPane("sideways"); // not a pane
+    EXPECT_EQ(model.pane(), "folder");
+    model.setMode("list");
+    model.setMode("pie");
+    EXPECT_EQ(model.mode(), "list");
+}
+
+struct ScopedAppearance {
+    explicit ScopedAppearance(Appearance appearance) { AppearanceSource::instance().force(appearance); }
+    ~ScopedAppearance() { AppearanceSource::instance().force(std::nullopt); }
+};
+
+// Every state of the screen loads without a warning and is rendered in both
+// appearances for review.
+TEST(DiskMapView, EveryStateLoadsCleanlyInBothAppearances)
+{
+    const struct State {
+        const char* name;
+        std::function<void(Folder&)> prepare;
+        QString mode = QStringLiteral("treemap");
+    } states[] = {
+        {"measuring", [](Folder& f) { f.blocks = true; f.answer = scanOf("/home/ann", 8); f.store->load(); }},
+        {"failed", [](Folder& f) { f.store->load(); waitUntil([&] { return f.store->phase().isFailed(); }); }},
+        {"empty", [](Folder& f) { f.measure(scanOf("/home/ann/Empty", 0)); }},
+        {"treemap", [](Folder& f) { f.measure(scanOf("/home/ann", 12)); }},
+        {"sunburst", [](Folder& f) { f.measure(scanOf("/home/ann", 12)); }, QStringLiteral("sunburst")},
+        {"list", [](Folder& f) { f.measure(scanOf("/home/ann", 20)); }, QStringLiteral("list")},
+        {"refused", [](Folder& f) {
+             f.measure(scanOf("/home/ann", 12));
+             f.store->select(*f.store->entry("/home/ann/Documents"));
+         }},
+        {"cloud", [](Folder& f) {
+             ZiveDiskScan scan = scanOf("/home/ann/Library/Mobile Documents/com~apple~CloudDocs", 6);
+             f.measure(scan);
+             f.store->select(scan.entries[5]);
+         }},
+        {"toast", [](Folder& f) {
+             f.measure(scanOf("/home/ann", 12));
+             f.store->select(*f.store->entry("/home/ann/notes.txt"));
+             f.store->requestTrash();
+             f.store->confirmTrash();
+             waitUntil([&] { return f.store->lastResult().has_value(); });
+         }},
+        {"failure", [](Folder& f) {
+             f.measure(scanOf("/home/ann", 12));
+             f.moveFailure = SpaceMapTrashError{SpaceMapTrashError::Kind::failed, s("The disk is locked.")};
+             f.store->select(*f.store->entry("/home/ann/notes.txt"));
+             f.store->requestTrash();
+             f.store->confirmTrash();
+             waitUntil([&] { return f.store->trashFailure().has_value(); });
+         }},
+    };
+    for (const State& state : states) {
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            SCOPED_TRACE(std::string(state.name) + (appearance == Appearance::dark ? " dark" : " light"));
+            ScopedAppearance scoped(appearance);
+            Folder f;
+            state.prepare(f);
+            SpaceMapStore wholeDisk("/home/ann", "/home/ann");
+            QmlHarness harness;
+            const QVariantMap stores{{"folderMap", QVariant::fromValue<QObject*>(f.store.get())},
+                                     {"analyze", QVariant::fromValue<QObject*>(&wholeDisk)}};
+            ASSERT_TRUE(harness.load(kScreen, {{"store", stores}, {"width", 1000}, {"height", 1300}}, {1000, 1300}))
+                << harness.warnings().join('\n').toStdString();
+            auto* model = harness.root()->property("model").value<DiskMapScreenModel*>();
+            ASSERT_NE(model, nullptr);
+            model->setMode(state.mode);
+            harness.settle(150);
+            EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+            EXPECT_TRUE(harness.savePng(renderDirectory() + "/disk-map-" + state.name + "-"
+                                        + (appearance == Appearance::dark ? "dark" : "light") + ".png"));
+        }
+    }
+}
+
+TEST(DiskMapView, ChartsStayInTheirRectangleWithOddEntries)
+{
+    Folder f;
+    ZiveDiskScan scan = scanOf("/home/ann", 3);
+    scan.entries << entry("/home/ann", s("line\nbreak \u202Eevil.txt"), 9'000'000'000'000'000'000LL)
+                 << entry("/home/ann", "negative", -5) << entry("/home/ann", "again", 10) << entry("/home/ann", "again", 10);
+    for (int i = 0; i < 20000; ++i)
+        scan.entries << entry("/home/ann", QStringLiteral("many-%1").arg(i), 1000 + i);
+    f.measure(scan);
+    SpaceMapStore wholeDisk("/home/ann", "/home/ann");
+    for (const QString mode : {"treemap", "sunburst", "list"}) {
+        QmlHarness harness;
+        const QVariantMap stores{{"folderMap", QVariant::fromValue<QObject*>(f.store.get())},
+                                 {"analyze", QVariant::fromValue<QObject*>(&wholeDisk)}};
+        ASSERT_TRUE(harness.load(kScreen, {{"store", stores}, {"width", 1000}, {"height", 1300}}, {1000, 1300}));
+        harness.root()->property("model").value<DiskMapScreenModel*>()->setMode(mode);
+        harness.settle(100);
+        EXPECT_TRUE(harness.warnings().isEmpty()) << qPrintable(mode) << harness.warnings().join('\n').toStdString();
+        if (auto* chart = qobject_cast<QQuickItem*>(harness.find(mode))) {
+            const QRectF inWindow = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height()));
+            EXPECT_LE(inWindow.width(), 1000);
+            EXPECT_EQ(chart->height(), 322);
+        }
+        harness.savePng(renderDirectory() + "/disk-map-odd-" + mode + ".png");
+    }
+}
+
+} // namespace
