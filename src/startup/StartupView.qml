@@ -127,7 +127,7 @@ D.Screen {
                     id: filterButton
                     objectName: "filterButton"
                     Layout.maximumWidth: 220
-                    text: view.model.showLabel + ": " + view.model.filterTitles[view.model.filterIndex]
+                    text: view.model.filterTitle
                     symbol: "chevron.down"
                     onClicked: filterMenu.popup(filterButton, 0, filterButton.height + 4)
 

@@ -124,6 +124,7 @@ TEST(StartupViewCopy, ControlTexts)
     EXPECT_EQ(StartupViewCopy::filterTitles(),
               (QStringList{s("All"), s("Running"), s("Broken"), s("Flagged"), s("Orphaned"), s("Disabled by Larkspan"),
                            s("Unknown owner")}));
+    EXPECT_EQ(StartupViewCopy::filterButtonTitle(s("Broken")), s("Show: Broken"));
     EXPECT_EQ(StartupViewCopy::appleToggleTitle(false), s("Show macOS items"));
     EXPECT_EQ(StartupViewCopy::appleToggleTitle(true), s("Hide macOS items"));
     EXPECT_EQ(StartupViewCopy::updatedCaption(QString()), QString());
@@ -205,7 +206,7 @@ TEST_F(StartupScreenModelTest, RowsAreGroupedAndAPollThatChangesNothingKeepsTheL
     EXPECT_EQ(h.store.onlyText(), s("Broken"));
     EXPECT_EQ(listedIDs(), QStringList{s("com.example.broken")});
     model.chooseFilter(99);
-    EXPECT_EQ(model.filterIndex(), 2);
+    EXPECT_EQ(model.filterTitle(), s("Show: Broken"));
 }
 
 TEST_F(StartupScreenModelTest, UndoRestoreAndTheTrashAreEnabledByWhatThereIsToDo)
