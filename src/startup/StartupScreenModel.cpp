@@ -64,9 +64,9 @@ QString StartupScreenModel::query() const
     return m_store ? m_store->query() : QString();
 }
 
-int StartupScreenModel::filterIndex() const
+QString StartupScreenModel::filterTitle() const
 {
-    return m_store ? int(StartupStore::allOnly().indexOf(m_store->only())) : 0;
+    return StartupViewCopy::filterButtonTitle(m_store ? m_store->onlyText() : QString());
 }
 
 bool StartupScreenModel::managed() const

@@ -24,7 +24,7 @@ class StartupScreenModel : public QObject {
 
     // Follow the store.
     Q_PROPERTY(QString query READ query NOTIFY stateChanged)
-    Q_PROPERTY(int filterIndex READ filterIndex NOTIFY stateChanged)
+    Q_PROPERTY(QString filterTitle READ filterTitle NOTIFY stateChanged)
     Q_PROPERTY(bool managed READ managed NOTIFY stateChanged)
     Q_PROPERTY(bool automationDenied READ automationDenied NOTIFY stateChanged)
     Q_PROPERTY(bool loginReadOnly READ loginReadOnly NOTIFY stateChanged)
@@ -43,7 +43,6 @@ class StartupScreenModel : public QObject {
     // Fixed texts.
     Q_PROPERTY(QString searchPrompt READ searchPrompt CONSTANT)
     Q_PROPERTY(QString refreshTitle READ refreshTitle CONSTANT)
-    Q_PROPERTY(QString showLabel READ showLabel CONSTANT)
     Q_PROPERTY(QStringList filterTitles READ filterTitles CONSTANT)
     Q_PROPERTY(QString managedBanner READ managedBanner CONSTANT)
     Q_PROPERTY(QString automationBanner READ automationBanner CONSTANT)
@@ -75,7 +74,7 @@ public:
     Settings& settings() { return m_settings; }
 
     QString query() const;
-    int filterIndex() const;
+    QString filterTitle() const;
     bool managed() const;
     bool automationDenied() const;
     bool loginReadOnly() const;
@@ -93,7 +92,6 @@ public:
 
     QString searchPrompt() const { return StartupViewCopy::searchPrompt(); }
     QString refreshTitle() const { return StartupViewCopy::refreshTitle(); }
-    QString showLabel() const { return StartupViewCopy::showLabel(); }
     QStringList filterTitles() const { return StartupViewCopy::filterTitles(); }
     QString managedBanner() const { return StartupViewCopy::managedBanner(); }
     QString automationBanner() const { return StartupViewCopy::automationBanner(); }

@@ -127,7 +127,7 @@ D.Screen {
                     id: filterButton
                     objectName: "filterButton"
                     Layout.maximumWidth: 220
-                    text: view.model.showLabel + ": " + view.model.filterTitles[view.model.filterIndex]
+                    text: view.model.filterTitle
                     symbol: "chevron.down"
                     onClicked: filterMenu.popup(filterButton, 0, filterButton.height + 4)
 
@@ -236,13 +236,21 @@ D.Screen {
             elide: Text.ElideRight
         }
 
+        // Only the rows in view are built, however many helpers there are:
+        // past a screenful the list scrolls on its own.
         ListView {
             id: rows
             objectName: "startupList"
             visible: count > 0
             Layout.fillWidth: true
-            Layout.preferredHeight: contentHeight
-            interactive: false
+            Layout.preferredHeight: Math.min(contentHeight, Math.max(400, view.height - 140))
+            clip: true
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            ScrollBar.vertical: ScrollBar {
+                policy: rows.contentHeight > rows.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            }
             model: view.model.rows
             section.property: "section"
             section.delegate: Text {

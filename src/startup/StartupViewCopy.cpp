@@ -23,9 +23,9 @@ QString refreshTitle()
     return QStringLiteral("Refresh");
 }
 
-QString showLabel()
+QString filterButtonTitle(const QString& chosen)
 {
-    return QStringLiteral("Show");
+    return QStringLiteral("Show: ") + chosen;
 }
 
 QStringList filterTitles()

@@ -13,7 +13,8 @@ namespace StartupViewCopy {
 
 QString searchPrompt();  // "Search"
 QString refreshTitle();  // "Refresh"
-QString showLabel();     // "Show", the filter menu's label
+// The filter menu's button: "Show: All".
+QString filterButtonTitle(const QString& chosen);
 // The filter menu's entries, in order, starting with "All".
 QStringList filterTitles();
 

@@ -124,6 +124,7 @@ TEST(StartupViewCopy, ControlTexts)
     EXPECT_EQ(StartupViewCopy::filterTitles(),
               (QStringList{s("All"), s("Running"), s("Broken"), s("Flagged"), s("Orphaned"), s("Disabled by Larkspan"),
                            s("Unknown owner")}));
+    EXPECT_EQ(StartupViewCopy::filterButtonTitle(s("Broken")), s("Show: Broken"));
     EXPECT_EQ(StartupViewCopy::appleToggleTitle(false), s("Show macOS items"));
     EXPECT_EQ(StartupViewCopy::appleToggleTitle(true), s("Hide macOS items"));
     EXPECT_EQ(StartupViewCopy::updatedCaption(QString()), QString());
@@ -205,7 +206,7 @@ TEST_F(StartupScreenModelTest, RowsAreGroupedAndAPollThatChangesNothingKeepsTheL
     EXPECT_EQ(h.store.onlyText(), s("Broken"));
     EXPECT_EQ(listedIDs(), QStringList{s("com.example.broken")});
     model.chooseFilter(99);
-    EXPECT_EQ(model.filterIndex(), 2);
+    EXPECT_EQ(model.filterTitle(), s("Show: Broken"));
 }
 
 TEST_F(StartupScreenModelTest, UndoRestoreAndTheTrashAreEnabledByWhatThereIsToDo)
@@ -336,6 +337,14 @@ QQuickItem* findItem(QQuickItem* root, const QString& name)
     return nullptr;
 }
 
+int countItems(QQuickItem* root, const QString& name)
+{
+    int count = root->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : root->childItems())
+        count += countItems(child, name);
+    return count;
+}
+
 bool shownItem(QQuickItem* item)
 {
     for (QQuickItem* at = item; at; at = at->parentItem()) {
@@ -453,7 +462,8 @@ TEST_F(StartupViewTest, EveryStateDrawsWithoutAWarning)
     EXPECT_TRUE(shown(harness, s("grantAccessButton")));
     click(harness, s("appleToggle"));
     EXPECT_EQ(item(harness, s("appleToggle"))->property("text").toString(), s("Hide macOS items"));
-    EXPECT_TRUE(shown(harness, s("startupSection:macOS")));
+    EXPECT_TRUE(std::any_of(model.shownRows().cbegin(), model.shownRows().cend(),
+                            [](const StartupRowModel::Shown& row) { return row.section == s("macOS"); }));
     render(harness, s("banners"));
     h.loginAnswer = unexpected(LoginItemsScripting::ScriptError{-1});
     click(harness, s("grantAccessButton"));
@@ -481,5 +491,23 @@ TEST_F(StartupViewTest, TheUndoKeyUndoesOnlyWhileUndoIsEnabled)
     harness.settle(30);
     EXPECT_EQ(h.runs.value(0), s("enable gui/501/com.example.alpha"));
     EXPECT_FALSE(item(harness, s("undoButton"))->isEnabled());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+TEST_F(StartupViewTest, AThousandAgentsListWithoutAWarning)
+{
+    h.agents.clear();
+    for (int i = 0; i < 1000; ++i)
+        h.agents.append({h.userAgent(QStringLiteral("com.example.agent%1.plist").arg(i)),
+                         QStringLiteral("com.example.agent%1").arg(i), s("/bin/sh")});
+    QmlHarness harness;
+    ASSERT_TRUE(load(harness));
+    QObject* list = harness.find(s("startupList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->property("count").toInt(), 1002); // with Background items and the crontab
+    // Only a screenful of rows is built.
+    const int built = countItems(harness.window()->contentItem(), s("startupLabel"));
+    EXPECT_GT(built, 3);
+    EXPECT_LT(built, 60);
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
