@@ -13,13 +13,13 @@
 #include "system/files/DirectorySize.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
 #include "system/runtime/LarkspanRuntime.h"
+#include "rounds/Rounds.h"
 #include "trees/BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -27,7 +27,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
+#include <map>
+#include <utility>
 
 
 namespace {
@@ -59,49 +61,76 @@ QString buildProject(const QString& home, const QString& name, int files)
     return modules;
 }
 
-double elapsedMs(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Best of `rounds` for the scanner and for du, alternating so that a busy
-// moment on the machine hits both.
-void measure(const char* label, const QString& home, const QStringList& folders)
+// The measuring step over the home's projects: how many folders, how many bytes.
+std::pair<qsizetype, double> measureHome(const QString& home)
 {
     LarkspanRuntime::resetForTesting();
     LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), home}, {});
-    QList<ArtifactScanner::Measurement> found;
-    const auto scan = [&] { found = ArtifactScanner::measurements(3, DirectorySize::folderSizes); };
-    QByteArray duOutput;
-    const auto du = [&] {
-        QProcess process;
-        process.start(QStringLiteral("/usr/bin/du"), QStringList{QStringLiteral("-s"), QStringLiteral("-B1")} + folders);
-        process.waitForFinished(-1);
-        duOutput = process.readAllStandardOutput();
-    };
-    scan(); // warm the caches for both
-    du();
-    const int rounds = 5;
-    double scanMs = 1e300;
-    double duMs = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        scanMs = std::min(scanMs, elapsedMs(scan));
-        duMs = std::min(duMs, elapsedMs(du));
-    }
-    double scanned = 0;
+    double bytes = 0;
+    const QList<ArtifactScanner::Measurement> found = ArtifactScanner::measurements(3, DirectorySize::folderSizes);
     for (const ArtifactScanner::Measurement& m : found)
-        scanned += m.bytes;
+        bytes += m.bytes;
+    return {found.size(), bytes};
+}
+
+// Rounds alternate the measuring step in this process, the same as a whole
+// process of this program (`--one home`) and du; the figures are medians.
+// What each found is checked against the folders before a ratio is printed.
+void measure(const char* label, const QString& home, const QStringList& folders)
+{
+    std::pair<qsizetype, double> found;
+    QByteArray oneOutput;
+    QByteArray duOutput;
+    std::map<QString, BenchRounds::Figures> figures = BenchRounds::alternate(
+        {{QStringLiteral("ours"),
+          [&] {
+              QElapsedTimer timer;
+              timer.start();
+              found = measureHome(home);
+              return double(timer.nsecsElapsed()) / 1e6;
+          }},
+         {QStringLiteral("ours as a process"),
+          [&] {
+              const BenchRounds::ProcessRun run = BenchRounds::runProcess(BenchRounds::self(), {QStringLiteral("--one"), home});
+              oneOutput = run.output.trimmed();
+              return run.milliseconds;
+          }},
+         {QStringLiteral("du"), [&] {
+              const BenchRounds::ProcessRun run = BenchRounds::runProcess(
+                  QStringLiteral("/usr/bin/du"), QStringList{QStringLiteral("-s"), QStringLiteral("-B1")} + folders);
+              BenchRounds::require(run.status == 0, QStringLiteral("du failed"));
+              duOutput = run.output;
+              return run.milliseconds;
+          }}},
+        5);
     qint64 duBytes = 0;
-    for (const QByteArray& line : duOutput.split('\n'))
+    for (const QByteArray& line : duOutput.trimmed().split('\n'))
         duBytes += line.split('\t').value(0).toLongLong();
-    std::printf("%s: %lld folders\n", label, static_cast<long long>(found.size()));
-    std::printf("  measuring step: %.1f ms best of %d (%.0f bytes of files)\n", scanMs, rounds, scanned);
-    std::printf("  du -s:          %.1f ms best of %d (%lld bytes, folders included)\n", duMs, rounds,
-                static_cast<long long>(duBytes));
-    std::printf("  ratio (scan / du): %.2f\n", scanMs / duMs);
+    qint64 fileBytes = 0;
+    qint64 duExpected = 0;
+    for (const QString& folder : folders) {
+        const BenchRounds::TreeTotals totals = BenchRounds::totalsOf(folder);
+        fileBytes += totals.allocatedEach;
+        duExpected += totals.duBytes();
+    }
+    BenchRounds::require(found.first == folders.size() && qint64(found.second) == fileBytes,
+                         QStringLiteral("%1: measured %2 folders of %3 bytes; built were %4 holding %5")
+                             .arg(QLatin1String(label)).arg(found.first).arg(qint64(found.second))
+                             .arg(folders.size()).arg(fileBytes));
+    BenchRounds::require(oneOutput == QByteArray::number(found.first) + ' ' + QByteArray::number(found.second, 'f', 0),
+                         QStringLiteral("the --one process found \"%1\"").arg(QString::fromUtf8(oneOutput)));
+    BenchRounds::require(duBytes == duExpected,
+                         QStringLiteral("%1: du found %2 bytes; the files and folders hold %3")
+                             .arg(QLatin1String(label)).arg(duBytes).arg(duExpected));
+    const BenchRounds::Figures& ours = figures[QStringLiteral("ours")];
+    const BenchRounds::Figures& whole = figures[QStringLiteral("ours as a process")];
+    const BenchRounds::Figures& du = figures[QStringLiteral("du")];
+    std::printf("%s: %lld folders, %.0f bytes of files (checked; du -s %lld with the folders, checked)\n", label,
+                static_cast<long long>(found.first), found.second, static_cast<long long>(duBytes));
+    std::printf("  measuring step in this process: %s\n", BenchRounds::shown(ours).constData());
+    std::printf("  measuring step, whole process:  %s\n", BenchRounds::shown(whole).constData());
+    std::printf("  du -s, whole process:           %s\n", BenchRounds::shown(du).constData());
+    std::printf("  ratio / du: whole processes %.2f, in-process %.2f\n", whole.median / du.median, ours.median / du.median);
     std::fflush(stdout);
 }
 
@@ -110,6 +139,12 @@ void measure(const char* label, const QString& home, const QStringList& folders)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--one") == 0) {
+        const auto [count, bytes] = measureHome(QFile::decodeName(argv[2]));
+        std::printf("%lld %.0f\n", static_cast<long long>(count), bytes);
+        return 0;
+    }
+    BenchRounds::printLoad("start");
     const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int projects = argc > 2 ? std::max(1, std::atoi(argv[2])) : 24;
     std::printf("%d cores, pool of %d threads\n", QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount());
@@ -136,5 +171,6 @@ int main(int argc, char* argv[])
     measure("many projects", many, manyFolders);
     measure("one large project", one, oneFolder);
     LarkspanRuntime::resetForTesting();
+    BenchRounds::printLoad("end");
     return 0;
 }

@@ -111,6 +111,7 @@ int main(int argc, char** argv)
                 "indices ms", "ns/row", "floor ms", "pipe ms", "ns/row", "p/floor", "i/floor", "p/pipe", "i/pipe",
                 "counts");
 
+    bool allRight = true;
     for (const int size : {20'000, 200'000, 1'000'000}) {
         const QList<Candidate> rows = Rules::benchmarkRows(size);
         const std::vector<FloorRow> floor = floorRows(rows);
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
         int lines = 0;
         runPipeline(input, true, &lines);
         countsRight = countsRight && lines == size / 2;
+        allRight = allRight && countsRight;
 
         const double o = median(ours), i = median(indices), f = median(floors), p = median(pipes);
         std::printf("%9d %11.3f %9.1f %11.3f %9.1f %9.3f %9.1f %9.1f %8.2f %8.2f %9.3f %9.3f  %s\n", size, o * 1e3,
@@ -165,5 +167,9 @@ int main(int argc, char** argv)
         load[0] = load[1] = load[2] = -1;
     std::printf("load average after: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::printf("goals: <= 3x the floor at every size; <= 0.3x the pipeline at 1,000,000 rows\n");
+    if (!allRight) {
+        std::printf("CHECK FAILED: a projection, the floor or the pipeline did not list half of the rows\n");
+        return 2;
+    }
     return 0;
 }

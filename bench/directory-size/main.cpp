@@ -1,5 +1,7 @@
-// Sizes a warm tree of a few hundred thousand files with DirectorySize and
-// with `du -s`, and prints both times and their ratio.
+// Sizes a warm tree of a few hundred thousand files with DirectorySize, in
+// this process and as a whole process of this program (`--one folder`), and
+// with `du -s`; rounds alternate the three and the figures are medians. The
+// bytes each finds are checked against the tree before a ratio is printed.
 //
 // usage: bench_directory_size [files] [folder]
 //   files   how many files to create (default 300000)
@@ -7,22 +9,23 @@
 //           afterwards); a folder that already exists is measured as it is
 
 #include "system/files/DirectorySize.h"
+#include "rounds/Rounds.h"
 #include "trees/BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
+#include <map>
 #include <optional>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -45,24 +48,17 @@ BenchTree::Shape sizedTree(int files)
     return shape;
 }
 
-double cpuMs(const timeval& t)
-{
-    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
-}
-
-double elapsedMs(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // One sizing as a whole process: the bytes, for the comparison to check.
+    if (argc == 3 && std::strcmp(argv[1], "--one") == 0) {
+        std::printf("%lld\n", static_cast<long long>(DirectorySize::allocatedBytes(QFile::decodeName(argv[2]), true).value_or(-1)));
+        return 0;
+    }
+    BenchRounds::printLoad("start");
     const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300000;
     // The temporary folder exists as soon as it is made: it is always built.
     QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/larkspan-bench-XXXXXX"));
@@ -88,53 +84,71 @@ int main(int argc, char* argv[])
     } else {
         std::printf("measuring the existing tree %s\n", qPrintable(root));
     }
+    // Removing a temporary tree by its names' bytes, also when a check stops the run.
+    const auto finish = qScopeGuard([&] {
+        std::fflush(stdout);
+        if (!given)
+            BenchTree::remove(root);
+    });
+    BenchRounds::atFailure([&] {
+        if (!given)
+            BenchTree::remove(root);
+    });
+    const BenchRounds::TreeTotals totals = BenchRounds::totalsOf(root);
+    if (built)
+        BenchRounds::require(totals.entries == built->entries && totals.allocatedEach == built->allocated,
+                             QStringLiteral("the tree holds %1 file entries of %2 bytes; built were %3 of %4")
+                                 .arg(totals.entries).arg(totals.allocatedEach).arg(built->entries).arg(built->allocated));
 
-    const QString du = QStringLiteral("/usr/bin/du");
+    std::optional<qint64> bytes;
+    qint64 oneBytes = -1;
+    qint64 duBytes = -1;
     const QStringList duArguments{QStringLiteral("-s"), QStringLiteral("-B1"), root};
-    QByteArray duOutput;
-    const auto runDu = [&] {
-        QProcess process;
-        process.start(du, duArguments);
-        process.waitForFinished(-1);
-        duOutput = process.readAllStandardOutput();
-    };
-
-    // Warm the caches for both contenders.
-    runDu();
-    std::optional<qint64> bytes = DirectorySize::allocatedBytes(root, true);
-
-    // Rounds alternate the two, so a busy moment on the machine hits both;
-    // each keeps its best round.
+    // Rounds alternate the three, so a busy moment on the machine hits each;
+    // the figures are medians.
     const int rounds = 7;
-    double walkMs = 1e300;
-    double duMs = 1e300;
-    double walkCpu = 0;
-    for (int round = 0; round < rounds; ++round) {
-        rusage before {};
-        ::getrusage(RUSAGE_SELF, &before);
-        walkMs = std::min(walkMs, elapsedMs([&] { bytes = DirectorySize::allocatedBytes(root, true); }));
-        rusage after {};
-        ::getrusage(RUSAGE_SELF, &after);
-        walkCpu += cpuMs(after.ru_utime) - cpuMs(before.ru_utime) + cpuMs(after.ru_stime) - cpuMs(before.ru_stime);
-        duMs = std::min(duMs, elapsedMs(runDu));
-    }
-    rusage children {};
-    ::getrusage(RUSAGE_CHILDREN, &children);
+    std::map<QString, BenchRounds::Figures> figures = BenchRounds::alternate(
+        {{QStringLiteral("ours"),
+          [&] {
+              QElapsedTimer timer;
+              timer.start();
+              bytes = DirectorySize::allocatedBytes(root, true);
+              return double(timer.nsecsElapsed()) / 1e6;
+          }},
+         {QStringLiteral("ours as a process"),
+          [&] {
+              const BenchRounds::ProcessRun run = BenchRounds::runProcess(BenchRounds::self(), {QStringLiteral("--one"), root});
+              oneBytes = run.output.trimmed().toLongLong();
+              return run.milliseconds;
+          }},
+         {QStringLiteral("du"), [&] {
+              const BenchRounds::ProcessRun run = BenchRounds::runProcess(QStringLiteral("/usr/bin/du"), duArguments);
+              BenchRounds::require(run.status == 0, QStringLiteral("du failed"));
+              duBytes = run.output.trimmed().split('\t').value(0).toLongLong();
+              return run.milliseconds;
+          }}},
+        rounds);
 
-    std::printf("tree: %s\n", qPrintable(root));
-    std::printf("DirectorySize: %.1f ms best of %d (%lld bytes of files; cpu %.1f ms a walk)\n", walkMs, rounds,
-                static_cast<long long>(bytes.value_or(-1)), walkCpu / rounds);
-    std::printf("du -s:         %.1f ms best of %d (%s bytes, folders included; cpu %.1f ms a run)\n", duMs, rounds,
-                duOutput.trimmed().split('\t').value(0).constData(),
-                (cpuMs(children.ru_utime) + cpuMs(children.ru_stime)) / (rounds + 1));
-    if (built) {
-        std::printf("check: DirectorySize %s the built files' allocation\n",
-                    bytes == built->allocated ? "equals" : "DIFFERS FROM");
-    }
-    std::printf("ratio (walk / du): %.2f\n", walkMs / duMs);
-    // Removing the temporary tree takes a while: the figures come first.
-    std::fflush(stdout);
-    if (!given)
-        BenchTree::remove(root);
+    // The sizer counts every file entry's blocks (each link); du counts a
+    // file once and adds the folders' own blocks.
+    BenchRounds::require(bytes == totals.allocatedEach && oneBytes == totals.allocatedEach,
+                         QStringLiteral("DirectorySize found %1 bytes (%2 as a process); the file entries hold %3")
+                             .arg(bytes.value_or(-1)).arg(oneBytes).arg(totals.allocatedEach));
+    BenchRounds::require(duBytes == totals.duBytes(),
+                         QStringLiteral("du -s found %1 bytes; the files once and the folders hold %2")
+                             .arg(duBytes).arg(totals.duBytes()));
+
+    const BenchRounds::Figures& ours = figures[QStringLiteral("ours")];
+    const BenchRounds::Figures& whole = figures[QStringLiteral("ours as a process")];
+    const BenchRounds::Figures& du = figures[QStringLiteral("du")];
+    std::printf("tree: %s, %lld file entries, %lld folders\n", qPrintable(root), static_cast<long long>(totals.entries),
+                static_cast<long long>(totals.folders));
+    std::printf("DirectorySize in this process: %s (%lld bytes of file entries, checked)\n", BenchRounds::shown(ours).constData(),
+                static_cast<long long>(*bytes));
+    std::printf("DirectorySize, whole process:  %s\n", BenchRounds::shown(whole).constData());
+    std::printf("du -s, whole process:          %s (%lld bytes, files once and folders, checked)\n",
+                BenchRounds::shown(du).constData(), static_cast<long long>(duBytes));
+    std::printf("ratio / du: whole processes %.2f, in-process %.2f\n", whole.median / du.median, ours.median / du.median);
+    BenchRounds::printLoad("end");
     return 0;
 }

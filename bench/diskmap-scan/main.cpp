@@ -1,25 +1,35 @@
 // Measures the disk scanner on one generated tree against du, gdu and ncdu,
-// and the resident memory a finished scan holds per entry.
+// as whole processes, and the whole-process memory peak per entry.
 //
-// usage: bench_diskmap_scan [tree-folder]
+// usage: bench_diskmap_scan [tree-folder] [files]
 //   tree-folder  where the tree lives (default: bench-trees/diskmap-scan in
 //                the build folder); built there once, reused afterwards
+//   files        file entries (default 300000, about 16 GB); a smaller tree
+//                of the same make, with as many hard links and folders to
+//                the entry, is its own tree (seeded by its size)
+//        bench_diskmap_scan --one folder
+//                one full scan of the folder, its counts printed (the whole
+//                process the comparison times)
 //        bench_diskmap_scan --ours N tree-folder
 //                only our full scan, N times, each time printed (for profiling)
 //        bench_diskmap_scan --reference N tree-folder
 //                only the reference walk (below), N times
 //
-// After one warm-up each, five alternating rounds time our full scan (the
-// whole-disk map's kind, from the call to the final ordered snapshot; the
-// time until the call returns, after it has given its heap back, is printed
-// beside it), `du -s -x`, `gdu -n -p -s -x` and `ncdu -0 -x -o /dev/null`;
-// the figures are medians. The same rounds time a reference walk that makes
+// After one warm-up round, five rounds alternate: our full scan in this
+// process (the whole-disk map's kind, from the call to the final ordered
+// snapshot), the same scan as a whole process of this program (`--one`),
+// `du -s -x`, `gdu -n -p -s -x` and `ncdu -0 -x -o /dev/null`; the figures are
+// medians with their spread. The same rounds time a reference walk that makes
 // only the system calls every scan makes, so the figures show how much of our
-// time is left above the calls themselves on this machine. The memory figure
-// comes from a fresh process of this program (VmRSS growth with the final
-// snapshot held; peak printed too).
+// time is left above the calls themselves on this machine. Memory is the
+// whole process's peak growth: the peak of a scan of a tree of the same make
+// with 300,000 small files (built once beside the timed tree) less the peak
+// of a scan of an empty folder, per entry. What the scan found is checked against the tree
+// as generated and against du (which adds the folders' own blocks); a
+// mismatch stops the benchmark before any ratio is printed.
 
 #include "ReferenceWalk.h"
+#include "rounds/Rounds.h"
 #include "trees/BenchTree.h"
 
 #include "diskmap/scanner/SpaceMapScanner.h"
@@ -49,13 +59,13 @@ namespace {
 // the tree, in 20 × 5–15 × 5–15 folders plus 20 chains 10–20 deep; 1% empty
 // files, 94% of 1 B–4 KiB, the rest of 4 KiB–8 MiB (log-uniform); real bytes;
 // modification times spread over three years.
-BenchTree::Shape scanTree()
+BenchTree::Shape scanTree(qint64 files)
 {
     BenchTree::Shape shape;
-    shape.seed = 0x4C61726B7370616EULL;
-    shape.files = 300000;
-    shape.hardLinks = 300;
-    shape.tops = 20;
+    shape.seed = files == 300000 ? 0x4C61726B7370616EULL : 0x4C61726B7370616EULL ^ quint64(files);
+    shape.files = files;
+    shape.hardLinks = files / 1000;
+    shape.tops = std::max<qint64>(1, files * 20 / 300000);
     shape.middles = {5, 15};
     shape.leaves = {5, 15};
     shape.chains = 20;
@@ -69,6 +79,18 @@ BenchTree::Shape scanTree()
     return shape;
 }
 
+// The tree the memory goal is checked on: the same make with 300,000 file
+// entries all small, since what a scan holds grows with its entries, not with
+// their bytes (1.2 GB where the timed tree takes about 16 GB).
+BenchTree::Shape memoryTree()
+{
+    BenchTree::Shape shape = scanTree(300000);
+    shape.seed = 0x4C61726B4D656D6FULL;
+    shape.smallShare = 1 - shape.emptyShare;
+    shape.largeMost = 0;
+    return shape;
+}
+
 struct Peer {
     QString name;
     QString program;
@@ -77,21 +99,7 @@ struct Peer {
 
 double median(std::vector<double> values)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-qint64 statusField(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
+    return BenchRounds::figuresOf(std::move(values)).median;
 }
 
 int cores()
@@ -148,38 +156,31 @@ TimedScan fullScan(const QString& root)
     return scan;
 }
 
-// The fresh process that measures memory.
-int measureMemory(const QString& root)
+// One scan as a whole process: its counts, for the comparison to check, and
+// its own peak resident set.
+int oneScan(const QString& root)
 {
-    // Fixed costs that do not grow with the tree (the collation tables for
-    // names like the tree's, the ordering threads' stacks) are paid before
-    // the baseline, by a scan of a small tree of the same make with as many
-    // threads (each thread keeps a heap of its own).
-    QTemporaryDir warm;
-    for (int folder = 0; folder < 460; ++folder) {
-        const QString path = warm.path() + QStringLiteral("/Folder %1").arg(folder);
-        QDir().mkpath(path);
-        for (const char* name : {"IMG_12.jpg", "notes-3.txt", "report 45.pdf", "data_6.dat", "backup-78.log"})
-            QFile(path + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
-    }
-    (void)fullScan(warm.path());
-    const qint64 before = statusField("VmRSS:");
-    const qint64 anonymousBefore = statusField("RssAnon:");
-    SpaceMapSnapshot final;
-    SpaceMapScanner::scan(root, SpaceMapScanner::ProgressDetail::fullTree, [&](const SpaceMapSnapshot& snapshot) {
-        if (snapshot.finished)
-            final = snapshot;
-    });
-    const qint64 after = statusField("VmRSS:");
-    const qint64 peak = statusField("VmHWM:");
-    const qint64 anonymousAfter = statusField("RssAnon:");
+    const TimedScan scan = fullScan(root);
     Tally counted;
-    tally(final.root, counted);
-    std::printf("memory before=%lld after=%lld peak=%lld anonymous=%lld entries=%lld total=%lld partial=%d\n",
-                static_cast<long long>(before), static_cast<long long>(after), static_cast<long long>(peak),
-                static_cast<long long>(anonymousAfter - anonymousBefore), static_cast<long long>(counted.nodes),
-                static_cast<long long>(final.root.allocatedBytes()), int(final.partial));
+    tally(scan.last.root, counted);
+    std::printf("nodes=%lld files=%lld folders=%lld duplicates=%lld bytes=%lld partial=%d finished=%d peak=%lld\n",
+                static_cast<long long>(counted.nodes), static_cast<long long>(counted.files),
+                static_cast<long long>(counted.folders), static_cast<long long>(counted.duplicates),
+                static_cast<long long>(scan.last.root.allocatedBytes()), int(scan.last.partial),
+                int(scan.last.finished), static_cast<long long>(BenchRounds::ownPeakBytes()));
     return 0;
+}
+
+// "key=value" words of a line.
+std::map<QByteArray, qint64> fieldsOf(const QByteArray& line)
+{
+    std::map<QByteArray, qint64> fields;
+    for (const QByteArray& field : line.trimmed().split(' ')) {
+        const QList<QByteArray> pair = field.split('=');
+        if (pair.size() == 2)
+            fields[pair[0]] = pair[1].toLongLong();
+    }
+    return fields;
 }
 
 // Our scan alone, for a profiler: no peers, no memory process.
@@ -215,26 +216,33 @@ int referenceOnly(const QString& root, int runs)
     return 0;
 }
 
+bool duPresent(const std::vector<Peer>& present)
+{
+    return std::any_of(present.begin(), present.end(), [](const Peer& peer) { return peer.name == QLatin1String("du"); });
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() == 3 && arguments[1] == QLatin1String("--memory"))
-        return measureMemory(QFileInfo(arguments[2]).absoluteFilePath());
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--one"))
+        return oneScan(QFileInfo(arguments[2]).absoluteFilePath());
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--reference"))
         return referenceOnly(QFileInfo(arguments[3]).absoluteFilePath(), arguments[2].toInt());
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--ours"))
         return oursOnly(QFileInfo(arguments[3]).absoluteFilePath(), arguments[2].toInt());
 
+    BenchRounds::printLoad("start");
     // The scanner takes absolute roots only; a relative one would time a scan of nothing.
     const QString root = QDir::cleanPath(
         QFileInfo(arguments.size() > 1 ? arguments[1] : QStringLiteral(LARKSPAN_BENCH_TREE)).absoluteFilePath());
     ChildProcess::run({QStringLiteral("/bin/bash"), {QStringLiteral(LARKSPAN_BENCH_SETUP)}});
 
     QString error;
-    const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root, scanTree(), error);
+    const qint64 files = arguments.size() > 2 ? std::max<qint64>(1000, arguments[2].toLongLong()) : 300000;
+    const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root, scanTree(files), error);
     if (!manifest) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -246,6 +254,11 @@ int main(int argc, char* argv[])
             fileSystem = volume->typeName;
         ::close(rootFd);
     }
+    // What is on disk must be the tree as generated, before anything is timed.
+    const BenchRounds::TreeTotals totals = BenchRounds::totalsOf(root);
+    BenchRounds::require(totals.entries == manifest->entries && totals.folders == manifest->folders,
+                         QStringLiteral("the tree holds %1 file entries and %2 folders, generated were %3 and %4")
+                             .arg(totals.entries).arg(totals.folders).arg(manifest->entries).arg(manifest->folders));
 
     std::vector<Peer> peers = {
         {QStringLiteral("du"), QStringLiteral("/usr/bin/du"), {QStringLiteral("-s"), QStringLiteral("-x"), QStringLiteral("-B1"), root}},
@@ -262,104 +275,128 @@ int main(int argc, char* argv[])
             std::printf("%s: not installed, skipped\n", qPrintable(peer.name));
     }
 
-    std::map<QString, std::vector<double>> times;
     std::vector<double> walkTimes;
-    std::vector<double> returnTimes;
-    std::vector<double> referenceTimes;
     qint64 referenceEntries = 0;
     QByteArray duOutput;
+    QByteArray oneOutput;
     SpaceMapSnapshot ours;
-    const auto runOurs = [&] {
-        const TimedScan scan = fullScan(root);
-        ours = scan.last;
-        returnTimes.push_back(scan.toReturn);
-        return scan.toFinal;
-    };
-    const auto runPeer = [&](const Peer& peer) {
-        QElapsedTimer timer;
-        timer.start();
-        const ChildProcess::Result result = ChildProcess::run({peer.program, peer.arguments});
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (peer.name == QLatin1String("du"))
-            duOutput = result.standardOutput;
-        if (!result.launched || result.exitStatus != 0)
-            std::printf("%s failed (status %d)\n", qPrintable(peer.name), result.exitStatus);
-        return ms;
-    };
-    const auto runReference = [&] {
-        const ReferenceWalk::Result walk = ReferenceWalk::run(root);
-        referenceEntries = walk.entries;
-        return walk.milliseconds;
-    };
-    // Warm-up: every contender once, caches filled.
-    runOurs();
-    returnTimes.clear();
-    runReference();
-    for (const Peer& peer : present)
-        runPeer(peer);
-    for (int round = 0; round < 5; ++round) {
-        times[QStringLiteral("ours")].push_back(runOurs());
-        walkTimes.push_back(ours.elapsed * 1e3);
-        referenceTimes.push_back(runReference());
-        for (const Peer& peer : present)
-            times[peer.name].push_back(runPeer(peer));
+    std::vector<BenchRounds::Contender> contenders;
+    contenders.push_back({QStringLiteral("ours"), [&] {
+                              const TimedScan scan = fullScan(root);
+                              ours = scan.last;
+                              walkTimes.push_back(scan.last.elapsed * 1e3);
+                              return scan.toFinal;
+                          }});
+    contenders.push_back({QStringLiteral("ours as a process"), [&] {
+                              const BenchRounds::ProcessRun run =
+                                  BenchRounds::runProcess(BenchRounds::self(), {QStringLiteral("--one"), root});
+                              BenchRounds::require(run.status == 0, QStringLiteral("the --one process failed"));
+                              oneOutput = run.output;
+                              return run.milliseconds;
+                          }});
+    contenders.push_back({QStringLiteral("reference"), [&] {
+                              const ReferenceWalk::Result walk = ReferenceWalk::run(root);
+                              referenceEntries = walk.entries;
+                              return walk.milliseconds;
+                          }});
+    for (const Peer& peer : present) {
+        contenders.push_back({peer.name, [&, peer] {
+                                  const BenchRounds::ProcessRun run = BenchRounds::runProcess(peer.program, peer.arguments);
+                                  BenchRounds::require(run.status == 0, peer.name + QStringLiteral(" failed"));
+                                  if (peer.name == QLatin1String("du"))
+                                      duOutput = run.output;
+                                  return run.milliseconds;
+                              }});
     }
+    std::map<QString, BenchRounds::Figures> figures = BenchRounds::alternate(contenders, 5);
+    walkTimes.erase(walkTimes.begin()); // the warm-up's
 
-    const ChildProcess::Result memoryRun = ChildProcess::run(
-        {QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), root}});
+    // Memory: the peak of a whole process scanning the memory tree, less the
+    // peak of the same process scanning an empty folder (what does not grow
+    // with the tree); medians of three.
+    const QString memoryRoot = root + QStringLiteral("-entries");
+    const std::optional<BenchTree::Manifest> memoryManifest = BenchTree::ensure(memoryRoot, memoryTree(), error);
+    if (!memoryManifest) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QTemporaryDir empty;
+    std::vector<double> emptyPeaks;
+    std::vector<double> treePeaks;
+    qint64 memoryNodes = 0;
+    for (int run = 0; run < 3; ++run) {
+        for (const QString& folder : {empty.path(), memoryRoot}) {
+            const BenchRounds::ProcessRun one = BenchRounds::runProcess(BenchRounds::self(), {QStringLiteral("--one"), folder});
+            BenchRounds::require(one.status == 0, QStringLiteral("the --one process failed on %1").arg(folder));
+            const qint64 peak = fieldsOf(one.output)["peak"];
+            BenchRounds::require(peak > 0, QStringLiteral("the --one process gave no peak"));
+            (folder == memoryRoot ? treePeaks : emptyPeaks).push_back(double(peak));
+            if (folder == memoryRoot)
+                memoryNodes = fieldsOf(one.output)["nodes"];
+        }
+    }
+    BenchRounds::require(memoryNodes == memoryManifest->entries + memoryManifest->folders + 1,
+                         QStringLiteral("the memory tree's scan found %1 entries, generated were %2")
+                             .arg(memoryNodes).arg(memoryManifest->entries + memoryManifest->folders + 1));
 
+    // What the scans found, against the tree and du, before any ratio.
     Tally counted;
     tally(ours.root, counted);
-    double load[3] = {0, 0, 0};
-    ::getloadavg(load, 3);
-    std::printf("machine: %d cores, load average %.1f %.1f %.1f (shared machine: figures are noisy)\n", cores(),
-                load[0], load[1], load[2]);
+    const qint64 duBytes = duOutput.trimmed().split('\t').value(0).toLongLong();
+    std::map<QByteArray, qint64> one = fieldsOf(oneOutput);
+    BenchRounds::require(ours.finished && !ours.partial, QStringLiteral("the scan did not finish or was partial"));
+    BenchRounds::require(counted.files == manifest->entries && counted.duplicates == manifest->hardLinks
+                             && counted.folders - 1 == manifest->folders,
+                         QStringLiteral("the scan found %1 file entries (%2 further hard links) and %3 folders; "
+                                        "generated were %4 (%5) and %6")
+                             .arg(counted.files).arg(counted.duplicates).arg(counted.folders - 1)
+                             .arg(manifest->entries).arg(manifest->hardLinks).arg(manifest->folders));
+    BenchRounds::require(one["nodes"] == counted.nodes && one["bytes"] == ours.root.allocatedBytes(),
+                         QStringLiteral("the --one process found %1 entries and %2 bytes, this process %3 and %4")
+                             .arg(one["nodes"]).arg(one["bytes"]).arg(counted.nodes).arg(ours.root.allocatedBytes()));
+    // The scan counts what lies below the root; du adds the root folder's own blocks.
+    BenchRounds::require(ours.root.allocatedBytes() == totals.duBytes() - totals.rootAllocated,
+                         QStringLiteral("the scan found %1 bytes; the files and folders below hold %2")
+                             .arg(ours.root.allocatedBytes()).arg(totals.duBytes() - totals.rootAllocated));
+    BenchRounds::require(duPresent(present) == false || duBytes == totals.duBytes(),
+                         QStringLiteral("du -s -x found %1 bytes; the files and folders hold %2")
+                             .arg(duBytes).arg(totals.duBytes()));
+    BenchRounds::require(referenceEntries == manifest->entries + manifest->folders,
+                         QStringLiteral("the reference walk listed %1 names, generated were %2")
+                             .arg(referenceEntries).arg(manifest->entries + manifest->folders));
+
     std::printf("tree: %s on %s\n", qPrintable(root), fileSystem.c_str());
-    std::printf("  generated: %lld file entries (%lld hard links), %lld folders, %lld bytes of content\n",
+    std::printf("  generated and found: %lld file entries (%lld hard links), %lld folders, %lld bytes of content; "
+                "%lld bytes allocated with the folders (du -s -x agrees)\n",
                 static_cast<long long>(manifest->entries), static_cast<long long>(manifest->hardLinks),
-                static_cast<long long>(manifest->folders), static_cast<long long>(manifest->bytes));
-    std::printf("  scanned:   %lld file entries (%lld further hard links), %lld folders below the root, "
-                "%lld files counted, finished %s, partial %s\n",
-                static_cast<long long>(counted.files), static_cast<long long>(counted.duplicates),
-                static_cast<long long>(counted.folders - 1), static_cast<long long>(ours.root.fileCount()),
-                ours.finished ? "yes" : "no", ours.partial ? "yes" : "no");
-    const double oursMs = median(times[QStringLiteral("ours")]);
-    const double returnMs = median(returnTimes);
-    std::printf("medians of 5 runs:\n  ours (4 readers, full tree): %8.1f ms to the final ordered snapshot (walk %.1f "
-                "ms, then ordering; the call returned at %.1f ms, its heap given back)\n",
-                oursMs, median(walkTimes), returnMs);
-    const double referenceMs = median(referenceTimes);
-    std::printf("  reference walk (the calls alone, 4 threads): %.1f ms for %lld entries   ours / reference = %.3f\n",
-                referenceMs, static_cast<long long>(referenceEntries), oursMs / referenceMs);
+                static_cast<long long>(manifest->folders), static_cast<long long>(manifest->bytes),
+                static_cast<long long>(ours.root.allocatedBytes()));
+    const BenchRounds::Figures& inProcess = figures[QStringLiteral("ours")];
+    const BenchRounds::Figures& whole = figures[QStringLiteral("ours as a process")];
+    const BenchRounds::Figures& reference = figures[QStringLiteral("reference")];
+    std::printf("ours, in this process (4 readers, full tree, to the final ordered snapshot): %s; walk median %.1f ms\n",
+                BenchRounds::shown(inProcess).constData(), BenchRounds::figuresOf(walkTimes).median);
+    std::printf("ours, a whole process (--one):                                          %s\n",
+                BenchRounds::shown(whole).constData());
+    std::printf("reference walk (the calls alone, 4 threads, %lld names):                 %s; ours in-process / "
+                "reference = %.3f\n",
+                static_cast<long long>(referenceEntries), BenchRounds::shown(reference).constData(),
+                inProcess.median / reference.median);
     for (const Peer& peer : present) {
-        const double peerMs = median(times[peer.name]);
-        std::printf("  %-27s %8.1f ms   ours / %s = %.3f (to the return: %.3f); reference / %s = %.3f\n",
-                    qPrintable(peer.name + QLatin1Char(':')), peerMs, qPrintable(peer.name), oursMs / peerMs,
-                    returnMs / peerMs, qPrintable(peer.name), referenceMs / peerMs);
+        const BenchRounds::Figures& theirs = figures[peer.name];
+        std::printf("%-5s a whole process: %s   ours / %s: whole processes %.3f, in-process %.3f\n",
+                    qPrintable(peer.name), BenchRounds::shown(theirs).constData(), qPrintable(peer.name),
+                    whole.median / theirs.median, inProcess.median / theirs.median);
     }
     std::printf("goals: ours / du <= 0.25 (four readers); ours / gdu <= 0.6 (on 8 cores)\n");
-    std::printf("root total: ours %lld bytes, du -s -x %s bytes (du also counts the root folder itself)\n",
-                static_cast<long long>(ours.root.allocatedBytes()),
-                duOutput.trimmed().split('\t').value(0).constData());
 
-    const QList<QByteArray> fields = memoryRun.standardOutput.trimmed().split(' ');
-    std::map<QByteArray, qint64> memory;
-    for (const QByteArray& field : fields) {
-        const QList<QByteArray> pair = field.split('=');
-        if (pair.size() == 2)
-            memory[pair[0]] = pair[1].toLongLong();
-    }
-    if (memory.count("entries") && memory["entries"] > 0) {
-        const double entries = double(memory["entries"]);
-        std::printf("memory (fresh process, final snapshot held): %lld entries, VmRSS growth %.1f MiB = %.1f "
-                    "bytes/entry (anonymous memory %.1f bytes/entry), peak growth %.1f MiB = %.1f bytes/entry "
-                    "(goal <= 48)\n",
-                    static_cast<long long>(memory["entries"]), double(memory["after"] - memory["before"]) / 1048576,
-                    double(memory["after"] - memory["before"]) / entries, double(memory["anonymous"]) / entries,
-                    double(memory["peak"] - memory["before"]) / 1048576,
-                    double(memory["peak"] - memory["before"]) / entries);
-    } else {
-        std::printf("memory: the measuring process gave no figures (%s)\n", memoryRun.standardError.constData());
-    }
+    const double treePeak = BenchRounds::figuresOf(treePeaks).median;
+    const double emptyPeak = BenchRounds::figuresOf(emptyPeaks).median;
+    const double perEntry = (treePeak - emptyPeak) / double(memoryNodes);
+    std::printf("memory: whole-process peak %.1f MiB scanning %lld entries (all files small), %.1f MiB scanning an "
+                "empty folder (medians of 3): growth %.1f MiB = %.1f bytes/entry; goal <= 48: %s\n",
+                treePeak / 1048576, static_cast<long long>(memoryNodes), emptyPeak / 1048576,
+                (treePeak - emptyPeak) / 1048576, perEntry, perEntry <= 48 ? "met" : "MISSED");
+    BenchRounds::printLoad("end");
     return 0;
 }

@@ -1,13 +1,15 @@
 // Assembles a System Junk plan from a large made-up scan (engine preview
 // lines and the program's own candidates across every category, repeats,
 // dropped places, skip-list rules and running applications) and prints the
-// items per second of the best of a few runs.
+// median time of a few runs with their spread, and items per second at the
+// median. Every run must list the same items.
 //
 // usage: bench_junk_classify [items] [runs]
 //   items  candidates per scan (default 100000)
 //   runs   how many times to assemble (default 5)
 
 #include "junk/SystemJunkClassification.h"
+#include "rounds/Rounds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,7 @@ const QStringList& shapes()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    BenchRounds::printLoad("start");
     const int items = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
@@ -93,20 +97,27 @@ int main(int argc, char** argv)
     }
     runningIDs.append(QStringLiteral("com.example.Editor"));
 
-    double bestMs = 1e300;
-    qsizetype listed = 0;
+    std::vector<double> times;
+    qsizetype listed = -1;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
         const SystemJunkPlan plan =
             SystemJunkClassifier::assemble(preview, extras, whitelist, runningIDs, runningPaths, runningNames, h,
                                            std::nullopt, QString(), true, QTimeZone::utc());
-        bestMs = std::min(bestMs, double(timer.nsecsElapsed()) / 1e6);
-        listed = plan.items().size();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const qsizetype count = plan.items().size();
+        BenchRounds::require(listed < 0 || count == listed,
+                             QStringLiteral("run %1 listed %2 items, the first %3").arg(run + 1).arg(count).arg(listed));
+        listed = count;
     }
+    BenchRounds::require(listed > 0 && listed < items,
+                         QStringLiteral("%1 of %2 candidates listed: the made-up scan is broken").arg(listed).arg(items));
+    const BenchRounds::Figures figures = BenchRounds::figuresOf(times);
     std::printf("candidates        %d\n", items);
-    std::printf("items listed      %lld\n", static_cast<long long>(listed));
-    std::printf("best of %d runs   %.1f ms\n", runs, bestMs);
-    std::printf("items per second  %.0f\n", double(items) / (bestMs / 1e3));
+    std::printf("items listed      %lld (the same every run)\n", static_cast<long long>(listed));
+    std::printf("assemble          %s\n", BenchRounds::shown(figures).constData());
+    std::printf("items per second  %.0f (at the median)\n", double(items) / (figures.median / 1e3));
+    BenchRounds::printLoad("end");
     return 0;
 }

@@ -1,6 +1,9 @@
 // Finds one application's leftovers in a warm Library that also holds
-// thousands of unrelated entries, and compares the time with `du -s` over the
-// paths found.
+// thousands of unrelated entries, in this process and as a whole process of
+// this program (`--one home`), and compares the time with `du -s` over the
+// paths found; rounds alternate the three and the figures are medians. What
+// is found (items, bytes, du's total) is checked against the Library before a
+// ratio is printed.
 //
 // usage: bench_leftovers [files] [unrelated] [folder]
 //   files      small files inside the application's cache folder (default 200000)
@@ -10,7 +13,7 @@
 
 #include "leftovers/LeftoverFinder.h"
 #include "leftovers/LeftoverPathGuard.h"
-#include "platform/ChildProcess.h"
+#include "rounds/Rounds.h"
 #include "trees/BenchTree.h"
 
 #include <QCoreApplication>
@@ -21,7 +24,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <dirent.h>
+#include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -94,39 +98,34 @@ QString buildLibrary(const QString& home, int files, int unrelated)
     return {};
 }
 
-// Entries (files and folders, the roots included) below each path.
-qint64 countEntries(const QString& path)
+AppLeftovers::AppIdentity benchIdentity()
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    qint64 count = 1;
-    if (!S_ISDIR(st.st_mode))
-        return count;
-    DIR* dir = ::opendir(QFile::encodeName(path).constData());
-    if (!dir)
-        return count;
-    QStringList children;
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            children.append(path + QLatin1Char('/') + QFile::decodeName(entry->d_name));
-    }
-    ::closedir(dir);
-    for (const QString& child : children)
-        count += countEntries(child);
-    return count;
+    AppLeftovers::AppIdentity identity;
+    identity.bundleID = QStringLiteral("com.bench.editor");
+    identity.name = QStringLiteral("Editor");
+    identity.relatedBundleIDs = {QStringLiteral("com.bench.editor.helper")};
+    return identity;
 }
 
-double bestOf(int runs, const std::function<void()>& work)
+// A machine's worth of other applications: every entry is also tested
+// against their identifiers.
+QList<AppLeftovers::AppIdentity> installedApps()
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    QList<AppLeftovers::AppIdentity> installed{benchIdentity()};
+    for (int i = 0; i < 300; ++i) {
+        AppLeftovers::AppIdentity other;
+        other.bundleID = QStringLiteral("com.vendor%1.app%1").arg(i);
+        installed.append(other);
     }
-    return best;
+    return installed;
+}
+
+double bytesOf(const QList<AppLeftovers::LeftoverItem>& items)
+{
+    double bytes = 0;
+    for (const auto& item : items)
+        bytes += item.bytes;
+    return bytes;
 }
 
 } // namespace
@@ -134,6 +133,13 @@ double bestOf(int runs, const std::function<void()>& work)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // One search as a whole process: what it found, for the comparison to check.
+    if (argc == 3 && std::strcmp(argv[1], "--one") == 0) {
+        const auto items = AppLeftovers::relatedItems(benchIdentity(), QFile::decodeName(argv[2]), false, installedApps());
+        std::printf("%lld %.0f\n", static_cast<long long>(items.size()), bytesOf(items));
+        return 0;
+    }
+    BenchRounds::printLoad("start");
     const int files = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int unrelated = argc > 2 ? std::atoi(argv[2]) : 10000;
     QTemporaryDir temporary(QStringLiteral("/tmp/larkspan-bench-leftovers-XXXXXX"));
@@ -146,51 +152,83 @@ int main(int argc, char* argv[])
         }
     }
 
-    AppLeftovers::AppIdentity identity;
-    identity.bundleID = QStringLiteral("com.bench.editor");
-    identity.name = QStringLiteral("Editor");
-    identity.relatedBundleIDs = {QStringLiteral("com.bench.editor.helper")};
-    // A machine's worth of other applications: every entry is also tested
-    // against their identifiers.
-    QList<AppLeftovers::AppIdentity> installed{identity};
-    for (int i = 0; i < 300; ++i) {
-        AppLeftovers::AppIdentity other;
-        other.bundleID = QStringLiteral("com.vendor%1.app%1").arg(i);
-        installed.append(other);
-    }
-
-    // Warm the file system caches for both contenders.
+    const AppLeftovers::AppIdentity identity = benchIdentity();
+    const QList<AppLeftovers::AppIdentity> installed = installedApps();
     QList<AppLeftovers::LeftoverItem> items = AppLeftovers::relatedItems(identity, home, false, installed);
     QStringList paths;
-    double bytes = 0;
-    for (const auto& item : items) {
+    for (const auto& item : items)
         paths.append(item.path);
-        bytes += item.bytes;
+    const QStringList duArguments =
+        QStringList{QStringLiteral("-s"), QStringLiteral("-c"), QStringLiteral("-B1"), QStringLiteral("--")} + paths;
+    QByteArray duOutput;
+    QByteArray oneOutput;
+    // Rounds alternate ours in this process, ours as a whole process and du;
+    // the figures are medians.
+    std::map<QString, BenchRounds::Figures> figures = BenchRounds::alternate(
+        {{QStringLiteral("ours"),
+          [&] {
+              QElapsedTimer timer;
+              timer.start();
+              AppLeftovers::clearEscapeAnswers();
+              items = AppLeftovers::relatedItems(identity, home, false, installed);
+              return double(timer.nsecsElapsed()) / 1e6;
+          }},
+         {QStringLiteral("ours as a process"),
+          [&] {
+              const BenchRounds::ProcessRun run = BenchRounds::runProcess(BenchRounds::self(), {QStringLiteral("--one"), home});
+              oneOutput = run.output;
+              return run.milliseconds;
+          }},
+         {QStringLiteral("du"), [&] {
+              const BenchRounds::ProcessRun run = BenchRounds::runProcess(QStringLiteral("/usr/bin/du"), duArguments);
+              BenchRounds::require(run.status == 0, QStringLiteral("du failed"));
+              duOutput = run.output;
+              return run.milliseconds;
+          }}},
+        5);
+
+    // What was found, against the tree: every item once, the cache's files
+    // all inside, the bytes as the entries hold them, and du's total.
+    BenchRounds::TreeTotals found;
+    qint64 duExpected = 0;
+    for (const QString& path : paths) {
+        const BenchRounds::TreeTotals totals = BenchRounds::totalsOf(path);
+        found.entries += totals.entries;
+        found.folders += totals.folders;
+        found.allocatedEach += totals.allocatedEach;
+        duExpected += totals.duBytes();
     }
-    ChildProcess::Request du;
-    du.program = QStringLiteral("/usr/bin/du");
-    du.arguments = QStringList{QStringLiteral("-s"), QStringLiteral("-c"), QStringLiteral("-B1"), QStringLiteral("--")} + paths;
-    ChildProcess::Result duResult = ChildProcess::run(du);
+    const QList<QByteArray> duLines = duOutput.trimmed().split('\n');
+    const qint64 duTotal = duLines.last().split('\t').value(0).toLongLong();
+    const double bytes = bytesOf(items);
+    // The cache folder, 200 host preferences, 60 diagnostic reports, the
+    // support folder, the preferences, the launch agent, both containers, the
+    // saved state and the cookies.
+    const qsizetype expectedItems = (files > 0 ? 1 : 0) + 200 + 60 + 7;
+    BenchRounds::require(items.size() == expectedItems,
+                         QStringLiteral("found %1 items, the Library holds %2").arg(items.size()).arg(expectedItems));
+    BenchRounds::require(oneOutput.trimmed() == QByteArray::number(items.size()) + ' ' + QByteArray::number(bytes, 'f', 0),
+                         QStringLiteral("the --one process found \"%1\"").arg(QString::fromUtf8(oneOutput.trimmed())));
+    BenchRounds::require(qint64(bytes) == found.allocatedEach,
+                         QStringLiteral("the items hold %1 bytes by the finder, %2 by their entries")
+                             .arg(qint64(bytes)).arg(found.allocatedEach));
+    BenchRounds::require(duTotal == duExpected,
+                         QStringLiteral("du found %1 bytes; the entries and folders hold %2").arg(duTotal).arg(duExpected));
+    BenchRounds::require(BenchRounds::totalsOf(home + QStringLiteral("/Library/Caches/com.bench.editor")).entries == files,
+                         QStringLiteral("the cache does not hold the %1 files built").arg(files));
 
-    const double findMs = bestOf(5, [&] {
-        AppLeftovers::clearEscapeAnswers();
-        items = AppLeftovers::relatedItems(identity, home, false, installed);
-    });
-    const double duMs = bestOf(5, [&] { duResult = ChildProcess::run(du); });
-
-    qint64 matchedEntries = 0;
-    for (const QString& path : paths)
-        matchedEntries += countEntries(path);
-    const QList<QByteArray> duLines = duResult.standardOutput.trimmed().split('\n');
-    const QByteArray duTotal = duLines.isEmpty() ? QByteArray() : duLines.last().split('\t').value(0);
-
+    const BenchRounds::Figures& ours = figures[QStringLiteral("ours")];
+    const BenchRounds::Figures& whole = figures[QStringLiteral("ours as a process")];
+    const BenchRounds::Figures& du = figures[QStringLiteral("du")];
     std::printf("home: %s\n", qPrintable(home));
-    std::printf("library entries: %lld in all\n", static_cast<long long>(countEntries(home + QStringLiteral("/Library"))));
-    std::printf("leftovers found: %lld items holding %lld entries, %.0f bytes\n",
-                static_cast<long long>(items.size()), static_cast<long long>(matchedEntries), bytes);
-    std::printf("relatedItems: %.1f ms (best of 5, link answers cleared each run)\n", findMs);
-    std::printf("du -s over the %lld paths: %.1f ms (%s bytes, exit %d)\n", static_cast<long long>(paths.size()), duMs,
-                duTotal.constData(), duResult.exitStatus);
-    std::printf("ratio (relatedItems / du): %.2f\n", findMs / duMs);
+    std::printf("leftovers found: %lld items holding %lld file entries and %lld folders, %.0f bytes (checked; du -s -c "
+                "%lld with the folders, checked)\n",
+                static_cast<long long>(items.size()), static_cast<long long>(found.entries),
+                static_cast<long long>(found.folders), bytes, static_cast<long long>(duTotal));
+    std::printf("relatedItems in this process: %s (link answers cleared each run)\n", BenchRounds::shown(ours).constData());
+    std::printf("relatedItems, whole process:  %s\n", BenchRounds::shown(whole).constData());
+    std::printf("du -s -c over the %lld paths: %s\n", static_cast<long long>(paths.size()), BenchRounds::shown(du).constData());
+    std::printf("ratio / du: whole processes %.2f, in-process %.2f\n", whole.median / du.median, ours.median / du.median);
+    BenchRounds::printLoad("end");
     return 0;
 }

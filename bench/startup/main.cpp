@@ -1,8 +1,14 @@
 // Time from process start to the main window's first frame (its colour and
 // menu bar) and to the first frame that shows its screens, on the demo
-// fixture home, offscreen with the software renderer. Each run is a fresh
-// process; the figures are the kernel's start time to the swapped frames,
-// as the application itself reports them.
+// fixture home, the way a user starts it: the platform's default window
+// system and renderer under the display the session has. Without a display
+// the benchmark runs itself again under a virtual X server (one for every
+// run), as the demo does. Each run is a fresh process; the figures are the
+// kernel's start time to the swapped frames, as the application itself
+// reports them: medians with their spread, against the goal of half a second
+// to the first frame with the screens.
+#include "rounds/Rounds.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,11 +16,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (qEnvironmentVariableIsSet("LARKSPAN_BENCH_UNDER_XVFB")) {
+            std::fprintf(stderr, "no display even under xvfb-run\n");
+            return 1;
+        }
+        qputenv("LARKSPAN_BENCH_UNDER_XVFB", "1");
+        return QProcess::execute(QStringLiteral("/usr/bin/xvfb-run"),
+                                 {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
+                                  QCoreApplication::applicationFilePath(), QString::number(runs)});
+    }
+    BenchRounds::printLoad("start");
 
     QTemporaryDir folder;
     const QString home = folder.filePath(QStringLiteral("demo-home"));
@@ -30,8 +48,8 @@ int main(int argc, char* argv[])
     for (int i = 0; i < runs + 1; ++i) {
         QProcess app;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
         environment.insert(QStringLiteral("LARKSPAN_REPORT_FIRST_FRAME"), QStringLiteral("1"));
         app.setProcessEnvironment(environment);
         app.start(QStringLiteral(LARKSPAN_BINARY), {QStringLiteral("--fixture-home"), home});
@@ -52,14 +70,13 @@ int main(int argc, char* argv[])
             contents.append(content.captured(1).toDouble());
         }
     }
-    std::printf("startup over %lld runs (demo home, offscreen, software renderer):\n",
-                static_cast<long long>(firsts.size()));
-    const auto print = [](const char* what, QList<double> figures) {
-        std::sort(figures.begin(), figures.end());
-        std::printf("  %-34s min %.1f ms  median %.1f ms  max %.1f ms\n", what, figures.first(),
-                    figures[figures.size() / 2], figures.last());
-    };
-    print("to the first frame:", firsts);
-    print("to the first frame with the screens:", contents);
+    const BenchRounds::Figures first = BenchRounds::figuresOf(std::vector<double>(firsts.begin(), firsts.end()));
+    const BenchRounds::Figures content = BenchRounds::figuresOf(std::vector<double>(contents.begin(), contents.end()));
+    std::printf("startup over %d runs (demo home, %s, the default renderer):\n", first.count,
+                qEnvironmentVariableIsSet("LARKSPAN_BENCH_UNDER_XVFB") ? "a virtual X display" : "this session's display");
+    std::printf("  to the first frame:                  %s\n", BenchRounds::shown(first).constData());
+    std::printf("  to the first frame with the screens: %s; goal <= 500 ms: %s\n", BenchRounds::shown(content).constData(),
+                content.median <= 500 ? "met" : "MISSED");
+    BenchRounds::printLoad("end");
     return 0;
 }
