@@ -10,9 +10,10 @@
 //                      are measured as they are (default: a new temporary
 //                      folder, removed afterwards)
 
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "trees/BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,13 +29,12 @@
 #include <cstdlib>
 #include <functional>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 // A project under <home>/Projects: a source file and a node_modules of
-// `files` files of 1 to 2,000 bytes, 100 to a package folder.
+// `files` files of 1 to 2,000 bytes, 100 to a package folder (each package's
+// files one folder down, as "lib" holds them).
 QString buildProject(const QString& home, const QString& name, int files)
 {
     const QString project = home + QStringLiteral("/Projects/") + name;
@@ -43,17 +43,18 @@ QString buildProject(const QString& home, const QString& name, int files)
     QFile source(project + QStringLiteral("/index.js"));
     if (source.open(QIODevice::WriteOnly))
         source.write("export {};\n");
-    const char data[2000] = {};
-    for (int i = 0; i < files; ++i) {
-        const QString package = modules + QStringLiteral("/pkg%1/lib").arg(i / 100);
-        if (i % 100 == 0)
-            QDir().mkpath(package);
-        const QByteArray path = QFile::encodeName(package + QStringLiteral("/f%1.js").arg(i));
-        const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd < 0)
-            continue;
-        (void)!::write(fd, data, size_t(1 + (i * 37) % 2000));
-        ::close(fd);
+    BenchTree::Shape shape;
+    shape.seed = 0x41727469666163ULL;
+    shape.files = files;
+    shape.tops = (files + 99) / 100;
+    shape.middles = {1, 1};
+    shape.filesPerFolder = 100;
+    shape.smallest = 1;
+    shape.smallMost = 2000;
+    QString error;
+    if (!BenchTree::build(modules, shape, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        std::exit(1);
     }
     return modules;
 }

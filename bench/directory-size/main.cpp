@@ -6,12 +6,12 @@
 //   folder  where to build the tree (default: a new temporary folder, removed
 //           afterwards); a folder that already exists is measured as it is
 
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
+#include "trees/BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,48 +22,27 @@
 #include <functional>
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-struct Built {
-    int files = 0;
-    qint64 allocated = 0; // what the created files occupy, by lstat
-};
-
 // 100 files a folder, 100 folders a group: 300,000 files make 3,000 folders
-// in 30 groups. Each file holds 1 to 100 bytes.
-Built buildTree(const QString& root, int files)
+// in 30 groups. Each file holds 1 to 100 bytes; one in a thousand is a further
+// hard link, and one file and folder in a thousand has a name that is not
+// UTF-8 (the sizer enters and counts them by their bytes).
+BenchTree::Shape sizedTree(int files)
 {
-    Built built;
-    const int perFolder = 100;
-    for (int i = 0; i < files; ++i) {
-        const QString folder = QStringLiteral("%1/d%2/e%3").arg(root).arg(i / 10000).arg((i / perFolder) % 100);
-        if (i % perFolder == 0)
-            QDir().mkpath(folder);
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/f%1").arg(i));
-        const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd < 0)
-            continue;
-        const char data[100] = {};
-        if (::write(fd, data, size_t(1 + i % 100)) == 1 + i % 100)
-            ++built.files;
-        ::close(fd);
-    }
-    for (int i = 0; i < files; ++i) {
-        const QByteArray path = QFile::encodeName(QStringLiteral("%1/d%2/e%3/f%4")
-                                                      .arg(root)
-                                                      .arg(i / 10000)
-                                                      .arg((i / perFolder) % 100)
-                                                      .arg(i));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0)
-            built.allocated += qint64(st.st_blocks) * 512;
-    }
-    return built;
+    BenchTree::Shape shape;
+    shape.seed = 0x53697A6554726565ULL;
+    shape.files = files;
+    shape.hardLinks = files / 1000;
+    shape.notUtf8Every = 1000;
+    shape.tops = (files + 9999) / 10000;
+    shape.middles = {100, 100};
+    shape.filesPerFolder = 100;
+    shape.smallest = 1;
+    shape.smallMost = 100;
+    return shape;
 }
 
 double cpuMs(const timeval& t)
@@ -89,12 +68,22 @@ int main(int argc, char* argv[])
     QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/larkspan-bench-XXXXXX"));
     const bool given = argc > 2;
     const QString root = given ? QString::fromLocal8Bit(argv[2]) : temporary.path();
-    std::optional<Built> built;
+    std::optional<BenchTree::Manifest> built;
     if (!given || !QFileInfo::exists(root)) {
         std::printf("building %d files under %s ...\n", files, qPrintable(root));
         std::fflush(stdout);
-        built = buildTree(root, files);
-        std::printf("built: %d files, %lld bytes allocated to them (lstat)\n", built->files,
+        QString error;
+        built = BenchTree::build(root, sizedTree(files), error);
+        if (!built) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            if (!given)
+                BenchTree::remove(root);
+            return 1;
+        }
+        std::printf("built: %lld file entries (%lld hard links, %lld names not UTF-8) in %lld folders, %lld bytes "
+                    "allocated to them (lstat)\n",
+                    static_cast<long long>(built->entries), static_cast<long long>(built->hardLinks),
+                    static_cast<long long>(built->notUtf8Names), static_cast<long long>(built->folders),
                     static_cast<long long>(built->allocated));
     } else {
         std::printf("measuring the existing tree %s\n", qPrintable(root));
@@ -145,5 +134,7 @@ int main(int argc, char* argv[])
     std::printf("ratio (walk / du): %.2f\n", walkMs / duMs);
     // Removing the temporary tree takes a while: the figures come first.
     std::fflush(stdout);
+    if (!given)
+        BenchTree::remove(root);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "leftovers/LeftoverFinder.h"
 #include "leftovers/LeftoverPathGuard.h"
 #include "platform/ChildProcess.h"
+#include "trees/BenchTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,21 +44,26 @@ QString hex12(int i)
     return QStringLiteral("%1").arg(i, 12, 16, QLatin1Char('0')).toUpper();
 }
 
-void buildLibrary(const QString& home, int files, int unrelated)
+// Empty when the Library was built; else why not.
+QString buildLibrary(const QString& home, int files, int unrelated)
 {
     const QString lib = home + QStringLiteral("/Library/");
     for (const auto& folder : AppLeftovers::libraryFolders())
         QDir().mkpath(lib + folder.directory);
     QDir().mkpath(lib + QStringLiteral("Preferences/ByHost"));
 
-    // The application's own entries: a few hundred.
-    const QString cache = lib + QStringLiteral("Caches/com.bench.editor");
-    for (int i = 0; i < files; ++i) {
-        const QString folder = cache + QStringLiteral("/d%1").arg(i / 1000);
-        if (i % 1000 == 0)
-            QDir().mkpath(folder);
-        touch(folder + QStringLiteral("/f%1").arg(i), 1 + i % 200);
-    }
+    // The application's own entries: its cache of `files` small files, a
+    // thousand a folder, and a few hundred more.
+    BenchTree::Shape cacheShape;
+    cacheShape.seed = 0x4C6566746F766572ULL;
+    cacheShape.files = files;
+    cacheShape.tops = (files + 999) / 1000;
+    cacheShape.filesPerFolder = 1000;
+    cacheShape.smallest = 1;
+    cacheShape.smallMost = 200;
+    QString error;
+    if (files > 0 && !BenchTree::build(lib + QStringLiteral("Caches/com.bench.editor"), cacheShape, error))
+        return error;
     for (int i = 0; i < 200; ++i)
         touch(lib + QStringLiteral("Preferences/ByHost/com.bench.editor.%1.plist").arg(hex12(i)), 64);
     for (int i = 0; i < 60; ++i)
@@ -85,6 +91,7 @@ void buildLibrary(const QString& home, int files, int unrelated)
             touch(path, 10);
         }
     }
+    return {};
 }
 
 // Entries (files and folders, the roots included) below each path.
@@ -133,7 +140,10 @@ int main(int argc, char* argv[])
     const QString home = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir(temporary.path()).canonicalPath();
     if (!QFileInfo::exists(home + QStringLiteral("/Library"))) {
         std::printf("building %d files and %d unrelated entries under %s ...\n", files, unrelated, qPrintable(home));
-        buildLibrary(home, files, unrelated);
+        if (const QString error = buildLibrary(home, files, unrelated); !error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
     }
 
     AppLeftovers::AppIdentity identity;

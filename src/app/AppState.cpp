@@ -28,8 +28,8 @@
 #include "startup/StartupInventory.h"
 #include "startup/StartupProbes.h"
 #include "startup/StartupStore.h"
-#include "system/LarkspanRuntime.h"
-#include "system/VolumeRemeasure.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/trash/VolumeRemeasure.h"
 #include "uninstall/UninstallStore.h"
 
 #include <QDir>

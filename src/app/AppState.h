@@ -10,7 +10,7 @@
 #include "engine/ZiveInstaller.h"
 #include "health/StorageHealthStore.h"
 #include "platform/Expected.h"
-#include "system/SystemAccess.h"
+#include "system/runtime/SystemAccess.h"
 
 #include <QFuture>
 #include <QObject>

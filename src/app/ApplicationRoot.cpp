@@ -1,9 +1,9 @@
 #include "app/ApplicationRoot.h"
 
 #include "platform/ProcessWaitPool.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SudoAuth.h"
-#include "system/VerifyWindowPreferences.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/SudoAuth.h"
+#include "system/runtime/VerifyWindowPreferences.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

@@ -2,7 +2,7 @@
 
 #include "platform/ProgramIdentity.h"
 #include "platform/Preferences.h"
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/ShellRules.h"
 #include "platform/SystemSettings.h"
-#include "system/SystemAccess.h"
+#include "system/runtime/SystemAccess.h"
 
 OnboardingModel::OnboardingModel(QObject* parent) : QObject(parent) {}
 

@@ -4,7 +4,7 @@
 #include "app/ShellCopy.h"
 #include "app/ShellRules.h"
 #include "platform/SystemSettings.h"
-#include "system/SystemAccess.h"
+#include "system/runtime/SystemAccess.h"
 
 #include <QVariantMap>
 

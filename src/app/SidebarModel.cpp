@@ -8,7 +8,7 @@
 #include "maintenance/PurgeStore.h"
 #include "overview/StatusStore.h"
 #include "platform/HostLayout.h"
-#include "system/VolumeRemeasure.h"
+#include "system/trash/VolumeRemeasure.h"
 #include "uninstall/UninstallStore.h"
 
 SidebarModel::SidebarModel(QObject* parent)

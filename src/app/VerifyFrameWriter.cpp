@@ -1,7 +1,7 @@
 #include "app/VerifyFrameWriter.h"
 
-#include "system/LarkspanRuntime.h"
-#include "system/VerifyWindowPreferences.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/VerifyWindowPreferences.h"
 
 #include <QQuickWindow>
 

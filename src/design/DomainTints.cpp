@@ -1,5 +1,7 @@
 #include "design/DomainTints.h"
 
+#include "platform/FileNameText.h"
+
 namespace DomainTints {
 
 PillTone memoryPressureTone(const QString& pressure)
@@ -60,25 +62,26 @@ PillTone deletionTone(const QString& status)
     return PillTone::ok;
 }
 
-ColorToken tint(JunkCategory category)
+ColorToken junkCategoryTint(const QString& category)
 {
-    switch (category) {
-    case JunkCategory::userCaches:
-    case JunkCategory::appCaches: return ColorToken::blue;
-    case JunkCategory::systemCaches: return ColorToken::indigo;
-    case JunkCategory::userLogs:
-    case JunkCategory::systemLogs: return ColorToken::pink;
-    case JunkCategory::trash: return ColorToken::purple;
-    case JunkCategory::developer: return ColorToken::teal;
-    case JunkCategory::installers: return ColorToken::orange;
-    case JunkCategory::deviceBackups: return ColorToken::yellow;
-    }
-    return ColorToken::blue;
+    if (category == u"systemCaches")
+        return ColorToken::indigo;
+    if (category == u"userLogs" || category == u"systemLogs")
+        return ColorToken::pink;
+    if (category == u"trash")
+        return ColorToken::purple;
+    if (category == u"developer")
+        return ColorToken::teal;
+    if (category == u"installers")
+        return ColorToken::orange;
+    if (category == u"deviceBackups")
+        return ColorToken::yellow;
+    return ColorToken::blue; // the caches ("userCaches", "appCaches") and any other name
 }
 
 ColorToken installerTint(const QString& fileName)
 {
-    const QString extension = InstallerFile{fileName}.nameExtension().toUpper();
+    const QString extension = FileNameText::extension(fileName).toUpper();
     if (extension == u"PKG" || extension == u"MPKG")
         return ColorToken::orange;
     if (extension == u"XIP")

@@ -24,7 +24,7 @@ QString Tints::deletionTone(const QString& status) const
 
 QString Tints::junkCategoryTint(const QString& category) const
 {
-    return toString(DomainTints::tint(junkCategoryFromString(category).value_or(JunkCategory::userCaches)));
+    return toString(DomainTints::junkCategoryTint(category));
 }
 
 QString Tints::installerTint(const QString& fileName) const

@@ -10,9 +10,9 @@
 #include "platform/ProcessWaitPool.h"
 #include "platform/VolumeInfo.h"
 #include "platform/WorkspaceEvents.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SpaceMapProtection.h"
-#include "system/SystemAccess.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SpaceMapProtection.h"
+#include "system/runtime/SystemAccess.h"
 
 #include <QFile>
 #include <QMetaObject>

@@ -10,7 +10,7 @@
 #include "diskmap/services/SpaceMapUndo.h"
 #include "diskmap/services/SpaceMapVolume.h"
 #include "platform/Expected.h"
-#include "system/SpaceMapRule.h"
+#include "system/protection/SpaceMapRule.h"
 
 #include <QByteArray>
 #include <QList>

@@ -218,14 +218,14 @@ CleanPlan CleanPlan::keepingDeletableItems(const QString& home) const
 {
     CleanPlan narrowed = *this;
     narrowed.categories.clear();
+    const ComparableHome comparableHome(home);
     for (const Category& category : categories) {
         Category kept{category.id, category.name, {}};
         for (const Item& item : category.items) {
             if (hasControlCharacter(item.path))
                 continue;
-            const QString normalized = SystemJunkClassifier::normalize(item.path, home);
-            if (SystemJunkClassifier::isProtectedRoot(normalized, home)
-                || !SystemJunkClassifier::isDeletableLocation(normalized, home))
+            const ComparablePath at(item.path, comparableHome);
+            if (SystemJunkClassifier::isProtectedRoot(at) || !SystemJunkClassifier::isDeletableLocation(at))
                 continue;
             kept.items.append(item);
         }

@@ -7,7 +7,7 @@
 
 #include "app/shell/Feature.h"
 #include "app/shell/HelpTopic.h"
-#include "system/HealthReadRunner.h" // WholeDisk
+#include "system/runtime/HealthReadRunner.h" // WholeDisk
 
 #include <QDateTime>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "platform/ProgramIdentity.h"
 #include "platform/SafeFileWrite.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
 #include <QFile>

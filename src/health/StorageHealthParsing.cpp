@@ -1,7 +1,7 @@
 #include "health/StorageHealthParsing.h"
 
-#include "system/HealthReadRunner.h"
-#include "system/PropertyList.h"
+#include "system/runtime/HealthReadRunner.h"
+#include "system/probes/PropertyList.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 #include "health/DriveHealthModel.h"
 #include "health/StorageHealthParsing.h"
 #include "platform/PowerSupply.h"
-#include "system/HealthReadRunner.h"
+#include "system/runtime/HealthReadRunner.h"
 
 #include <QDateTime>
 #include <QFuture>

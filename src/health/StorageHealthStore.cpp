@@ -4,7 +4,7 @@
 #include "health/StorageHealthParsing.h"
 #include "health/StorageHealthRules.h"
 #include "platform/Afterwards.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "engine/BrandCopy.h"
 #include "platform/SystemSettings.h"
-#include "system/SystemAccess.h"
-#include "system/TrashEmptyCopy.h"
-#include "system/TrashService.h"
+#include "system/runtime/SystemAccess.h"
+#include "system/trash/TrashEmptyCopy.h"
+#include "system/trash/TrashService.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -7,13 +7,13 @@
 #include "junk/SystemJunkCandidate.h"
 #include "junk/SimulatorRuntimeProbe.h"
 #include "junk/SystemJunkCleanReport.h"
-#include "junk/SystemJunkHistory.h"
+#include "system/files/SystemJunkHistory.h"
 #include "junk/SystemJunkPlan.h"
 #include "junk/rules/RunningAppSnapshot.h"
 #include "maintenance/installers/InstallerFile.h"
 #include "platform/Expected.h"
-#include "system/TrashEmptier.h"
-#include "system/TrashService.h"
+#include "system/trash/TrashEmptier.h"
+#include "system/trash/TrashService.h"
 #include "system/trashalert/TrashEmptyAlert.h"
 
 #include <QFuture>
@@ -42,6 +42,9 @@
 // The plan reaches QML through `categories` (one row per category, each with
 // the model of its items); a tick, protection or status change updates the
 // rows it touched, and only a scan replaces the plan.
+//
+// One class, one file per road: CleanStore.cpp (state, selection, skip
+// list), CleanStoreScan.cpp, CleanStoreClean.cpp and CleanStoreTrash.cpp.
 class CleanStore : public QObject {
     Q_OBJECT
     QML_ELEMENT

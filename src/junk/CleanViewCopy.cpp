@@ -2,7 +2,7 @@
 
 #include "design/formats/ByteFormat.h"
 #include "design/formats/TimeFormat.h"
-#include "system/TrashEmptyCopy.h"
+#include "system/trash/TrashEmptyCopy.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "design/PillTone.h"
 #include "junk/SystemJunkPlan.h"
-#include "system/TrashLeaveReason.h"
+#include "system/trash/TrashLeaveReason.h"
 
 #include <QDateTime>
 #include <QString>

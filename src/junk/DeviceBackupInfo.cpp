@@ -1,6 +1,6 @@
 #include "junk/DeviceBackupInfo.h"
 
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

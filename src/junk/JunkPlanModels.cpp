@@ -1,7 +1,7 @@
 #include "junk/JunkPlanModels.h"
 
 #include "design/ColorToken.h"
-#include "design/DomainTints.h"
+#include "junk/JunkTints.h"
 #include "design/formats/ByteFormat.h"
 #include "junk/CleanViewCopy.h"
 
@@ -105,7 +105,7 @@ QVariant JunkCategoryModel::data(const QModelIndex& index, int role) const
     case KindRole: return toString(category.kind);
     case TitleRole: return CleanViewCopy::categoryTitle(category.kind);
     case SymbolRole: return CleanViewCopy::categorySymbol(category.kind);
-    case TintRole: return toString(DomainTints::tint(category.kind));
+    case TintRole: return toString(JunkTints::tint(category.kind));
     case CheckStateRole: return CleanViewCopy::checkState(m_plan->selectionState(category));
     case TickableRole: return category.kind != JunkCategory::trash;
     case CountLineRole: return CleanViewCopy::countLine(category);

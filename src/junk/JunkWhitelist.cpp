@@ -1,7 +1,7 @@
 #include "junk/JunkWhitelist.h"
 
 #include "engine/EngineText.h"
-#include "junk/JunkFile.h"
+#include "system/files/JunkFile.h"
 #include "junk/rules/SystemJunkClassifier.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "junk/SimulatorRuntimeList.h"
 #include "platform/ChildProcess.h"
 #include "platform/GuiThread.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QMutexLocker>
 

@@ -1,10 +1,10 @@
 #include "junk/SystemJunkClassification.h"
 
 #include "junk/DeviceBackupInfo.h"
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
 #include "junk/JunkWhitelist.h"
 #include "junk/rules/SystemJunkPaths.h"
-#include "system/DownloadSource.h"
+#include "system/probes/DownloadSource.h"
 
 #include <QSet>
 
@@ -50,9 +50,11 @@ bool isLocalization(const QString& path, const QString& section)
 
 // The path-dependent rows of the classification, from the installer
 // extension on; gives the category and safety.
-std::pair<JunkCategory, JunkSafety> classifyByPath(const SystemJunkCandidate& candidate, const QString& path,
-                                                  const QString& home, const QString& section)
+std::pair<JunkCategory, JunkSafety> classifyByPath(const SystemJunkCandidate& candidate, const ComparablePath& at,
+                                                  const QString& section)
 {
+    const QString& path = at.normalized();
+    const QString& home = at.home().given();
     const bool insideHome = SystemJunkPaths::isInside(path, home);
     const JunkCategory caches = insideHome ? JunkCategory::userCaches : JunkCategory::systemCaches;
     const JunkCategory logs = insideHome ? JunkCategory::userLogs : JunkCategory::systemLogs;
@@ -60,7 +62,7 @@ std::pair<JunkCategory, JunkSafety> classifyByPath(const SystemJunkCandidate& ca
         return {JunkCategory::installers, JunkSafety::review};
     if (isDeviceBackup(path, section))
         return {JunkCategory::deviceBackups, JunkSafety::review};
-    if (isTrash(path, home))
+    if (isTrash(at))
         return {JunkCategory::trash, JunkSafety::safe};
     if (isAppSpecificCache(path))
         return {JunkCategory::appCaches, JunkSafety::safe};
@@ -114,15 +116,16 @@ std::optional<QString> installerHost(const SystemJunkCandidate& candidate, const
 
 } // namespace
 
-Classification classify(const SystemJunkCandidate& candidate, const QString& path, const QString& home,
-                        const QString& section, const QHash<QString, QString>& runningNames)
+Classification classify(const SystemJunkCandidate& candidate, const ComparablePath& at, const QString& section,
+                        const QHash<QString, QString>& runningNames)
 {
+    const QString& path = at.normalized();
     Classification result;
     const bool isRuntime = candidate.source == SystemJunkSource::simulator;
     // Whatever lies in a Trash is the Trash row's alone: listed, never
     // ticked, never part of a clean (an installer or a backup in the Trash
     // included).
-    const bool inTrash = path.startsWith(QLatin1Char('/')) && isInsideTrash(path, home);
+    const bool inTrash = path.startsWith(QLatin1Char('/')) && isInsideTrash(at);
     if (inTrash) {
         result.category = JunkCategory::trash;
         result.safety = JunkSafety::safe;
@@ -142,7 +145,7 @@ Classification classify(const SystemJunkCandidate& candidate, const QString& pat
         result.category = JunkCategory::installers;
         result.safety = JunkSafety::review;
     } else {
-        std::tie(result.category, result.safety) = classifyByPath(candidate, path, home, section);
+        std::tie(result.category, result.safety) = classifyByPath(candidate, at, section);
     }
     result.owningApp = owningApp(path, result.category, runningNames);
 
@@ -166,6 +169,8 @@ SystemJunkPlan assemble(const CleanPlan& clean, const QList<SystemJunkCandidate>
                         const QString& transcript, bool fullDiskAccess, const QTimeZone& timeZone)
 {
     const QString h = normalize(home, home);
+    // Every candidate is compared against this one home, on this host.
+    const ComparableHome comparableHome(h);
 
     QStringList rules;
     for (const QString& entry : whitelist) {
@@ -187,23 +192,24 @@ SystemJunkPlan assemble(const CleanPlan& clean, const QList<SystemJunkCandidate>
     const std::vector<SystemJunkCandidate> candidates = candidatesOf(clean, extras);
     std::vector<std::optional<Item>> judged =
         DirectorySize::concurrentMap(candidates, [&](const SystemJunkCandidate& candidate) -> std::optional<Item> {
-            const QString n = normalize(candidate.path, h);
+            const ComparablePath at(candidate.path, comparableHome);
+            const QString& n = at.normalized();
             const bool isRuntime = candidate.source == SystemJunkSource::simulator;
             if (n.isEmpty() || (!n.startsWith(QLatin1Char('/')) && !isRuntime))
                 return std::nullopt;
-            const bool inTrash = isInsideTrash(n, h);
+            const bool inTrash = isInsideTrash(at);
             if (!inTrash) {
                 // The blocked trees and exact nodes, with what this host adds.
-                if (isProtectedRoot(n, h))
+                if (isProtectedRoot(at))
                     return std::nullopt;
-                if (!isRuntime && !isDeletableLocation(n, h))
+                if (!isRuntime && !isDeletableLocation(at))
                     return std::nullopt;
             }
             const QString section = candidate.sectionName ? candidate.sectionName->toLower() : QString();
             if (isLocalization(n, section))
                 return std::nullopt;
 
-            const Classification kind = classify(candidate, n, h, section, runningNames);
+            const Classification kind = classify(candidate, at, section, runningNames);
             std::optional<Item::Protection> protection;
             if (JunkWhitelist::matches(n, rules))
                 protection = Item::Protection::whitelist;

@@ -30,10 +30,10 @@ struct Classification {
 };
 
 // The category, safety, owning application and removal of a candidate whose
-// normalised path is `path`, against the normalised home `home`. `section` is
-// the candidate's section title, lower-cased.
-Classification classify(const SystemJunkCandidate& candidate, const QString& path, const QString& home,
-                        const QString& section, const QHash<QString, QString>& runningNames);
+// path is `at`, normalised, against a normalised home. `section` is the
+// candidate's section title, lower-cased.
+Classification classify(const SystemJunkCandidate& candidate, const ComparablePath& at, const QString& section,
+                        const QHash<QString, QString>& runningNames);
 
 // One plan from the engine's preview and the program's own candidates: paths
 // that must never be removed, or do not lie in a removable place, are

@@ -1,9 +1,9 @@
 #include "junk/SystemJunkNativeScanner.h"
 
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
 #include "platform/FileIdentity.h"
 #include "platform/PlatformTrash.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QFile>
 

@@ -4,8 +4,8 @@
 #include "leftovers/LeftoverText.h"
 #include "platform/ApplicationRegistry.h"
 #include "platform/LexicalPath.h"
-#include "system/LarkspanRuntime.h"
-#include "system/PropertyList.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/probes/PropertyList.h"
 
 #include <QDir>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/CodeSignature.h"
+#include "system/probes/CodeSignature.h"
 
 #include <QList>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "platform/ProcessSignal.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/RunningProcesses.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "leftovers/LeftoverText.h"
 #include "platform/RegularFile.h"
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <QFile>
 

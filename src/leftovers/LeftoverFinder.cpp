@@ -1,6 +1,6 @@
 #include "leftovers/LeftoverFinder.h"
 
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
 #include "junk/rules/SystemJunkClassifier.h"
 #include "leftovers/LeftoverFiles.h"
 #include "leftovers/LeftoverPathGuard.h"

@@ -6,8 +6,8 @@
 #include "leftovers/LeftoverText.h"
 #include "leftovers/LibraryVocabulary.h"
 #include "platform/LexicalPath.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SystemJunkDeletionGuard.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SystemJunkDeletionGuard.h"
 
 #include <QHash>
 #include <QMutex>

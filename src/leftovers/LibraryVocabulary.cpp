@@ -1,7 +1,7 @@
 #include "leftovers/LibraryVocabulary.h"
 
 #include "junk/rules/SystemJunkClassifier.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 namespace AppLeftovers {
 

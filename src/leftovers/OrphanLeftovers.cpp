@@ -7,7 +7,7 @@
 #include "leftovers/LibraryVocabulary.h"
 #include "platform/ApplicationRegistry.h"
 #include "platform/LexicalPath.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <algorithm>
 

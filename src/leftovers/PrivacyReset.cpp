@@ -3,8 +3,8 @@
 #include "leftovers/PrivacyResetHistory.h"
 #include "platform/Graphemes.h"
 #include "platform/ProgramIdentity.h"
-#include "system/LaunchctlRunner.h"
-#include "system/PropertyList.h"
+#include "system/runtime/LaunchctlRunner.h"
+#include "system/probes/PropertyList.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "leftovers/PrivacyResetHistory.h"
 
-#include "junk/JunkFile.h"
-#include "junk/SystemJunkHistory.h"
+#include "system/files/JunkFile.h"
+#include "system/files/SystemJunkHistory.h"
 #include "leftovers/PrivacyReset.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/RegularFile.h"

@@ -5,8 +5,8 @@
 #include "platform/GuiThread.h"
 #include "platform/LexicalPath.h"
 #include "platform/ProcessWaitPool.h"
-#include "system/LarkspanRuntime.h"
-#include "system/LaunchctlRunner.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/LaunchctlRunner.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "maintenance/PurgeScreenModel.h"
 
 #include "maintenance/artifacts/ArtifactScanner.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
 

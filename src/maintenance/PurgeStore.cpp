@@ -1,6 +1,6 @@
 #include "maintenance/PurgeStore.h"
 
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
 #include "maintenance/PurgeViewCopy.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
 #include "platform/Afterwards.h"

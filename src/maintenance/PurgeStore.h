@@ -3,7 +3,7 @@
 #include "app/phase/LoadPhase.h"
 #include "maintenance/ArtifactRowModel.h"
 #include "maintenance/artifacts/ProjectArtifact.h"
-#include "system/TrashService.h"
+#include "system/trash/TrashService.h"
 
 #include <QFuture>
 #include <QHash>

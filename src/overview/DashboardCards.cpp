@@ -1,7 +1,8 @@
 #include "overview/DashboardCards.h"
 
 #include "design/ColorToken.h"
-#include "design/DomainTints.h"
+#include "junk/JunkTints.h"
+#include "overview/OverviewTints.h"
 #include "design/formats/ByteFormat.h"
 #include "design/formats/TimeFormat.h"
 #include "junk/CleanViewCopy.h"
@@ -123,7 +124,7 @@ QList<Segment> segments(const SystemJunkPlan& plan)
         for (const SystemJunkPlan::Item& item : category.items)
             if (item.sizeKnown && item.countsInTotal)
                 bytes += item.bytes;
-        result.append({segmentLabel(category.kind), bytes, token(DomainTints::tint(category.kind))});
+        result.append({segmentLabel(category.kind), bytes, token(JunkTints::tint(category.kind))});
     }
     return result;
 }
@@ -241,7 +242,7 @@ QList<RecentRow> recentRows(const ZiveHistory& history, const QDateTime& now)
         if (rows.size() == recentLimit)
             break;
         const std::optional<QDateTime> started = TimeFormat::parse(session.startedAt);
-        rows.append({DomainTints::symbol(session), token(DomainTints::tint(session)),
+        rows.append({OverviewTints::symbol(session), token(OverviewTints::tint(session)),
                      TextCase::capitalized(session.command),
                      QString::number(session.items) + QStringLiteral(" items \u00b7 ")
                          + ByteFormat::string(session.bytes()),

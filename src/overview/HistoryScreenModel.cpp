@@ -1,6 +1,6 @@
 #include "overview/HistoryScreenModel.h"
 
-#include "design/DomainTints.h"
+#include "overview/OverviewTints.h"
 #include "overview/HistoryViewCopy.h"
 
 namespace Copy = HistoryViewCopy;
@@ -58,8 +58,8 @@ void HistoryScreenModel::rebuild()
         const ZiveHistory::Session& session = sessions.at(i);
         m_sessionRows.append(QVariantMap{
             {QStringLiteral("key"), Copy::rowKey(session.id(), i)},
-            {QStringLiteral("symbol"), DomainTints::symbol(session)},
-            {QStringLiteral("tint"), toString(DomainTints::tint(session))},
+            {QStringLiteral("symbol"), OverviewTints::symbol(session)},
+            {QStringLiteral("tint"), toString(OverviewTints::tint(session))},
             {QStringLiteral("title"), Copy::sessionTitle(session)},
             {QStringLiteral("detail"), Copy::sessionDetail(session)},
             {QStringLiteral("status"), Copy::statusText(session)},
@@ -76,7 +76,7 @@ void HistoryScreenModel::rebuild()
         m_deletionRows.append(QVariantMap{
             {QStringLiteral("key"), Copy::rowKey(deletion.id(), i)},
             {QStringLiteral("pill"), Copy::deletionPill(deletion)},
-            {QStringLiteral("tone"), toString(DomainTints::tone(deletion))},
+            {QStringLiteral("tone"), toString(OverviewTints::tone(deletion))},
             {QStringLiteral("path"), Copy::deletionPath(deletion)},
             {QStringLiteral("size"), Copy::deletionSize(deletion)},
             {QStringLiteral("notice"), notice.value_or(QString())},

@@ -6,8 +6,8 @@
 #include "platform/ProcessWaitPool.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/TildeExpansion.h"
-#include "system/LarkspanRuntime.h"
-#include "system/TrashService.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/trash/TrashService.h"
 
 #include <QDir>
 #include <QPromise>

@@ -4,7 +4,7 @@
 #include "engine/ZiveCLI.h"
 #include "engine/ZiveCLIError.h"
 #include "engine/ZiveHistory.h"
-#include "junk/SystemJunkHistory.h"
+#include "system/files/SystemJunkHistory.h"
 #include "platform/Expected.h"
 
 #include <QFuture>

@@ -1,6 +1,6 @@
 #include "overview/HistoryViewCopy.h"
 
-#include "design/DomainTints.h"
+#include "overview/OverviewTints.h"
 #include "design/formats/ByteFormat.h"
 #include "design/formats/TimeFormat.h"
 #include "engine/BrandCopy.h"

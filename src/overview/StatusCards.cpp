@@ -1,6 +1,6 @@
 #include "overview/StatusCards.h"
 
-#include "design/DomainTints.h"
+#include "overview/OverviewTints.h"
 #include "design/PillTone.h"
 #include "design/formats/ByteFormat.h"
 #include "design/formats/TimeFormat.h"
@@ -234,7 +234,7 @@ QVariantMap memoryCard(const ZiveStatus& status, const QList<double>& history)
     };
     return {
         {QStringLiteral("pillText"), memory.pressureLabel()},
-        {QStringLiteral("pillTone"), toString(DomainTints::memoryPressureTone(status))},
+        {QStringLiteral("pillTone"), toString(OverviewTints::memoryPressureTone(status))},
         {QStringLiteral("gaugeValue"), share},
         {QStringLiteral("gaugeLabel"), gaugeLabel(memory.usedPercent)},
         {QStringLiteral("gaugeColor"), QStringLiteral("purple")},

@@ -1,7 +1,7 @@
 #include "overview/StatusScreenModel.h"
 
 #include "platform/SystemMonitor.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 StatusScreenModel::StatusScreenModel(QObject* parent) : QObject(parent)
 {

@@ -3,7 +3,7 @@
 #include "engine/ZiveCLI.h"
 #include "platform/MemoryPressure.h"
 #include "platform/ProcessWaitPool.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -12,4 +12,16 @@ QString shown(QByteArrayView bytes)
     return decoder(bytes);
 }
 
+QString extension(const QString& name)
+{
+    QString last = name;
+    while (last.size() > 1 && last.endsWith(u'/'))
+        last.chop(1);
+    last = last.section(u'/', -1);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    return last.mid(dot + 1);
+}
+
 } // namespace FileNameText

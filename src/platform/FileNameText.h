@@ -13,4 +13,9 @@ namespace FileNameText {
 // Lossy: never turn the text back into a path.
 QString shown(QByteArrayView bytes);
 
+// The text after the last full stop of a name's last component; empty when
+// there is none, when the name ends in a full stop or when the only full stop
+// starts the name (".pkg" is a hidden file, not an extension).
+QString extension(const QString& name);
+
 } // namespace FileNameText

@@ -1,7 +1,7 @@
 #include "startup/LoginItemsScripting.h"
 
 #include "startup/SystemEventsLoginItems.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 namespace LoginItemsScripting {
 

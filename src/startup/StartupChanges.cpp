@@ -3,14 +3,14 @@
 // the Trash, and the journal that lets each be undone.
 #include "startup/StartupStore.h"
 
-#include "junk/SystemJunkHistory.h"
+#include "system/files/SystemJunkHistory.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeFileWrite.h"
 #include "startup/rules/StartupActions.h"
 #include "startup/rules/StartupJournal.h"
 #include "startup/rules/StartupRules.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SpaceMapProtection.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "startup/StartupCron.h"
 
 #include "engine/EngineText.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 namespace StartupCron {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/DirectoryWatch.h"
+#include "system/runtime/DirectoryWatch.h"
 
 #include <QObject>
 #include <QString>

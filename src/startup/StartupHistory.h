@@ -1,6 +1,6 @@
 #pragma once
 
-#include "junk/SystemJunkHistory.h"
+#include "system/files/SystemJunkHistory.h"
 #include "startup/rules/StartupItems.h"
 
 #include <QFuture>

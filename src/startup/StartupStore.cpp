@@ -14,12 +14,12 @@
 #include "diskmap/services/SpaceMapTrash.h"
 #include "leftovers/AppQuitter.h"
 #include "platform/PlatformTrash.h"
-#include "system/TrashService.h"
+#include "system/trash/TrashService.h"
 #include "startup/rules/StartupActions.h"
 #include "startup/rules/StartupJournal.h"
 #include "startup/rules/StartupRules.h"
-#include "system/LarkspanRuntime.h"
-#include "system/LaunchctlRunner.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/LaunchctlRunner.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "platform/Expected.h"
 #include "startup/LoginItemsScripting.h"
 #include "startup/rules/StartupItems.h"
-#include "system/CodeSignature.h"
+#include "system/probes/CodeSignature.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -7,7 +7,7 @@
 #include "startup/StartupCron.h"
 #include "startup/rules/StartupActions.h"
 #include "startup/rules/StartupRules.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
 #include <QFile>

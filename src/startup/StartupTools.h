@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/LaunchctlRunner.h"
+#include "system/runtime/LaunchctlRunner.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "platform/GuiThread.h"
 #include "platform/SystemSettings.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <pthread.h>
 

@@ -2,8 +2,8 @@
 
 #include "leftovers/AppUsage.h"
 #include "leftovers/LeftoverFiles.h"
-#include "system/HomebrewCasks.h"
-#include "system/LarkspanRuntime.h"
+#include "system/probes/HomebrewCasks.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "uninstall/UninstallPreview.h"
 
 #include "leftovers/LeftoverText.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QSet>
 

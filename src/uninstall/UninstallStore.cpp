@@ -11,8 +11,8 @@
 #include "platform/Afterwards.h"
 #include "platform/LexicalPath.h"
 #include "platform/ProcessWaitPool.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SystemAccess.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/SystemAccess.h"
 #include "uninstall/AppListAnnotation.h"
 #include "uninstall/UninstallCopy.h"
 

@@ -1,6 +1,6 @@
 #include "app/LegacyMigration.h"
 #include "platform/Preferences.h"
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <gtest/gtest.h>
 

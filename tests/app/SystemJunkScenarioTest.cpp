@@ -7,7 +7,7 @@
 #include "app/AppState.h"
 #include "junk/CleanStore.h"
 #include "platform/PlatformTrash.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
 #include <QQuickItem>

@@ -3,7 +3,7 @@
 #include "support/AppScenario.h"
 
 #include "app/VerifyFrameWriter.h"
-#include "system/VerifyWindowPreferences.h"
+#include "system/runtime/VerifyWindowPreferences.h"
 
 #include <QQuickWindow>
 

@@ -2,7 +2,7 @@
 #include "support/TestEnvironment.h"
 #include "health/StorageHealthRules.h"
 #include "health/StorageHealthStore.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include "HealthTestSupport.h"
 

@@ -2,8 +2,8 @@
 
 #include "health/DriveHealthViewCopy.h"
 #include "health/StorageHealthRules.h"
-#include "system/HealthReadRunner.h"
-#include "system/PropertyList.h"
+#include "system/runtime/HealthReadRunner.h"
+#include "system/probes/PropertyList.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "health/StorageHealthStore.h"
 
 #include "health/StorageHealthRules.h"
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include "HealthTestSupport.h"
 

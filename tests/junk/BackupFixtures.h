@@ -1,7 +1,7 @@
 #pragma once
 
 #include "JunkTestSupport.h"
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <QByteArray>
 #include <QDateTime>

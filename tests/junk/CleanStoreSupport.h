@@ -4,8 +4,8 @@
 #include "JunkTestSupport.h"
 
 #include "junk/CleanStore.h"
-#include "junk/SystemJunkHistory.h"
-#include "system/LarkspanRuntime.h"
+#include "system/files/SystemJunkHistory.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "CleanStoreSupport.h"
 
 #include "design/formats/ByteFormat.h"
-#include "system/TrashEmptyCopy.h"
+#include "system/trash/TrashEmptyCopy.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>

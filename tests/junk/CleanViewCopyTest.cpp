@@ -1,7 +1,7 @@
 #include "JunkTestSupport.h"
 
 #include "junk/CleanViewCopy.h"
-#include "system/TrashEmptyCopy.h"
+#include "system/trash/TrashEmptyCopy.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "design/AppearanceSource.h"
 #include "design/ConfirmPrompt.h"
 #include "junk/CleanScreenModel.h"
-#include "system/TrashEmptyCopy.h"
+#include "system/trash/TrashEmptyCopy.h"
 #include "support/QmlHarness.h"
 
 #include <QQuickItem>

@@ -3,7 +3,7 @@
 #include "JunkTestSupport.h"
 #include "platform/GuiThread.h"
 #include "support/TestEnvironment.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "junk/SystemJunkNativeScanner.h"
 
 #include "JunkTestSupport.h"
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
 #include "support/MountNamespace.h"
 #include "platform/PlatformTrash.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

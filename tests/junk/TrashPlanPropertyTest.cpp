@@ -9,9 +9,9 @@
 #include "junk/SystemJunkClassification.h"
 #include "platform/HostLayout.h"
 #include "platform/PlatformTrash.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SystemJunkDeletionGuard.h"
-#include "system/TrashService.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SystemJunkDeletionGuard.h"
+#include "system/trash/TrashService.h"
 
 #include "support/TestEnvironment.h"
 

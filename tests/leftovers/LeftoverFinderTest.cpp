@@ -1,6 +1,6 @@
 #include "LeftoverTestSupport.h"
 
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 

@@ -4,9 +4,9 @@
 #include "leftovers/AppIdentity.h"
 #include "leftovers/LeftoverFinder.h"
 #include "leftovers/LeftoverPathGuard.h"
-#include "system/CodeSignature.h"
-#include "system/LarkspanRuntime.h"
-#include "system/PropertyList.h"
+#include "system/probes/CodeSignature.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/probes/PropertyList.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/ProgramIdentity.h"
 #include "support/StuckPipe.h"
 #include "support/TestEnvironment.h"
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <gtest/gtest.h>
 

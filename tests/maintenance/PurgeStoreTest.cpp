@@ -3,8 +3,8 @@
 #include "maintenance/artifacts/ArtifactScanner.h"
 #include "design/formats/ByteFormat.h"
 #include "support/TestEnvironment.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SpaceMapProtection.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <gtest/gtest.h>
 

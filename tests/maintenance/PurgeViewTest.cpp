@@ -4,7 +4,7 @@
 #include "design/ConfirmPrompt.h"
 #include "support/QmlHarness.h"
 #include "support/TestEnvironment.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "junk/CleanStore.h"
 #include "overview/HistoryStore.h"
 #include "overview/StatusStore.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include "support/TestEnvironment.h"
 

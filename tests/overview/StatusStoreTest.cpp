@@ -3,7 +3,7 @@
 #include "engine/StandInEngine.h"
 #include "engine/ZiveCLI.h"
 #include "platform/ProcessWaitPool.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

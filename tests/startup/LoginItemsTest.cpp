@@ -3,7 +3,7 @@
 #include "startup/LoginItemsScripting.h"
 #include "startup/SystemEventsLoginItems.h"
 #include "support/TestEnvironment.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
 

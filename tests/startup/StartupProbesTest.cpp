@@ -2,7 +2,7 @@
 #include "startup/StartupProbes.h"
 
 #include "support/TestEnvironment.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
 

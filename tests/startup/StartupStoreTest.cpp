@@ -5,7 +5,7 @@
 #include "startup/rules/StartupRules.h"
 
 #include "support/TestEnvironment.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "app/HelpRouter.h"
 #include "design/AppearanceSource.h"
 #include "platform/ProcessWaitPool.h"
-#include "system/LarkspanRuntime.h"
-#include "system/VerifyWindowPreferences.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/VerifyWindowPreferences.h"
 
 #include <QCoreApplication>
 #include <QDir>

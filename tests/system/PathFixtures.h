@@ -2,8 +2,8 @@
 
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SpaceMapProtection.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "engine/ZiveCLI.h"
 #include "leftovers/LeftoverPathGuard.h"
-#include "system/LarkspanRuntime.h"
-#include "system/PropertyList.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/probes/PropertyList.h"
 #include "uninstall/UninstallStore.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/TerminationSignals.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QApplication>
 #include <QQuickStyle>

@@ -7,7 +7,7 @@
 #include "platform/Afterwards.h"
 #include "platform/Preferences.h"
 #include "platform/ProcessWaitPool.h"
-#include "system/SystemAccess.h"
+#include "system/runtime/SystemAccess.h"
 #include "platform/SystemSettings.h"
 
 #include <QFuture>

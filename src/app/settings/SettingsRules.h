@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/SystemAccess.h"
+#include "system/runtime/SystemAccess.h"
 
 #include <QString>
 #include <QVariant>

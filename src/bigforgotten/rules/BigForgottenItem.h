@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/SpaceMapRule.h"
+#include "system/protection/SpaceMapRule.h"
 
 #include <QByteArray>
 #include <QHashFunctions>

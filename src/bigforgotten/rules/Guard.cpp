@@ -1,7 +1,7 @@
 #include "bigforgotten/rules/Guard.h"
 
-#include "system/SafetyPolicy.h"
-#include "system/SpaceMapProtection.h"
+#include "system/protection/SafetyPolicy.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 #include "bigforgotten/rules/BigForgottenItem.h"
 #include "diskmap/services/SpaceMapIdentity.h"
 #include "platform/Expected.h"
-#include "system/OpenFileProbe.h"
+#include "system/probes/OpenFileProbe.h"
 
 #include <QByteArray>
 #include <QHash>

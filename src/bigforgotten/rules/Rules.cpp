@@ -1,7 +1,7 @@
 #include "bigforgotten/rules/Rules.h"
 
 #include "bigforgotten/rules/Extract.h"
-#include "system/SpaceMapProtection.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QDateTime>
 

@@ -2,7 +2,7 @@
 
 #include "platform/FileNameText.h"
 #include "platform/PlatformTrash.h"
-#include "system/TrashService.h"
+#include "system/trash/TrashService.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 #include "platform/GuiThread.h"
 #include "platform/HostLayout.h"
 #include "platform/VolumeInfo.h"
-#include "system/SpaceMapProtection.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "duplicates/rules/DuplicateRules.h"
 
 #include "platform/Graphemes.h"
-#include "system/SpaceMapProtection.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <cmath>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "design/formats/ByteFormat.h"
 #include "duplicates/rules/DuplicatesNaming.h"
-#include "system/SpaceMapProtection.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <array>
 #include <utility>

@@ -3,17 +3,16 @@
 
 #include "junk/rules/SystemJunkPaths.h"
 #include "platform/ProgramIdentity.h"
-#include "platform/HostLayout.h"
 #include "platform/MountTable.h"
-#include "platform/PlatformTrash.h"
 
 #include <QSet>
 
-#include <utility>
-
 using SystemJunkPaths::comparable;
+using SystemJunkPaths::containsAny;
 using SystemJunkPaths::isInside;
 using SystemJunkPaths::isStrictlyInside;
+using SystemJunkPaths::lastComponent;
+using SystemJunkPaths::listForm;
 
 namespace SystemJunkClassifier {
 
@@ -73,26 +72,6 @@ const QStringList& personalHomeFolders()
     return list;
 }
 
-const QStringList& namedAppCachesLower()
-{
-    static const QStringList list = {
-        QStringLiteral("/persistentcache"), QStringLiteral("/media cache"),
-        QStringLiteral("/gpucache"),        QStringLiteral("/code cache"),
-        QStringLiteral("/.dropbox.cache"),  QStringLiteral("/application support/dropbox/cache"),
-    };
-    return list;
-}
-
-const QStringList& namedAppCachesRealCase()
-{
-    static const QStringList list = {
-        QStringLiteral("/PersistentCache"), QStringLiteral("/Media Cache"),
-        QStringLiteral("/GPUCache"),        QStringLiteral("/Code Cache"),
-        QStringLiteral("/.dropbox.cache"),  QStringLiteral("/Application Support/Dropbox/Cache"),
-    };
-    return list;
-}
-
 const QStringList& rebuildableDeveloperFolders()
 {
     static const QStringList list = {
@@ -107,65 +86,14 @@ const QStringList& rebuildableDeveloperFolders()
     return list;
 }
 
-const QStringList& developerPathParts()
+const QStringList& namedAppCachesLower()
 {
     static const QStringList list = {
-        QStringLiteral("/DerivedData"),   QStringLiteral("/Xcode/Archives"),
-        QStringLiteral("/CoreSimulator"), QStringLiteral("/iOS DeviceSupport"),
-        QStringLiteral("/watchOS DeviceSupport"), QStringLiteral("/node_modules"),
-        QStringLiteral("/.build"),        QStringLiteral("/dist"),
-        QStringLiteral("/.next"),         QStringLiteral("/.nuxt"),
-        QStringLiteral("/__pycache__"),   QStringLiteral("/.gradle"),
-        QStringLiteral("/.parcel-cache"), QStringLiteral("/.turbo"),
-        QStringLiteral("/Pods"),
+        QStringLiteral("/persistentcache"), QStringLiteral("/media cache"),
+        QStringLiteral("/gpucache"),        QStringLiteral("/code cache"),
+        QStringLiteral("/.dropbox.cache"),  QStringLiteral("/application support/dropbox/cache"),
     };
     return list;
-}
-
-const QStringList& developerPathEndings()
-{
-    static const QStringList list = {
-        QStringLiteral("/target"), QStringLiteral("/build"), QStringLiteral("/venv"), QStringLiteral("/.venv"),
-    };
-    return list;
-}
-
-const QStringList& appDataFolders()
-{
-    static const QStringList list = {
-        QStringLiteral("/Library/Application Support/"), QStringLiteral("/Library/Preferences/"),
-        QStringLiteral("/Library/Containers/"),          QStringLiteral("/Library/Group Containers/"),
-        QStringLiteral("/Library/HTTPStorages/"),        QStringLiteral("/Library/Saved Application State/"),
-        QStringLiteral("/Library/WebKit/"),
-    };
-    return list;
-}
-
-bool containsAny(const QString& text, const QStringList& needles)
-{
-    for (const QString& needle : needles) {
-        if (text.contains(needle))
-            return true;
-    }
-    return false;
-}
-
-bool endsWithAny(const QString& text, const QStringList& endings)
-{
-    for (const QString& ending : endings) {
-        if (text.endsWith(ending))
-            return true;
-    }
-    return false;
-}
-
-QString lastComponent(const QString& path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? trimmed : trimmed.mid(slash + 1);
 }
 
 // The extension of the last component, lower-cased; a name that is only a
@@ -206,38 +134,6 @@ bool isAppleCachePart(const QString& part)
         || part.contains(QLatin1String(".com.apple.")) || part.endsWith(QLatin1String(".com.apple"));
 }
 
-bool isBundleIdentifierShaped(const QString& part, qsizetype* labelCount)
-{
-    const QStringList labels = part.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    if (labels.size() < 3)
-        return false;
-    for (const QString& label : labels) {
-        const QChar first = label.at(0);
-        const bool startsWithLetter = first.unicode() < 128 && first.isLetter();
-        if (!startsWithLetter)
-            return false;
-        for (QChar c : label) {
-            const char16_t u = c.unicode();
-            const bool allowed = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                || u == '-' || u == '_';
-            if (!allowed)
-                return false;
-        }
-    }
-    *labelCount = labels.size();
-    return true;
-}
-
-bool isHexDigits(const QString& text)
-{
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
-            return false;
-    }
-    return true;
-}
-
 QString trimBlanksAndTabs(const QString& text)
 {
     auto isBlankOrTab = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
@@ -248,94 +144,6 @@ QString trimBlanksAndTabs(const QString& text)
     while (end > start && isBlankOrTab(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
-}
-
-// The form the fixed lists are written in. On a host whose names fold, the
-// comparable form already is that form; elsewhere the text is folded for the
-// comparison with a list alone, so "Documents" matches "documents" while the
-// home and its owner are still compared exactly.
-QString listForm(const QString& comparableText, bool hostFoldsNames)
-{
-    return hostFoldsNames ? comparableText : SystemJunkPaths::folded(comparableText);
-}
-
-// What the running host adds to the Mac's rules (HostLayout).
-struct HostRules {
-    bool folds = true;
-    QString usersFolder;     // comparable; empty where the Mac's "/Users" rules cover it
-    QString usersFolderList; // its list form
-    QStringList separateHomes; // comparable
-    QStringList blockedTrees;  // list form: system folders and drive folders
-    QString trashFolder;       // comparable: what the user sees as the Trash
-    QString trashRoot;         // comparable: the folder that holds it and its records
-    std::function<QStringList(const QString&)> personalFolders;
-};
-
-// The comparable forms of the layout's folders, made again only when the
-// layout or the Trash's place changes (the rules ask on every call).
-HostRules deriveHostRules(const HostLayout& layout, const QString& trashFolder, const QString& trashRoot);
-
-HostRules hostRules()
-{
-    struct Source {
-        HostLayout layout;
-        QString trashFolder;
-        QString trashRoot;
-        bool sameAs(const HostLayout& other, const QString& folder, const QString& root) const
-        {
-            return layout.foldsNames == other.foldsNames && layout.usersFolder == other.usersFolder
-                && layout.separateHomes == other.separateHomes && layout.systemFolders == other.systemFolders
-                && layout.removableMountFolders == other.removableMountFolders && trashFolder == folder
-                && trashRoot == root;
-        }
-    };
-    thread_local std::optional<std::pair<Source, HostRules>> cached;
-    HostLayout layout = HostLayout::current();
-    const QString trashFolder = PlatformTrash::trashFolder();
-    const QString trashRoot = PlatformTrash::trashRoot();
-    if (!cached || !cached->first.sameAs(layout, trashFolder, trashRoot)) {
-        HostRules rules = deriveHostRules(layout, trashFolder, trashRoot);
-        cached.emplace(Source{std::move(layout), trashFolder, trashRoot}, std::move(rules));
-        return cached->second;
-    }
-    // The personal folders are asked for each time: they follow the user's
-    // settings file.
-    HostRules rules = cached->second;
-    rules.personalFolders = layout.personalFolders;
-    return rules;
-}
-
-HostRules deriveHostRules(const HostLayout& layout, const QString& trashFolder, const QString& trashRoot)
-{
-    HostRules rules;
-    rules.folds = layout.foldsNames;
-    const auto comparableOf = [&](const QString& path) {
-        return comparable(LexicalPath::resolved(path), rules.folds);
-    };
-    if (!layout.usersFolder.isEmpty()) {
-        const QString users = comparableOf(layout.usersFolder);
-        const QString usersList = listForm(users, rules.folds);
-        if (usersList != QLatin1String("/users") && users != QLatin1String("/")) {
-            rules.usersFolder = users;
-            rules.usersFolderList = usersList;
-        }
-    }
-    for (const QString& home : layout.separateHomes) {
-        const QString c = comparableOf(home);
-        if (c != QLatin1String("/"))
-            rules.separateHomes << c;
-    }
-    for (const QStringList* list : {&layout.systemFolders, &layout.removableMountFolders}) {
-        for (const QString& folder : *list) {
-            const QString c = listForm(comparableOf(folder), rules.folds);
-            if (c != QLatin1String("/"))
-                rules.blockedTrees << c;
-        }
-    }
-    rules.trashFolder = comparableOf(trashFolder);
-    rules.trashRoot = comparableOf(trashRoot);
-    rules.personalFolders = layout.personalFolders;
-    return rules;
 }
 
 // A Trash folder this host keeps at the top of a drive (".Trash-1000"), in
@@ -368,10 +176,13 @@ QString ownerBelow(const QString& p, const QString& folder, const QString& folde
 // What the host's layout protects beyond the Mac's rules: its system and
 // drive folders, its Trash with its records, other people's homes (their
 // owners compared exactly), and the user's personal folders.
-bool isHostBlocked(const QString& p, const QString& pl, const QString& h, const HostRules& host)
+bool isHostBlocked(const ComparablePath& c)
 {
+    const QString& p = c.path();
+    const QString& h = c.home().path();
+    const HostPathRules& host = c.home().host();
     for (const QString& tree : host.blockedTrees) {
-        if (isInside(pl, tree))
+        if (isInside(c.listed(), tree))
             return true;
     }
     if (isInside(p, host.trashRoot))
@@ -385,39 +196,26 @@ bool isHostBlocked(const QString& p, const QString& pl, const QString& h, const 
         if (isInside(p, separate) && !isInside(h, separate))
             return true;
     }
-    if (!host.personalFolders || !isUsableHome(h))
+    if (!isUsableHome(h))
         return false;
-    const QString hl = listForm(h, host.folds);
-    // The comparable form puts "/private" before "/tmp", "/var" and "/etc"
-    // for the Mac's links; a host without them keeps the home's settings at
-    // the written place.
-    QString writtenHome = h;
-    if (!host.folds) {
-        for (const char* linked : {"/private/tmp/", "/private/var/", "/private/etc/"})
-            if (h.startsWith(QLatin1String(linked)))
-                writtenHome = h.mid(8);
-    }
-    for (const QString& folder : host.personalFolders(writtenHome)) {
-        const QString f = comparable(LexicalPath::resolved(folder), host.folds);
-        if (!isInside(p, f))
+    for (const ComparableHome::PersonalFolder& folder : c.home().personalFolders()) {
+        if (!isInside(p, folder.path))
             continue;
         // The Mac's own personal folders were judged already (installers in
         // Downloads may go).
-        const QString fl = listForm(f, host.folds);
         bool macNamed = false;
         for (const QString& name : personalHomeFolders())
-            macNamed = macNamed || fl == hl + QLatin1Char('/') + name;
+            macNamed = macNamed || folder.listed == c.home().listed() + QLatin1Char('/') + name;
         if (!macNamed)
             return true;
     }
     return false;
 }
 
-// The rules themselves, with the host read once per question.
+// The rules themselves, on one comparable path.
 
-bool isOtherUserHomeOn(const QString& p, const QString& h, const HostRules& host)
+bool isOtherUserHomeOn(const QString& p, const QString& h, bool folds)
 {
-    const bool folds = host.folds;
     const QString usersPrefix = QStringLiteral("/users/");
     const bool underUsers = p.size() > usersPrefix.size() && listForm(p.left(usersPrefix.size()), folds) == usersPrefix;
     if (!underUsers)
@@ -434,11 +232,11 @@ bool isOtherUserHomeOn(const QString& p, const QString& h, const HostRules& host
     return true;
 }
 
-bool isLarkspanDataOn(const QString& p, const QString& h, const HostRules& host)
+bool isLarkspanDataOn(const ComparablePath& c)
 {
-    if (!isInside(p, h))
+    if (!c.insideHome())
         return false;
-    const QString rel = listForm(p.mid(h.size()), host.folds);
+    const QString& rel = c.belowHome();
     const QString id = ProgramIdentity::bundleIdentifier().toLower();
     const QString name = ProgramIdentity::name().toLower();
     const QStringList ownFolders = {
@@ -454,13 +252,15 @@ bool isLarkspanDataOn(const QString& p, const QString& h, const HostRules& host)
     return false;
 }
 
-bool isHomeContentBlockedOn(const QString& p, const QString& h, const HostRules& host)
+bool isHomeContentBlockedOn(const ComparablePath& c)
 {
-    if (h.isEmpty() || h == QLatin1String("/") || !isInside(p, h) || p == h)
+    const QString& p = c.path();
+    const QString& h = c.home().path();
+    if (h.isEmpty() || h == QLatin1String("/") || !c.insideHome() || p == h)
         return false;
     // The home is compared exactly where the host's names do not fold; what
     // lies below it is matched against the folder names in any case.
-    const QString rel = listForm(p.mid(h.size()), host.folds);
+    const QString& rel = c.belowHome();
     for (const QString& name : personalHomeFolders()) {
         const QString folder = QLatin1Char('/') + name;
         if (!isInside(rel, folder))
@@ -472,26 +272,30 @@ bool isHomeContentBlockedOn(const QString& p, const QString& h, const HostRules&
     if (isInside(rel, QStringLiteral("/.trash")) || isInside(rel, QStringLiteral("/library/mobile documents"))
         || isInside(rel, QStringLiteral("/library/cloudstorage")))
         return true;
-    return isLarkspanDataOn(p, h, host);
+    return isLarkspanDataOn(c);
 }
 
-bool isBlockedTreeOn(const QString& p, const QString& h, const HostRules& host)
+bool isBlockedTreeOn(const ComparablePath& c)
 {
-    const QString pl = listForm(p, host.folds);
+    const QString& p = c.path();
+    const QString& h = c.home().path();
     for (const QString& tree : systemTrees()) {
-        if (!isInside(pl, tree))
+        if (!isInside(c.listed(), tree))
             continue;
         const bool homeInTemporaryFolder = h.startsWith(QLatin1String("/private/tmp/")) && isInside(p, h);
         if (!homeInTemporaryFolder)
             return true;
         break;
     }
-    return isOtherUserHomeOn(p, h, host) || isHostBlocked(p, pl, h, host) || isHomeContentBlockedOn(p, h, host);
+    return isOtherUserHomeOn(p, h, c.home().host().folds) || isHostBlocked(c) || isHomeContentBlockedOn(c);
 }
 
-bool isExactProtectedNodeOn(const QString& p, const QString& h, const HostRules& host)
+bool isExactProtectedNodeOn(const ComparablePath& c)
 {
-    const QString pl = listForm(p, host.folds);
+    const QString& p = c.path();
+    const QString& pl = c.listed();
+    const QString& h = c.home().path();
+    const HostPathRules& host = c.home().host();
     if (exactSystemNodes().contains(pl))
         return true;
     if (!host.usersFolder.isEmpty() && pl == host.usersFolderList)
@@ -506,7 +310,7 @@ bool isExactProtectedNodeOn(const QString& p, const QString& h, const HostRules&
         return true;
     if (!isStrictlyInside(p, h))
         return false;
-    const QString rel = listForm(p.mid(h.size()), host.folds);
+    const QString& rel = c.belowHome();
     if (rel == QLatin1String("/library"))
         return true;
     for (const QString& child : exactHomeChildren()) {
@@ -520,28 +324,26 @@ bool isExactProtectedNodeOn(const QString& p, const QString& h, const HostRules&
     return false;
 }
 
-bool isProtectedRootOn(const QString& path, const QString& home, const HostRules& host)
+bool isProtectedRootOn(const ComparablePath& c)
 {
-    const QString normalized = normalize(path, home);
-    if (normalized.isEmpty())
+    if (c.normalized().isEmpty())
         return true;
-    const QString h = comparable(normalize(home, home), host.folds);
-    const auto protectedAt = [&](const QString& place) {
-        const QString p = comparable(place, host.folds);
-        return isBlockedTreeOn(p, h, host) || isExactProtectedNodeOn(p, h, host);
+    const auto protectedAt = [](const ComparablePath& place) {
+        return isBlockedTreeOn(place) || isExactProtectedNodeOn(place);
     };
-    if (protectedAt(normalized))
+    if (protectedAt(c))
         return true;
     // A view (a bind mount of a folder) shows a place under another name:
     // "~/Library/Caches/v" may be "~/Documents". The place is judged too.
-    const std::optional<QString> place = MountTable::pathBeyondView(normalized);
-    return place && protectedAt(*place);
+    const std::optional<QString> place = MountTable::pathBeyondView(c.normalized());
+    return place && protectedAt(ComparablePath::ofNormalized(*place, c.home()));
 }
 
-bool isAppleCacheOn(const QString& comparablePath, const HostRules& host)
+// `listed` is a comparable path in list form.
+bool isAppleCacheIn(const QString& listed)
 {
     static const QString prefix = QStringLiteral("/library/caches/");
-    const QString p = listForm(comparablePath, host.folds);
+    const QString& p = listed;
     if (!p.startsWith(prefix))
         return false;
     for (const QString& rawPart : p.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -559,22 +361,21 @@ bool isAppleCacheOn(const QString& comparablePath, const HostRules& host)
     return false;
 }
 
-bool isNamedAppCacheOn(const QString& p, const QString& h, const HostRules& host)
+bool isNamedAppCacheOn(const ComparablePath& c)
 {
-    return isInside(p, h) && containsAny(listForm(p, host.folds), namedAppCachesLower());
+    return c.insideHome() && containsAny(c.listed(), namedAppCachesLower());
 }
 
-bool isDeveloperJunkOn(const QString& p, const QString& h, const HostRules& host)
+bool isDeveloperJunkOn(const ComparablePath& c)
 {
-    if (!isInside(p, h))
+    if (!c.insideHome())
         return false;
-    const bool folds = host.folds;
-    const QString rel = listForm(p.mid(h.size()), folds);
+    const QString& rel = c.belowHome();
     if (isInside(rel, QStringLiteral("/library/developer/xcode/archives")))
         return false;
     if (rel.startsWith(QLatin1String("/library/developer/")))
         return true;
-    const QString pl = listForm(p, folds);
+    const QString& pl = c.listed();
     for (const QString& folder : rebuildableDeveloperFolders()) {
         if (pl.contains(folder + QLatin1Char('/')) || pl.endsWith(folder))
             return true;
@@ -582,23 +383,22 @@ bool isDeveloperJunkOn(const QString& p, const QString& h, const HostRules& host
     return false;
 }
 
-bool isDeletableLocationOn(const QString& path, const QString& home, const HostRules& host)
+bool isDeletableLocationOn(const ComparablePath& c)
 {
-    const QString p = comparable(normalize(path, home), host.folds);
-    const QString h = comparable(normalize(home, home), host.folds);
-    if (p.isEmpty() || p == QLatin1String("/") || isProtectedRootOn(path, home, host))
+    const QString& p = c.path();
+    const QString& h = c.home().path();
+    if (p.isEmpty() || p == QLatin1String("/") || isProtectedRootOn(c))
         return false;
 
-    const bool folds = host.folds;
-    const QString pl = listForm(p, folds);
+    const QString& pl = c.listed();
     const bool homeRules = isUsableHome(h);
     const bool inHome = homeRules && isStrictlyInside(p, h);
-    const QString rel = inHome ? listForm(p.mid(h.size()), folds) : QString();
-    if (inHome && isStrictlyInside(rel, QStringLiteral("/library/caches")) && !isLarkspanDataOn(p, h, host))
+    const QString rel = inHome ? c.belowHome() : QString();
+    if (inHome && isStrictlyInside(rel, QStringLiteral("/library/caches")) && !isLarkspanDataOn(c))
         return true;
     if (inHome && isStrictlyInside(rel, QStringLiteral("/library/logs")))
         return true;
-    if (pl.startsWith(QLatin1String("/library/caches/")) && !isAppleCacheOn(p, host))
+    if (pl.startsWith(QLatin1String("/library/caches/")) && !isAppleCacheIn(pl))
         return true;
     if (pl.startsWith(QLatin1String("/library/logs/")))
         return true;
@@ -608,24 +408,40 @@ bool isDeletableLocationOn(const QString& path, const QString& home, const HostR
         return true;
     if (inHome && rel.startsWith(QLatin1String("/library/application support/mobilesync/backup/")))
         return true;
-    if (isNamedAppCacheOn(p, h, host))
+    if (isNamedAppCacheOn(c))
         return true;
-    return isDeveloperJunkOn(p, h, host);
+    return isDeveloperJunkOn(c);
 }
 
-bool isInsideTrashOn(const QString& path, const QString& home, const HostRules& host)
+bool isInsideTrashOn(const ComparablePath& c)
 {
-    const QString p = comparable(normalize(path, home), host.folds);
-    const QString h = comparable(normalize(home, home), host.folds);
-    const bool folds = host.folds;
-    if (!h.isEmpty() && isInside(p, h) && isInside(listForm(p.mid(h.size()), folds), QStringLiteral("/.trash")))
+    const QString& p = c.path();
+    if (!c.home().path().isEmpty() && c.insideHome() && isInside(c.belowHome(), QStringLiteral("/.trash")))
         return true;
-    if (isInside(p, host.trashFolder))
+    if (isInside(p, c.home().host().trashFolder))
         return true;
-    const QString pl = listForm(p, folds);
+    const QString& pl = c.listed();
     return pl.contains(QLatin1String("/.trashes/")) || pl.endsWith(QLatin1String("/.trashes"))
         || pl.contains(QLatin1String("/.trash/")) || pl.endsWith(QLatin1String("/.trash"))
         || holdsVolumeTrash(pl);
+}
+
+// `comparablePath` gives the comparable form of `path` when the rule reaches
+// this host's own Trash.
+template<typename ComparableOf>
+bool isTrashAt(const QString& path, const QString& home, const HostPathRules& host, ComparableOf comparablePath)
+{
+    if (isInside(path, home + QLatin1String("/.Trash")) || path.contains(QLatin1String("/.Trashes/"))
+        || path.endsWith(QLatin1String("/.Trashes")))
+        return true;
+    const QString lower = path.toLower();
+    if (lower.contains(QLatin1String("/.trash/")) || lower.endsWith(QLatin1String("/.trash"))
+        || (lower.contains(QLatin1String("mobile documents")) && lower.contains(QLatin1String(".trash"))))
+        return true;
+    // This host's own Trash, and the Trash folders it keeps on drives.
+    if (holdsVolumeTrash(lower))
+        return true;
+    return path.startsWith(QLatin1Char('/')) && isInside(comparablePath(), host.trashFolder);
 }
 
 } // namespace
@@ -652,214 +468,96 @@ QString normalize(const QString& path, const QString& home)
 
 bool isOtherUserHome(const QString& p, const QString& h)
 {
-    return isOtherUserHomeOn(p, h, hostRules());
+    return isOtherUserHomeOn(p, h, SystemJunkPaths::hostFoldsNames());
 }
+
+namespace {
+
+// A rule given comparable forms of a path and a home.
+template<typename Rule>
+bool onComparable(const QString& p, const QString& h, Rule rule)
+{
+    return rule(ComparablePath::fromComparable(p, ComparableHome::fromComparable(h)));
+}
+
+} // namespace
 
 bool isLarkspanData(const QString& p, const QString& h)
 {
-    return isLarkspanDataOn(p, h, hostRules());
+    return onComparable(p, h, isLarkspanDataOn);
 }
 
 bool isHomeContentBlocked(const QString& p, const QString& h)
 {
-    return isHomeContentBlockedOn(p, h, hostRules());
+    return onComparable(p, h, isHomeContentBlockedOn);
 }
 
 bool isBlockedTree(const QString& p, const QString& h)
 {
-    return isBlockedTreeOn(p, h, hostRules());
+    return onComparable(p, h, isBlockedTreeOn);
 }
 
 bool isExactProtectedNode(const QString& p, const QString& h)
 {
-    return isExactProtectedNodeOn(p, h, hostRules());
-}
-
-bool isProtectedRoot(const QString& path, const QString& home)
-{
-    return isProtectedRootOn(path, home, hostRules());
+    return onComparable(p, h, isExactProtectedNodeOn);
 }
 
 bool isAppleCache(const QString& comparablePath)
 {
-    return isAppleCacheOn(comparablePath, hostRules());
+    return isAppleCacheIn(listForm(comparablePath, SystemJunkPaths::hostFoldsNames()));
 }
 
 bool isNamedAppCache(const QString& p, const QString& h)
 {
-    return isNamedAppCacheOn(p, h, hostRules());
+    return onComparable(p, h, isNamedAppCacheOn);
 }
 
 bool isDeveloperJunk(const QString& p, const QString& h)
 {
-    return isDeveloperJunkOn(p, h, hostRules());
+    return onComparable(p, h, isDeveloperJunkOn);
+}
+
+bool isProtectedRoot(const QString& path, const QString& home)
+{
+    return isProtectedRootOn(ComparablePath(path, ComparableHome(home)));
+}
+
+bool isProtectedRoot(const ComparablePath& path)
+{
+    return isProtectedRootOn(path);
 }
 
 bool isDeletableLocation(const QString& path, const QString& home)
 {
-    return isDeletableLocationOn(path, home, hostRules());
+    return isDeletableLocationOn(ComparablePath(path, ComparableHome(home)));
+}
+
+bool isDeletableLocation(const ComparablePath& path)
+{
+    return isDeletableLocationOn(path);
 }
 
 bool isInsideTrash(const QString& path, const QString& home)
 {
-    return isInsideTrashOn(path, home, hostRules());
+    return isInsideTrashOn(ComparablePath(path, ComparableHome(home)));
 }
 
-std::optional<QString> bundleIdentifier(const QString& path)
+bool isInsideTrash(const ComparablePath& path)
 {
-    std::optional<QString> best;
-    qsizetype bestLabels = 0;
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        qsizetype labels = 0;
-        if (isBundleIdentifierShaped(part, &labels) && labels > bestLabels) {
-            best = part;
-            bestLabels = labels;
-        }
-    }
-    return best;
-}
-
-std::optional<QString> owningApp(const QString& path, JunkCategory category,
-                                 const QHash<QString, QString>& runningNames)
-{
-    if (const std::optional<QString> id = bundleIdentifier(path)) {
-        if (const auto found = runningNames.constFind(*id); found != runningNames.constEnd())
-            return found.value();
-        if (const auto found = runningNames.constFind(id->toLower()); found != runningNames.constEnd())
-            return found.value();
-        return id;
-    }
-
-    if (category == JunkCategory::developer && path.contains(QLatin1String("/DerivedData/"))) {
-        const QString last = lastComponent(path);
-        const qsizetype dash = last.lastIndexOf(QLatin1Char('-'));
-        if (dash > 0) {
-            const QString hash = last.mid(dash + 1);
-            if (hash.size() >= 8 && isHexDigits(hash))
-                return last.left(dash);
-        }
-    }
-
-    qsizetype at = path.indexOf(QLatin1String(".app/"), 0, Qt::CaseInsensitive);
-    if (at < 0)
-        at = path.lastIndexOf(QLatin1String(".app"), -1, Qt::CaseInsensitive);
-    if (at < 0)
-        return std::nullopt;
-    QString name = lastComponent(path.left(at) + QLatin1String(".app"));
-    name.remove(QLatin1String(".app"));
-    if (name.isEmpty())
-        return std::nullopt;
-    return name;
-}
-
-bool belongsToRunningApp(const QString& path, const QStringList& bundleIDs, const QStringList& appPaths)
-{
-    const QStringList parts = path.toLower().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& id : bundleIDs) {
-        if (id.isEmpty())
-            continue;
-        for (const QString& part : parts) {
-            if (part == id || part.startsWith(id + QLatin1Char('.')))
-                return true;
-        }
-    }
-    for (const QString& appPath : appPaths) {
-        if (appPath.size() > 1 && isInside(path, appPath))
-            return true;
-    }
-    return false;
-}
-
-QStringList pathsBlockedByRunningApps(const QStringList& paths, const QStringList& bundleIDs,
-                                      const QStringList& appPaths, const QString& home)
-{
-    const QString normalizedHome = normalize(home, home);
-    QStringList ids;
-    ids.reserve(bundleIDs.size());
-    for (const QString& id : bundleIDs)
-        ids.append(id.toLower());
-    QStringList apps;
-    apps.reserve(appPaths.size());
-    for (const QString& appPath : appPaths)
-        apps.append(normalize(appPath, normalizedHome));
-
-    QStringList blocked;
-    for (const QString& path : paths) {
-        if (belongsToRunningApp(normalize(path, normalizedHome), ids, apps))
-            blocked.append(path);
-    }
-    return blocked;
-}
-
-bool sectionMentions(const QString& section, const QString& word)
-{
-    QString current;
-    auto matches = [&word](const QString& w) { return !w.isEmpty() && w.toLower().startsWith(word); };
-    for (QChar c : section) {
-        if (c.isLetter()) {
-            current.append(c);
-            continue;
-        }
-        if (matches(current))
-            return true;
-        current.clear();
-    }
-    return matches(current);
-}
-
-bool isDeviceBackup(const QString& path, const QString& section)
-{
-    if (path.contains(QLatin1String("/MobileSync/Backup")))
-        return true;
-    return sectionMentions(section, QStringLiteral("backup"))
-        && (sectionMentions(section, QStringLiteral("ios")) || sectionMentions(section, QStringLiteral("ipad"))
-            || sectionMentions(section, QStringLiteral("device")));
+    return isInsideTrashOn(path);
 }
 
 bool isTrash(const QString& path, const QString& home)
 {
-    if (isInside(path, home + QLatin1String("/.Trash")) || path.contains(QLatin1String("/.Trashes/"))
-        || path.endsWith(QLatin1String("/.Trashes")))
-        return true;
-    const QString lower = path.toLower();
-    if (lower.contains(QLatin1String("/.trash/")) || lower.endsWith(QLatin1String("/.trash"))
-        || (lower.contains(QLatin1String("mobile documents")) && lower.contains(QLatin1String(".trash"))))
-        return true;
-    // This host's own Trash, and the Trash folders it keeps on drives.
-    if (holdsVolumeTrash(lower))
-        return true;
-    const HostRules host = hostRules();
-    return path.startsWith(QLatin1Char('/')) && isInside(comparable(path, host.folds), host.trashFolder);
+    // Only the host's rules are read of it.
+    const ComparableHome hostOnly = ComparableHome::fromComparable(QString());
+    const HostPathRules& host = hostOnly.host();
+    return isTrashAt(path, home, host, [&] { return comparable(path, host.folds); });
 }
 
-bool isCache(const QString& path, const QString& /*home*/, const QString& section)
+bool isTrash(const ComparablePath& path)
 {
-    return path.contains(QLatin1String("/Library/Caches"))
-        || (path.contains(QLatin1String("/Library/Containers/")) && path.contains(QLatin1String("/Data/Library/Caches")))
-        || sectionMentions(section, QStringLiteral("cache"));
-}
-
-bool isAppSpecificCache(const QString& path)
-{
-    return !isCache(path, QString(), QString()) && containsAny(path, namedAppCachesRealCase());
-}
-
-bool isLog(const QString& path, const QString& /*home*/, const QString& section)
-{
-    return path.contains(QLatin1String("/Library/Logs"))
-        || (path.contains(QLatin1String("/Library/Containers/")) && path.contains(QLatin1String("/Data/Library/Logs")))
-        || sectionMentions(section, QStringLiteral("log"));
-}
-
-bool isDeveloper(const QString& path, const QString& section)
-{
-    return containsAny(path, developerPathParts()) || endsWithAny(path, developerPathEndings())
-        || sectionMentions(section, QStringLiteral("developer")) || sectionMentions(section, QStringLiteral("xcode"));
-}
-
-bool looksLikeAppData(const QString& path)
-{
-    return containsAny(path, appDataFolders());
+    return isTrashAt(path.normalized(), path.home().given(), path.home().host(), [&] { return path.path(); });
 }
 
 } // namespace SystemJunkClassifier

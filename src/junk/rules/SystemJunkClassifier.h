@@ -1,5 +1,6 @@
 #pragma once
 
+#include "junk/rules/ComparablePath.h"
 #include "junk/rules/JunkCategory.h"
 
 #include <QHash>
@@ -22,6 +23,10 @@ namespace SystemJunkClassifier {
 // comes back trimmed only. A normalised path normalises to itself.
 QString normalize(const QString& path, const QString& home);
 
+// Each rule that takes a path and a home also takes the path's comparable
+// form (ComparablePath), which a caller asking several rules about one path
+// makes once; the two forms answer alike.
+
 // True when the path may never be offered or removed (an empty path is).
 // Besides the Mac's lists, what the host's layout names: its system and
 // drive folders, other people's homes (compared exactly where the host's
@@ -29,13 +34,16 @@ QString normalize(const QString& path, const QString& home);
 // personal folders. A path inside a view (a bind mount of a folder) is
 // protected when the place the view shows is.
 bool isProtectedRoot(const QString& path, const QString& home);
+bool isProtectedRoot(const ComparablePath& path);
 
 // True only for places from which System Junk may remove things.
 bool isDeletableLocation(const QString& path, const QString& home);
+bool isDeletableLocation(const ComparablePath& path);
 
 // True for anything inside the home Trash, the platform Trash
 // (PlatformTrash::trashFolder()) or a drive's Trash.
 bool isInsideTrash(const QString& path, const QString& home);
+bool isInsideTrash(const ComparablePath& path);
 
 // On comparable forms of the path and the home (SystemJunkPaths::comparable).
 bool isBlockedTree(const QString& comparablePath, const QString& comparableHome);
@@ -66,6 +74,8 @@ bool isDeveloperJunk(const QString& comparablePath, const QString& comparableHom
 bool sectionMentions(const QString& section, const QString& word);
 bool isDeviceBackup(const QString& path, const QString& section);
 bool isTrash(const QString& path, const QString& home);
+// On the path's normalised form and the home as given.
+bool isTrash(const ComparablePath& path);
 bool isCache(const QString& path, const QString& home, const QString& section);
 bool isAppSpecificCache(const QString& path);
 bool isLog(const QString& path, const QString& home, const QString& section);

@@ -49,6 +49,11 @@ QString folded(const QString& text)
     return text.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
+QString listForm(const QString& comparableText, bool hostFoldsNames)
+{
+    return hostFoldsNames ? comparableText : folded(comparableText);
+}
+
 bool isInside(const QString& path, const QString& folder)
 {
     return path == folder || isStrictlyInside(path, folder);
@@ -57,6 +62,24 @@ bool isInside(const QString& path, const QString& folder)
 bool isStrictlyInside(const QString& path, const QString& folder)
 {
     return path.startsWith(folder) && path.size() > folder.size() && path.at(folder.size()) == QLatin1Char('/');
+}
+
+QString lastComponent(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? trimmed : trimmed.mid(slash + 1);
+}
+
+bool containsAny(const QString& text, const QStringList& needles)
+{
+    for (const QString& needle : needles) {
+        if (text.contains(needle))
+            return true;
+    }
+    return false;
 }
 
 } // namespace SystemJunkPaths

@@ -3,9 +3,9 @@
 #include "platform/BulkEntry.h"
 #include "platform/DirectoryLister.h"
 #include "platform/RegularFile.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SafetyPolicy.h"
-#include "system/SpaceMapProtection.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SafetyPolicy.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QDir>
 #include <QFile>

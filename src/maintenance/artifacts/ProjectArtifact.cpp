@@ -1,6 +1,6 @@
 #include "maintenance/artifacts/ProjectArtifact.h"
 
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 QString ProjectArtifact::displayProjectPath() const
 {

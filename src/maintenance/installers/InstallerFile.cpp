@@ -1,13 +1,8 @@
 #include "maintenance/installers/InstallerFile.h"
 
+#include "platform/FileNameText.h"
+
 QString InstallerFile::nameExtension() const
 {
-    QString last = name;
-    while (last.size() > 1 && last.endsWith(u'/'))
-        last.chop(1);
-    last = last.section(u'/', -1);
-    const qsizetype dot = last.lastIndexOf(u'.');
-    if (dot <= 0)
-        return {};
-    return last.mid(dot + 1);
+    return FileNameText::extension(name);
 }

@@ -1,6 +1,6 @@
 #include "maintenance/optimize/OptimizeProtection.h"
 
-#include "system/SpaceMapProtection.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QFile>
 #include <QStringList>

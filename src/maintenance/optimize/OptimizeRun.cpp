@@ -4,11 +4,11 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/GuiThread.h"
-#include "system/FixtureTrash.h"
-#include "system/LarkspanRuntime.h"
-#include "system/PropertyList.h"
-#include "system/SudoAuth.h"
-#include "system/TrashService.h"
+#include "system/trash/FixtureTrash.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/probes/PropertyList.h"
+#include "system/runtime/SudoAuth.h"
+#include "system/trash/TrashService.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "maintenance/optimize/OptimizeProtection.h"
 #include "platform/Graphemes.h"
 #include "platform/RegularFile.h"
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

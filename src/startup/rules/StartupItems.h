@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/StartupSigner.h"
+#include "system/probes/StartupSigner.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "startup/rules/StartupJournal.h"
 
-#include "junk/JunkFile.h"
+#include "system/files/JunkFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

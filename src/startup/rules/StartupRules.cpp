@@ -1,7 +1,7 @@
 #include "startup/rules/StartupRules.h"
 
 #include "platform/LexicalPath.h"
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <QFile>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/QuickLookPanel.h"
+#include "system/quicklook/QuickLookPanel.h"
 
 #include <QObject>
 #include <QPointer>

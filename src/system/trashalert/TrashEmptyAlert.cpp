@@ -1,6 +1,6 @@
 #include "system/trashalert/TrashEmptyAlert.h"
 
-#include "system/TrashEmptyCopy.h"
+#include "system/trash/TrashEmptyCopy.h"
 
 namespace TrashEmptyAlert {
 

@@ -1,7 +1,7 @@
 #include "bigforgotten/rules/Removal.h"
 
 #include "support/TestEnvironment.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
 

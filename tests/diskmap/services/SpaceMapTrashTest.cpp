@@ -1,7 +1,7 @@
 #include "diskmap/services/SpaceMapIdentity.h"
 #include "diskmap/services/SpaceMapTrash.h"
 #include "platform/PlatformTrash.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include "support/TestEnvironment.h"
 

@@ -1,10 +1,10 @@
-#include "junk/DirectorySize.h"
+#include "system/files/DirectorySize.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
 #include "platform/HostLayout.h"
 #include "support/TestEnvironment.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 #include "system/PathFixtures.h"
-#include "system/SpaceMapProtection.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <gtest/gtest.h>
 

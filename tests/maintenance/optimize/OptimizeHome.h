@@ -1,8 +1,8 @@
 #pragma once
 
 #include "support/TestEnvironment.h"
-#include "system/LarkspanRuntime.h"
-#include "system/PropertyList.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/probes/PropertyList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "OptimizeHome.h"
 #include "maintenance/optimize/OptimizeRunner.h"
 #include "platform/ChildProcess.h"
-#include "system/SudoAuth.h"
+#include "system/runtime/SudoAuth.h"
 
 #include <gtest/gtest.h>
 

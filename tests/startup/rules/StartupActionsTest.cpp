@@ -1,7 +1,7 @@
 #include "startup/rules/StartupActions.h"
 
 #include "support/TestEnvironment.h"
-#include "system/LaunchctlRunner.h"
+#include "system/runtime/LaunchctlRunner.h"
 
 #include <gtest/gtest.h>
 

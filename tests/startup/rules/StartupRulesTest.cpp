@@ -1,7 +1,7 @@
 #include "startup/rules/StartupRules.h"
 
 #include "support/TestEnvironment.h"
-#include "system/PropertyList.h"
+#include "system/probes/PropertyList.h"
 
 #include <gtest/gtest.h>
 

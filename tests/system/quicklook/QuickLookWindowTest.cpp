@@ -1,4 +1,4 @@
-#include "system/QuickLookPanel.h"
+#include "system/quicklook/QuickLookPanel.h"
 #include "system/quicklook/QuickLookPresenter.h"
 
 #include "support/QmlHarness.h"

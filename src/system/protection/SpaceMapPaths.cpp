@@ -1,0 +1,213 @@
+// The path vocabulary of SpaceMapProtection: keys, link resolution and mounts.
+#include "system/protection/SpaceMapProtection.h"
+#include "platform/LexicalPath.h"
+
+#include "platform/HostLayout.h"
+#include "system/runtime/LarkspanRuntime.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <climits>
+#include <cstdlib>
+
+#include <sys/stat.h>
+
+namespace SpaceMapProtection {
+
+namespace {
+
+const QString kDataVolumeKey = QStringLiteral("/system/volumes/data");
+
+// The bytes of a path for a system call; false when the text cannot name a
+// file (an embedded NUL would silently shorten it).
+bool nativePath(const QString& path, QByteArray* out)
+{
+    *out = QFile::encodeName(path);
+    return !out->isEmpty() && !out->contains('\0');
+}
+
+bool isSymbolicLink(const QString& path)
+{
+    QByteArray native;
+    struct stat st {};
+    return nativePath(path, &native) && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+QString parentOf(const QString& lexicalPath)
+{
+    if (lexicalPath == QLatin1String("/"))
+        return lexicalPath;
+    return lexical(lexicalPath.left(lexicalPath.lastIndexOf(QLatin1Char('/'))));
+}
+
+} // namespace
+
+QString lexical(const QString& path)
+{
+    return LexicalPath::resolved(path);
+}
+
+QString folded(const QString& path)
+{
+    return lexical(path).normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+QString withoutDataPrefix(const QString& path)
+{
+    const QString f = folded(path);
+    if (f == kDataVolumeKey)
+        return QStringLiteral("/");
+    if (f.startsWith(kDataVolumeKey + QLatin1Char('/')))
+        return f.mid(kDataVolumeKey.size());
+    return f;
+}
+
+bool isAutomountTrigger(const QString& path)
+{
+    const QString f = folded(path);
+    for (const QString& trigger : HostLayout::current().automountTriggers)
+        if (f == folded(trigger))
+            return true;
+    return false;
+}
+
+QString resolve(const QString& path)
+{
+    const QString l = lexical(path);
+    if (isAutomountTrigger(l))
+        return l;
+    QByteArray native;
+    if (!nativePath(l, &native))
+        return l;
+    char buffer[PATH_MAX];
+    if (!::realpath(native.constData(), buffer) || buffer[0] == '\0')
+        return l;
+    return lexical(QFile::decodeName(buffer));
+}
+
+MountRead readMount(const QString& path)
+{
+    QByteArray native;
+    if (!nativePath(path, &native))
+        return {};
+    const HostLayout layout = HostLayout::current();
+    MountRead read = layout.mountOf ? layout.mountOf(path) : MountRead{};
+    if (read.kind == MountRead::Kind::Mounted) {
+        if (read.mountPoint.isEmpty())
+            return {};
+        read.mountPoint = lexical(read.mountPoint);
+    }
+    return read;
+}
+
+std::optional<QString> mountContaining(const QString& path)
+{
+    QString c = lexical(path);
+    for (;;) {
+        if (isSymbolicLink(c)) {
+            const MountRead read = readMount(parentOf(c));
+            if (read.kind == MountRead::Kind::Mounted)
+                return read.mountPoint;
+            return std::nullopt;
+        }
+        const MountRead read = readMount(c);
+        if (read.kind == MountRead::Kind::Mounted)
+            return read.mountPoint;
+        if (read.kind == MountRead::Kind::Failed || c == QLatin1String("/"))
+            return std::nullopt;
+        const QString p = parentOf(c);
+        if (p == c)
+            return std::nullopt;
+        c = p;
+    }
+}
+
+bool isMountPoint(const QString& path, const QString& mount)
+{
+    const QString a = withoutDataPrefix(path);
+    if (a.isEmpty() || a == QLatin1String("/"))
+        return true;
+    return a == withoutDataPrefix(mount);
+}
+
+QString relativeToMount(const QString& key, const QString& mount)
+{
+    const QString a = folded(key);
+    const QString m = folded(mount);
+    if (m == QLatin1String("/"))
+        return a.isEmpty() ? QStringLiteral("/") : a;
+    // The host's data volume holds the homes: its paths keep their whole
+    // key, as the Mac's data volume paths do once the prefix is gone.
+    if (m == folded(HostLayout::current().dataVolume))
+        return a;
+    if (a == m)
+        return QStringLiteral("/");
+    if (a.startsWith(m + QLatin1Char('/')))
+        return QLatin1Char('/') + a.mid(m.size() + 1);
+    return a;
+}
+
+bool isInside(const QString& key, const QString& root)
+{
+    if (root.isEmpty() || root == QLatin1String("/"))
+        return false;
+    return key == root || key.startsWith(root + QLatin1Char('/'));
+}
+
+bool fixtureChild(const QString& path)
+{
+    const std::optional<QString> home = LarkspanRuntime::fixtureHome();
+    if (!home)
+        return false;
+    // Where the host's names do not fold, "/tmp/F" is another folder than
+    // the fixture "/tmp/f", and must not share its exemptions.
+    const bool folds = HostLayout::current().foldsNames;
+    const auto form = [folds](const QString& text) { return folds ? folded(text) : lexical(text); };
+    const QString f = form(*home);
+    QStringList roots{f};
+    if (f.startsWith(QLatin1String("/tmp/")))
+        roots << QStringLiteral("/private") + f;
+    if (f.startsWith(QLatin1String("/private/tmp/")))
+        roots << f.mid(8);
+    const QString p = form(path);
+    for (const QString& root : roots)
+        if (p.startsWith(root + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+QSet<QString> firmlinkNamesFrom(const std::optional<QByteArray>& firmlinksText)
+{
+    QSet<QString> names{QStringLiteral("appleinternal"), QStringLiteral("applications"), QStringLiteral("library"),
+                        QStringLiteral("system"),        QStringLiteral("users"),        QStringLiteral("volumes"),
+                        QStringLiteral("cores"),         QStringLiteral("opt"),          QStringLiteral("private"),
+                        QStringLiteral("usr")};
+    if (!firmlinksText)
+        return names;
+    const QString text = QString::fromUtf8(*firmlinksText);
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+    for (const QString& line : text.split(lineBreaks, Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        if (fields.isEmpty())
+            continue;
+        const QStringList parts = fields.last().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        names.insert(parts.first().normalized(QString::NormalizationForm_C).toCaseFolded());
+    }
+    return names;
+}
+
+const QSet<QString>& firmlinkNames()
+{
+    static const QSet<QString> names = [] {
+        QFile file(QStringLiteral("/usr/share/firmlinks"));
+        if (!file.open(QIODevice::ReadOnly))
+            return firmlinkNamesFrom(std::nullopt);
+        return firmlinkNamesFrom(file.readAll());
+    }();
+    return names;
+}
+
+} // namespace SpaceMapProtection

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/MountTable.h"
+#include "system/protection/SpaceMapRule.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// Whether a path must stay where it is, and the path vocabulary the answer is
+// built from. Paths are compared by key: the lexical form, composed (NFC),
+// case-folded, with a leading "/System/Volumes/Data" removed. Host specifics
+// (where homes live, which paths are automount triggers, which mount holds a
+// path) come from HostLayout::current(). Every function is pure apart from
+// reading the file system, never fails, and may run on any thread.
+namespace SpaceMapProtection {
+
+// ---- Path keys and volume mounts ----------------------------------------
+
+// Absolute path without ".", "..", empty components or trailing slash; "/"
+// when nothing is left. Relative text becomes absolute ("a/b" -> "/a/b").
+QString lexical(const QString& path);
+// The lexical form, composed and case-folded.
+QString folded(const QString& path);
+// The key: the folded form with a leading "/system/volumes/data" removed.
+QString withoutDataPrefix(const QString& path);
+// Paths that must never be resolved (resolving would mount them).
+bool isAutomountTrigger(const QString& path);
+// Links resolved, in lexical form; automount triggers and paths that cannot
+// be resolved come back in lexical form.
+QString resolve(const QString& path);
+
+// The outcome of one volume query (mount point in lexical form).
+using MountRead = MountTable::Lookup;
+MountRead readMount(const QString& path);
+// The mount point of the volume that holds the path; a link is not followed
+// (the volume of the folder holding it answers).
+std::optional<QString> mountContaining(const QString& path);
+bool isMountPoint(const QString& path, const QString& mount);
+// The key relative to the mount point, beginning with "/". Keys on the data
+// volume stay whole, so they share one name space with the root's.
+QString relativeToMount(const QString& key, const QString& mount);
+// Whether the key is the root or lies below it (false for an empty or "/" root).
+bool isInside(const QString& key, const QString& root);
+// Whether the path lies strictly inside the runtime's fixture home.
+bool fixtureChild(const QString& path);
+// The top-level names the system volume maps onto the data volume.
+const QSet<QString>& firmlinkNames();
+// The same set built from the text of a firmlinks file (nullopt: unreadable).
+QSet<QString> firmlinkNamesFrom(const std::optional<QByteArray>& firmlinksText);
+
+// ---- Protection rules ----------------------------------------------------
+
+inline constexpr const char* kOwnBundleID = "app.larkspan.Larkspan";
+
+// The first rule that keeps `path` in place, or none. `rootDevice` is the
+// device number of the scan root; `runningBundlePaths` the running
+// applications as the probe knows them (a bundle, or here the program inside
+// one): a path in such a bundle, or one holding a running program, stays;
+// `syntheticName` the display name of a summary node; `restricted` that the
+// caller already knows the item is protected by the system.
+std::optional<SpaceMapRule> refusal(const QString& path, const QString& scanRoot, const QString& home,
+                                    std::optional<std::int32_t> rootDevice,
+                                    const QStringList& runningBundlePaths,
+                                    const std::optional<QString>& syntheticName, bool restricted);
+
+// A warning for items stored in cloud folders.
+std::optional<QString> cloudContentWarning(const QString& path, const QString& home);
+
+// Whether a folder may not even be chosen as the root of a scan.
+bool refusesProtectedTree(const QString& path);
+
+} // namespace SpaceMapProtection

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Expected.h"
+#include "platform/FileIdentity.h"
+#include "platform/PlatformTrash.h"
+#include "system/protection/SystemJunkDeletionGuard.h"
+
+#include <QString>
+
+#include <optional>
+
+// The Trash of fixture mode: an item goes to ".Trash" inside the fixture
+// folder, under a fresh name, instead of the user's Trash.
+namespace FixtureTrash {
+
+struct MoveError {
+    // mountPoint: the item is a mounted file system's root, or a folder
+    // holding one, which a move must never take along. changed: the item is
+    // no longer the one its caller checked; it stays.
+    enum class Kind { outsideFixture, protectedItem, fileSystem, mountPoint, changed };
+    Kind kind = Kind::fileSystem;
+    QString path;
+    int code = 0; // errno of a file-system failure
+    bool operator==(const MoveError&) const = default;
+
+    static MoveError refused(FixtureDeletionError error, const QString& path);
+    QString description() const;
+    QString recoverySuggestion() const;
+};
+
+// Checks the path with the deletion guard (the fixture folder serving as the
+// home), then moves it to "<fixture>/.Trash/<UUID>-<name>" and answers that
+// path. The walk to the item never follows a link, so a folder swapped for a
+// link after the check cannot redirect the move; mount points and folders
+// holding one stay, as on the real route. With `expected` (what the caller
+// checked), another item found at the path stays and the move fails as
+// changed.
+Expected<QString, MoveError> move(const QString& path, const QString& fixture,
+                                  const std::optional<FileIdentity>& expected = std::nullopt);
+// The same by the path's own bytes (a name that is not UTF-8), answering the
+// landing's bytes.
+Expected<QByteArray, MoveError> moveNative(const QByteArray& path, const QString& fixture,
+                                           const std::optional<FileIdentity>& expected = std::nullopt);
+
+// The move itself, after the checks: `normalized` (below `fixturePath`) is
+// reached from the fixture folder without following any link, so a folder
+// swapped for a link since the check refuses the move.
+Expected<QString, MoveError> moveChecked(const QString& path, const QString& normalized,
+                                         const QString& fixturePath,
+                                         const std::optional<FileIdentity>& expected = std::nullopt);
+
+// Puts an item back out of the fixture's Trash to where it was, never
+// replacing anything; both paths must lie inside the fixture folder, whose
+// folders are opened below it without following a link.
+Expected<Done, PlatformTrash::PutBackError> putBack(const QByteArray& trashed, const QByteArray& original,
+                                                    const QString& fixture);
+
+} // namespace FixtureTrash

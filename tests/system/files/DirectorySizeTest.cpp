@@ -1,0 +1,406 @@
+#include "support/OddNameTree.h"
+#include "support/TestEnvironment.h"
+#include "system/files/DirectorySize.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <climits>
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+using TestEnvironment::allocatedOf;
+using TestEnvironment::writeFile;
+
+// Runs `work` in a forked child (which may change its mount namespace or drop
+// its capabilities without touching this process) and returns its answer:
+// nullopt for an absent result, `skipped` when the child could not set up.
+struct ChildAnswer {
+    bool skipped = false;
+    std::optional<qint64> bytes;
+};
+
+ChildAnswer inChild(const std::function<bool()>& setUp, const std::function<std::optional<qint64>()>& work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {true, std::nullopt};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        qint64 message[2] = {0, 0}; // status (0 skipped, 1 absent, 2 value), value
+        if (setUp()) {
+            const std::optional<qint64> bytes = work();
+            message[0] = bytes ? 2 : 1;
+            message[1] = bytes.value_or(0);
+        }
+        (void)!::write(fds[1], message, sizeof message);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildAnswer answer{true, std::nullopt};
+    pollfd ready{fds[0], POLLIN, 0};
+    qint64 message[2] = {0, 0};
+    if (pid > 0 && ::poll(&ready, 1, TestEnvironment::patienceMs()) == 1 && ::read(fds[0], message, sizeof message) == sizeof message) {
+        answer.skipped = message[0] == 0;
+        if (message[0] == 2)
+            answer.bytes = message[1];
+    } else if (pid > 0) {
+        ADD_FAILURE() << "the measuring child did not answer in time";
+        ::kill(pid, SIGKILL);
+        answer.skipped = false;
+    }
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return answer;
+}
+
+// Root reads every folder whatever its mode; without capabilities it cannot.
+bool dropCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+class DirectorySizeTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString root() const { return dir.path(); }
+};
+
+TEST_F(DirectorySizeTest, SumsAllocatedBytesOfRegularFilesOnly)
+{
+    writeFile(root() + "/a.bin", 10000);
+    writeFile(root() + "/sub/b.bin", 50000);
+    writeFile(root() + "/sub/deeper/.hidden", 3000);
+    ASSERT_EQ(::symlink("/usr", QFile::encodeName(root() + "/sub/link-to-usr").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(root() + "/a.bin").constData(),
+                        QFile::encodeName(root() + "/file-link").constData()), 0);
+    QDir().mkpath(root() + "/empty");
+
+    const qint64 expected = allocatedOf(root() + "/a.bin") + allocatedOf(root() + "/sub/b.bin")
+                            + allocatedOf(root() + "/sub/deeper/.hidden");
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), false), expected);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), expected);
+}
+
+TEST_F(DirectorySizeTest, HardLinksCountOncePerLink)
+{
+    writeFile(root() + "/original", 8192);
+    ASSERT_EQ(::link(QFile::encodeName(root() + "/original").constData(),
+                     QFile::encodeName(root() + "/second").constData()), 0);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), false), 2 * allocatedOf(root() + "/original"));
+}
+
+TEST_F(DirectorySizeTest, AbsentWhenTheWalkCannotStart)
+{
+    writeFile(root() + "/plain", 10);
+    QDir().mkpath(root() + "/real");
+    ASSERT_EQ(::symlink(QFile::encodeName(root() + "/real").constData(),
+                        QFile::encodeName(root() + "/folder-link").constData()), 0);
+    EXPECT_FALSE(DirectorySize::allocatedBytes(root() + "/plain", true).has_value());
+    EXPECT_FALSE(DirectorySize::allocatedBytes(root() + "/folder-link", true).has_value());
+    EXPECT_FALSE(DirectorySize::allocatedBytes(root() + "/missing", true).has_value());
+    EXPECT_EQ(DirectorySize::allocatedBytes(root() + "/real", true), 0);
+}
+
+TEST_F(DirectorySizeTest, SparseFileWithoutBlocksCountsWholeBlocks)
+{
+    // A file of holes has no allocated blocks; it counts its length rounded up
+    // to the file system's block size.
+    const QString sparse = root() + "/sparse";
+    const int fd = ::open(QFile::encodeName(sparse).constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 1), 0);
+    ::close(fd);
+    if (allocatedOf(sparse) != 0)
+        GTEST_SKIP() << "this file system allocates a block for a 1-byte hole";
+    struct statfs fs {};
+    ASSERT_EQ(::statfs(QFile::encodeName(root()).constData(), &fs), 0);
+    const qint64 block = fs.f_bsize ? qint64(fs.f_bsize) : 4096;
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), false), block);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), block);
+}
+
+TEST_F(DirectorySizeTest, EntersFolderNamesThatAreNotUtf8AndSurvivesLoops)
+{
+    const QByteArray badName = QFile::encodeName(root()) + "/bad\xff\xfe";
+    ASSERT_EQ(::mkdir(badName.constData(), 0700), 0);
+    const QByteArray badFile = badName + "/inside";
+    const int fd = ::open(badFile.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, QByteArray(4096, 'x').constData(), 4096), 4096);
+    ::close(fd);
+    writeFile(root() + "/good/inside", 4096);
+    // A pair of links pointing at each other, and one pointing back up: never followed.
+    ASSERT_EQ(::symlink("loop-b", QFile::encodeName(root() + "/loop-a").constData()), 0);
+    ASSERT_EQ(::symlink("loop-a", QFile::encodeName(root() + "/loop-b").constData()), 0);
+    ASSERT_EQ(::symlink("..", QFile::encodeName(root() + "/good/up").constData()), 0);
+    struct stat bad {};
+    ASSERT_EQ(::lstat(badFile.constData(), &bad), 0);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true),
+              allocatedOf(root() + "/good/inside") + qint64(bad.st_blocks) * 512);
+    // A folder given by its bytes is walked the same.
+    EXPECT_EQ(DirectorySize::allocatedBytes(badName, true), qint64(bad.st_blocks) * 512);
+    // QTemporaryDir cannot remove a name it cannot decode.
+    ::unlink(badFile.constData());
+    ::rmdir(badName.constData());
+}
+
+TEST(DirectorySizePropertyTest, TreesWithNamesThatAreNotUtf8AddUpAsDuCountsThem)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const OddNameTree tree(seed);
+        ASSERT_TRUE(tree.built());
+        // Every link of a file counts here, as with du -l; folders and links
+        // hold no file space of their own.
+        const std::optional<qint64> du = diskUsage(tree.root(), true);
+        if (!du)
+            GTEST_SKIP() << "du cannot be run here";
+        const qint64 expected = *du - allocatedOf(tree.root()) - tree.folderBytes() - tree.linkBytes();
+        EXPECT_EQ(DirectorySize::allocatedBytes(tree.root(), false), expected);
+        EXPECT_EQ(DirectorySize::allocatedBytes(tree.nativeRoot(), false), expected);
+    }
+}
+
+TEST_F(DirectorySizeTest, UnreadableSubfolderAddsNothingButAnUnreadableRootIsAbsent)
+{
+    writeFile(root() + "/readable/a", 8192);
+    writeFile(root() + "/closed/b", 8192);
+    writeFile(root() + "/closed/deeper/c", 8192);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + "/closed").constData(), 0), 0);
+
+    const QString tree = root();
+    const ChildAnswer walked = inChild(dropCapabilities, [&] { return DirectorySize::allocatedBytes(tree, true); });
+    const ChildAnswer closedRoot =
+        inChild(dropCapabilities, [&] { return DirectorySize::allocatedBytes(tree + "/closed", true); });
+    ::chmod(QFile::encodeName(root() + "/closed").constData(), 0700);
+    if (walked.skipped)
+        GTEST_SKIP() << "capabilities cannot be dropped here";
+    EXPECT_EQ(walked.bytes, allocatedOf(root() + "/readable/a"));
+    EXPECT_FALSE(closedRoot.skipped);
+    EXPECT_FALSE(closedRoot.bytes.has_value());
+}
+
+TEST_F(DirectorySizeTest, AFolderMountedInsideItselfIsWalkedOnce)
+{
+    writeFile(root() + "/top/file", 8192);
+    writeFile(root() + "/top/inner/other", 4096);
+    QDir().mkpath(root() + "/top/inner/loop");
+    const QByteArray source = QFile::encodeName(root() + "/top");
+    const QByteArray target = QFile::encodeName(root() + "/top/inner/loop");
+
+    const ChildAnswer answer = inChild(
+        [&] {
+            // A mount namespace of the child's own: the loop vanishes with it.
+            return ::unshare(CLONE_NEWNS) == 0
+                   && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                   && ::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0;
+        },
+        [&] { return DirectorySize::allocatedBytes(root() + "/top", true); });
+    if (answer.skipped)
+        GTEST_SKIP() << "bind mounts are not allowed here";
+    EXPECT_EQ(answer.bytes, allocatedOf(root() + "/top/file") + allocatedOf(root() + "/top/inner/other"));
+}
+
+TEST_F(DirectorySizeTest, OtherMountsInsideTheTreeAreNotEntered)
+{
+    writeFile(root() + "/top/file", 8192);
+    QDir().mkpath(root() + "/top/volume");
+    QDir().mkpath(root() + "/top/bound");
+    writeFile(root() + "/other/big", 65536);
+    const QByteArray volume = QFile::encodeName(root() + "/top/volume");
+    const QByteArray other = QFile::encodeName(root() + "/other");
+    const QByteArray bound = QFile::encodeName(root() + "/top/bound");
+
+    const ChildAnswer answer = inChild(
+        [&] {
+            // Another file system, and this one's folder shown again
+            // through a bind mount (same device number, another mount).
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("larkspan-test", volume.constData(), "tmpfs", 0, "size=1m") != 0
+                || ::mount(other.constData(), bound.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return false;
+            const int fd = ::open(QByteArray(volume + "/inside").constData(), O_CREAT | O_WRONLY, 0600);
+            const bool written = fd >= 0 && ::write(fd, QByteArray(16384, 'x').constData(), 16384) == 16384;
+            ::close(fd);
+            return written;
+        },
+        [&] { return DirectorySize::allocatedBytes(root() + "/top", true); });
+    if (answer.skipped)
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(answer.bytes, allocatedOf(root() + "/top/file"));
+}
+
+TEST_F(DirectorySizeTest, TreesDeeperThanTheLongestPathAreWalkedToTheBottom)
+{
+    // 25 levels of 200-byte names: the bottom's path is far longer than the
+    // kernel takes in one call, so the tree is built relative to open folders.
+    const QByteArray component(200, 'd');
+    std::vector<int> chain{::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY)};
+    ASSERT_GE(chain.back(), 0);
+    for (int level = 0; level < 25; ++level) {
+        ASSERT_EQ(::mkdirat(chain.back(), component.constData(), 0700), 0);
+        chain.push_back(::openat(chain.back(), component.constData(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(chain.back(), 0);
+    }
+    const int fd = ::openat(chain.back(), "bottom", O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, QByteArray(8192, 'x').constData(), 8192), 8192);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    ::close(fd);
+
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), qint64(st.st_blocks) * 512);
+
+    // Taken down the same way: nothing else can remove it.
+    ::unlinkat(chain.back(), "bottom", 0);
+    while (chain.size() > 1) {
+        ::close(chain.back());
+        chain.pop_back();
+        ::unlinkat(chain.back(), component.constData(), AT_REMOVEDIR);
+    }
+    ::close(chain.back());
+}
+
+TEST_F(DirectorySizeTest, AnotherMountInsideTheTreeIsNeverEntered)
+{
+    writeFile(root() + "/own/file", 8192);
+    QDir().mkpath(root() + "/own/volume");
+    const QByteArray volume = QFile::encodeName(root() + "/own/volume");
+
+    const ChildAnswer answer = inChild(
+        [&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("tmpfs", volume.constData(), "tmpfs", 0, "size=1m") != 0)
+                return false;
+            const QByteArray inside = volume + "/inside";
+            const int fd = ::open(inside.constData(), O_CREAT | O_WRONLY, 0600);
+            const bool written = fd >= 0 && ::write(fd, QByteArray(65536, 'x').constData(), 65536) == 65536;
+            ::close(fd);
+            return written;
+        },
+        [&] { return DirectorySize::allocatedBytes(root() + "/own", true); });
+    if (answer.skipped)
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(answer.bytes, allocatedOf(root() + "/own/file"));
+}
+
+// More levels than the walk keeps open: folders closed on the way down are
+// reopened name by name to finish their other subfolders, and every
+// descriptor is closed again at the end.
+TEST_F(DirectorySizeTest, TreesDeeperThanTheOpenFoldersAreWalkedCompletely)
+{
+    const auto openCount = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    std::vector<int> chain{::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY)};
+    ASSERT_GE(chain.back(), 0);
+    qint64 expected = 0;
+    const auto addFile = [&expected](int folder, const char* name) {
+        const int fd = ::openat(folder, name, O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "data", 4), 4);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        expected += qint64(st.st_blocks) * 512;
+        ::close(fd);
+    };
+    for (int level = 0; level < 130; ++level) {
+        // A side folder beside the way down, walked before or after it as
+        // the listing orders them.
+        ASSERT_EQ(::mkdirat(chain.back(), "side", 0700), 0);
+        const int side = ::openat(chain.back(), "side", O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(side, 0);
+        addFile(side, "f");
+        ::close(side);
+        ASSERT_EQ(::mkdirat(chain.back(), "down", 0700), 0);
+        chain.push_back(::openat(chain.back(), "down", O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(chain.back(), 0);
+    }
+    addFile(chain.back(), "bottom");
+    for (size_t i = 1; i < chain.size(); ++i)
+        ::close(chain[i]);
+    ::close(chain[0]);
+
+    const qsizetype before = openCount();
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), expected);
+    EXPECT_EQ(openCount(), before);
+}
+
+TEST(DirectorySizeRuleTest, RegularFileBytesFollowsTheFileSystemsRule)
+{
+    struct Case {
+        qint64 allocated, length;
+        bool logical, rounding;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {8192, 5000, false, true, 8192},    // allocated space wins
+        {8192, 5000, true, false, 8192},
+        {0, 5, true, false, 5},             // unrounded file system: the length...
+        {0, 5, false, false, 0},            // ...or nothing
+        {0, 1, false, true, 4096},          // rounded file system: whole blocks
+        {0, 4097, true, true, 8192},
+        {0, 0, true, true, 0},
+        {-1, 0, false, false, 0},           // never negative
+        {0, LLONG_MAX - 5, false, true, LLONG_MAX - 5}, // rounding would overflow: the length
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DirectorySize::regularFileBytes(c.allocated, c.length, c.logical, c.rounding, 4096), c.expected)
+            << c.allocated << " " << c.length << " " << c.logical << " " << c.rounding;
+    }
+    EXPECT_FALSE(DirectorySize::roundsUnallocatedFiles(0x482b)); // HFS+
+    EXPECT_FALSE(DirectorySize::roundsUnallocatedFiles(0x42535041)); // APFS
+    EXPECT_TRUE(DirectorySize::roundsUnallocatedFiles(0xEF53)); // ext4
+    EXPECT_TRUE(DirectorySize::roundsUnallocatedFiles(0x01021994)); // tmpfs
+}
+
+TEST(DirectorySizeMapTest, KeepsOrderAndRunsSmallInputsInline)
+{
+    EXPECT_TRUE(DirectorySize::concurrentMap(std::vector<int>{}, [](int v) { return v; }).empty());
+
+    QThread* seen = nullptr;
+    const auto one = DirectorySize::concurrentMap(std::vector<int>{7}, [&](int v) {
+        seen = QThread::currentThread();
+        return v * 2;
+    });
+    EXPECT_EQ(one, std::vector<int>{14});
+    EXPECT_EQ(seen, QThread::currentThread());
+
+    std::vector<int> many(1000);
+    for (int i = 0; i < 1000; ++i)
+        many[size_t(i)] = i;
+    const auto squares = DirectorySize::concurrentMap(many, [](int v) { return qint64(v) * v; });
+    ASSERT_EQ(squares.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(squares[size_t(i)], qint64(i) * i);
+
+    // Booleans land in slots of their own, not in shared bits.
+    const auto odd = DirectorySize::concurrentMap(many, [](int v) { return v % 2 == 1; });
+    ASSERT_EQ(odd.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(odd[size_t(i)], i % 2 == 1);
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SpaceMapProtection.h"
+
+#include "system/PathFixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+namespace SMP = SpaceMapProtection;
+using TestEnvironment::ScopedEnv;
+
+TEST(SpaceMapPaths, LexicalForm)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", "/"},          {"/", "/"},         {"/a/./b/../c/", "/a/c"}, {"/../..", "/"},
+        {"a//b", "/a/b"},   {"///x///", "/x"},  {"/a/b/..", "/a"},        {"~/x", "/~/x"},
+        {"/a/.../b", "/a/.../b"}, {"/a\nb/c", "/a\nb/c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SMP::lexical(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(SpaceMapPaths, KeysFoldCaseUnicodeAndTheDataPrefix)
+{
+    const struct {
+        QString in;
+        QString key;
+    } cases[] = {
+        {"/System/Volumes/Data", "/"},
+        {"/SYSTEM/volumes/DATA/", "/"},
+        {"/System/Volumes/Data/Users/Ann", "/users/ann"},
+        {"/System/Volumes/DataX", "/system/volumes/datax"},
+        {"/Users/ann/Caf\u00e9", "/users/ann/caf\u00e9"},
+        {QString("/Users/ann/Cafe\u0301"), "/users/ann/caf\u00e9"},
+        {"/USERS/ANN/CAF\u00c9", "/users/ann/caf\u00e9"},
+        {"//Users/./ann/../ann/", "/users/ann"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SMP::withoutDataPrefix(c.in), c.key) << qPrintable(c.in);
+}
+
+TEST(SpaceMapPaths, AutomountTriggersAreNeverResolvedOnAMac)
+{
+    ScopedHostLayout mac(PathFixtures::macLayout());
+    EXPECT_TRUE(SMP::isAutomountTrigger("/home"));
+    EXPECT_TRUE(SMP::isAutomountTrigger("/System/Volumes/Data/HOME/"));
+    EXPECT_FALSE(SMP::isAutomountTrigger("/home/x"));
+    // /home exists on this machine; as a trigger it is not resolved.
+    EXPECT_EQ(SMP::resolve("/home/"), QStringLiteral("/home"));
+    EXPECT_EQ(SMP::resolve("/System/Volumes/Data/./home"), QStringLiteral("/System/Volumes/Data/home"));
+
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
+    EXPECT_FALSE(SMP::isAutomountTrigger("/home"));
+}
+
+TEST(SpaceMapPaths, ResolvesLinksAndFallsBackToTheLexicalForm)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    QDir().mkpath(root + "/real/inner");
+    ASSERT_TRUE(QFile::link(root + "/real", root + "/link"));
+    ASSERT_TRUE(QFile::link(root + "/loop-a", root + "/loop-b"));
+    ASSERT_TRUE(QFile::link(root + "/loop-b", root + "/loop-a"));
+
+    EXPECT_EQ(SMP::resolve(root + "/link/inner/"), root + "/real/inner");
+    EXPECT_EQ(SMP::resolve(root + "/link/../link/inner"), root + "/real/inner");
+    EXPECT_EQ(SMP::resolve(root + "/missing//x/"), root + "/missing/x");
+    EXPECT_EQ(SMP::resolve(root + "/loop-a/x"), root + "/loop-a/x");
+    EXPECT_EQ(SMP::resolve(root + QStringLiteral("/real") + QChar(0) + "/x"), root + QStringLiteral("/real") + QChar(0) + "/x");
+}
+
+TEST(SpaceMapPaths, MountContainingWalksUpAndNeverFollowsALink)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    QDir().mkpath(root + "/vol/data");
+    QDir().mkpath(root + "/home/ann");
+    ASSERT_TRUE(QFile::link(root + "/vol", root + "/home/ann/to-vol"));
+    HostLayout layout = HostLayout::linuxHost(root + "/home/ann");
+    layout.mountOf = PathFixtures::realPathMounts({"/", root + "/vol"});
+    ScopedHostLayout scoped(layout);
+
+    EXPECT_EQ(SMP::mountContaining(root + "/vol/data/not/there"), std::optional<QString>(root + "/vol"));
+    EXPECT_EQ(SMP::mountContaining(root + "/home/ann/to-vol"), std::optional<QString>("/"));
+    EXPECT_EQ(SMP::mountContaining(root + "/home/ann/to-vol/data"), std::optional<QString>(root + "/vol"));
+    EXPECT_EQ(SMP::mountContaining("/"), std::optional<QString>("/"));
+
+    layout.mountOf = [](const QString&) { return MountTable::Lookup{}; };
+    ScopedHostLayout failing(layout);
+    EXPECT_EQ(SMP::mountContaining(root + "/vol"), std::nullopt);
+}
+
+TEST(SpaceMapPaths, MountPointsAndRelativeKeys)
+{
+    ScopedHostLayout mac(PathFixtures::macLayout());
+    EXPECT_EQ(SMP::relativeToMount("/volumes/stick/docs", "/Volumes/Stick"), QStringLiteral("/docs"));
+    EXPECT_EQ(SMP::relativeToMount("/volumes/stick", "/Volumes/Stick"), QStringLiteral("/"));
+    EXPECT_EQ(SMP::relativeToMount("/volumes/stickx/a", "/Volumes/Stick"), QStringLiteral("/volumes/stickx/a"));
+    EXPECT_EQ(SMP::relativeToMount("/users/ann", "/System/Volumes/Data"), QStringLiteral("/users/ann"));
+    EXPECT_EQ(SMP::relativeToMount("/usr/bin", "/"), QStringLiteral("/usr/bin"));
+    EXPECT_TRUE(SMP::isMountPoint("/Volumes/Stick/", "/Volumes/Stick"));
+    EXPECT_TRUE(SMP::isMountPoint("/System/Volumes/Data", "/System/Volumes/Data"));
+    EXPECT_TRUE(SMP::isMountPoint("/", "/Volumes/Stick"));
+    EXPECT_FALSE(SMP::isMountPoint("/Volumes/Stick/docs", "/Volumes/Stick"));
+
+    // On Linux a separate /home volume is the data volume: its keys stay whole.
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/", "/home"}, "/home"));
+    EXPECT_EQ(SMP::relativeToMount("/home/ann/documents", "/home"), QStringLiteral("/home/ann/documents"));
+    EXPECT_EQ(SMP::relativeToMount("/media/usb/docs", "/media/usb"), QStringLiteral("/docs"));
+
+    EXPECT_TRUE(SMP::isInside("/a/b", "/a"));
+    EXPECT_TRUE(SMP::isInside("/a", "/a"));
+    EXPECT_FALSE(SMP::isInside("/ab", "/a"));
+    EXPECT_FALSE(SMP::isInside("/a", "/"));
+    EXPECT_FALSE(SMP::isInside("/a", ""));
+}
+
+TEST(SpaceMapPaths, FixtureChildAcceptsBothTemporaryForms)
+{
+    LarkspanRuntime::resetForTesting();
+    EXPECT_FALSE(SMP::fixtureChild("/tmp/f/a"));
+    {
+        // Where names differ only in case they are different folders.
+        ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", "/tmp/f");
+        ScopedHostLayout onLinux(HostLayout::linuxHost("/home/ann", "ann"));
+        EXPECT_TRUE(SMP::fixtureChild("/private/tmp/f/a"));
+        EXPECT_TRUE(SMP::fixtureChild("/tmp/f/a"));
+        EXPECT_FALSE(SMP::fixtureChild("/TMP/F/a/b"));
+        EXPECT_FALSE(SMP::fixtureChild("/tmp/F/a"));
+    }
+    ScopedHostLayout mac(HostLayout::macOS());
+    {
+        ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", "/tmp/f");
+        EXPECT_TRUE(SMP::fixtureChild("/private/tmp/f/a"));
+        EXPECT_TRUE(SMP::fixtureChild("/tmp/f/a"));
+        EXPECT_TRUE(SMP::fixtureChild("/TMP/F/a/b"));
+        EXPECT_FALSE(SMP::fixtureChild("/tmp/f"));
+        EXPECT_FALSE(SMP::fixtureChild("/tmp/fa"));
+        EXPECT_FALSE(SMP::fixtureChild("/tmp/f/../g"));
+    }
+    {
+        ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", "/private/tmp/f");
+        EXPECT_TRUE(SMP::fixtureChild("/tmp/f/a"));
+    }
+    LarkspanRuntime::resetForTesting();
+}
+
+TEST(SpaceMapPaths, FirmlinkNames)
+{
+    const QSet<QString> builtIn = SMP::firmlinkNamesFrom(std::nullopt);
+    EXPECT_EQ(builtIn.size(), 10);
+    EXPECT_TRUE(builtIn.contains("appleinternal"));
+    const QSet<QString> read =
+        SMP::firmlinkNamesFrom(QByteArray("/Applications\tApplications\n\n/usr/local\t\tusr/local\n/Extra\tNew Stuff/x\r\n"));
+    EXPECT_TRUE(read.contains("usr"));
+    EXPECT_TRUE(read.contains("new stuff"));
+    EXPECT_EQ(read.size(), 11);
+    EXPECT_EQ(SMP::firmlinkNames(), builtIn); // this machine has no firmlinks file
+}
+
+} // namespace

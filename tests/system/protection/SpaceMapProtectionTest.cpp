@@ -1,0 +1,482 @@
+#include "platform/PlatformTrash.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SafetyPolicy.h"
+#include "system/protection/SpaceMapProtection.h"
+
+#include "system/CraftedPropertyLists.h"
+#include "system/PathFixtures.h"
+#include "support/StuckPipe.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace SMP = SpaceMapProtection;
+using Rule = SpaceMapRule;
+using std::nullopt;
+using TestEnvironment::ScopedEnv;
+
+struct Case {
+    QString path;
+    std::optional<Rule> rule;
+    QString scanRoot = QStringLiteral("/System/Volumes/Data");
+};
+
+std::optional<Rule> refuse(const QString& path, const QString& scanRoot, const QString& home,
+                           std::optional<QString> synthetic = nullopt)
+{
+    return SMP::refusal(path, scanRoot, home, nullopt, {}, synthetic, false);
+}
+
+void expectRules(const QList<Case>& cases, const QString& home)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(refuse(c.path, c.scanRoot, home), c.rule)
+            << qPrintable(c.path) << " (scan root " << qPrintable(c.scanRoot) << ")";
+}
+
+TEST(SpaceMapRule, NamesSentencesAndParsing)
+{
+    EXPECT_EQ(allSpaceMapRules().size(), 10);
+    for (Rule rule : allSpaceMapRules())
+        EXPECT_EQ(spaceMapRuleFromString(toString(rule)), rule);
+    EXPECT_EQ(spaceMapRuleFromString("VolumeRoot"), nullopt);
+    EXPECT_EQ(spaceMapRuleFromString("volumeRoot "), nullopt);
+    EXPECT_EQ(explanation(Rule::otherUserHome), QStringLiteral("Another person\u2019s home folder stays in place."));
+    EXPECT_EQ(explanation(Rule::runningAppPackage),
+              QStringLiteral("This belongs to an app that is still open. Quit the app before moving it."));
+    EXPECT_EQ(explanation(Rule::homeFolder), explanation(Rule::directoryRoot));
+}
+
+TEST(SpaceMapProtection, MacLayoutTable)
+{
+    ScopedHostLayout mac(PathFixtures::macLayout());
+    const QString data = QStringLiteral("/System/Volumes/Data");
+    expectRules(
+        {
+            {"/System/Volumes/Data", Rule::volumeRoot},
+            {"/", Rule::volumeRoot},
+            {"/System/Volumes/Data/Users", Rule::directoryRoot},
+            {"/Users", Rule::directoryRoot},
+            {"/Applications", Rule::directoryRoot},
+            {"/Users/ann", Rule::homeFolder},
+            {"/Users/ann/Documents", Rule::homeFolder},
+            {"/users/ANN/documents/", Rule::homeFolder},
+            {"/Users/ann/.Trash", Rule::homeFolder},
+            {"/Users/ann/Documents/x", nullopt},
+            {"/Users/ann/Documents/../Desktop", Rule::homeFolder},
+            {"/Users/bob/x", Rule::otherUserHome},
+            {"/Users/bob", Rule::otherUserHome},
+            {"/System/Volumes/Data/Users/bob/x", Rule::otherUserHome},
+            {"/Users/Shared/x", nullopt},
+            {"/usr/local/bin", Rule::systemLocation},
+            {"/Library/Apple/x", Rule::systemLocation},
+            {"/private/var/db", Rule::systemLocation},
+            {"/Users/ann/Library/Mobile Documents/com~apple~CloudDocs", Rule::cloudRoot},
+            {"/Users/ann/Library/Mobile Documents/com~apple~CloudDocs/file.txt", nullopt},
+            {"/Users/ann/Library/CloudStorage", Rule::cloudRoot},
+            {"/Volumes/Stick", Rule::volumeRoot},
+            {"/Volumes/Stick/docs", Rule::otherVolume},
+            {"/Volumes/Stick/docs", nullopt, "/Volumes/Stick"},
+            {"/Volumes/Stick/docs/a", nullopt, "/Volumes/Stick/docs"},
+            {"/Volumes/Stick/.Spotlight-V100", Rule::systemLocation},
+            {"/Volumes/Stick/.Spotlight-V100", Rule::systemLocation, "/Volumes/Stick"},
+            {"/dev", Rule::systemLocation},
+            {"/dev/disk1", Rule::systemLocation},
+            {"/home", Rule::otherVolume},
+            {"/System/Volumes/Data/home", Rule::otherVolume},
+            {"/home/x", Rule::otherVolume},
+            {"/System/Volumes/Data/private/x", Rule::systemLocation},
+            {"/System/Volumes/Data/SomethingHidden", Rule::systemLocation},
+            {"/System/Volumes/Data/.Spotlight-V100", Rule::systemLocation},
+            {"/System/Volumes/Data/Users/ann/Library/Application Support/app.larkspan.Larkspan/x", Rule::ownApp},
+            {"/Users/ann/Library/Caches/APP.LARKSPAN.LARKSPAN", Rule::ownApp},
+            {"/Users/ann/Library/Caches/other", nullopt},
+        },
+        "/Users/ann");
+    EXPECT_EQ(refuse("/x/Purgeable", data, "/Users/ann", QStringLiteral("Purgeable")), Rule::syntheticNode);
+    EXPECT_EQ(refuse("/", data, "/Users/ann", QStringLiteral("Purgeable")), Rule::syntheticNode);
+    EXPECT_EQ(refuse("/Users/ann/x", data, "/Users/ann", QStringLiteral("purgeable")), nullopt);
+    EXPECT_EQ(SMP::refusal("/Users/ann/x", data, "/Users/ann", nullopt, {}, nullopt, true), Rule::systemLocation);
+    EXPECT_EQ(SMP::refusal("/Applications/Tool.app/Contents/x", data, "/Users/ann", nullopt,
+                           {"/Applications/Tool.app"}, nullopt, false),
+              Rule::runningAppPackage);
+    EXPECT_EQ(SMP::refusal("/Applications/Toolbox.app", data, "/Users/ann", nullopt, {"/Applications/Tool.app"},
+                           nullopt, false),
+              nullopt);
+    // A home of "/" has no home rules at all.
+    EXPECT_EQ(refuse("/Users/x", data, "/"), Rule::otherUserHome);
+    EXPECT_EQ(refuse("/Documents", data, "/"), nullopt);
+}
+
+// A running application is known here by its program's path: the bundle
+// holding it stays whole, and so does any folder that holds the program.
+TEST(SpaceMapProtection, RunningProgramsKeepTheirBundlesAndFolders)
+{
+    ScopedHostLayout mac(PathFixtures::macLayout());
+    const QString data = QStringLiteral("/System/Volumes/Data");
+    const QStringList running{"/Users/ann/Apps/Tool.app/Contents/MacOS/tool", "/Users/ann/bin/agent/agentd",
+                              "/Applications/Plain.app"};
+    const struct {
+        const char* path;
+        std::optional<Rule> rule;
+    } cases[] = {
+        {"/Users/ann/Apps/Tool.app", Rule::runningAppPackage},
+        {"/Users/ann/Apps/Tool.app/Contents/Resources/icon.png", Rule::runningAppPackage},
+        {"/Users/ann/Apps/Tool.app/Contents/MacOS/tool", Rule::runningAppPackage},
+        {"/Users/ann/Apps", Rule::runningAppPackage},
+        {"/Users/ann/Apps/Toolbox.app", nullopt},
+        {"/Users/ann/Apps/Other", nullopt},
+        {"/Users/ann/bin/agent", Rule::runningAppPackage},
+        {"/Users/ann/bin/agent/agentd", Rule::runningAppPackage},
+        {"/Users/ann/bin/agent/notes.txt", nullopt},
+        {"/Users/ann/bin/agentx", nullopt},
+        {"/Applications/Plain.app/Contents/x", Rule::runningAppPackage},
+        {"/Users/ann/Downloads/file", nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SMP::refusal(c.path, data, "/Users/ann", nullopt, running, nullopt, false), c.rule) << c.path;
+}
+
+TEST(SpaceMapProtection, CloudWarningAndProtectedTrees)
+{
+    ScopedHostLayout mac(PathFixtures::macLayout());
+    const QString warning = QStringLiteral("Stored in iCloud: removing it removes it from all your devices.");
+    EXPECT_EQ(SMP::cloudContentWarning("/Users/ann/Library/Mobile Documents/com~apple~CloudDocs/f", "/Users/ann"),
+              warning);
+    EXPECT_EQ(SMP::cloudContentWarning("/Users/ann/Library/CloudStorage/Drive/f", "/Users/ann"), warning);
+    EXPECT_EQ(SMP::cloudContentWarning("/Users/ann/Library/CloudStorage/Drive", "/Users/ann"), nullopt);
+    EXPECT_EQ(SMP::cloudContentWarning("/Users/ann/Documents/f", "/Users/ann"), nullopt);
+    EXPECT_EQ(SMP::cloudContentWarning("/Users/ann/Library/CloudStorage/Drive/f", "/"), nullopt);
+
+    for (const char* path : {"/System/Volumes/Data/usr", "/Library", "/Volumes/Stick/Library/x", "/private/var",
+                             "/dev/null", "/Volumes/Stick/.fseventsd"})
+        EXPECT_TRUE(SMP::refusesProtectedTree(path)) << path;
+    for (const char* path : {"/Users/ann", "/Volumes/Stick", "/Users/ann/Library"})
+        EXPECT_FALSE(SMP::refusesProtectedTree(path)) << path;
+
+    HostLayout noMounts = PathFixtures::macLayout();
+    noMounts.mountOf = [](const QString&) { return MountTable::Lookup{}; };
+    ScopedHostLayout failing(noMounts);
+    EXPECT_TRUE(SMP::refusesProtectedTree("/Users/ann"));
+    EXPECT_EQ(refuse("/Users/ann/x", "/System/Volumes/Data", "/Users/ann"), Rule::systemLocation);
+}
+
+TEST(SpaceMapProtection, LinuxLayoutBesideTheMac)
+{
+    for (const auto& [mounts, data] : {std::pair{QStringList{"/"}, QString("/")},
+                                       std::pair{QStringList{"/", "/home", "/media/ann/USB"}, QString("/home")}}) {
+        ScopedHostLayout onLinux(PathFixtures::linuxLayout(mounts, data));
+        const bool homeIsAVolume = mounts.contains("/home");
+        expectRules(
+            {
+                {"/home/ann", Rule::homeFolder, data},
+                {"/home/ann/Documents", Rule::homeFolder, data},
+                {"/home/ann/Documents/x", nullopt, data},
+                {"/home/ann/.cache/thumbnails", nullopt, data},
+                {"/home/bob", Rule::otherUserHome, data},
+                {"/home/bob/x", Rule::otherUserHome, data},
+                {"/home//bob/./x", Rule::otherUserHome, data},
+                {"/home/anna/x", Rule::otherUserHome, data},
+                {"/home", homeIsAVolume ? Rule::volumeRoot : Rule::directoryRoot, "/"},
+                {"/boot/vmlinuz", Rule::systemLocation, data},
+                {"/proc/1", Rule::systemLocation, data},
+                {"/usr/bin", Rule::systemLocation, data},
+                {"/etc/passwd", Rule::systemLocation, data},
+                {"/Users/bob/x", Rule::otherUserHome, data},
+                {"/dev/sda", Rule::systemLocation, data},
+            },
+            "/home/ann");
+        if (homeIsAVolume) {
+            EXPECT_EQ(refuse("/media/ann/USB", "/", "/home/ann"), Rule::volumeRoot);
+            // A drive's own Trash is its metadata, like ".Trashes".
+            EXPECT_EQ(refuse("/media/ann/USB/.Trash-1000", "/", "/home/ann"), Rule::systemLocation);
+            EXPECT_EQ(refuse("/media/ann/USB/.Trash-1000/files/x", "/media/ann/USB", "/home/ann"), Rule::systemLocation);
+            EXPECT_EQ(refuse("/media/ann/USB/.Trash", "/media/ann/USB", "/home/ann"), Rule::systemLocation);
+            EXPECT_EQ(refuse("/media/ann/USB/.Trash-x", "/media/ann/USB", "/home/ann"), nullopt);
+            EXPECT_EQ(refuse("/media/ann/USB/System Volume Information", "/", "/home/ann"), Rule::systemLocation);
+        }
+    }
+}
+
+TEST(SpaceMapProtection, RemovableDrivesAreOtherVolumes)
+{
+    // The drive folders name the drives, as "/Volumes" does, mounted or not
+    // ("/run/media/ann/Disk" is mounted, the others are not).
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/", "/run/media/ann/Disk"}, "/"));
+    expectRules(
+        {
+            {"/media/ann/USB", Rule::volumeRoot, "/"},
+            {"/media/ann/USB/docs/x", Rule::otherVolume, "/"},
+            {"/media/ann/USB/docs/x", Rule::otherVolume, "/home/ann"},
+            {"/media/ann/USB/docs/x", nullopt, "/media/ann/USB"},
+            {"/media/ann/USB/docs/x", nullopt, "/media/ann/USB/docs"},
+            {"/media/ann/usb/docs/x", Rule::otherVolume, "/media/ann/USB"},
+            {"/media/ann/USB2/x", Rule::otherVolume, "/media/ann/USB"},
+            {"/media/ann", Rule::directoryRoot, "/"},
+            {"/media", Rule::directoryRoot, "/"},
+            {"/media/usb0", Rule::volumeRoot, "/"},
+            {"/media/usb0/x", Rule::otherVolume, "/"},
+            {"/run/media/ann/Disk", Rule::volumeRoot, "/"},
+            {"/run/media/ann/Disk/x", Rule::otherVolume, "/"},
+            {"/mnt/backup", Rule::volumeRoot, "/"},
+            {"/mnt/backup/x", Rule::otherVolume, "/"},
+            {"/mnt/backup/x", nullopt, "/mnt/backup"},
+            {"/mnt/backup/.Trash-1000/files/x", Rule::otherVolume, "/"},
+            {"/mnt", Rule::directoryRoot, "/"},
+            {"/mediathek/x", nullopt, "/"},
+        },
+        "/home/ann");
+}
+
+TEST(SpaceMapProtection, HomesDifferingOnlyInCaseOrSpellingAreOtherPeoples)
+{
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
+    const QString composed = QStringLiteral("/home/Zo\u00eb");
+    const QString decomposed = QStringLiteral("/home/Zoe\u0301");
+    expectRules(
+        {
+            {"/home/Ann", Rule::otherUserHome, "/"},
+            {"/home/Ann/x", Rule::otherUserHome, "/"},
+            {"/home/ANN/Documents", Rule::otherUserHome, "/"},
+            {"/home/ann/x", nullopt, "/"},
+            {"/home/ann/Documents", Rule::homeFolder, "/"},
+            {"/home/ann/documents", Rule::homeFolder, "/"},
+            {"/root", Rule::otherUserHome, "/"},
+            {"/root/.cache/x", Rule::otherUserHome, "/"},
+        },
+        "/home/ann");
+    EXPECT_EQ(refuse(composed + "/x", "/", composed), nullopt);
+    EXPECT_EQ(refuse(composed, "/", composed), Rule::homeFolder);
+    EXPECT_EQ(refuse(decomposed + "/x", "/", composed), Rule::otherUserHome);
+    EXPECT_EQ(refuse(decomposed, "/", composed), Rule::otherUserHome);
+    EXPECT_EQ(refuse("/root/.cache/x", "/", "/root"), nullopt);
+    EXPECT_EQ(refuse("/root", "/", "/root"), Rule::homeFolder);
+    EXPECT_EQ(refuse("/home/ann/x", "/", "/root"), Rule::otherUserHome);
+
+    // The Mac's names fold: there "/Users/ANN" is the user's own home.
+    ScopedHostLayout mac(PathFixtures::macLayout());
+    EXPECT_EQ(refuse("/Users/ANN/x", "/System/Volumes/Data", "/Users/ann"), nullopt);
+    EXPECT_EQ(refuse("/Users/ANN", "/System/Volumes/Data", "/Users/ann"), Rule::homeFolder);
+}
+
+TEST(SpaceMapProtection, PersonalFoldersOfThisHostStayLikeTheMacs)
+{
+    HostLayout layout = PathFixtures::linuxLayout({"/"}, "/");
+    layout.personalFolders = [](const QString& home) {
+        return QStringList{home + "/Videos", home + "/Templates", home + "/.ssh", home + "/.gnupg", "/data/Fotos"};
+    };
+    ScopedHostLayout onLinux(layout);
+    expectRules(
+        {
+            {"/home/ann/Videos", Rule::homeFolder, "/"},
+            {"/home/ann/Templates", Rule::homeFolder, "/"},
+            {"/home/ann/.ssh", Rule::homeFolder, "/"},
+            {"/home/ann/.gnupg", Rule::homeFolder, "/"},
+            {"/data/Fotos", Rule::homeFolder, "/"},
+            {"/home/ann/Videos/clip.mp4", nullopt, "/"},
+            {"/home/ann/videos", nullopt, "/"},
+            {"/home/Ann/Videos", Rule::otherUserHome, "/"},
+        },
+        "/home/ann");
+    // The host's own folders, read from the user's settings file.
+    QTemporaryDir dir;
+    const QString home = QDir(dir.path()).canonicalPath() + "/ann";
+    EXPECT_EQ(HostLayout::xdgPersonalFolders(home),
+              (QStringList{home + "/Desktop", home + "/Documents", home + "/Downloads", home + "/Music",
+                           home + "/Pictures", home + "/Videos", home + "/Templates", home + "/Public",
+                           home + "/.ssh", home + "/.gnupg"}));
+    ASSERT_TRUE(PathFixtures::touch(home + "/.config/user-dirs.dirs",
+                                    "# written by the desktop\n"
+                                    "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                    "XDG_DOCUMENTS_DIR=\"/srv/docs/ann\"\n"
+                                    "XDG_PUBLICSHARE_DIR=\"$HOME/\"\n"
+                                    "XDG_TEMPLATES_DIR=\"$HOME\"\n"
+                                    "XDG_MUSIC_DIR=\"$HOME/My \\\"Music\\\"\"\n"
+                                    "XDG_VIDEOS_DIR=relative\n"));
+    const QStringList read = HostLayout::xdgPersonalFolders(home);
+    for (const QString& folder : QStringList{home + "/Schreibtisch", QStringLiteral("/srv/docs/ann"), home + "/My \"Music\"",
+                                  home + "/Documents", home + "/.ssh"})
+        EXPECT_TRUE(read.contains(folder)) << qPrintable(folder);
+    EXPECT_FALSE(read.contains(home));
+    EXPECT_FALSE(read.contains(home + "/relative"));
+    EXPECT_FALSE(read.contains("relative"));
+}
+
+TEST(SpaceMapProtection, TheTrashRecordsStay)
+{
+    LarkspanRuntime::resetForTesting();
+    ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", QFileInfo(TestEnvironment::home()).absolutePath().toUtf8());
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
+    const QString root = PlatformTrash::trashRoot();
+    for (const QString& path : QStringList{root + "/info", root + "/info/old.trashinfo", root + "/expunged",
+                                           root + "/expunged/x/y", root + "/directorysizes"})
+        EXPECT_EQ(refuse(path, "/", TestEnvironment::home()), Rule::systemLocation) << qPrintable(path);
+    EXPECT_EQ(refuse(root + "/infox", "/", TestEnvironment::home()), nullopt);
+    LarkspanRuntime::resetForTesting();
+}
+
+TEST(SpaceMapProtection, ThePlatformTrashStaysLikeTheHomeTrash)
+{
+    LarkspanRuntime::resetForTesting();
+    ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", QFileInfo(TestEnvironment::home()).absolutePath().toUtf8());
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
+    EXPECT_EQ(refuse(PlatformTrash::trashFolder(), "/", TestEnvironment::home()), Rule::homeFolder);
+    EXPECT_EQ(refuse(PlatformTrash::trashRoot() + "/", "/", TestEnvironment::home()), Rule::homeFolder);
+    EXPECT_EQ(refuse(PlatformTrash::trashFolder() + "/old", "/", TestEnvironment::home()), nullopt);
+    LarkspanRuntime::resetForTesting();
+}
+
+// Real links in a fixture folder that holds the home.
+struct LinkTree {
+    QTemporaryDir dir;
+    QString root = QDir(dir.path()).canonicalPath();
+    QString home = root + "/home";
+    std::unique_ptr<ScopedEnv> fixture;
+    std::unique_ptr<ScopedHostLayout> layout;
+
+    LinkTree()
+    {
+        LarkspanRuntime::resetForTesting();
+        // The fixture holds the home, so the temporary folder is not a system place.
+        fixture = std::make_unique<ScopedEnv>("LARKSPAN_FIXTURE_HOME", root.toUtf8());
+        QDir().mkpath(home + "/Documents");
+        QDir().mkpath(home + "/scan");
+        QDir().mkpath(root + "/stick/docs");
+        HostLayout l = HostLayout::linuxHost(home);
+        l.dataVolume = "/";
+        l.mountOf = PathFixtures::realPathMounts({"/", root + "/stick"});
+        layout = std::make_unique<ScopedHostLayout>(l);
+    }
+    ~LinkTree() { LarkspanRuntime::resetForTesting(); }
+};
+
+TEST(SpaceMapProtection, LinksAreJudgedByWhatTheyReach)
+{
+    LinkTree t;
+    ASSERT_TRUE(QFile::link(t.root + "/stick", t.home + "/scan/to-stick"));
+    ASSERT_TRUE(QFile::link(t.home, t.home + "/scan/to-home"));
+    ASSERT_TRUE(QFile::link(t.home + "/Documents", t.home + "/scan/to-docs"));
+    ASSERT_TRUE(QFile::link(t.home + "/scan/loop2", t.home + "/scan/loop1"));
+    ASSERT_TRUE(QFile::link(t.home + "/scan/loop1", t.home + "/scan/loop2"));
+    const QString scan = t.home + "/scan";
+
+    EXPECT_EQ(refuse(scan + "/to-stick", scan, t.home), Rule::volumeRoot);
+    EXPECT_EQ(refuse(scan + "/to-home", scan, t.home), Rule::homeFolder);
+    EXPECT_EQ(refuse(scan + "/to-docs", scan, t.home), Rule::homeFolder);
+    EXPECT_EQ(refuse(scan + "/to-docs/x", scan, t.home), nullopt);
+    EXPECT_EQ(refuse(scan + "/loop1", scan, t.home), nullopt);
+    EXPECT_EQ(refuse(scan, scan, t.home), Rule::volumeRoot);
+    EXPECT_EQ(refuse(t.home + "/SCAN/", scan, t.home), Rule::volumeRoot);
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(scan).constData(), &st), 0);
+    const auto device = static_cast<std::int32_t>(st.st_dev);
+    EXPECT_EQ(SMP::refusal(scan + "/x", scan, t.home, device + 1, {}, nullopt, false), nullopt); // missing: no lstat
+    QDir().mkpath(scan + "/x");
+    EXPECT_EQ(SMP::refusal(scan + "/x", scan, t.home, device + 1, {}, nullopt, false), Rule::otherVolume);
+    EXPECT_EQ(SMP::refusal(scan + "/x", scan, t.home, device, {}, nullopt, false), nullopt);
+}
+
+TEST(SpaceMapProtection, AnotherCopyOfTheProgramStays)
+{
+    LinkTree t;
+    QDir().mkpath(t.home + "/Apps/Copy.app/Contents/MacOS");
+    QDir().mkpath(t.home + "/Apps/Other.app/Contents");
+    QFile plist(t.home + "/Apps/Copy.app/Contents/Info.plist");
+    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+    plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>CFBundleIdentifier</key><string>App.Larkspan.LARKSPAN</string></dict></plist>\n");
+    plist.close();
+    EXPECT_EQ(refuse(t.home + "/Apps/Copy.app", t.home, t.home), Rule::ownApp);
+    EXPECT_EQ(refuse(t.home + "/Apps/Copy.app/Contents/MacOS", t.home, t.home), Rule::ownApp);
+    EXPECT_EQ(refuse(t.home + "/Apps/Other.app/Contents", t.home, t.home), nullopt);
+    EXPECT_EQ(refuse(QCoreApplication::applicationFilePath(), t.home, t.home).has_value(), true);
+}
+
+// Bundles under a scan are anyone's: an Info.plist holding a NUL in its
+// identifier reads as damaged (the library's getters would end the process),
+// and a link or a pipe in its place is neither followed nor waited on.
+TEST(SpaceMapProtection, ACraftedInfoListReadsAsDamaged)
+{
+    LinkTree t;
+    const QString ownID = "app.larkspan.Larkspan";
+    const auto place = [&](const QString& bundle, const QByteArray& bytes) {
+        ASSERT_TRUE(PathFixtures::touch(t.home + "/Apps/" + bundle + "/Contents/Info.plist", bytes));
+    };
+    place("Nul.app", CraftedPropertyLists::stringDictionary({{"CFBundleIdentifier", ownID + QChar(0)}}));
+    place("NulKey.app", CraftedPropertyLists::stringDictionary(
+                            {{"CFBundleIdentifier", ownID}, {QString("x") + QChar(0), "y"}}));
+    place("Own.app", CraftedPropertyLists::stringDictionary({{"CFBundleIdentifier", ownID}}));
+    QDir().mkpath(t.home + "/Apps/Linked.app/Contents");
+    ASSERT_TRUE(QFile::link(t.home + "/Apps/Own.app/Contents/Info.plist",
+                            t.home + "/Apps/Linked.app/Contents/Info.plist"));
+    StuckPipe::make(t.home + "/Apps/Piped.app/Contents/Info.plist");
+
+    const struct { const char* bundle; std::optional<Rule> rule; } cases[] = {
+        {"Own.app", Rule::ownApp},
+        {"Nul.app", nullopt},
+        {"NulKey.app", nullopt},
+        {"Linked.app", nullopt},
+        {"Piped.app", nullopt},
+    };
+    for (const auto& c : cases) {
+        const QString bundle = t.home + "/Apps/" + c.bundle;
+        std::optional<Rule> rule = Rule::ownApp;
+        ASSERT_TRUE(StuckPipe::readerReturns({t.home + "/Apps/Piped.app/Contents/Info.plist"},
+                                             [&] { rule = refuse(bundle + "/Contents", t.home, t.home); }))
+            << c.bundle << " waited on a pipe";
+        EXPECT_EQ(rule, c.rule) << c.bundle;
+    }
+}
+
+TEST(SafetyPolicy, BlocksBundlesTheSystemLibraryAndCriticalData)
+{
+    ScopedHostLayout mac(PathFixtures::macLayout());
+    using Block = SafetyPolicy::Block;
+    const struct {
+        const char* path;
+        std::optional<Block> block;
+    } cases[] = {
+        {"/Applications/Tool.app/Contents/x", Block::appBundle},
+        {"/Users/ann/Downloads/Old.APP", Block::appBundle},
+        {"/Applications", nullopt},
+        {"/Applications/readme.txt", Block::appBundle},
+        {"/Library/Caches/x", Block::systemLibrary},
+        {"/System/Volumes/Data/Library", Block::systemLibrary},
+        {"/Users/ann/Library/Mail/V10/x", Block::criticalLibrary},
+        {"/Users/ann/Library/Group Containers", Block::criticalLibrary},
+        {"/users/ann/library/KEYCHAINS", Block::criticalLibrary},
+        {"/Users/ann/Library/Caches/x", nullopt},
+        {"/Users/ann/Library/Mailbox", nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafetyPolicy::canSelect(c.path, "/Users/ann"), c.block) << c.path;
+    EXPECT_EQ(SafetyPolicy::homeRoots("/"), QStringList());
+    EXPECT_EQ(SafetyPolicy::criticalRelatives().first(), QStringLiteral("library/keychains"));
+}
+
+TEST(SafetyPolicy, AHomeThatIsALinkIsGuardedInBothForms)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    QDir().mkpath(root + "/real-home/Library/Mail");
+    ASSERT_TRUE(QFile::link(root + "/real-home", root + "/home-link"));
+    const QString home = root + "/home-link";
+    EXPECT_EQ(SafetyPolicy::homeRoots(home),
+              (QStringList{SMP::withoutDataPrefix(home), SMP::withoutDataPrefix(root + "/real-home")}));
+    EXPECT_EQ(SafetyPolicy::canSelect(root + "/real-home/Library/Mail/x", home), SafetyPolicy::Block::criticalLibrary);
+    EXPECT_EQ(SafetyPolicy::canSelect(home + "/Library/Mail", home), SafetyPolicy::Block::criticalLibrary);
+    EXPECT_EQ(SafetyPolicy::canSelect(home + "/Library/Other", home), nullopt);
+}
+
+} // namespace
