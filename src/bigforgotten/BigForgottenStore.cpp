@@ -8,11 +8,11 @@
 #include "platform/MountTable.h"
 #include "platform/ProcessWaitPool.h"
 #include "platform/VolumeInfo.h"
-#include "system/DownloadSource.h"
-#include "system/LarkspanRuntime.h"
-#include "system/SpaceMapProtection.h"
-#include "system/SpotlightIndex.h"
-#include "system/SystemAccess.h"
+#include "system/probes/DownloadSource.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SpaceMapProtection.h"
+#include "system/probes/SpotlightIndex.h"
+#include "system/runtime/SystemAccess.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -482,6 +482,7 @@ void BigForgottenStore::runScan(bool useCache)
     const double now = m_env.now();
     const QFuture<QList<Candidate>> quick = QtConcurrent::run([hits, context, now]() mutable {
         QList<Candidate> rows;
+        const SpaceMapProtection::ScopedPathMemo memo;
         for (const MetadataProbe::Hit& hit : hits.result()) {
             Candidate row;
             row.id = ItemID{0, quint64(qHash(hit.path, 0x5bd1e995))};
@@ -590,6 +591,8 @@ QList<Candidate> BigForgottenStore::extract(const SpaceMapSnapshot* tree, const 
     if (!tree)
         return {};
     QList<Candidate> rows = Extract::candidates(tree->root, home);
+    // Rows share their folders: each folder's links and mount are read once.
+    const SpaceMapProtection::ScopedPathMemo memo;
     for (Candidate& row : rows) {
         if (!row.verdict.isProtected())
             row.verdict = Guard::canSelect(row.primaryPath, context);

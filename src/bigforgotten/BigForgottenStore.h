@@ -6,7 +6,7 @@
 #include "diskmap/scanner/SpaceMapSnapshot.h"
 #include "diskmap/services/SpaceMapVolume.h"
 #include "platform/FileIndex.h"
-#include "system/TimeMachineDestinations.h"
+#include "system/runtime/TimeMachineDestinations.h"
 
 #include <QFuture>
 #include <QHash>

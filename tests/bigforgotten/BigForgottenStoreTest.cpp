@@ -2,7 +2,7 @@
 
 #include "platform/HostLayout.h"
 #include "platform/ProcessWaitPool.h"
-#include "system/LarkspanRuntime.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include "support/TestEnvironment.h"
 
