@@ -35,28 +35,6 @@
 
 namespace {
 
-// The disk-map benchmark's tree: 300,000 file entries (300 further hard
-// links) in 20 × 5–15 × 5–15 folders plus 20 chains 10–20 deep.
-BenchTree::Shape scanTree()
-{
-    BenchTree::Shape shape;
-    shape.seed = 0x4C61726B7370616EULL;
-    shape.files = 300000;
-    shape.hardLinks = 300;
-    shape.tops = 20;
-    shape.middles = {5, 15};
-    shape.leaves = {5, 15};
-    shape.chains = 20;
-    shape.chainDepth = {10, 20};
-    shape.emptyShare = 0.01;
-    shape.smallShare = 0.94;
-    shape.smallest = 1;
-    shape.smallMost = 4096;
-    shape.largeMost = 8 * 1024 * 1024;
-    shape.modifiedSpread = 3LL * 365 * 24 * 3600;
-    return shape;
-}
-
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -109,7 +87,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LARKSPAN_BENCH_TREE);
     QString error;
-    const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root + QStringLiteral("/tree"), scanTree(), error);
+    const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root + QStringLiteral("/tree"), BenchTree::diskScanShape(), error);
     if (!manifest || !makeBigFiles(root + QStringLiteral("/big"))) {
         std::printf("cannot build the tree: %s\n", qPrintable(error));
         return 1;

@@ -45,30 +45,6 @@
 
 namespace {
 
-// 300,000 file entries, 300 of them further hard links to files elsewhere in
-// the tree, in 20 × 5–15 × 5–15 folders plus 20 chains 10–20 deep; 1% empty
-// files, 94% of 1 B–4 KiB, the rest of 4 KiB–8 MiB (log-uniform); real bytes;
-// modification times spread over three years.
-BenchTree::Shape scanTree()
-{
-    BenchTree::Shape shape;
-    shape.seed = 0x4C61726B7370616EULL;
-    shape.files = 300000;
-    shape.hardLinks = 300;
-    shape.tops = 20;
-    shape.middles = {5, 15};
-    shape.leaves = {5, 15};
-    shape.chains = 20;
-    shape.chainDepth = {10, 20};
-    shape.emptyShare = 0.01;
-    shape.smallShare = 0.94;
-    shape.smallest = 1;
-    shape.smallMost = 4096;
-    shape.largeMost = 8 * 1024 * 1024;
-    shape.modifiedSpread = 3LL * 365 * 24 * 3600;
-    return shape;
-}
-
 struct Peer {
     QString name;
     QString program;
@@ -234,7 +210,7 @@ int main(int argc, char* argv[])
     ChildProcess::run({QStringLiteral("/bin/bash"), {QStringLiteral(LARKSPAN_BENCH_SETUP)}});
 
     QString error;
-    const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root, scanTree(), error);
+    const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root, BenchTree::diskScanShape(), error);
     if (!manifest) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
