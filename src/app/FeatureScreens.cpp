@@ -12,6 +12,7 @@ QUrl screen(Feature feature)
     case Feature::clean: return QUrl(QStringLiteral("qrc:/Larkspan/Junk/CleanView.qml"));
     case Feature::history: return QUrl(QStringLiteral("qrc:/Larkspan/Overview/HistoryView.qml"));
     case Feature::purge: return QUrl(QStringLiteral("qrc:/Larkspan/Maintenance/PurgeView.qml"));
+    case Feature::optimize: return QUrl(QStringLiteral("qrc:/Larkspan/Maintenance/OptimizeView.qml"));
     case Feature::driveHealth: return QUrl(QStringLiteral("qrc:/Larkspan/Health/DriveHealthView.qml"));
     default:
         return {};

@@ -155,6 +155,8 @@ bool AppScenario::start()
         if (QFile::exists(m_home + QLatin1String(file)))
             environment.insert(QLatin1String(key), m_home + QLatin1String(file));
     }
+    // Administrator prompts answer yes there too (the commands are only recorded).
+    environment.insert(QStringLiteral("LARKSPAN_ADMIN_GRANTED"), QStringLiteral("1"));
     for (auto it = m_options.environment.cbegin(); it != m_options.environment.cend(); ++it)
         environment.insert(it.key(), it.value());
     ApplicationRoot::adoptProcess({QStringLiteral("--fixture-home"), m_home}, environment);

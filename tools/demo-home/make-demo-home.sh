@@ -26,6 +26,13 @@ mkfile() { # path size-in-KiB
   head -c "$(( $2 * 1024 ))" /dev/zero > "$path"
 }
 
+# A valid preference list, padded with blanks to its size.
+mkprefs() { # path size-in-KiB
+  mkdir -p "$(dirname "$home/$1")"
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>LaunchCount</key>\n\t<integer>12</integer>\n</dict>\n</plist>\n' > "$home/$1"
+  head -c "$(( $2 * 1024 - $(wc -c < "$home/$1") ))" /dev/zero | tr '\0' ' ' >> "$home/$1"
+}
+
 mkdir -p "$home"/{Desktop,Documents,Downloads,Movies,Music,Pictures,Public,Applications,.Trash}
 mkdir -p "$home/Library"/{Caches,Logs,Preferences,"Application Support",Containers,LaunchAgents}
 mkdir -p "$home/Library/Application Support/Larkspan"
@@ -88,6 +95,22 @@ cat > "$home/Library/Application Support/Larkspan/file-index-fixtures/index.json
  {"path": "Library/Caches/com.example.video/render-cache.bin", "size": 12000000, "dateAdded": "2026-11-10T07:30:00Z"}
 ]
 INDEX
+# What the Optimize tasks find: an old thumbnail cache, an application's
+# saved state untouched for six weeks, a preference file that no longer
+# parses, and a Mail database to compact (made by the real tool when it is
+# there).
+mkfile "Library/Caches/com.apple.QuickLook.thumbnailcache/index.sqlite" 192
+mkfile "Library/Saved Application State/com.example.oldviewer.savedState/windows.plist" 24
+touch -d "45 days ago" "$home/Library/Saved Application State/com.example.oldviewer.savedState"
+printf 'this preference file was cut short <dict><key>Wind' > "$home/Library/Preferences/com.example.viewer.plist"
+if [ -x /usr/bin/sqlite3 ]; then
+  mkdir -p "$home/Library/Mail/V10/MailData"
+  /usr/bin/sqlite3 "$home/Library/Mail/V10/MailData/Envelope Index" \
+    "CREATE TABLE messages(id INTEGER PRIMARY KEY, subject TEXT);
+     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+     INSERT INTO messages(subject) SELECT 'Message ' || i FROM n;
+     DELETE FROM messages WHERE id % 3 <> 0;"
+fi
 # Applications with their bundles' identities, for Uninstall: each leaves
 # files in the Library as a real one would; Editor came from the App Store;
 # Browser has a launch agent and a launch daemon. Files of an application
@@ -132,7 +155,7 @@ mkapp Editor com.example.editor Editor 3.4 3072
 mkapp "Notes Pro" com.example.notespro "Notes Pro" 1.0 1024
 mkfile "Applications/Editor.app/Contents/_MASReceipt/receipt" 4
 mkfile "Library/Application Support/com.example.browser/Profiles/default.db" 1536
-mkfile "Library/Preferences/com.example.browser.plist" 8
+mkprefs "Library/Preferences/com.example.browser.plist" 8
 mkfile "Library/Saved Application State/com.example.browser.savedState/windows.plist" 16
 mkfile "Library/HTTPStorages/com.example.browser/storage.db" 128
 mkplist "Library/LaunchAgents/com.example.browser.updater.plist" com.example.browser.updater
@@ -164,15 +187,15 @@ printf 'this is not a property list\n' > "$home/Library/LaunchAgents/com.example
 mkagent "shared/LaunchAgents/com.example.app.agent.plist" com.example.app.agent \
   "$home/Applications/Example.app/Contents/MacOS/Example"
 mkfile "Library/Application Support/com.example.editor/Workspaces/recent.db" 640
-mkfile "Library/Preferences/com.example.editor.plist" 4
+mkprefs "Library/Preferences/com.example.editor.plist" 4
 mkfile "Library/Logs/com.example.editor/editor.log" 48
 mkfile "Library/Caches/com.example.notespro/thumbnails.db" 320
-mkfile "Library/Preferences/com.example.notespro.plist" 4
+mkprefs "Library/Preferences/com.example.notespro.plist" 4
 mkfile "Library/Containers/com.example.notespro/Data/notes.db" 256
 mkfile "Library/Caches/com.example.app/render.bin" 96
 mkfile "Library/Caches/com.oldvendor.mapper/tiles/tile-0.bin" 2560
 mkfile "Library/Application Support/com.oldvendor.mapper/maps.db" 1280
-mkfile "Library/Preferences/com.oldvendor.mapper.plist" 4
+mkprefs "Library/Preferences/com.oldvendor.mapper.plist" 4
 mkfile "Library/Logs/com.oldvendor.mapper/mapper.log" 64
 mkfile "Library/Caches/net.retired.player/artwork.db" 768
 if [ "$large" = "--large" ]; then
