@@ -55,27 +55,18 @@
 
 namespace {
 
-// 300,000 file entries, 300 of them further hard links to files elsewhere in
-// the tree, in 20 × 5–15 × 5–15 folders plus 20 chains 10–20 deep; 1% empty
-// files, 94% of 1 B–4 KiB, the rest of 4 KiB–8 MiB (log-uniform); real bytes;
-// modification times spread over three years.
+// The shared disk-scan tree (300,000 file entries, 300 further hard links,
+// 20 chains 10–20 deep; real bytes over three years), scaled to `files`
+// entries when a smaller run is asked for.
 BenchTree::Shape scanTree(qint64 files)
 {
-    BenchTree::Shape shape;
-    shape.seed = files == 300000 ? 0x4C61726B7370616EULL : 0x4C61726B7370616EULL ^ quint64(files);
-    shape.files = files;
+    BenchTree::Shape shape = BenchTree::diskScanShape();
+    if (files == shape.files)
+        return shape;
+    shape.seed ^= quint64(files);
     shape.hardLinks = files / 1000;
-    shape.tops = std::max<qint64>(1, files * 20 / 300000);
-    shape.middles = {5, 15};
-    shape.leaves = {5, 15};
-    shape.chains = 20;
-    shape.chainDepth = {10, 20};
-    shape.emptyShare = 0.01;
-    shape.smallShare = 0.94;
-    shape.smallest = 1;
-    shape.smallMost = 4096;
-    shape.largeMost = 8 * 1024 * 1024;
-    shape.modifiedSpread = 3LL * 365 * 24 * 3600;
+    shape.tops = std::max<qint64>(1, files * shape.tops / shape.files);
+    shape.files = files;
     return shape;
 }
 

@@ -313,4 +313,24 @@ bool remove(const QString& root)
     return !failed;
 }
 
+Shape diskScanShape()
+{
+    Shape shape;
+    shape.seed = 0x4C61726B7370616EULL;
+    shape.files = 300000;
+    shape.hardLinks = 300;
+    shape.tops = 20;
+    shape.middles = {5, 15};
+    shape.leaves = {5, 15};
+    shape.chains = 20;
+    shape.chainDepth = {10, 20};
+    shape.emptyShare = 0.01;
+    shape.smallShare = 0.94;
+    shape.smallest = 1;
+    shape.smallMost = 4096;
+    shape.largeMost = 8 * 1024 * 1024;
+    shape.modifiedSpread = 3LL * 365 * 24 * 3600;
+    return shape;
+}
+
 } // namespace BenchTree

@@ -83,4 +83,11 @@ std::optional<Manifest> ensure(const QString& root, const Shape& shape, QString&
 // cannot remove what lies below a name that is not UTF-8).
 bool remove(const QString& root);
 
+// The whole-disk scan's tree, which the Big & Forgotten scan also walks:
+// 300,000 file entries, 300 of them further hard links to files elsewhere in
+// the tree, in 20 × 5–15 × 5–15 folders plus 20 chains 10–20 deep; 1% empty
+// files, 94% of 1 B–4 KiB, the rest of 4 KiB–8 MiB (log-uniform); real bytes;
+// modification times spread over three years.
+Shape diskScanShape();
+
 } // namespace BenchTree

@@ -1,28 +1,241 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "bigforgotten/rules/BigForgottenItem.h"
+#include "bigforgotten/rules/Rules.h"
+#include "diskmap/scanner/SpaceMapScanner.h"
+#include "diskmap/scanner/SpaceMapSnapshot.h"
+#include "diskmap/services/SpaceMapVolume.h"
+#include "platform/FileIndex.h"
+#include "system/runtime/TimeMachineDestinations.h"
 
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
-class SpaceMapSnapshot;
+namespace BigForgotten {
 
-// The Big & Forgotten Files store. This is its least form: the home it
-// scans and the source of a finished whole-disk scan it may reuse; the scan
-// comes with its screen.
+// One entry of the scope picker.
+struct ScopeChoice {
+    QString path;             // absolute, of the folder or volume scanned
+    QString name;             // as shown in the picker
+    bool isAvailable = true;  // false for listed entries that cannot be chosen (network volumes)
+    bool operator==(const ScopeChoice&) const = default;
+};
+
+// Where the scan of the current scope stands.
+struct ScanPhase {
+    enum class Kind {
+        idle,     // no scan has run for the scope
+        scanning, // a scan runs
+        finished, // the last scan walked the whole scope
+        stopped,  // the last scan ended without a finished walk
+    };
+    Kind kind = Kind::idle;
+    bool partial = false; // finished only: some of the scope could not be read
+    static ScanPhase idle() { return {Kind::idle, false}; }
+    static ScanPhase scanning() { return {Kind::scanning, false}; }
+    static ScanPhase finished(bool partial) { return {Kind::finished, partial}; }
+    static ScanPhase stopped() { return {Kind::stopped, false}; }
+    bool operator==(const ScanPhase&) const = default;
+};
+
+// What one view of the list holds.
+struct ViewSummary {
+    int count = 0;
+    qint64 bytes = 0; // allocated; cloud-only rows count 0
+    bool operator==(const ViewSummary&) const = default;
+};
+
+} // namespace BigForgotten
+
+// The Big & Forgotten Files store: the scope (home folder, a volume or a
+// chosen folder) with its filter kept per scope until quit, and the scan of
+// that scope: a quick list from the file index, then the native walk (or the
+// Disk Map's finished scan of the same volume), each row judged by the guard,
+// dated and tagged with the host it was downloaded from. Lives on the GUI
+// thread; the walk, the index queries, the extraction and the backup
+// destinations' read run off it and come back under a generation counter.
 class BigForgottenStore : public QObject {
     Q_OBJECT
 
 public:
+    // What the store asks of the system; tests replace them.
+    struct Environment {
+        // Seconds since 1970.
+        std::function<double()> now;
+        // The zone whose calendar months the forgotten age counts.
+        std::function<QTimeZone()> calendar;
+        // Walks a folder to its end on the calling thread (a pool thread),
+        // calling `progress` with each snapshot; stops when `cancelled` is set.
+        std::function<void(const QString& path, const SpaceMapScanner::Progress& progress,
+                           const std::atomic_bool* cancelled)>
+            scanRunner;
+        // The file index the quick list and the dates come from.
+        FileIndex::Reader fileIndex;
+        // The last activity of one row, when the bulk dates are off. Off the
+        // GUI thread.
+        std::function<BigForgotten::LastActivity(const BigForgotten::Candidate&)> activityReader;
+        // The running applications' paths (their programs here).
+        std::function<QStringList()> runningBundles;
+        // True unless Full Disk Access is known to be denied.
+        std::function<bool()> readsFullDiskAccess;
+        // The mounted volumes.
+        std::function<QList<SpaceMapMountedVolume>()> volumeSource;
+        // The backup destinations; blocks on a tool (process-wait pool).
+        std::function<QList<TimeMachineDestinations::Place>()> destinationReader;
+        // Whether the volume that holds a folder is local; none when unknown.
+        std::function<std::optional<bool>(const QString& path)> volumeIsLocal;
+        // Whether the rows' dates come from one bulk index query (else one
+        // activityReader call per row).
+        bool enrichesWithSpotlight = true;
+
+        // The real system; in fixture mode the file index is the fixture
+        // home's stand-in.
+        static Environment live(const QString& home);
+    };
+
     explicit BigForgottenStore(QString home, QObject* parent = nullptr);
+    BigForgottenStore(QString home, Environment environment, QObject* parent = nullptr);
+    ~BigForgottenStore() override;
 
-    const QString& home() const { return m_home; }
-
-    // Gives a finished whole-disk scan to reuse, or none. The application
-    // state points it at the Disk Map.
+    // Gives the Disk Map's latest scan, or none. The application state points
+    // it at the whole-disk store.
     std::function<std::shared_ptr<const SpaceMapSnapshot>()> cachedSnapshot;
 
+    // ---- Published state -----------------------------------------------
+    const BigForgotten::ScopeChoice& scope() const { return m_scope; }
+    const QList<BigForgotten::ScopeChoice>& scopeChoices() const { return m_scopeChoices; }
+    const BigForgotten::Query& query() const { return m_query; }
+    const QSet<BigForgotten::ItemID>& selection() const { return m_selection; }
+    const BigForgotten::ScanPhase& phase() const { return m_phase; }
+    const std::optional<double>& finishedAt() const { return m_finishedAt; }
+    const QList<BigForgotten::Candidate>& candidates() const { return m_candidates; }
+    qint64 scannedFiles() const { return m_scannedFiles; }
+    const std::optional<QString>& notice() const { return m_notice; }
+    bool hasFullDiskAccess() const { return m_hasFullDiskAccess; }
+    const QString& home() const { return m_home; }
+    bool isShown() const { return m_isShown; }
+    const QStringList& backupMounts() const { return m_backupMounts; }
+    const BigForgotten::ScopeMemory& scopeMemory() const { return m_scopeMemory; }
+    // Bumped whenever `candidates` changes.
+    quint64 candidatesRevision() const { return m_revision; }
+
+    // ---- Derived (cached per candidates revision, query and minute) -----
+    // Positions in `candidates` of the rows shown, in display order.
+    const QList<qsizetype>& rowIndices() const;
+    QList<BigForgotten::Candidate> rows() const;
+    BigForgotten::ViewSummary summary(BigForgotten::ViewMode view) const;
+    QHash<BigForgotten::ViewMode, int> cardCounts() const;
+    // The ticked rows, in the order of `candidates`, hidden ones included.
+    QList<BigForgotten::Candidate> selectedRows() const;
+    qint64 selectedBytes() const;
+    qint64 reclaimBytes() const;
+    bool lastOpenedUnavailable() const;
+
+    // ---- Commands --------------------------------------------------------
+    // The screen comes on screen / leaves it.
+    void open();
+    void leave();
+    // Rebuilds the scope list now and once more when the backup
+    // destinations have been read.
+    void reloadScopes();
+    // Picks a listed, available scope other than the current one.
+    void choose(const QString& path);
+    // Makes a folder the scope; refuses (silently) relative paths, protected
+    // trees, folders on network volumes and the current scope.
+    void chooseFolder(const QString& path);
+    // Starts a scan of the scope, replacing a running one; without
+    // `refresh` the Disk Map's finished scan of the same volume is reused.
+    void scan(bool refresh);
+    // Stops the running walk: what it found so far is listed.
+    void stop();
+    // The filter of the list. A view picked while a scan runs is kept as
+    // the view to show once it ends.
+    void setQuery(const BigForgotten::Query& query);
+
+    // The guard's context for the current scope.
+    BigForgotten::GuardContext guardContext() const;
+    // The Disk Map's finished scan when it covers exactly the scope.
+    std::shared_ptr<const SpaceMapSnapshot> matchingCachedSnapshot() const;
+
+    // ---- Rules of the scan (any thread) ----------------------------------
+    // The last activity of one row from its own dates and one index look-up.
+    static BigForgotten::LastActivity readActivity(const BigForgotten::Candidate& row,
+                                                   const FileIndex::Reader& index);
+    // The last activity of each path (by its bytes), in the given order:
+    // one bulk index query over their common folder plus each file's dates.
+    static QList<BigForgotten::LastActivity> enrich(const QList<BigForgotten::ItemPath>& paths,
+                                                    const FileIndex::Reader& index);
+    // The index's dates of the files of at least 10,000,000 bytes among the
+    // paths, by path.
+    static QHash<QString, BigForgotten::SpotlightRecord> spotlightRecords(const QStringList& paths,
+                                                                          const FileIndex::Reader& index);
+    // The deepest folder that holds every path, or none.
+    static std::optional<QString> commonDirectory(const QStringList& paths);
+    // The running applications' paths (their programs here).
+    static QStringList openAppBundles();
+    // The fixture home's stand-in file index.
+    static QString fixtureIndexFile(const QString& home);
+    // Turns a scan tree into dated, judged rows. Any thread.
+    static QList<BigForgotten::Candidate> extract(const SpaceMapSnapshot* tree, const QString& home,
+                                                  const BigForgotten::GuardContext& context,
+                                                  bool enrichesWithSpotlight,
+                                                  const std::function<BigForgotten::LastActivity(
+                                                      const BigForgotten::Candidate&)>& activityReader,
+                                                  const FileIndex::Reader& index);
+
+Q_SIGNALS:
+    // Scope, scope list, query, selection, phase, counters, notices.
+    void stateChanged();
+    // `candidates` changed (new revision).
+    void candidatesChanged();
+
 private:
-    QString m_home;
+    class LatestSnapshot;
+    struct Projection;
+
+    void listScopes(const QList<SpaceMapMountedVolume>& mounted);
+    void switchScope(const BigForgotten::ScopeChoice& choice);
+    void runScan(bool useCache);
+    void walk(int generation, bool useCache, const std::shared_ptr<std::atomic_bool>& cancelled);
+    void afterWalk(int generation, std::shared_ptr<const SpaceMapSnapshot> tree, bool cancelled);
+    void extractAndPublish(int generation, std::shared_ptr<const SpaceMapSnapshot> tree, bool cancelled);
+    void setCandidates(QList<BigForgotten::Candidate> rows);
+    const Projection& projection(const BigForgotten::Query& query) const;
+    bool isStale(int generation) const { return generation != m_generation; }
+
+    Environment m_env;
+    const QString m_home;
+
+    BigForgotten::ScopeChoice m_scope;
+    QList<BigForgotten::ScopeChoice> m_scopeChoices;
+    BigForgotten::Query m_query;
+    QSet<BigForgotten::ItemID> m_selection;
+    BigForgotten::ScanPhase m_phase;
+    std::optional<double> m_finishedAt;
+    QList<BigForgotten::Candidate> m_candidates;
+    quint64 m_revision = 0;
+    qint64 m_scannedFiles = 0;
+    std::optional<QString> m_notice;
+    bool m_hasFullDiskAccess = true;
+    BigForgotten::ScopeMemory m_scopeMemory;
+    std::optional<BigForgotten::ViewMode> m_viewPickedDuringScan;
+    QStringList m_backupMounts;
+    QFuture<QList<TimeMachineDestinations::Place>> m_destinationRead;
+    int m_destinationGeneration = 0;
+    bool m_isShown = true;
+    int m_generation = 0;
+    std::shared_ptr<std::atomic_bool> m_scanCancelled;
+
+    mutable QList<std::shared_ptr<Projection>> m_projections; // one per view asked, current revision
 };

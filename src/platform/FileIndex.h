@@ -53,4 +53,14 @@ using Reader = std::function<std::unique_ptr<Query>(const Request&)>;
 
 Reader systemReader();
 
+// The stand-in index of a fixture home: a JSON array of records, each with
+// "path" (below `home`), "size" (logical bytes), "lastUsed" and "dateAdded"
+// (ISO 8601 times, each optional). A query answers the records at or below
+// its scope of at least its size, at once. The file is read for each query
+// (regular files only, at most 4 MiB); a missing, malformed or oversized file
+// answers nothing, and records that are not objects with a relative path that
+// stays below the home are skipped.
+Reader fixtureReader(const QString& indexFile, const QString& home);
+inline constexpr qint64 kFixtureIndexLimit = 4 * 1024 * 1024;
+
 } // namespace FileIndex

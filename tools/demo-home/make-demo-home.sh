@@ -68,6 +68,41 @@ mkfile "Projects/billing-api/src/server.js" 12
 mkfile "Projects/billing-api/.venv/lib/python3.11/site-packages/requests/api.py" 900
 touch -d "31 days ago" "$home/Projects/billing-api/package.json" "$home/Projects/billing-api/src/server.js" \
   "$home/Projects/billing-api/src" "$home/Projects/billing-api/node_modules" "$home/Projects/billing-api/.venv"
+# Big & Forgotten Files: large files of allocated blocks (about 150 MB, made
+# without writing them), some untouched for years, a hard-link pair, one in
+# the Library's caches, a download that remembers where it came from and a
+# video project package; and the stand-in file index's records of them
+# (when each was added and last opened; a file's birth here is the day the
+# home was made, so the records tell how old it really is).
+mkbig() { # path size-in-MB age
+  local path="$home/$1"
+  mkdir -p "${path%/*}"
+  fallocate -l "$(( $2 * 1000000 ))" "$path" 2>/dev/null || head -c "$(( $2 * 1000000 ))" /dev/zero > "$path"
+  touch -d "$3" "$path"
+}
+mkbig "Movies/Raw Footage.mov" 40 "3 years ago"
+ln "$home/Movies/Raw Footage.mov" "$home/Documents/Raw Footage (link).mov"
+mkbig "Movies/Holiday Cut.fcpbundle/Render Files/render-1.dat" 18 "20 months ago"
+mkbig "Movies/Holiday Cut.fcpbundle/Media/clip.mov" 12 "20 months ago"
+mkbig "Downloads/conference-talk.mp4" 25 "2 months ago"
+mkbig "Desktop/old-site-backup.zip" 20 "2 years ago"
+mkbig "Documents/Scans 2021.pdf" 15 "4 years ago"
+mkbig "Library/Caches/com.example.video/render-cache.bin" 12 "1 month ago"
+if command -v setfattr >/dev/null; then
+  setfattr -n user.xdg.origin.url -v "https://media.example.org/talks/conference-talk.mp4" \
+    "$home/Downloads/conference-talk.mp4" 2>/dev/null || true
+fi
+mkdir -p "$home/Library/Application Support/Larkspan/file-index-fixtures"
+cat > "$home/Library/Application Support/Larkspan/file-index-fixtures/index.json" <<'INDEX'
+[
+ {"path": "Movies/Raw Footage.mov", "size": 40000000, "dateAdded": "2023-03-02T10:00:00Z", "lastUsed": "2023-04-11T18:20:00Z"},
+ {"path": "Documents/Raw Footage (link).mov", "size": 40000000, "dateAdded": "2023-03-02T10:00:00Z"},
+ {"path": "Downloads/conference-talk.mp4", "size": 25000000, "dateAdded": "2026-10-01T09:15:00Z", "lastUsed": "2026-10-02T21:00:00Z"},
+ {"path": "Desktop/old-site-backup.zip", "size": 20000000, "dateAdded": "2024-11-20T08:00:00Z"},
+ {"path": "Documents/Scans 2021.pdf", "size": 15000000, "dateAdded": "2021-06-05T12:00:00Z", "lastUsed": "2022-01-09T16:45:00Z"},
+ {"path": "Library/Caches/com.example.video/render-cache.bin", "size": 12000000, "dateAdded": "2026-11-10T07:30:00Z"}
+]
+INDEX
 # What the Optimize tasks find: an old thumbnail cache, an application's
 # saved state untouched for six weeks, a preference file that no longer
 # parses, and a Mail database to compact (made by the real tool when it is

@@ -6,6 +6,7 @@
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <climits>
@@ -15,7 +16,16 @@
 
 namespace SpaceMapProtection {
 
+struct ScopedPathMemo::Memo {
+    QHash<QString, QString> resolved; // lexical path -> resolved
+    QHash<QString, MountRead> mounts; // path as asked -> its mount
+    QHash<QString, std::optional<QString>> containing; // lexical path -> mount holding it
+    QHash<QString, QString> resolvedKeys; // path as given -> key of its resolved form
+};
+
 namespace {
+
+thread_local ScopedPathMemo::Memo* t_memo = nullptr;
 
 const QString kDataVolumeKey = QStringLiteral("/system/volumes/data");
 
@@ -72,11 +82,10 @@ bool isAutomountTrigger(const QString& path)
     return false;
 }
 
-QString resolve(const QString& path)
+namespace {
+
+QString resolveNow(const QString& l)
 {
-    const QString l = lexical(path);
-    if (isAutomountTrigger(l))
-        return l;
     QByteArray native;
     if (!nativePath(l, &native))
         return l;
@@ -86,8 +95,58 @@ QString resolve(const QString& path)
     return lexical(QFile::decodeName(buffer));
 }
 
+// An entry that is not a link leads where its folder leads, plus its name.
+QString resolveThroughFolder(const QString& l)
+{
+    const qsizetype slash = l.lastIndexOf(QLatin1Char('/'));
+    QByteArray native;
+    struct stat st {};
+    if (l == QLatin1String("/") || slash < 0 || !nativePath(l, &native) || ::lstat(native.constData(), &st) != 0 ||
+        S_ISLNK(st.st_mode))
+        return resolveNow(l);
+    const QString folder = resolve(parentOf(l));
+    return lexical(folder + QLatin1Char('/') + l.mid(slash + 1));
+}
+
+} // namespace
+
+ScopedPathMemo::ScopedPathMemo() : m_memo(std::make_unique<Memo>()), m_previous(t_memo)
+{
+    t_memo = m_memo.get();
+}
+
+ScopedPathMemo::~ScopedPathMemo()
+{
+    t_memo = m_previous;
+}
+
+QString resolve(const QString& path)
+{
+    const QString l = lexical(path);
+    if (isAutomountTrigger(l))
+        return l;
+    if (!t_memo)
+        return resolveNow(l);
+    const auto found = t_memo->resolved.constFind(l);
+    if (found != t_memo->resolved.cend())
+        return *found;
+    const QString resolved = resolveThroughFolder(l);
+    t_memo->resolved.insert(l, resolved);
+    return resolved;
+}
+
 MountRead readMount(const QString& path)
 {
+    if (t_memo) {
+        const auto found = t_memo->mounts.constFind(path);
+        if (found != t_memo->mounts.cend())
+            return *found;
+        ScopedPathMemo::Memo* memo = std::exchange(t_memo, nullptr);
+        const MountRead read = readMount(path);
+        t_memo = memo;
+        memo->mounts.insert(path, read);
+        return read;
+    }
     QByteArray native;
     if (!nativePath(path, &native))
         return {};
@@ -101,9 +160,23 @@ MountRead readMount(const QString& path)
     return read;
 }
 
-std::optional<QString> mountContaining(const QString& path)
+QString resolvedKey(const QString& path)
 {
-    QString c = lexical(path);
+    if (!t_memo)
+        return withoutDataPrefix(resolve(path));
+    const auto found = t_memo->resolvedKeys.constFind(path);
+    if (found != t_memo->resolvedKeys.cend())
+        return *found;
+    const QString key = withoutDataPrefix(resolve(path));
+    t_memo->resolvedKeys.insert(path, key);
+    return key;
+}
+
+namespace {
+
+std::optional<QString> mountContainingNow(const QString& lexicalPath)
+{
+    QString c = lexicalPath;
     for (;;) {
         if (isSymbolicLink(c)) {
             const MountRead read = readMount(parentOf(c));
@@ -122,6 +195,22 @@ std::optional<QString> mountContaining(const QString& path)
         c = p;
     }
 }
+
+} // namespace
+
+std::optional<QString> mountContaining(const QString& path)
+{
+    const QString l = lexical(path);
+    if (!t_memo)
+        return mountContainingNow(l);
+    const auto found = t_memo->containing.constFind(l);
+    if (found != t_memo->containing.cend())
+        return *found;
+    const std::optional<QString> mount = mountContainingNow(l);
+    t_memo->containing.insert(l, mount);
+    return mount;
+}
+
 
 bool isMountPoint(const QString& path, const QString& mount)
 {

@@ -332,7 +332,7 @@ bool isInsideRunningApp(const QString& path, const QStringList& running)
 {
     const QString key = withoutDataPrefix(path);
     for (const QString& entry : running) {
-        const QString program = withoutDataPrefix(resolve(entry));
+        const QString program = resolvedKey(entry);
         if (program.isEmpty() || program == QLatin1String("/"))
             continue;
         if (equalsOrBelow(key, bundleOfRunning(program)) || equalsOrBelow(program, key))

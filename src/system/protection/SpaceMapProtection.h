@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // Whether a path must stay where it is, and the path vocabulary the answer is
@@ -32,6 +33,8 @@ bool isAutomountTrigger(const QString& path);
 // Links resolved, in lexical form; automount triggers and paths that cannot
 // be resolved come back in lexical form.
 QString resolve(const QString& path);
+// The key of the resolved path (remembered under a ScopedPathMemo).
+QString resolvedKey(const QString& path);
 
 // The outcome of one volume query (mount point in lexical form).
 using MountRead = MountTable::Lookup;
@@ -43,6 +46,25 @@ bool isMountPoint(const QString& path, const QString& mount);
 // The key relative to the mount point, beginning with "/". Keys on the data
 // volume stay whole, so they share one name space with the root's.
 QString relativeToMount(const QString& key, const QString& mount);
+
+// While one lives, the calling thread remembers where each folder leads and
+// which mount holds each path it asked about: a pass over the many paths of
+// one scanned tree (a scan's verdicts) resolves every folder once instead of
+// once for each file in it. Only for such a pass: a link or mount changed
+// while it lives is not seen. Nests; the innermost memo answers.
+class ScopedPathMemo {
+public:
+    ScopedPathMemo();
+    ~ScopedPathMemo();
+    ScopedPathMemo(const ScopedPathMemo&) = delete;
+    ScopedPathMemo& operator=(const ScopedPathMemo&) = delete;
+
+    struct Memo;
+
+private:
+    std::unique_ptr<Memo> m_memo;
+    Memo* m_previous = nullptr;
+};
 // Whether the key is the root or lies below it (false for an empty or "/" root).
 bool isInside(const QString& key, const QString& root);
 // Whether the path lies strictly inside the runtime's fixture home.

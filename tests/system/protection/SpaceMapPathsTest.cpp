@@ -168,3 +168,40 @@ TEST(SpaceMapPaths, FirmlinkNames)
 }
 
 } // namespace
+
+namespace {
+
+// Under a path memo every answer is the one given without it: links to
+// folders, links to files, dangling links, missing entries, links on the way.
+TEST(SpaceMapPaths, APathMemoAnswersAsTheFileSystemDoes)
+{
+    QTemporaryDir dir(TestEnvironment::home() + "/path-memo-XXXXXX");
+    const QString root = QDir(dir.path()).canonicalPath();
+    QDir().mkpath(root + "/real/inner");
+    QFile(root + "/real/inner/file").open(QIODevice::WriteOnly);
+    QFile::link(root + "/real", root + "/to-real");
+    QFile::link(root + "/real/inner/file", root + "/real/file-link");
+    QFile::link(root + "/nowhere", root + "/dangling");
+    QFile::link("inner/../..", root + "/real/up");
+    const QStringList paths{root + "/to-real/inner/file", root + "/real/inner/file", root + "/real/file-link",
+                            root + "/to-real/file-link", root + "/dangling", root + "/missing/x",
+                            root + "/real/up/to-real/inner", root + "/to-real/../real/inner/", "/", "relative"};
+    QStringList resolved, keys;
+    QList<std::optional<QString>> mounts;
+    for (const QString& path : paths) {
+        resolved << SMP::resolve(path);
+        keys << SMP::resolvedKey(path);
+        mounts << SMP::mountContaining(path);
+    }
+    const SMP::ScopedPathMemo memo;
+    for (int pass = 0; pass < 2; ++pass) { // filling the memo, then from it
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(SMP::resolve(paths[i]), resolved[i]) << qPrintable(paths[i]);
+            EXPECT_EQ(SMP::resolvedKey(paths[i]), keys[i]) << qPrintable(paths[i]);
+            EXPECT_EQ(SMP::mountContaining(paths[i]), mounts[i]) << qPrintable(paths[i]);
+        }
+    }
+    EXPECT_EQ(SMP::resolve(root + "/to-real/inner/file"), root + "/real/inner/file");
+}
+
+} // namespace
