@@ -153,6 +153,7 @@ const QSet<QString>& packageExtensions()
 struct Pending {
     QString path;
     QByteArray native;
+    QString resolved; // links resolved: the parent's resolved form plus the name
     std::optional<Listed> listed;
     bool otherMount = false;
 };
@@ -169,7 +170,9 @@ public:
     Walk(const QString& root, const QString& home, const std::optional<QString>& fixture, std::int64_t minimum,
          ScanState& state, std::stop_token stop)
         : m_root(root), m_home(home), m_fixture(fixture), m_minimum(minimum), m_state(state), m_stop(stop),
-          m_traits(FileStorageTraits::current()), m_owned(ownedRoots(home))
+          m_traits(FileStorageTraits::current()), m_owned(ownedRoots(home)),
+          m_rules(root, home, std::nullopt, {}, false), m_homeRoots(SafetyPolicy::homeRoots(home)),
+          m_homeKey(SMP::folded(SMP::resolve(home))), m_rootKey(SMP::folded(SMP::resolve(root)))
     {
         m_homeIsSystem = SMP::refusal(home, QStringLiteral("/System/Volumes/Data"), home, std::nullopt, {},
                                       std::nullopt, false)
@@ -180,7 +183,7 @@ public:
     bool run()
     {
         std::vector<Pending> stack;
-        stack.push_back({m_root, m_root.toUtf8(), std::nullopt, false});
+        stack.push_back({m_root, m_root.toUtf8(), SMP::resolve(m_root), std::nullopt, false});
         bool first = true;
         while (!stack.empty()) {
             Pending entry = std::move(stack.back());
@@ -206,8 +209,10 @@ private:
             entry.listed->dataless = m_traits.dataless(entry.path);
         }
         const Listed& st = *entry.listed;
-        if (isRoot)
+        if (isRoot) {
             m_rootDevice = st.device;
+            m_rootMount = SMP::mountContaining(entry.path);
+        }
         const bool otherVolume = !isRoot && (st.device != m_rootDevice || entry.otherMount);
         const Inode identity{st.device, st.inode};
 
@@ -241,13 +246,13 @@ private:
         if (owns(entry.path, m_owned))
             return skip(entry.path, DuplicateSkipReason::protected_);
 
-        if (const std::optional<SpaceMapRule> verdict = protection(entry.path)) {
+        if (const std::optional<SpaceMapRule> verdict = protection(entry.path, entry.resolved)) {
             const bool keepsOnlyItself = *verdict == SpaceMapRule::directoryRoot
                                          || *verdict == SpaceMapRule::homeFolder || *verdict == SpaceMapRule::cloudRoot
                                          || (*verdict == SpaceMapRule::volumeRoot && entry.path == m_root);
             if (!st.folder || !keepsOnlyItself)
                 return skip(entry.path, DuplicateSkipReason::protected_);
-        } else if (protectedByPolicy(entry.path)) {
+        } else if (protectedByPolicy(entry.resolved)) {
             return skip(entry.path, DuplicateSkipReason::protected_);
         }
 
@@ -271,26 +276,34 @@ private:
 
     // The shared path rules; a system-location answer is lifted for a home
     // that itself lies in one, inside both the home and the scope.
-    std::optional<SpaceMapRule> protection(const QString& path) const
+    // Whether the resolved, folded path lies strictly below the folded root
+    // (as Guard::staysInside judges it).
+    static bool staysInside(const QString& resolvedKey, const QString& rootKey)
     {
-        const std::optional<SpaceMapRule> rule =
-            SMP::refusal(path, m_root, m_home, std::nullopt, {}, std::nullopt, false);
+        return rootKey.size() >= 2 && resolvedKey.size() > rootKey.size() + 1 && resolvedKey.startsWith(rootKey)
+               && resolvedKey.at(rootKey.size()) == QLatin1Char('/');
+    }
+
+    std::optional<SpaceMapRule> protection(const QString& path, const QString& resolved) const
+    {
+        // Every entry the walk judges lies on its root's mount (another mount
+        // is skipped before), so the mount is looked up once.
+        const std::optional<SpaceMapRule> rule = m_rules.refusal(path, resolved, m_rootMount);
         if (rule != SpaceMapRule::systemLocation || !m_homeIsSystem)
             return rule;
         const QString lexical = SMP::lexical(path);
-        const QString resolved = SMP::resolve(path);
+        const QString key = SMP::folded(resolved);
         const bool lifted = SMP::mountContaining(lexical).has_value() && !m_traits.restricted(lexical)
                             && SMP::mountContaining(resolved).has_value() && !m_traits.restricted(resolved)
-                            && BigForgotten::Guard::staysInside(path, m_home)
-                            && BigForgotten::Guard::staysInside(path, m_root);
+                            && staysInside(key, m_homeKey) && staysInside(key, m_rootKey);
         return lifted ? std::nullopt : rule;
     }
 
-    bool protectedByPolicy(const QString& path) const
+    bool protectedByPolicy(const QString& resolved) const
     {
-        if (SafetyPolicy::canSelect(path, m_home))
+        if (SafetyPolicy::canSelectResolved(resolved, m_homeRoots))
             return true;
-        const auto rule = BigForgotten::Guard::featureRule(SMP::resolve(path), m_home, {});
+        const auto rule = BigForgotten::Guard::featureRuleForRoots(resolved, m_homeRoots, {});
         return rule && rule->isProtected();
     }
 
@@ -311,6 +324,7 @@ private:
         }
         const QString prefix = folder.path == QLatin1String("/") ? QString() : folder.path;
         const QByteArray nativePrefix = folder.native == "/" ? QByteArray() : folder.native;
+        const QString resolvedPrefix = folder.resolved == QLatin1String("/") ? QString() : folder.resolved;
         for (const BulkEntry& child : m_entries) {
             QString name;
             const bool named = validUtf8(child.name, name);
@@ -321,6 +335,7 @@ private:
                 continue;
             }
             pending.native = nativePrefix + '/' + QByteArray(child.name.data(), qsizetype(child.name.size()));
+            pending.resolved = resolvedPrefix + QLatin1Char('/') + name;
             if (pending.native.size() >= PATH_MAX) {
                 skip(pending.path, DuplicateSkipReason::unreadable);
                 continue;
@@ -348,8 +363,13 @@ private:
     std::stop_token m_stop;
     FileStorageTraits::Probe m_traits;
     QStringList m_owned;
+    SMP::PreparedRefusal m_rules;
+    QStringList m_homeRoots;
+    QString m_homeKey; // the home, resolved and folded
+    QString m_rootKey; // the root, resolved and folded
     bool m_homeIsSystem = false;
     std::uint64_t m_rootDevice = 0;
+    std::optional<QString> m_rootMount;
     std::vector<BulkEntry> m_entries;
     std::vector<unsigned char> m_buffer = std::vector<unsigned char>(DirectoryLister::kBufferBytes);
 };
@@ -360,21 +380,21 @@ private:
 // `limit` threads of its own, each with its own reused buffer; indexes are
 // taken in order. Stops handing out indexes once `stop` asks.
 void forEachLimited(std::size_t count, int limit, std::stop_token stop,
-                    const std::function<void(std::size_t, std::vector<unsigned char>&)>& work)
+                    const std::function<void(std::size_t, unsigned char*)>& work)
 {
     if (count == 0)
         return;
     const std::size_t threads = std::min<std::size_t>(std::size_t(std::max(limit, 1)), count);
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
-        std::vector<unsigned char> buffer(kReadBuffer);
+        const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kReadBuffer);
         for (;;) {
             if (stop.stop_requested())
                 return;
             const std::size_t index = next.fetch_add(1);
             if (index >= count)
                 return;
-            work(index, buffer);
+            work(index, buffer.get());
         }
     };
     std::vector<std::thread> pool;
@@ -551,13 +571,11 @@ Expected<Report, Failure> scan(const Request& request, std::stop_token stop)
 namespace {
 
 std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t size, bool quick,
-                                          std::stop_token stop, std::vector<unsigned char>& buffer, bool* stopped,
+                                          std::stop_token stop, unsigned char* buffer, bool* stopped,
                                           std::optional<Inode> expected)
 {
     if (stopped)
         *stopped = false;
-    if (buffer.size() < kReadBuffer)
-        buffer.resize(kReadBuffer);
     OpenFile file(path);
     if (file.fd() < 0)
         return std::nullopt;
@@ -580,7 +598,7 @@ std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t s
             if (stop.stop_requested())
                 return std::nullopt;
             const std::size_t ask = wanted < 0 ? chunk : std::size_t(std::min<std::int64_t>(wanted - done, std::int64_t(chunk)));
-            const ssize_t n = ::read(file.fd(), buffer.data(), ask);
+            const ssize_t n = ::read(file.fd(), buffer, ask);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -588,7 +606,7 @@ std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t s
             }
             if (n == 0)
                 break;
-            sha.update(buffer.data(), std::size_t(n));
+            sha.update(buffer, std::size_t(n));
             done += n;
         }
         return true;
@@ -619,7 +637,9 @@ std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t s
 std::optional<QString> digest(const QByteArray& path, std::int64_t size, bool quick, std::stop_token stop,
                               std::vector<unsigned char>& buffer, bool* stopped, std::optional<Inode> expected)
 {
-    const std::optional<Sha256::Digest> bytes = digestBytes(path, size, quick, stop, buffer, stopped, expected);
+    if (buffer.size() < kReadBuffer)
+        buffer.resize(kReadBuffer);
+    const std::optional<Sha256::Digest> bytes = digestBytes(path, size, quick, stop, buffer.data(), stopped, expected);
     if (!bytes)
         return std::nullopt;
     return Sha256::hex(*bytes);
@@ -647,7 +667,7 @@ HashedGroups group(std::vector<Candidate> candidates, int concurrency, std::opti
     // Quick stage.
     std::vector<std::optional<Sha256::Digest>> quick(sized.size());
     std::atomic<bool> quickStopped{false};
-    forEachLimited(sized.size(), concurrency, stop, [&](std::size_t i, std::vector<unsigned char>& buffer) {
+    forEachLimited(sized.size(), concurrency, stop, [&](std::size_t i, unsigned char* buffer) {
         const Candidate& c = candidates[sized[i]];
         bool stopped = false;
         quick[i] = digestBytes(c.path, c.byteSize, true, stop, buffer, &stopped, std::nullopt);
@@ -684,7 +704,6 @@ HashedGroups group(std::vector<Candidate> candidates, int concurrency, std::opti
             }
         }
     }
-    quick = {};
     std::erase_if(buckets, [](const Bucket& b) { return b.members.size() < 2; });
     for (Bucket& bucket : buckets) {
         std::vector<std::pair<QByteArray, std::size_t>> keyed;
@@ -712,9 +731,17 @@ HashedGroups group(std::vector<Candidate> candidates, int concurrency, std::opti
         order.insert(order.end(), buckets[b].members.begin(), buckets[b].members.end());
 
     // Full stage: each result at its candidate's place; empty when stopped.
+    // A file of at most the quick threshold was read whole already: its quick
+    // digest is its full one.
     std::vector<Slot> slots(order.size());
-    forEachLimited(order.size(), concurrency, stop, [&](std::size_t i, std::vector<unsigned char>& buffer) {
+    forEachLimited(order.size(), concurrency, stop, [&](std::size_t i, unsigned char* buffer) {
         const Candidate& c = candidates[order[i]];
+        if (c.byteSize <= kQuickThreshold) {
+            const auto at = std::lower_bound(sized.begin(), sized.end(), order[i]);
+            slots[i].state = Slot::State::ready;
+            slots[i].digest = *quick[std::size_t(at - sized.begin())];
+            return;
+        }
         bool stopped = false;
         const std::optional<Sha256::Digest> full = digestBytes(c.path, c.byteSize, false, stop, buffer, &stopped, std::nullopt);
         if (stopped)

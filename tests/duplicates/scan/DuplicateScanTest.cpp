@@ -361,7 +361,7 @@ TEST_F(DuplicateScanTest, GroupingStagesOnRealFiles)
     put(p("g/mid-a"), middle);
     middle[150 * 1024] = char(middle[150 * 1024] ^ 1);
     put(p("g/mid-b"), middle);
-    // Exactly the quick threshold: read whole in both stages.
+    // Exactly the quick threshold: read whole, its quick digest is its full one.
     put(p("g/t1"), bytes(131072, 21));
     put(p("g/t2"), bytes(131072, 21));
     // Three copies and an impostor of the same size.
