@@ -106,13 +106,14 @@ int search(const QString& root)
         std::fprintf(stderr, "the search failed (%d)\n", int(report.error().kind));
         return 1;
     }
-    std::string out;
     for (const DuplicateGroup& group : report->groups) {
-        for (const DuplicateFile& file : group.members)
-            out.append(file.path.toStdString()).append(1, '\n');
-        out.append(1, '\n');
+        for (const DuplicateFile& file : group.members) {
+            const QByteArray path = file.path.toUtf8();
+            std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
+            std::fputc('\n', stdout);
+        }
+        std::fputc('\n', stdout);
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fprintf(stderr, "listed %lld, skipped %lld\n", static_cast<long long>(report->listed),
                  static_cast<long long>(report->skips.size()));
     return 0;

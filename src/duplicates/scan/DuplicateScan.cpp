@@ -685,23 +685,33 @@ HashedGroups group(std::vector<Candidate> candidates, int concurrency, std::opti
     };
     std::vector<Bucket> buckets;
     {
-        // Keyed by size and quick digest: files of other sizes never meet.
-        QHash<QByteArray, std::size_t> byKey;
+        // Quick buckets by size and quick digest (files of other sizes never
+        // meet), found by sorting rather than by a table of keys.
+        std::vector<std::size_t> ready;
+        ready.reserve(sized.size());
         for (std::size_t i = 0; i < sized.size(); ++i) {
-            const Candidate& c = candidates[sized[i]];
-            if (!quick[i]) {
-                skips.append({QString::fromUtf8(c.path), DuplicateSkipReason::unreadable});
-                continue;
+            if (quick[i])
+                ready.push_back(i);
+            else
+                skips.append({QString::fromUtf8(candidates[sized[i]].path), DuplicateSkipReason::unreadable});
+        }
+        std::stable_sort(ready.begin(), ready.end(), [&](std::size_t a, std::size_t b) {
+            const std::int64_t sa = candidates[sized[a]].byteSize;
+            const std::int64_t sb = candidates[sized[b]].byteSize;
+            return sa != sb ? sa < sb : *quick[a] < *quick[b];
+        });
+        for (std::size_t i = 0; i < ready.size();) {
+            std::size_t end = i + 1;
+            while (end < ready.size() && candidates[sized[ready[end]]].byteSize == candidates[sized[ready[i]]].byteSize
+                   && *quick[ready[end]] == *quick[ready[i]])
+                ++end;
+            if (end - i >= 2) {
+                Bucket bucket;
+                for (std::size_t k = i; k < end; ++k)
+                    bucket.members.push_back(sized[ready[k]]);
+                buckets.push_back(std::move(bucket));
             }
-            const QByteArray key = QByteArray::number(qint64(c.byteSize)) + '\n'
-                                   + QByteArray(reinterpret_cast<const char*>(quick[i]->data()), 32);
-            const auto found = byKey.constFind(key);
-            if (found == byKey.constEnd()) {
-                byKey.insert(key, buckets.size());
-                buckets.push_back({{sized[i]}, {}});
-            } else {
-                buckets[*found].members.push_back(sized[i]);
-            }
+            i = end;
         }
     }
     std::erase_if(buckets, [](const Bucket& b) { return b.members.size() < 2; });
@@ -782,8 +792,9 @@ HashedGroups group(std::vector<Candidate> candidates, int concurrency, std::opti
             g.id = Sha256::hex(digestBytes);
             g.byteSize = candidates[members.front()].byteSize;
             for (std::size_t member : members) {
-                const Candidate& c = candidates[member];
+                Candidate& c = candidates[member];
                 g.members.append({QString::fromUtf8(c.path), c.byteSize, c.modified, c.device, c.inode, g.id});
+                c.path = QByteArray(); // a large tree's paths are held once, not twice
             }
             answer.groups.append(std::move(g));
         }
