@@ -11,6 +11,9 @@ home="${LARKSPAN_DEMO_HOME:-$root/build/demo-home}"
 [ -f "$home/.larkspan-demo-simctl.json" ] && export LARKSPAN_SIMCTL_JSON="$home/.larkspan-demo-simctl.json"
 # Live Status and the Dashboard show the stand-in engine's status answer.
 export LARKSPAN_STATUS_JSON="$home/.larkspan-demo-status.json"
+# Administrator prompts answer yes: in a fixture home the commands are only
+# recorded (Library/Application Support/Larkspan/doubled-commands.json).
+export LARKSPAN_ADMIN_GRANTED="${LARKSPAN_ADMIN_GRANTED:-1}"
 app="$root/build/bin/larkspan"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" "$app" --fixture-home "$home" "$@"

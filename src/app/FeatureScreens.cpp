@@ -10,8 +10,11 @@ QUrl screen(Feature feature)
     case Feature::dashboard: return QUrl(QStringLiteral("qrc:/Larkspan/Overview/DashboardView.qml"));
     case Feature::status: return QUrl(QStringLiteral("qrc:/Larkspan/Overview/StatusView.qml"));
     case Feature::clean: return QUrl(QStringLiteral("qrc:/Larkspan/Junk/CleanView.qml"));
+    case Feature::uninstall: return QUrl(QStringLiteral("qrc:/Larkspan/Uninstall/UninstallView.qml"));
     case Feature::history: return QUrl(QStringLiteral("qrc:/Larkspan/Overview/HistoryView.qml"));
     case Feature::purge: return QUrl(QStringLiteral("qrc:/Larkspan/Maintenance/PurgeView.qml"));
+    case Feature::optimize: return QUrl(QStringLiteral("qrc:/Larkspan/Maintenance/OptimizeView.qml"));
+    case Feature::startup: return QUrl(QStringLiteral("qrc:/Larkspan/Startup/StartupView.qml"));
     case Feature::driveHealth: return QUrl(QStringLiteral("qrc:/Larkspan/Health/DriveHealthView.qml"));
     default:
         return {};

@@ -63,6 +63,14 @@ std::optional<QImage> image(const QString& path)
     return drawnTile(info);
 }
 
+int tintIndex(const QString& key)
+{
+    quint32 hash = 7;
+    for (const char32_t scalar : key.toUcs4())
+        hash = hash * 31u + quint32(scalar);
+    return int(hash % 8u);
+}
+
 } // namespace AppIcon
 
 AppIconView::AppIconView(QQuickItem* parent) : QQuickPaintedItem(parent)

@@ -16,6 +16,11 @@ namespace AppIcon {
 // documents.
 std::optional<QImage> image(const QString& path);
 
+// The index into the eight series colours of a placeholder tile for a key (a
+// bundle identifier): the same key always gets the same colour, an empty
+// key the eighth.
+int tintIndex(const QString& key);
+
 } // namespace AppIcon
 
 // Draws AppIcon::image(path) scaled into the item; nothing for a missing file.

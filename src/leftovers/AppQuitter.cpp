@@ -198,7 +198,11 @@ bool isProtected(const QString& bundleID, const QString& path)
 
 bool isRunning(const QStringList& bundleIDs, const QStringList& paths)
 {
-    const RunningAppSnapshot snapshot = RunningAppProbe::current();
+    return isRunning(RunningAppProbe::current(), bundleIDs, paths);
+}
+
+bool isRunning(const RunningAppSnapshot& snapshot, const QStringList& bundleIDs, const QStringList& paths)
+{
     for (const QString& id : bundleIDs) {
         if (!id.isEmpty() && snapshot.bundleIDs.contains(id))
             return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "junk/rules/RunningAppSnapshot.h"
+
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -35,6 +37,8 @@ QString larkSpanBundleID();
 bool isProtected(const QString& bundleID, const QString& path);
 
 bool isRunning(const QStringList& bundleIDs, const QStringList& paths);
+// The same in a snapshot already taken (a look at the process table is not cheap).
+bool isRunning(const RunningAppSnapshot& snapshot, const QStringList& bundleIDs, const QStringList& paths);
 bool isRunning(const QString& bundleID, const QString& path);
 
 // The records to quit, in input order.

@@ -7,6 +7,7 @@
 #include "leftovers/LibraryVocabulary.h"
 #include "platform/ApplicationRegistry.h"
 #include "platform/LexicalPath.h"
+#include "platform/ProgramIdentity.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <algorithm>
@@ -144,6 +145,13 @@ bool isBundleInstalled(const QString& identifier)
     return ApplicationRegistry::applicationPath(identifier).has_value();
 }
 
+bool isOwnIdentifier(const QString& identifier)
+{
+    const QString own = LeftoverText::folded(ProgramIdentity::bundleIdentifier());
+    const QString folded = LeftoverText::folded(identifier);
+    return folded == own || folded.startsWith(own + QLatin1Char('.'));
+}
+
 QSet<QString> knownIdentifiers(const QList<AppIdentity>& installed)
 {
     QSet<QString> known;
@@ -199,6 +207,10 @@ QList<LeftoverItem> orphanItems(const QString& home, const QList<AppIdentity>& i
                     if (isSharedGroupContainer(stemText, body, *identifier, folder.directory))
                         continue;
                     if (isAppleBundleID(stemText) || isAppleBundleID(body) || isAppleBundleID(*identifier))
+                        continue;
+                    // This program's own files: here its executable is no
+                    // bundle any scan of the applications folders finds.
+                    if (isOwnIdentifier(body) || isOwnIdentifier(*identifier))
                         continue;
                     if (known.contains(LeftoverText::folded(*identifier)))
                         continue;

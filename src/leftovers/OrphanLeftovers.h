@@ -38,6 +38,10 @@ bool isSharedGroupContainer(const QString& raw, const QString& stripped, const Q
 // mode or under unit tests).
 bool isBundleInstalled(const QString& identifier);
 
+// This program's own identifier or one below it ("<own>.verify"), case
+// ignored: the program is always installed, wherever it runs from.
+bool isOwnIdentifier(const QString& identifier);
+
 // The identifiers installed applications answer to, lower-cased: each one's
 // matchIDs and untickedBundleIDs.
 QSet<QString> knownIdentifiers(const QList<AppIdentity>& installed);

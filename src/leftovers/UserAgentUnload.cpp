@@ -124,17 +124,47 @@ RunResult invokeLaunchctl(const QStringList& arguments, const QString& executabl
     return RunResult{result.exitStatus, PipeCollector::text(result.standardError).trimmed()};
 }
 
+namespace {
+
+// The label and standardised path of an agent that may be unloaded, or the
+// outcome that answers at once.
+struct Checked {
+    std::optional<Outcome> answer;
+    QString label;
+    QString path;
+};
+
+Checked check(const QString& plistPath, const QString& home, uint uid)
+{
+    const std::optional<QStringList> command = arguments(plistPath, home, uid);
+    if (!command)
+        return {Outcome{false, false, notUserAgentMessage()}, {}, {}};
+    if (!QFileInfo::exists(plistPath))
+        return {Outcome{false, false, alreadyGoneMessage()}, {}, {}};
+    const std::optional<QString> label = agentLabel(plistPath);
+    if (!label)
+        return {Outcome{false, false, noLabelMessage()}, {}, {}};
+    return {std::nullopt, *label, command->at(2)};
+}
+
+// The runs wait on launchctl: they go with the other waits on child
+// processes, never on the global pool. Once the application is ending the
+// pool is closed and the answer is a cancelled future.
+QFuture<Outcome> unloadLater(const Checked& checked, uint uid, Runner run)
+{
+    return QtConcurrent::run(ProcessWaitPool::pool(), [label = checked.label, path = checked.path, uid, run] {
+        return unload(label, path, uid, run);
+    });
+}
+
+} // namespace
+
 QFuture<Outcome> bootout(const QString& plistPath, const QString& home)
 {
     const uint uid = uint(::getuid());
-    const std::optional<QStringList> command = arguments(plistPath, home, uid);
-    if (!command)
-        return QtFuture::makeReadyFuture(Outcome{false, false, notUserAgentMessage()});
-    if (!QFileInfo::exists(plistPath))
-        return QtFuture::makeReadyFuture(Outcome{false, false, alreadyGoneMessage()});
-    const std::optional<QString> label = agentLabel(plistPath);
-    if (!label)
-        return QtFuture::makeReadyFuture(Outcome{false, false, noLabelMessage()});
+    const Checked checked = check(plistPath, home, uid);
+    if (checked.answer)
+        return QtFuture::makeReadyFuture(*checked.answer);
     bool doubles = false;
     {
         QMutexLocker locker(&LarkspanRuntime::lock());
@@ -142,13 +172,16 @@ QFuture<Outcome> bootout(const QString& plistPath, const QString& home)
     }
     if (doubles || LarkspanRuntime::isRunningUnitTests())
         return QtFuture::makeReadyFuture(Outcome{true, true, QString()});
-    const QString path = command->at(2);
-    // The runs wait on launchctl: they go with the other waits on child
-    // processes, never on the global pool. Once the application is ending
-    // the pool is closed and the answer is a cancelled future.
-    return QtConcurrent::run(ProcessWaitPool::pool(), [label = *label, path, uid] {
-        return unload(label, path, uid, [](const QStringList& arguments) { return invokeLaunchctl(arguments); });
-    });
+    return unloadLater(checked, uid, [](const QStringList& arguments) { return invokeLaunchctl(arguments); });
+}
+
+QFuture<Outcome> bootout(const QString& plistPath, const QString& home, Runner run)
+{
+    const uint uid = uint(::getuid());
+    const Checked checked = check(plistPath, home, uid);
+    if (checked.answer)
+        return QtFuture::makeReadyFuture(*checked.answer);
+    return unloadLater(checked, uid, std::move(run));
 }
 
 } // namespace UserAgentUnload

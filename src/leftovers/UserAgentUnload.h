@@ -39,6 +39,9 @@ QString launchctlMissingMessage();
 // The launchctl runs wait on the process-wait pool; the future is cancelled
 // when the application is ending.
 QFuture<Outcome> bootout(const QString& plistPath, const QString& home);
+// The same through the given runner, also in fixture mode and under unit
+// tests (which run a stand-in launchctl through it).
+QFuture<Outcome> bootout(const QString& plistPath, const QString& home, Runner run);
 
 // "bootout", "gui/<uid>", the standardised path; nothing for a file that is
 // not directly in the home's Library/LaunchAgents or does not end ".plist".

@@ -1,6 +1,7 @@
 #include "maintenance/PurgeScreenModel.h"
 
 #include "maintenance/artifacts/ArtifactScanner.h"
+#include "platform/SignalRelay.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
@@ -11,14 +12,10 @@ void PurgeScreenModel::setStore(PurgeStore* store)
 {
     if (m_store == store)
         return;
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
     m_store = store;
-    if (store) {
-        for (auto signal : {&PurgeStore::phaseChanged, &PurgeStore::artifactsChanged, &PurgeStore::selectionChanged})
-            m_connections << connect(store, signal, this, &PurgeScreenModel::textsChanged);
-    }
+    relaySignals(m_connections, store,
+                 {&PurgeStore::phaseChanged, &PurgeStore::artifactsChanged, &PurgeStore::selectionChanged}, this,
+                 &PurgeScreenModel::textsChanged);
     Q_EMIT storeChanged();
     Q_EMIT textsChanged();
 }

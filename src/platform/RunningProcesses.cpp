@@ -85,7 +85,7 @@ std::vector<RunningProcess> ownedBy(uid_t uid, const QString& root)
         const QString folder = root + QLatin1Char('/') + QString::number(pid);
         const QString executable = readLink(QFile::encodeName(folder + QStringLiteral("/exe")));
         if (!executable.startsWith(QLatin1Char('/')))
-            continue; // a kernel thread, or a process that has exited meanwhile
+            continue; // a kernel thread, or a process that has ended (reaped or not)
         QString name = QFileInfo(executable).fileName();
         if (name.isEmpty())
             name = shortName(folder);

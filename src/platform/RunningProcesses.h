@@ -27,9 +27,9 @@ struct RunningProcess {
 
 namespace RunningProcesses {
 
-// In ascending process-identifier order. Kernel threads (no executable) and
-// processes that exit while the table is read are left out; an unreadable
-// table gives an empty list.
+// In ascending process-identifier order. Kernel threads (no executable),
+// ended processes not yet reaped and processes that exit while the table is
+// read are left out; an unreadable table gives an empty list.
 std::vector<RunningProcess> ownedBy(uid_t uid, const QString& root = QStringLiteral("/proc"));
 
 } // namespace RunningProcesses

@@ -2,6 +2,7 @@
 // removing an Open-at-Login item, moving broken or orphaned agent files to
 // the Trash, and the journal that lets each be undone.
 #include "startup/StartupStore.h"
+#include "startup/StartupOffMain.h"
 
 #include "system/files/SystemJunkHistory.h"
 #include "platform/RegularFile.h"
@@ -364,6 +365,7 @@ void StartupStore::finishRemoveLogin(const LoginItem& item, const LoginOutcome& 
 void StartupStore::journal(const Change& change)
 {
     m_changes.append(change);
+    Q_EMIT changesChanged();
     saveChanges();
     m_deps.historian(change);
 }
@@ -386,8 +388,10 @@ void StartupStore::saveChanges()
 void StartupStore::forgetChange(const Change& change)
 {
     const qsizetype at = m_changes.lastIndexOf(change);
-    if (at >= 0)
+    if (at >= 0) {
         m_changes.removeAt(at);
+        Q_EMIT changesChanged();
+    }
 }
 
 bool StartupStore::mayPutBack(const QString& trashed, const QString& original, const QString& trashFolder,

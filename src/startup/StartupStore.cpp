@@ -1,4 +1,5 @@
 #include "startup/StartupStore.h"
+#include "startup/StartupOffMain.h"
 
 #include "platform/Afterwards.h"
 #include "platform/ProcessWaitPool.h"
@@ -158,11 +159,11 @@ StartupStore::Dependencies StartupStore::production(const QString& home)
         AppQuitter::quit(bundleID, path, false); // the answer is not waited for
     };
     deps.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
-    // Inline only for unit tests that bring no fixture home: a fixture home
-    // (the demo, the window scenarios) takes the same way through the
-    // process-wait pool as a real one, since tools are never run, even
-    // recorded, on the GUI thread.
-    deps.runsInline = [] { return LarkspanRuntime::isRunningUnitTests() && !LarkspanRuntime::fixtureHome(); };
+    // The production readers run tools (launchctl, even when it is only
+    // recorded), which are never run on the GUI thread: the store always
+    // takes the process-wait pool with them, under unit tests too. Tests
+    // that hand in readers of their own may run inline.
+    deps.runsInline = [] { return false; };
     return deps;
 }
 
@@ -178,19 +179,6 @@ StartupStore::StartupStore(QString home, std::uint32_t uid, QObject* parent)
 }
 
 StartupStore::~StartupStore() = default;
-
-template <class Result>
-void StartupStore::offMain(std::function<Result()> work, std::function<void(const Result&)> then)
-{
-    if (inline_()) {
-        then(work());
-        return;
-    }
-    // Readers wait on tools, so they take the process-wait pool; a store
-    // gone by the answer drops it.
-    afterwards(this, QtConcurrent::run(ProcessWaitPool::pool(), std::move(work)),
-               [then = std::move(then)](const Result& result) { then(result); });
-}
 
 // ---- Published state -------------------------------------------------------
 
@@ -276,6 +264,7 @@ void StartupStore::open()
                 return;
             self->m_changes = changes;
             self->m_disabled = Rules::disabledPaths(changes);
+            Q_EMIT self->changesChanged();
             if (self->m_probeToken == token)
                 self->refresh();
         });
@@ -519,6 +508,17 @@ void StartupStore::rebuild()
     rows.append(cronRow(m_snapshot.cron));
     m_unreadable = unreadable;
     m_rows = rowsWithSigners(std::move(rows));
+    // The rows chosen for the Trash are the current ones: a row gone, or one
+    // that can no longer move, is no longer chosen.
+    m_review.clear();
+    QSet<QString> chosen;
+    for (const Listed& row : std::as_const(m_rows)) {
+        if (m_chosen.contains(row.id) && row.actions.contains(Action::trash)) {
+            chosen.insert(row.id);
+            m_review.append(row);
+        }
+    }
+    m_chosen = chosen;
     Q_EMIT rowsChanged();
     scheduleSignerReads();
 }

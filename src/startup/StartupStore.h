@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,8 @@ class StartupFolderWatch;
 // newer one.
 class StartupStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application state owns the Startup Items store.")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(QString only READ onlyText WRITE setOnlyText NOTIFY onlyChanged)
     Q_PROPERTY(bool showApple READ showApple WRITE setShowApple NOTIFY showAppleChanged)
@@ -274,6 +277,8 @@ Q_SIGNALS:
     void loginAskedChanged();
     void noticeChanged();
     void rowsChanged();
+    // The journal gained or lost a change.
+    void changesChanged();
 
 private:
     template <class Result>

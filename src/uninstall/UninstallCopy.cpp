@@ -93,4 +93,116 @@ QString unreviewedLine(const QString& name, bool uninstallMode)
     return QStringLiteral("Open ") + name + QStringLiteral(" and review its files before they are removed.");
 }
 
+QString protectedApplication()
+{
+    return QStringLiteral("Larkspan leaves itself and system applications in place.");
+}
+
+QString askingToQuit(const QString& name)
+{
+    return QStringLiteral("Asking ") + name + QStringLiteral(" to quit\u2026");
+}
+
+QString forceQuitting(const QString& name)
+{
+    return QStringLiteral("Force quitting ") + name + QStringLiteral("\u2026");
+}
+
+QString hasQuit(const QString& name)
+{
+    return name + QStringLiteral(" has quit.");
+}
+
+QString stillRunning(const QString& name, bool forced)
+{
+    return name
+        + (forced ? QStringLiteral(" is still running. Nothing was removed.")
+                  : QStringLiteral(" is still running. Force quit it, or cancel and leave it in place."));
+}
+
+QString stillRunning(const QString& list, int count, bool someOnlyAsked)
+{
+    const QString verb = count == 1 ? QStringLiteral("is") : QStringLiteral("are");
+    const QString pronoun = count == 1 ? QStringLiteral("it") : QStringLiteral("them");
+    if (!someOnlyAsked)
+        return list + QLatin1Char(' ') + verb + QStringLiteral(" still running. Nothing was removed.");
+    return list + QLatin1Char(' ') + verb + QStringLiteral(" still running. Force quit ") + pronoun
+        + QStringLiteral(", or cancel and leave ") + pronoun + QStringLiteral(" in place.");
+}
+
+QString cancelled()
+{
+    return QStringLiteral("Cancelled. Nothing was removed.");
+}
+
+QString quitBeforeRemoving(const QString& name)
+{
+    return QStringLiteral("Quit ") + name + QStringLiteral(" before removing it. Nothing was removed.");
+}
+
+QString checking(const QString& name)
+{
+    return QStringLiteral("Checking ") + name + QStringLiteral("\u2026");
+}
+
+QString movingToTrash()
+{
+    return QStringLiteral("Moving to the Trash\u2026");
+}
+
+QString administratorOwns()
+{
+    return QStringLiteral("An administrator owns this application. Larkspan cannot move it to the Trash.");
+}
+
+QString runningFilesLeft(const QString& name)
+{
+    return name + QStringLiteral(" is running. Its files were left in place.");
+}
+
+QString openAndReview(const QString& name)
+{
+    return QStringLiteral("Open ") + name + QStringLiteral(" and review its files.");
+}
+
+QString leftInPlace()
+{
+    return QStringLiteral("Left in place.");
+}
+
+QString restCouldNotMove(const QString& name)
+{
+    return QStringLiteral("Left in place because ") + name + QStringLiteral(" couldn\u2019t be moved to the Trash.");
+}
+
+QString restNotRemoved(const QString& name)
+{
+    return QStringLiteral("Left in place because ") + name + QStringLiteral(" was not removed.");
+}
+
+QString restRunning(const QString& name)
+{
+    return QStringLiteral("Left in place because ") + name + QStringLiteral(" is running.");
+}
+
+QString startedRunningAgain(const QString& name)
+{
+    return name + QStringLiteral(" started running again. The rest was left in place.");
+}
+
+QString alreadyGone()
+{
+    return QStringLiteral("Already gone.");
+}
+
+QString couldNotMove()
+{
+    return QStringLiteral("Couldn\u2019t move this to the Trash.");
+}
+
+QString nothingRemoved()
+{
+    return QStringLiteral("Nothing selected was removed.");
+}
+
 } // namespace UninstallCopy

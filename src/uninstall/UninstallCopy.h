@@ -26,4 +26,31 @@ QString needsAdministrator(); // "Needs an administrator. Larkspan leaves it in 
 QString reviewedLine(const QString& name, int removable);
 QString unreviewedLine(const QString& name, bool uninstallMode);
 
+// Quitting.
+QString protectedApplication(); // "Larkspan leaves itself and system applications in place."
+QString askingToQuit(const QString& name);
+QString forceQuitting(const QString& name);
+QString hasQuit(const QString& name);
+// One application still running after a quit: asked only, or forced.
+QString stillRunning(const QString& name, bool forced);
+// Several (or one) selected applications, listed, still running.
+QString stillRunning(const QString& list, int count, bool someOnlyAsked);
+QString cancelled(); // "Cancelled. Nothing was removed."
+
+// Removal.
+QString quitBeforeRemoving(const QString& name);
+QString checking(const QString& name);
+QString movingToTrash();
+QString administratorOwns();
+QString runningFilesLeft(const QString& name);
+QString openAndReview(const QString& name);
+QString leftInPlace();
+QString restCouldNotMove(const QString& name);
+QString restNotRemoved(const QString& name);
+QString restRunning(const QString& name);
+QString startedRunningAgain(const QString& name);
+QString alreadyGone();
+QString couldNotMove(); // "Couldn’t move this to the Trash."
+QString nothingRemoved();
+
 } // namespace UninstallCopy

@@ -15,6 +15,7 @@
 #include "system/runtime/SystemAccess.h"
 #include "uninstall/AppListAnnotation.h"
 #include "uninstall/UninstallCopy.h"
+#include "uninstall/UninstallSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,10 @@
 
 using AppLeftovers::AppIdentity;
 using AppLeftovers::LeftoverItem;
+using UninstallSupport::finished;
+using UninstallSupport::isSystemPath;
+using UninstallSupport::readyValue;
+using UninstallSupport::standardized;
 
 namespace {
 
@@ -36,34 +41,6 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kListTimeLimit = 240s;
 constexpr std::chrono::milliseconds kDryRunTimeLimit = 180s;
-
-QFuture<void> finished()
-{
-    return QtFuture::makeReadyFuture();
-}
-
-// A finished future holding one value (makeReadyFuture takes a list as many results).
-template <class T>
-QFuture<T> readyValue(T value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
-
-bool isSystemPath(const QString& path)
-{
-    return path == QLatin1String("/System") || path.startsWith(QLatin1String("/System/"));
-}
-
-QString standardized(const QString& path)
-{
-    if (path.isEmpty())
-        return path;
-    return LexicalPath::resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-}
 
 // Largest first by the given byte counts; equal sizes keep their order.
 void sortBySize(QList<ZiveApp>& apps, const std::function<double(const ZiveApp&)>& bytes)
@@ -121,11 +98,34 @@ bool UninstallStore::administratorOwnedByDefault(const QString& path)
     return st.st_uid == 0 && ::geteuid() != 0;
 }
 
+UninstallStore::System UninstallStore::realSystem()
+{
+    System system;
+    system.unloadAgent = [](const QString& plistPath, const QString& home) {
+        return UserAgentUnload::bootout(plistPath, home);
+    };
+    system.finderMove = [](const QString& path) { return FinderTrashRunner::move(path); };
+    system.privacyTool = PrivacyReset::systemRunner();
+    return system;
+}
+
 UninstallStore::UninstallStore(AdministratorOwned administratorOwned, QObject* parent)
-    : QObject(parent), m_administratorOwned(std::move(administratorOwned))
+    : UninstallStore(std::move(administratorOwned), realSystem(), parent)
+{
+}
+
+UninstallStore::UninstallStore(AdministratorOwned administratorOwned, System system, QObject* parent)
+    : QObject(parent), m_administratorOwned(std::move(administratorOwned)), m_system(std::move(system))
 {
     if (!m_administratorOwned)
         m_administratorOwned = administratorOwnedByDefault;
+    const System real = realSystem();
+    if (!m_system.unloadAgent)
+        m_system.unloadAgent = real.unloadAgent;
+    if (!m_system.finderMove)
+        m_system.finderMove = real.finderMove;
+    if (!m_system.privacyTool)
+        m_system.privacyTool = real.privacyTool;
 }
 
 UninstallStore::~UninstallStore() = default;
@@ -195,6 +195,21 @@ void UninstallStore::setStatusNote(const std::optional<QString>& note)
         return;
     m_statusNote = note;
     Q_EMIT statusNoteChanged();
+}
+
+void UninstallStore::setLastResult(const std::optional<QString>& result)
+{
+    if (result == m_lastResult)
+        return;
+    m_lastResult = result;
+    Q_EMIT lastResultChanged();
+}
+
+void UninstallStore::setPrivacyReset(const QString& message, bool failed)
+{
+    m_privacyResetMessage = message;
+    m_privacyResetFailed = failed;
+    Q_EMIT privacyResetChanged();
 }
 
 void UninstallStore::setForceEligible(QSet<QString> eligible)
@@ -707,6 +722,11 @@ UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item) con
     return presented(item, accessDenied(), LarkspanRuntime::homeURL(), m_leftoverSelection);
 }
 
+UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, bool accessDenied) const
+{
+    return presented(item, accessDenied, LarkspanRuntime::homeURL(), m_leftoverSelection);
+}
+
 UninstallPreview UninstallStore::makePreview(const ZiveApp& app, const QList<LeftoverItem>& items) const
 {
     UninstallPreview preview;
@@ -769,4 +789,47 @@ QString UninstallStore::reviewSummary() const
             lines.append(UninstallCopy::unreviewedLine(app.name, m_mode == Mode::uninstall));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// ---- Privacy reset -------------------------------------------------------------------------------------
+
+std::optional<ZiveApp> UninstallStore::privacyResetApp() const
+{
+    if (m_mode != Mode::reset)
+        return std::nullopt;
+    std::optional<ZiveApp> candidate;
+    if (m_selection.size() == 1) {
+        for (const ZiveApp& app : m_apps) {
+            if (m_selection.contains(app.id())) {
+                candidate = app;
+                break;
+            }
+        }
+    } else if (m_selection.isEmpty()) {
+        candidate = m_focused;
+    }
+    if (!candidate)
+        return std::nullopt;
+    const std::optional<QString> identifier = PrivacyReset::bundleIdentifier(candidate->path);
+    if (!identifier || PrivacyReset::refusal(*identifier))
+        return std::nullopt;
+    return candidate;
+}
+
+QFuture<PrivacyReset::Outcome> UninstallStore::resetPrivacyPermissions(const ZiveApp& app, const QString& historyURL)
+{
+    const PrivacyReset::Runner tool = m_system.privacyTool;
+    // The tool is a child process: its wait goes with the others'.
+    using Answer = std::optional<PrivacyReset::Outcome>;
+    QFuture<Answer> reset = QtConcurrent::run(ProcessWaitPool::pool(), [app, historyURL, tool] {
+        const QString identifier = PrivacyReset::bundleIdentifier(app.path).value_or(QString());
+        return Answer(PrivacyReset::reset(app.name, identifier, QDateTime::currentDateTimeUtc(), historyURL, tool));
+    });
+    return afterwards(this, reset, [this](const Answer& outcome) {
+        // A reset the ending application never ran reports nothing.
+        if (!outcome)
+            return PrivacyReset::Outcome{PrivacyReset::Outcome::Unavailable{}};
+        setPrivacyReset(outcome->userText(), !outcome->succeeded());
+        return *outcome;
+    });
 }

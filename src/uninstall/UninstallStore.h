@@ -2,8 +2,14 @@
 
 #include "app/phase/LoadPhase.h"
 #include "engine/ZiveApp.h"
+#include "junk/rules/RunningAppSnapshot.h"
 #include "leftovers/AppIdentity.h"
+#include "leftovers/AppQuitter.h"
 #include "leftovers/LeftoverFinder.h"
+#include "leftovers/LeftoverPathGuard.h"
+#include "leftovers/PrivacyReset.h"
+#include "leftovers/UserAgentUnload.h"
+#include "system/trash/FinderTrashRunner.h"
 #include "uninstall/UninstallPreview.h"
 
 #include <QFuture>
@@ -13,9 +19,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <variant>
 
 // The state of the Uninstall screen: the listed applications (the engine's
 // list, or the program's own scan in fixture mode and for the leftovers of
@@ -27,6 +36,8 @@
 // Every set and map keyed by application uses ZiveApp::id().
 class UninstallStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application state owns the Uninstall store.")
     Q_PROPERTY(LoadPhase phase READ phase NOTIFY phaseChanged)
 
 public:
@@ -50,8 +61,31 @@ public:
         bool operator==(const QuitTargets&) const = default;
     };
 
+    // One entry of a removal's failures or skips.
+    struct RemovalEntry {
+        QString path; // the item's path, or the application's path or name
+        QString text;
+        bool operator==(const RemovalEntry&) const = default;
+    };
+
+    // What the store asks of the system beyond the switchboard's doubles;
+    // tests replace members.
+    struct System {
+        // Unloads a user launch agent before its file moves.
+        std::function<QFuture<UserAgentUnload::Outcome>(const QString& plistPath, const QString& home)> unloadAgent;
+        // Hands an administrator-owned bundle to the file manager; blocks
+        // until it (and the user there) has answered.
+        std::function<FinderTrashRunner::Result(const QString& path)> finderMove;
+        // How long a quit waits for its application to go.
+        AppQuitter::Timing quitTiming;
+        // Runs the privacy-reset tool.
+        PrivacyReset::Runner privacyTool;
+    };
+    static System realSystem();
+
     explicit UninstallStore(AdministratorOwned administratorOwned = administratorOwnedByDefault,
                             QObject* parent = nullptr);
+    UninstallStore(AdministratorOwned administratorOwned, System system, QObject* parent = nullptr);
     ~UninstallStore() override;
 
     // ---- State ----------------------------------------------------------------
@@ -116,6 +150,8 @@ public:
 
     // One leftover as the preview shows it: its lock and tick.
     UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item) const;
+    // The same with the Full Disk Access answer already known.
+    UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item, bool accessDenied) const;
     UninstallPreview makePreview(const ZiveApp& app, const QList<AppLeftovers::LeftoverItem>& items) const;
     // Flips a leftover's tick; not while busy, not for a locked one.
     void toggleLeftover(const QString& path);
@@ -130,6 +166,58 @@ public:
     // One line per selected application, joined by line feeds.
     QString reviewSummary() const;
     bool isReviewed(const ZiveApp& app) const { return m_reviewedAppIDs.contains(app.id()); }
+
+    // ---- Quitting before removal ------------------------------------------------------------------
+    // While busy, or while a selected application waits for a force-quit decision.
+    bool locksSelection() const;
+    // Whether a selected application runs (reads the process table).
+    bool selectionNeedsQuit() const;
+    // A quitting or removal pass runs; another does not start meanwhile.
+    bool passRunning() const { return m_passRunning; }
+    // Asks the focused application alone to quit (forced only once eligible).
+    QFuture<void> quitFocused(bool force);
+    // Quits every running selected application in turn, then removes.
+    QFuture<void> quitThenRemove(bool force);
+    void cancelForceQuit();
+    static QList<ZiveApp> appsToForceQuit(const QList<ZiveApp>& apps, const QSet<QString>& eligible);
+    // Everything a force quit of the applications closes, by name.
+    QStringList namesToForceQuit(const QList<ZiveApp>& apps) const;
+    QStringList namesToForceQuit(const QList<ZiveApp>& apps, const RunningAppSnapshot& running) const;
+    QString forceQuitTitle() const;
+    QString forceQuitTitle(const RunningAppSnapshot& running) const;
+    static QString forceQuitMessage(const QStringList& names);
+    static QString englishList(const QStringList& names);
+
+    // ---- Removal to the Trash -----------------------------------------------------------------------
+    // Moves the selected applications and their ticked leftovers to the
+    // Trash one item at a time, each checked again just before it moves.
+    QFuture<void> removeSelected();
+    // The application's cached items, loading its preview when there are none.
+    QFuture<QList<AppLeftovers::LeftoverItem>> items(const ZiveApp& app);
+    static QString describeRemoval(int trashed, double bytes, const QList<RemovalEntry>& failures,
+                                   const QList<RemovalEntry>& skipped);
+    // The check at the moment of a move: the preview's rules against the disk
+    // as it is (no cached link answers) and a real snapshot of what runs. On
+    // the global pool.
+    static QFuture<std::optional<AppLeftovers::LeftoverRefusal>>
+    freshRefusal(const AppLeftovers::LeftoverItem& item, const QString& home, bool access,
+                 const RunningAppSnapshot& running);
+    static std::optional<AppLeftovers::LeftoverRefusal> refusalNow(const AppLeftovers::LeftoverItem& item,
+                                                                    const QString& home, bool access,
+                                                                    const RunningAppSnapshot& running);
+    // Whether an administrator-owned bundle may be handed to the file manager.
+    static bool mayAskAdministratorMove(const QString& path, const QString& home);
+    bool showsAdministratorFallback(const ZiveApp& app) const;
+    bool showsFinderAutomationHint(const ZiveApp& app) const;
+
+    // ---- Privacy reset ---------------------------------------------------------------------------------
+    // The application a privacy reset would apply to: in Reset mode the one
+    // selected (else the focused one), when its bundle has an identifier
+    // that may be reset. Reads its Info.plist.
+    std::optional<ZiveApp> privacyResetApp() const;
+    // Resets the application's privacy permissions off the GUI thread, then
+    // publishes the message and whether it failed.
+    QFuture<PrivacyReset::Outcome> resetPrivacyPermissions(const ZiveApp& app, const QString& historyURL);
 
     // ---- The engine's dry run ------------------------------------------------------------------
     // The native items followed by the engine's further paths that the
@@ -162,6 +250,31 @@ Q_SIGNALS:
 
 private:
     struct ListedRows;
+    struct QuitPass;
+    struct RemovalRun;
+    struct ItemFacts;
+    struct AdministratorMove;
+
+    void setLastResult(const std::optional<QString>& result);
+    void setPrivacyReset(const QString& message, bool failed);
+    void bumpRunningRevision();
+    // A protected application stops a quitting pass before anything quits.
+    void stopForProtected();
+    // Quits, then looks again: the future holds whether it still runs.
+    QFuture<bool> quitAndCheck(const QuitTargets& targets, bool force);
+    QFuture<void> refreshIdentities(QList<ZiveApp> apps);
+    void quitNext(std::shared_ptr<QuitPass> pass);
+    void finishQuitPass(std::shared_ptr<QuitPass> pass);
+
+    QFuture<void> runRemoval();
+    void nextApplication(std::shared_ptr<RemovalRun> run);
+    void takeItems(std::shared_ptr<RemovalRun> run);
+    void nextItem(std::shared_ptr<RemovalRun> run);
+    void itemChecked(std::shared_ptr<RemovalRun> run, const ItemFacts& facts);
+    void moveItem(std::shared_ptr<RemovalRun> run);
+    void itemDone(std::shared_ptr<RemovalRun> run);
+    void finishRemoval(std::shared_ptr<RemovalRun> run);
+    QFuture<AdministratorMove> moveAdministratorOwned(const ZiveApp& app, const QString& home, bool access);
 
     void setPhase(const LoadPhase& phase);
     void setStatusNote(const std::optional<QString>& note);
@@ -180,6 +293,7 @@ private:
     QList<AppLeftovers::AppIdentity> installedIdentities() const;
 
     AdministratorOwned m_administratorOwned;
+    System m_system;
 
     QList<ZiveApp> m_apps;
     QSet<QString> m_selection;
@@ -207,4 +321,5 @@ private:
     // Every installed application the last reload saw.
     QList<AppLeftovers::AppIdentity> m_installed;
     quint64 m_reloadGeneration = 0;
+    bool m_passRunning = false;
 };

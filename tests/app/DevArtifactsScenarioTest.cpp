@@ -67,6 +67,7 @@ TEST(DevArtifactsScenario, TheMonthOldProjectsBuildOutputGoesToTheTrash)
     EXPECT_TRUE(scenario.waitUntil([&] { return boxesOf(scenario, QStringLiteral("billing-api")).size() == 1; }));
     EXPECT_EQ(scenario.text(QStringLiteral("trashButton")), QStringLiteral("Trash 0 B"));
     EXPECT_FALSE(scenario.item(QStringLiteral("trashButton"))->isEnabled());
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("busyPanel")); }));
     scenario.savePngs(QStringLiteral("dev-artifacts-moved"));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }

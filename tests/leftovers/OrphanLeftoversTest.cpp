@@ -2,6 +2,7 @@
 
 #include "leftovers/OrphanLeftovers.h"
 #include "platform/ApplicationRegistry.h"
+#include "platform/ProgramIdentity.h"
 #include "support/TestEnvironment.h"
 
 #include <random>
@@ -159,6 +160,26 @@ TEST_F(OrphanScanTest, AnInstalledIdentifierEndingLikeASuffixIsNoOrphan)
         got.append(item.bundleID + s(" ") + item.path.mid(lib("").size()));
     EXPECT_EQ(got, (QStringList{s("com.gone.viewer Application Support/com.gone.viewer.app"),
                                 s("com.vendor.editor Preferences/com.vendor.editor.plist")}));
+}
+
+// The program's own preferences and caches (its own identifier and those
+// below it) are never a removed application's, though no scan finds its bundle.
+TEST_F(OrphanScanTest, TheProgramsOwnFilesAreNoOrphans)
+{
+    enterFixture(home.path());
+    const QString own = ProgramIdentity::bundleIdentifier();
+    const QString library = lib("");
+    for (const QString& name : QStringList{own + s(".plist"), own + s(".verify.plist"),
+                                           s("ByHost/") + own.toUpper() + s(".0123456789AB.plist")})
+        writeBytes(library + s("Preferences/") + name, "x");
+    QDir().mkpath(library + s("Caches/") + own);
+    QDir().mkpath(library + s("Application Support/") + own + s("er.other"));
+    QStringList ids;
+    for (const auto& item : AL::orphanItems(home.path(), {}))
+        ids.append(item.bundleID);
+    EXPECT_EQ(ids, QStringList{own + s("er.other")});
+    EXPECT_TRUE(AL::isOwnIdentifier(own.toLower() + s(".helper")));
+    EXPECT_FALSE(AL::isOwnIdentifier(own + s("Helper")));
 }
 
 TEST_F(OrphanScanTest, RegistryKnowsInstalledApplicationsOutsideTests)

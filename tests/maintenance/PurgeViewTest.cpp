@@ -1,4 +1,5 @@
 #include "PurgeFakes.h"
+#include "ScreenTestSupport.h"
 #include "design/AppearanceSource.h"
 #include "design/ColorToken.h"
 #include "design/ConfirmPrompt.h"
@@ -20,80 +21,23 @@ Q_IMPORT_QML_PLUGIN(Larkspan_MaintenancePlugin)
 namespace {
 
 using PurgeFakes::row;
+using ScreenTestSupport::findNamed;
 using TestEnvironment::waitUntil;
 
 const QByteArray kPurgeView = "import QtQuick\nimport Larkspan.Maintenance\nPurgeView { width: 1000; height: 760 }\n";
 
-// Answers every prompt as told, and keeps what it was asked.
-struct RecordingPresenter : ConfirmPrompt::Presenter {
-    ConfirmPrompt::Choice answer = ConfirmPrompt::Choice::cancel;
-    QList<ConfirmPrompt::Request> asked;
-    void present(const ConfirmPrompt::Request& request, QWindow*, ConfirmPrompt::Completion completion) override
-    {
-        asked.append(request);
-        completion(answer);
-    }
-};
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-class PurgeViewTest : public ::testing::Test {
+class PurgeViewTest : public ScreenTestSupport::ScreenTest {
 protected:
-    void SetUp() override
-    {
-        LarkspanRuntime::resetForTesting();
-        AppearanceSource::instance().force(Appearance::light);
-        ConfirmPrompt::installPresenter(&presenter);
-    }
-    void TearDown() override
-    {
-        ConfirmPrompt::installPresenter(nullptr);
-        AppearanceSource::instance().force(std::nullopt);
-        LarkspanRuntime::resetForTesting();
-    }
     bool load(QmlHarness& harness, PurgeStore& store)
     {
         const bool loaded = harness.loadText(kPurgeView, {{QStringLiteral("store"), QVariant::fromValue(&store)}}, {1000, 760});
         EXPECT_TRUE(loaded) << harness.warnings().join('\n').toStdString();
         return loaded;
     }
-    QQuickItem* item(QmlHarness& harness, const QString& name) { return findItem(harness.window()->contentItem(), name); }
-    QString text(QmlHarness& harness, const QString& name)
-    {
-        QQuickItem* found = item(harness, name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-    void click(QmlHarness& harness, QQuickItem* target)
-    {
-        ASSERT_NE(target, nullptr);
-        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, at);
-        harness.settle(30);
-    }
-    // Both appearances of the screen as it stands.
-    void render(QmlHarness& harness, const QString& name)
-    {
-        for (const auto& [look, suffix] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
-            AppearanceSource::instance().force(look);
-            harness.settle(60);
-            EXPECT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/purge-") + name + QLatin1Char('-')
-                                        + QLatin1String(suffix) + QStringLiteral(".png")));
-        }
-        AppearanceSource::instance().force(Appearance::light);
-    }
-
-    RecordingPresenter presenter;
+    QQuickItem* item(QmlHarness& harness, const QString& name) { return findNamed(harness.window()->contentItem(), name); }
+    QString text(QmlHarness& harness, const QString& name) { return ScreenTestSupport::textOf(harness, name); }
+    void click(QmlHarness& harness, QQuickItem* target) { ScreenTestSupport::click(harness, target); }
+    void render(QmlHarness& harness, const QString& name) { ScreenTestSupport::renderBoth(harness, QStringLiteral("purge"), name); }
 };
 
 TEST_F(PurgeViewTest, EveryPhaseDrawsWithoutAWarning)
@@ -126,14 +70,14 @@ TEST_F(PurgeViewTest, EveryPhaseDrawsWithoutAWarning)
     QQuickItem* apiRow = item(harness, QStringLiteral("artifactRow:api"));
     ASSERT_NE(apiRow, nullptr);
     // Touched two days ago: its age in orange, its row unticked.
-    EXPECT_EQ(findItem(apiRow, QStringLiteral("artifactAge"))->property("color").value<QColor>(),
+    EXPECT_EQ(findNamed(apiRow, QStringLiteral("artifactAge"))->property("color").value<QColor>(),
               PaletteTokens::resolve(ColorToken::orange, Appearance::light));
-    EXPECT_EQ(findItem(item(harness, QStringLiteral("artifactRow:legacy-tool")), QStringLiteral("artifactAge"))->property("text"),
+    EXPECT_EQ(findNamed(item(harness, QStringLiteral("artifactRow:legacy-tool")), QStringLiteral("artifactAge"))->property("text"),
               QStringLiteral("\u2014"));
     render(harness, QStringLiteral("ready"));
 
     // Ticking a row changes the count, the amount and the button at once.
-    click(harness, findItem(apiRow, QStringLiteral("artifactCheckbox")));
+    click(harness, findNamed(apiRow, QStringLiteral("artifactCheckbox")));
     EXPECT_EQ(harness.find(QStringLiteral("purgeHeader"))->property("subtitle").toString(),
               QStringLiteral("3 of 4 projects selected"));
     EXPECT_EQ(text(harness, QStringLiteral("trashButton")), QStringLiteral("Trash 683.0 MB"));

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -240,8 +241,9 @@ TEST(ChildProcessTest, GrandchildHoldingThePipesDoesNotHang)
 }
 
 // On a time-out the whole process group goes, grandchildren included. On a
-// loaded machine the shell may not reach its grandchild before a short limit;
-// the limit then doubles until it does.
+// loaded machine the shell may not reach its grandchild (or may be killed
+// between opening the file and writing its number) before a short limit; the
+// limit then doubles until it does.
 TEST(ChildProcessTest, TimeoutKillsTheWholeGroup)
 {
     QTemporaryDir dir;
@@ -251,7 +253,7 @@ TEST(ChildProcessTest, TimeoutKillsTheWholeGroup)
                              .arg(pidFile));
     request.killGrace = 200ms;
     request.finalDrain = 200ms;
-    for (std::chrono::milliseconds limit = 200ms; !QFile::exists(pidFile); limit *= 2) {
+    for (std::chrono::milliseconds limit = 200ms; QFileInfo(pidFile).size() == 0; limit *= 2) {
         ASSERT_LT(limit, TestEnvironment::patience()) << "the shell never started its grandchild";
         request.timeout = limit;
         const auto start = Clock::now();

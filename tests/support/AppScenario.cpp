@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest/qtestkeyboard.h>
 
 // What QTest's mouse helpers call; they themselves take the application for
@@ -155,6 +156,8 @@ bool AppScenario::start()
         if (QFile::exists(m_home + QLatin1String(file)))
             environment.insert(QLatin1String(key), m_home + QLatin1String(file));
     }
+    // Administrator prompts answer yes there too (the commands are only recorded).
+    environment.insert(QStringLiteral("LARKSPAN_ADMIN_GRANTED"), QStringLiteral("1"));
     for (auto it = m_options.environment.cbegin(); it != m_options.environment.cend(); ++it)
         environment.insert(it.key(), it.value());
     ApplicationRoot::adoptProcess({QStringLiteral("--fixture-home"), m_home}, environment);
@@ -350,6 +353,19 @@ bool AppScenario::hover(QQuickItem* item)
     if (!reach(item, std::nullopt))
         return false;
     settle(30);
+    return true;
+}
+
+bool AppScenario::wheel(QQuickItem* over, int notches)
+{
+    const std::optional<QPoint> point = reach(over, std::nullopt);
+    if (!point)
+        return false;
+    QQuickWindow* window = over->window();
+    QWheelEvent event(QPointF(*point), QPointF(window->mapToGlobal(*point)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+    settle(100);
     return true;
 }
 

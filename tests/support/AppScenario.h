@@ -112,6 +112,9 @@ public:
     bool doubleClick(QQuickItem* item);
     // Moves the pointer onto the item (hover).
     bool hover(QQuickItem* item);
+    // Turns the mouse wheel over the item by whole notches (positive: away
+    // from the user, which scrolls up).
+    bool wheel(QQuickItem* over, int notches);
     // A key press and release delivered to the window (the main window by
     // default), which is made the focus window first.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QQuickWindow* in = nullptr);

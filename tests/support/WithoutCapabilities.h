@@ -6,6 +6,8 @@
 // user; the test process itself is never changed. The child must not hand
 // work to a thread pool (it has none).
 
+#include "support/TestEnvironment.h"
+
 #include <linux/capability.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -19,8 +21,10 @@
 namespace WithoutCapabilities {
 
 // `work`'s answer in a child without capabilities; nullopt when they could
-// not be dropped here or the child gave no answer within `limitSeconds`.
-inline std::optional<bool> run(const std::function<bool()>& work, int limitSeconds = 30)
+// not be dropped here or the child gave no answer within `limitSeconds` (by
+// default the shared patience).
+inline std::optional<bool> run(const std::function<bool()>& work,
+                               int limitSeconds = TestEnvironment::patienceMs() / 1000)
 {
     int fds[2];
     if (::pipe(fds) != 0)

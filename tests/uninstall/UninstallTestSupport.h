@@ -1,12 +1,13 @@
 #pragma once
 
-#include "support/TestEnvironment.h"
 #include "engine/StandInEngine.h"
+#include "support/TestEnvironment.h"
 
 #include "engine/ZiveCLI.h"
 #include "leftovers/LeftoverPathGuard.h"
-#include "system/runtime/LarkspanRuntime.h"
+#include "platform/PlatformTrash.h"
 #include "system/probes/PropertyList.h"
+#include "system/runtime/LarkspanRuntime.h"
 #include "uninstall/UninstallStore.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <QFuture>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -77,7 +79,7 @@ public:
         if (m_kind == Kind::testHome) {
             QDir((*this)("Applications")).removeRecursively();
             QDir((*this)("Library")).removeRecursively();
-            QDir((*this)(".local/share/Trash")).removeRecursively();
+            QDir(QFileInfo(PlatformTrash::trashFolder()).path()).removeRecursively();
         }
         LarkspanRuntime::resetForTesting();
         AppLeftovers::clearEscapeAnswers();
@@ -110,9 +112,12 @@ public:
     }
     QString file(const char* relative, qint64 bytes = 2048) { return file(s(relative), bytes); }
 
+    // What the Trash of this home holds: the fixture's own, or the test
+    // home's desktop Trash.
     QStringList trashEntries() const
     {
-        return QDir((*this)(".Trash")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        const QString trash = m_kind == Kind::fixture ? (*this)(".Trash") : PlatformTrash::trashFolder();
+        return QDir(trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     }
 
     QString path;
@@ -196,5 +201,106 @@ inline const UninstallPreview::Leftover* leftoverAt(const UninstallStore& store,
             return &leftover;
     return nullptr;
 }
+
+// Quits that are refused never succeed, however long one waits: a short
+// wait keeps tests quick without making them depend on the load.
+inline UninstallStore::System quickQuits()
+{
+    UninstallStore::System system = UninstallStore::realSystem();
+    system.quitTiming = {std::chrono::milliseconds(50), std::chrono::milliseconds(10)};
+    return system;
+}
+
+inline bool exists(const QString& path)
+{
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+}
+
+// Editor with a cache and logs (ticked), preferences (personal: unticked), a
+// launch daemon (needs an administrator), on request a user launch agent; Viewer,
+// larger and without leftovers, is listed first and focused by a reload. In a
+// fixture home the program lists them; in the test's own home the stand-in
+// engine does, and its dry run names Editor's files.
+struct RemovalScenario {
+    struct Options {
+        UninstallStore::AdministratorOwned owned = [](const QString&) { return false; };
+        UninstallStore::System system = UninstallStore::realSystem();
+        Home::Kind kind = Home::Kind::fixture;
+    };
+
+    Home home;
+    std::unique_ptr<Engine> engine;
+    QString bundle;
+    QString viewer;
+    QString caches;
+    QString logs;
+    QString prefs;
+    QString daemon;
+    QString agent;
+    UninstallStore store;
+
+    explicit RemovalScenario(UninstallStore::AdministratorOwned owned = [](const QString&) { return false; },
+                             UninstallStore::System system = UninstallStore::realSystem())
+        : RemovalScenario(Options{std::move(owned), std::move(system)})
+    {
+    }
+    explicit RemovalScenario(Options options)
+        : home(options.kind), store(std::move(options.owned), std::move(options.system))
+    {
+        viewer = home.app(s("Viewer"), s("com.vendor.viewer"), s("1"), 400000);
+        bundle = home.app(s("Editor"), s("com.vendor.editor"), s("1"), 300000);
+        home.file("Library/Caches/com.vendor.editor/a.bin", 50000);
+        home.file("Library/Logs/com.vendor.editor/b.log", 20000);
+        caches = home("Library/Caches/com.vendor.editor");
+        logs = home("Library/Logs/com.vendor.editor");
+        prefs = home.file("Library/Preferences/com.vendor.editor.plist", 100);
+        daemon = home.file("Library/LaunchDaemons/com.vendor.editor.plist", 100);
+        agent = home("Library/LaunchAgents/com.vendor.editor.plist");
+        if (options.kind == Home::Kind::fixture)
+            return;
+        engine = std::make_unique<Engine>();
+        const QString row = s(R"({"name": "%1", "bundle_id": "%2", "source": "App", "path": "%3", "size": "%4"})");
+        engine->answerList("[" + row.arg(s("Viewer"), s("com.vendor.viewer"), viewer, s("400 KB")).toUtf8() + ",\n"
+                           + row.arg(s("Editor"), s("com.vendor.editor"), bundle, s("300 KB")).toUtf8() + "]\n");
+        engine->answerDryRun("Files to be removed:\n"
+                             "  ~/Applications/@NAME@.app  300 KB\n"
+                             "  ~/Library/Caches/com.vendor.editor  48 KB\n"
+                             "  ~/Library/Logs/com.vendor.editor  20 KB\n"
+                             "  ~/Library/Preferences/com.vendor.editor.plist  4 KB\n"
+                             "  ~/Library/LaunchDaemons/com.vendor.editor.plist  4 KB\n");
+    }
+
+    // A user launch agent of Editor, with or without its label.
+    void addAgent(bool labelled = true)
+    {
+        QVariantMap values;
+        if (labelled)
+            values.insert(s("Label"), s("com.vendor.editor.agent"));
+        UninstallTestSupport::writeBytes(agent, PropertyList::toXml(values));
+    }
+
+    // Lists (Viewer focused, Editor not reviewed), then reviews Editor.
+    void load(bool review = true)
+    {
+        ASSERT_TRUE(await(store.reload()));
+        if (review) {
+            ASSERT_TRUE(await(store.focus(editor())));
+        }
+        ASSERT_EQ(store.isReviewed(editor()), review);
+    }
+    ZiveApp editor() const { return row(store, s("Editor")); }
+    QFuture<void> remove()
+    {
+        store.setSelection({editor().id()});
+        return store.removeSelected();
+    }
+    QString result() const { return store.lastResult().value_or(QString()); }
+    // The result's detail lines (after the count lines).
+    QStringList details() const
+    {
+        QStringList all = result().split(QLatin1Char('\n'));
+        return all.mid(all.size() > 1 && all.at(1).endsWith(s(" skipped.")) ? 2 : 1);
+    }
+};
 
 } // namespace UninstallTestSupport

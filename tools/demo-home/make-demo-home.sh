@@ -19,11 +19,26 @@ rm -rf "$home"
 mkdir -p "$home"
 touch "$home/.larkspan-demo-home"
 
-# Every fork counts: scenario tests make a home each, many at once.
+# Small files are written by the shell itself and larger ones by one head
+# each: on a loaded machine a process started costs more than the writing.
+# Byte strings, so cutting one takes no character counting.
+export LC_ALL=C
+printf -v block '%262144s' ''
 mkfile() { # path size-in-KiB
-  local path="$home/$1"
-  mkdir -p "${path%/*}"
-  head -c "$(( $2 * 1024 ))" /dev/zero > "$path"
+  local target="$home/$1"
+  [ -d "${target%/*}" ] || mkdir -p "${target%/*}"
+  if (($2 < 256)); then
+    printf '%s' "${block:0:$2 * 1024}" > "$target"
+  else
+    head -c "$(($2 * 1024))" /dev/zero > "$target"
+  fi
+}
+
+# A valid preference list, padded with blanks to its size.
+mkprefs() { # path size-in-KiB
+  mkdir -p "$(dirname "$home/$1")"
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>LaunchCount</key>\n\t<integer>12</integer>\n</dict>\n</plist>\n' > "$home/$1"
+  head -c "$(( $2 * 1024 - $(wc -c < "$home/$1") ))" /dev/zero | tr '\0' ' ' >> "$home/$1"
 }
 
 mkdir -p "$home"/{Desktop,Documents,Downloads,Movies,Music,Pictures,Public,Applications,.Trash}
@@ -53,6 +68,22 @@ mkfile "Projects/billing-api/src/server.js" 12
 mkfile "Projects/billing-api/.venv/lib/python3.11/site-packages/requests/api.py" 900
 touch -d "31 days ago" "$home/Projects/billing-api/package.json" "$home/Projects/billing-api/src/server.js" \
   "$home/Projects/billing-api/src" "$home/Projects/billing-api/node_modules" "$home/Projects/billing-api/.venv"
+# What the Optimize tasks find: an old thumbnail cache, an application's
+# saved state untouched for six weeks, a preference file that no longer
+# parses, and a Mail database to compact (made by the real tool when it is
+# there).
+mkfile "Library/Caches/com.apple.QuickLook.thumbnailcache/index.sqlite" 192
+mkfile "Library/Saved Application State/com.example.oldviewer.savedState/windows.plist" 24
+touch -d "45 days ago" "$home/Library/Saved Application State/com.example.oldviewer.savedState"
+printf 'this preference file was cut short <dict><key>Wind' > "$home/Library/Preferences/com.example.viewer.plist"
+if [ -x /usr/bin/sqlite3 ]; then
+  mkdir -p "$home/Library/Mail/V10/MailData"
+  /usr/bin/sqlite3 "$home/Library/Mail/V10/MailData/Envelope Index" \
+    "CREATE TABLE messages(id INTEGER PRIMARY KEY, subject TEXT);
+     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+     INSERT INTO messages(subject) SELECT 'Message ' || i FROM n;
+     DELETE FROM messages WHERE id % 3 <> 0;"
+fi
 # Applications with their bundles' identities, for Uninstall: each leaves
 # files in the Library as a real one would; Editor came from the App Store;
 # Browser has a launch agent and a launch daemon. Files of an application
@@ -60,36 +91,21 @@ touch -d "31 days ago" "$home/Projects/billing-api/package.json" "$home/Projects
 mkapp() { # folder-name bundle-id display-name version size-in-KiB
   local bundle="Applications/$1.app"
   mkfile "$bundle/Contents/MacOS/$1" "$5"
-  cat > "$home/$bundle/Contents/Info.plist" <<APP
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>CFBundleIdentifier</key>
-	<string>$2</string>
-	<key>CFBundleName</key>
-	<string>$3</string>
-	<key>CFBundleShortVersionString</key>
-	<string>$4</string>
-	<key>CFBundleExecutable</key>
-	<string>$1</string>
-</dict>
-</plist>
-APP
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
+    '<plist version="1.0">' '<dict>' \
+    "	<key>CFBundleIdentifier</key>" "	<string>$2</string>" \
+    "	<key>CFBundleName</key>" "	<string>$3</string>" \
+    "	<key>CFBundleShortVersionString</key>" "	<string>$4</string>" \
+    "	<key>CFBundleExecutable</key>" "	<string>$1</string>" \
+    '</dict>' '</plist>' > "$home/$bundle/Contents/Info.plist"
 }
 mkplist() { # path label
-  local path="$home/$1"
-  mkdir -p "${path%/*}"
-  cat > "$path" <<AGENT
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>Label</key>
-	<string>$2</string>
-</dict>
-</plist>
-AGENT
+  [ -d "$home/${1%/*}" ] || mkdir -p "$home/${1%/*}"
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
+    '<plist version="1.0">' '<dict>' "	<key>Label</key>" "	<string>$2</string>" '</dict>' '</plist>' \
+    > "$home/$1"
 }
 mkapp Example com.example.app Example 2.1 256
 mkapp Browser com.example.browser Browser 118.0 6144
@@ -97,18 +113,19 @@ mkapp Editor com.example.editor Editor 3.4 3072
 mkapp "Notes Pro" com.example.notespro "Notes Pro" 1.0 1024
 mkfile "Applications/Editor.app/Contents/_MASReceipt/receipt" 4
 mkfile "Library/Application Support/com.example.browser/Profiles/default.db" 1536
-mkfile "Library/Preferences/com.example.browser.plist" 8
+mkprefs "Library/Preferences/com.example.browser.plist" 8
 mkfile "Library/Saved Application State/com.example.browser.savedState/windows.plist" 16
 mkfile "Library/HTTPStorages/com.example.browser/storage.db" 128
-mkplist "Library/LaunchAgents/com.example.browser.updater.plist" com.example.browser.updater
-mkplist "Library/LaunchDaemons/com.example.browser.helper.plist" com.example.browser.helper
+mkplist "Library/LaunchAgents/com.example.browser.plist" com.example.browser.updater
+mkplist "Library/LaunchDaemons/com.example.browser.plist" com.example.browser.helper
 # Startup Items: beside Browser's updater and helper, a helper of Notes Pro
 # that runs, one of Editor whose program is missing (broken), one left by the
 # removed map viewer (orphaned), a file that is no property list, and an
 # agent for every user (shared/LaunchAgents stands in for the machine's own
 # folder in a fixture home).
 mkagent() { # path label program [associated-bundle]
-  mkdir -p "$(dirname "$home/$1")"
+  local path="$home/$1"
+  mkdir -p "${path%/*}"
   {
     printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
       '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
@@ -117,7 +134,7 @@ mkagent() { # path label program [associated-bundle]
     printf '\t<key>RunAtLoad</key>\n\t<true/>\n'
     [ -n "${4:-}" ] && printf '\t<key>AssociatedBundleIdentifiers</key>\n\t<array><string>%s</string></array>\n' "$4"
     printf '%s\n' '</dict>' '</plist>'
-  } > "$home/$1"
+  } > "$path"
 }
 mkagent "Library/LaunchAgents/com.example.notespro.sync.plist" com.example.notespro.sync \
   "$home/Applications/Notes Pro.app/Contents/MacOS/Notes Pro" com.example.notespro
@@ -129,15 +146,15 @@ printf 'this is not a property list\n' > "$home/Library/LaunchAgents/com.example
 mkagent "shared/LaunchAgents/com.example.app.agent.plist" com.example.app.agent \
   "$home/Applications/Example.app/Contents/MacOS/Example"
 mkfile "Library/Application Support/com.example.editor/Workspaces/recent.db" 640
-mkfile "Library/Preferences/com.example.editor.plist" 4
+mkprefs "Library/Preferences/com.example.editor.plist" 4
 mkfile "Library/Logs/com.example.editor/editor.log" 48
 mkfile "Library/Caches/com.example.notespro/thumbnails.db" 320
-mkfile "Library/Preferences/com.example.notespro.plist" 4
+mkprefs "Library/Preferences/com.example.notespro.plist" 4
 mkfile "Library/Containers/com.example.notespro/Data/notes.db" 256
 mkfile "Library/Caches/com.example.app/render.bin" 96
 mkfile "Library/Caches/com.oldvendor.mapper/tiles/tile-0.bin" 2560
 mkfile "Library/Application Support/com.oldvendor.mapper/maps.db" 1280
-mkfile "Library/Preferences/com.oldvendor.mapper.plist" 4
+mkprefs "Library/Preferences/com.oldvendor.mapper.plist" 4
 mkfile "Library/Logs/com.oldvendor.mapper/mapper.log" 64
 mkfile "Library/Caches/net.retired.player/artwork.db" 768
 if [ "$large" = "--large" ]; then

@@ -1,8 +1,8 @@
 #include "maintenance/artifacts/ArtifactScanner.h"
 
 #include "platform/BulkEntry.h"
+#include "platform/ConfigLines.h"
 #include "platform/DirectoryLister.h"
-#include "platform/RegularFile.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/protection/SafetyPolicy.h"
 #include "system/protection/SpaceMapProtection.h"
@@ -21,8 +21,6 @@ namespace ArtifactScanner {
 
 namespace {
 
-// The engine's list holds a few folders; anything far larger is not it.
-constexpr qint64 kScanPathsLimit = 1024 * 1024;
 // Seven days: a project touched more recently keeps its build output.
 constexpr qint64 kStaleMilliseconds = qint64(604'800) * 1000;
 
@@ -84,47 +82,14 @@ std::optional<QString> pathText(const QByteArray& bytes)
     return text;
 }
 
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case '\n': case '\r': case 0x0B: case 0x0C: case 0x85: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString trimmedOfBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // The engine's list as folders, in file order; nothing when it cannot be read.
 std::optional<QStringList> listedFolders(const QString& home)
 {
-    const auto bytes = RegularFile::readFollowingLinks(scanPathsFile(home), kScanPathsLimit);
-    if (!bytes)
-        return std::nullopt;
-    QStringDecoder decoder(QStringConverter::Utf8);
-    const QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
+    const std::optional<QStringList> lines = ConfigLines::read(scanPathsFile(home));
+    if (!lines)
         return std::nullopt;
     QStringList folders;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text.at(i)))
-            continue;
-        const QString line = trimmedOfBlanks(text.mid(start, i - start));
-        start = i + 1;
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
+    for (const QString& line : *lines) {
         if (line == u"~")
             folders.append(home);
         else if (line.startsWith(QLatin1String("~/")))

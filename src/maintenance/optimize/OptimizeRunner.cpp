@@ -1,6 +1,7 @@
 #include "maintenance/optimize/OptimizeRunner.h"
 
 #include "maintenance/optimize/OptimizeProtection.h"
+#include "platform/ConfigLines.h"
 #include "platform/Graphemes.h"
 #include "platform/RegularFile.h"
 #include "system/probes/PropertyList.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <sys/stat.h>
 
@@ -20,8 +20,6 @@ using Status = OptimizeTask::Status;
 
 // Thirty days, the age past which a saved state counts as old.
 constexpr double kOldStateSeconds = 2'592'000;
-// The exclusions file holds a handful of keys; anything far larger is not it.
-constexpr qint64 kExclusionsLimit = 1024 * 1024;
 
 QString under(const QString& home, const QString& relative)
 {
@@ -31,28 +29,6 @@ QString under(const QString& home, const QString& relative)
 QString counted(qsizetype n, const QString& noun)
 {
     return QString::number(n) + QLatin1Char(' ') + noun + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case '\n': case '\r': case 0x0B: case 0x0C: case 0x85: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString trimmedOfBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 bool isSymbolicLink(const QString& path)
@@ -166,24 +142,8 @@ QString whitelistPath(const QString& home)
 
 QSet<QString> whitelistKeys(const QString& home)
 {
-    const auto bytes = RegularFile::readFollowingLinks(whitelistPath(home), kExclusionsLimit);
-    if (!bytes)
-        return {};
-    QStringDecoder decoder(QStringConverter::Utf8); // a leading byte-order mark is dropped
-    const QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
-        return {};
-    QSet<QString> keys;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text.at(i)))
-            continue;
-        const QString line = trimmedOfBlanks(text.mid(start, i - start));
-        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
-            keys.insert(line);
-        start = i + 1;
-    }
-    return keys;
+    const std::optional<QStringList> keys = ConfigLines::read(whitelistPath(home));
+    return keys ? QSet<QString>(keys->cbegin(), keys->cend()) : QSet<QString>();
 }
 
 // ---- Probes --------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "junk/rules/RunningAppProbe.h"
 #include "junk/rules/SystemJunkClassifier.h"
 #include "platform/RunningProcesses.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -137,6 +142,33 @@ TEST(RunningAppProbe, RealTableIncludesThisProcess)
 {
     const RunningAppSnapshot snapshot = RunningAppProbe::current();
     EXPECT_TRUE(snapshot.bundlePaths.contains(QCoreApplication::applicationFilePath()));
+}
+
+// A program that has ended no longer runs, even before its parent reaps it:
+// a force-quit application must not hold its own bundle as busy.
+TEST(RunningProcesses, AnEndedProgramIsNotListedBeforeItIsReaped)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const auto listed = [child] {
+        const std::vector<RunningProcess> processes = RunningProcesses::ownedBy(::getuid());
+        return std::any_of(processes.cbegin(), processes.cend(),
+                           [child](const RunningProcess& process) { return process.pid == child; });
+    };
+    EXPECT_TRUE(listed());
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    // Ended and not yet reaped: the table still holds it, as a zombie.
+    const auto zombie = [child] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+    };
+    EXPECT_TRUE(TestEnvironment::pollUntil(zombie));
+    EXPECT_FALSE(listed());
+    ::waitpid(child, nullptr, 0);
 }
 
 TEST(RunningAppProbe, FixtureSourceAnswersExactlyWhenItHasASnapshot)

@@ -38,7 +38,7 @@ void makeDatabase(const QString& path, bool damaged = false)
     }
     QProcess sqlite;
     sqlite.start(QStringLiteral("/usr/bin/sqlite3"), {path, script});
-    ASSERT_TRUE(sqlite.waitForFinished(120000));
+    ASSERT_TRUE(sqlite.waitForFinished(TestEnvironment::patienceMs()));
     ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().constData();
 }
 

@@ -1,0 +1,818 @@
+#include "uninstall/UninstallScreenModel.h"
+
+#include "design/AppIcon.h"
+#include "design/ConfirmPrompt.h"
+#include "design/formats/ByteFormat.h"
+#include "junk/CleanCopy.h"
+#include "junk/rules/RunningAppProbe.h"
+#include "leftovers/AppUsage.h"
+#include "leftovers/PrivacyResetHistory.h"
+#include "platform/Afterwards.h"
+#include "platform/DefaultApplication.h"
+#include "platform/SystemSettings.h"
+#include "system/runtime/LarkspanRuntime.h"
+#include "system/runtime/SystemAccess.h"
+#include "system/trash/TrashService.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+// ---- Rows -------------------------------------------------------------------------------------------------
+
+int UninstallAppRows::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant UninstallAppRows::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& row = m_rows.at(index.row());
+    switch (role) {
+    case KeyRole: return row.key;
+    case NameRole: return row.name;
+    case BundleIdRole: return row.bundleId;
+    case LastUsedRole: return row.lastUsed;
+    case LastUsedKindRole: return row.lastUsedKind;
+    case SourceRole: return row.source;
+    case SourceToneRole: return row.sourceTone;
+    case SizeRole: return row.size;
+    case CheckStateRole: return row.checkState;
+    case FocusedRole: return row.focused;
+    case MonogramRole: return row.monogram;
+    case TintRole: return row.tint;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> UninstallAppRows::roleNames() const
+{
+    return {{KeyRole, "key"},
+            {NameRole, "name"},
+            {BundleIdRole, "bundleId"},
+            {LastUsedRole, "lastUsed"},
+            {LastUsedKindRole, "lastUsedKind"},
+            {SourceRole, "source"},
+            {SourceToneRole, "sourceTone"},
+            {SizeRole, "size"},
+            {CheckStateRole, "checkState"},
+            {FocusedRole, "focused"},
+            {MonogramRole, "monogram"},
+            {TintRole, "tint"}};
+}
+
+void UninstallAppRows::show(QList<Row> rows)
+{
+    const bool sameKeys = rows.size() == m_rows.size()
+        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
+                      [](const Row& a, const Row& b) { return a.key == b.key; });
+    if (!sameKeys) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        Q_EMIT countChanged();
+        return;
+    }
+    // Only what changed is drawn again: the rows on screen re-read their roles.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i) != m_rows.at(i)) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+    m_rows = std::move(rows);
+    if (first >= 0)
+        Q_EMIT dataChanged(index(int(first)), index(int(last)));
+}
+
+// ---- The model ---------------------------------------------------------------------------------------------
+
+UninstallScreenModel::System UninstallScreenModel::realSystem()
+{
+    System system;
+    system.running = [] { return RunningAppProbe::current(); };
+    system.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
+    system.open = [](const QString& folder) {
+        // Unit tests open nothing on the developer's desktop.
+        if (!LarkspanRuntime::isRunningUnitTests())
+            (void)DefaultApplication::open(folder);
+    };
+    system.openPrivacySettings = [] { (void)SystemAccess::openPrivacySettings(); };
+    system.home = [] { return LarkspanRuntime::homeURL(); };
+    return system;
+}
+
+UninstallScreenModel::UninstallScreenModel(QObject* parent) : UninstallScreenModel(realSystem(), parent) {}
+
+UninstallScreenModel::UninstallScreenModel(System system, QObject* parent)
+    : QObject(parent), m_system(std::move(system)), m_rows(new UninstallAppRows(this))
+{
+    m_refresh.setInterval(m_system.refreshMilliseconds);
+    connect(&m_refresh, &QTimer::timeout, this, &UninstallScreenModel::refreshRunning);
+}
+
+void UninstallScreenModel::setStore(UninstallStore* store)
+{
+    if (store == m_store)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_store = store;
+    if (m_store) {
+        const auto schedule = [this] {
+            // Several of the store's changes arrive together: one rebuild.
+            if (m_rebuildQueued)
+                return;
+            m_rebuildQueued = true;
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        };
+        for (auto signal : {&UninstallStore::appsChanged, &UninstallStore::selectionChanged,
+                            &UninstallStore::focusedChanged, &UninstallStore::previewChanged,
+                            &UninstallStore::searchTextChanged, &UninstallStore::filterChanged,
+                            &UninstallStore::modeChanged, &UninstallStore::phaseChanged,
+                            &UninstallStore::statusNoteChanged, &UninstallStore::lastResultChanged,
+                            &UninstallStore::privacyResetChanged, &UninstallStore::forceEligibleChanged,
+                            &UninstallStore::administratorHoldsChanged})
+            m_connections << connect(m_store, signal, this, schedule);
+        // What runs is looked at again after every quit attempt, and when
+        // the list or the focus changes.
+        for (auto signal : {&UninstallStore::runningRevisionChanged, &UninstallStore::appsChanged,
+                            &UninstallStore::focusedChanged})
+            m_connections << connect(m_store, signal, this, &UninstallScreenModel::refreshRunning);
+        m_connections << connect(m_store, &UninstallStore::forceQuitPromptChanged, this, [this] {
+            if (m_store && m_store->forceQuitPrompt() > 0)
+                presentConsent();
+        });
+    }
+    Q_EMIT storeChanged();
+    rebuild();
+}
+
+void UninstallScreenModel::setFullDiskAccessDenied(bool denied)
+{
+    if (denied == m_fullDiskAccessDenied)
+        return;
+    m_fullDiskAccessDenied = denied;
+    Q_EMIT changed();
+}
+
+void UninstallScreenModel::refreshRunning()
+{
+    withFreshRunning({});
+}
+
+void UninstallScreenModel::withFreshRunning(std::function<void()> then)
+{
+    const quint64 generation = ++m_runningGeneration;
+    afterwards(this, QtConcurrent::run(m_system.running), [this, generation, then](const RunningAppSnapshot& snapshot) {
+        // An older look that ends after a newer one is not shown.
+        if (generation == m_runningGeneration) {
+            m_running = snapshot;
+            rebuild();
+        }
+        if (then)
+            then();
+    });
+}
+
+void UninstallScreenModel::rebuild()
+{
+    m_rebuildQueued = false;
+    // Reads one Info.plist, and only in Reset mode.
+    m_showsPrivacyReset = m_store && m_store->privacyResetApp().has_value();
+    rebuildRows();
+    Q_EMIT changed();
+}
+
+void UninstallScreenModel::rebuildRows()
+{
+    QList<UninstallAppRows::Row> rows;
+    if (m_store) {
+        const QString focusedKey = m_store->focused() ? m_store->focused()->id() : QString();
+        const QDateTime cutoff = AppUsage::unusedCutoff();
+        for (const ZiveApp& app : m_store->filtered()) {
+            UninstallAppRows::Row row;
+            row.key = app.id();
+            row.name = UninstallViewCopy::oneLine(app.name);
+            row.bundleId = app.bundleId;
+            if (isRunning(app)) {
+                row.lastUsed = UninstallViewCopy::running();
+                row.lastUsedKind = QStringLiteral("running");
+            } else {
+                const bool unused = app.lastUsedDate && *app.lastUsedDate < cutoff;
+                row.lastUsed = UninstallViewCopy::lastUsedColumn(app.lastUsedLabel(), unused);
+                row.lastUsedKind = unused ? QStringLiteral("unused") : QStringLiteral("plain");
+            }
+            row.source = UninstallViewCopy::sourcePill(app.source);
+            row.sourceTone = UninstallViewCopy::sourceTone(app.source);
+            row.size = app.size;
+            row.checkState = m_store->selection().contains(row.key) ? QStringLiteral("on") : QStringLiteral("off");
+            row.focused = row.key == focusedKey;
+            row.monogram = app.monogram();
+            row.tint = AppIcon::tintIndex(app.bundleId);
+            rows.append(row);
+        }
+    }
+    m_rows->show(std::move(rows));
+}
+
+std::optional<ZiveApp> UninstallScreenModel::app(const QString& key) const
+{
+    if (!m_store)
+        return std::nullopt;
+    for (const ZiveApp& app : m_store->apps()) {
+        if (app.id() == key)
+            return app;
+    }
+    return std::nullopt;
+}
+
+UninstallViewCopy::Mode UninstallScreenModel::mode() const
+{
+    if (!m_store)
+        return UninstallViewCopy::Mode::uninstall;
+    switch (m_store->mode()) {
+    case UninstallStore::Mode::uninstall: return UninstallViewCopy::Mode::uninstall;
+    case UninstallStore::Mode::reset: return UninstallViewCopy::Mode::reset;
+    case UninstallStore::Mode::leftovers: return UninstallViewCopy::Mode::leftovers;
+    }
+    return UninstallViewCopy::Mode::uninstall;
+}
+
+bool UninstallScreenModel::isRunning(const ZiveApp& app) const
+{
+    const UninstallStore::QuitTargets targets = m_store->quitTargets(app);
+    return AppQuitter::isRunning(m_running, targets.ids, targets.paths);
+}
+
+bool UninstallScreenModel::forceWaiting() const
+{
+    return m_store && !UninstallStore::appsToForceQuit(m_store->selectedApps(), m_store->forceEligible()).isEmpty();
+}
+
+bool UninstallScreenModel::selectionRuns() const
+{
+    if (!m_store)
+        return false;
+    for (const ZiveApp& app : m_store->selectedApps()) {
+        if (isRunning(app))
+            return true;
+    }
+    return false;
+}
+
+// ---- Toolbar -------------------------------------------------------------------------------------------------
+
+int UninstallScreenModel::modeIndex() const
+{
+    return int(mode());
+}
+
+int UninstallScreenModel::filterIndex() const
+{
+    return m_store ? int(m_store->filter()) : 0;
+}
+
+bool UninstallScreenModel::showsFilter() const
+{
+    return mode() != UninstallViewCopy::Mode::leftovers;
+}
+
+QString UninstallScreenModel::searchText() const
+{
+    return m_store ? m_store->searchText() : QString();
+}
+
+QString UninstallScreenModel::searchPrompt() const
+{
+    return UninstallViewCopy::searchPrompt(m_store ? int(m_store->apps().size()) : 0);
+}
+
+bool UninstallScreenModel::hasPill() const
+{
+    return m_store && !m_store->selection().isEmpty();
+}
+
+QString UninstallScreenModel::pillText() const
+{
+    return hasPill() ? UninstallViewCopy::pill(int(m_store->selection().size()), m_store->selectedBytes()) : QString();
+}
+
+UninstallViewCopy::Situation UninstallScreenModel::situation() const
+{
+    return UninstallViewCopy::situation(forceWaiting(), selectionRuns());
+}
+
+QString UninstallScreenModel::trashTitle() const
+{
+    return UninstallViewCopy::trashTitle(situation());
+}
+
+bool UninstallScreenModel::trashEnabled() const
+{
+    return m_store && !m_store->selection().isEmpty() && !m_store->isBusy();
+}
+
+// ---- List pane -------------------------------------------------------------------------------------------------
+
+LoadPhase UninstallScreenModel::phase() const
+{
+    return m_store ? m_store->phase() : LoadPhase::idle();
+}
+
+bool UninstallScreenModel::busy() const
+{
+    return phase().isBusy();
+}
+
+QString UninstallScreenModel::listState() const
+{
+    if (m_store && !m_store->apps().isEmpty())
+        return QStringLiteral("list");
+    if (busy())
+        return QStringLiteral("none");
+    return phase().isFailed() ? QStringLiteral("failed") : QStringLiteral("empty");
+}
+
+bool UninstallScreenModel::showsLeftoverLine() const
+{
+    return mode() == UninstallViewCopy::Mode::leftovers;
+}
+
+QString UninstallScreenModel::leftoverLine() const
+{
+    if (!m_store)
+        return {};
+    return CleanCopy::leftoverLine(m_store->totalBytes(), int(m_store->apps().size()));
+}
+
+QString UninstallScreenModel::bannerText() const
+{
+    if (phase().isFailed())
+        return phase().message();
+    return m_store ? m_store->statusNote().value_or(QString()) : QString();
+}
+
+QString UninstallScreenModel::resultText() const
+{
+    return m_store ? m_store->lastResult().value_or(QString()) : QString();
+}
+
+QString UninstallScreenModel::resultKind() const
+{
+    // A result of one line that moved something moved everything chosen.
+    const QString text = resultText();
+    return text.startsWith(QLatin1String("Moved ")) && !text.contains(QLatin1Char('\n')) ? QStringLiteral("success")
+                                                                                          : QStringLiteral("info");
+}
+
+QString UninstallScreenModel::emptySymbol() const
+{
+    return phase().isFailed() ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("square.dashed");
+}
+
+QString UninstallScreenModel::emptyTitle() const
+{
+    return phase().isFailed() ? UninstallViewCopy::failedTitle() : UninstallViewCopy::emptyTitle(mode());
+}
+
+QString UninstallScreenModel::emptyDetail() const
+{
+    if (phase().isFailed())
+        return phase().message();
+    if (m_store && m_store->statusNote())
+        return *m_store->statusNote();
+    return UninstallViewCopy::emptyDetail(mode());
+}
+
+bool UninstallScreenModel::showsNoMatch() const
+{
+    return m_store && !m_store->apps().isEmpty() && m_rows->count() == 0;
+}
+
+bool UninstallScreenModel::checkboxesEnabled() const
+{
+    return m_store && !m_store->locksSelection() && !m_presentingConsent;
+}
+
+// ---- Detail pane -------------------------------------------------------------------------------------------------
+
+bool UninstallScreenModel::showsPrivacyMessage() const
+{
+    return mode() == UninstallViewCopy::Mode::reset && m_store && m_store->privacyResetMessage();
+}
+
+QString UninstallScreenModel::privacyMessage() const
+{
+    return m_store ? m_store->privacyResetMessage().value_or(QString()) : QString();
+}
+
+QString UninstallScreenModel::privacyKind() const
+{
+    return m_store && m_store->privacyResetFailed() ? QStringLiteral("warning") : QStringLiteral("success");
+}
+
+bool UninstallScreenModel::showsPrivacyReset() const
+{
+    return m_showsPrivacyReset;
+}
+
+QString UninstallScreenModel::detailState() const
+{
+    if (m_store && m_store->focused())
+        return QStringLiteral("app");
+    if (m_store && !m_store->apps().isEmpty())
+        return QStringLiteral("select");
+    return phase().isFailed() ? QStringLiteral("failed") : QStringLiteral("empty");
+}
+
+QString UninstallScreenModel::detailSymbol() const
+{
+    return detailState() == u"failed" ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("square.dashed");
+}
+
+QString UninstallScreenModel::detailTitle() const
+{
+    const QString state = detailState();
+    if (state == u"select")
+        return UninstallViewCopy::selectTitle();
+    return state == u"failed" ? UninstallViewCopy::failedTitle() : UninstallViewCopy::emptyTitle(mode());
+}
+
+QString UninstallScreenModel::detailText() const
+{
+    const QString state = detailState();
+    if (state == u"select")
+        return UninstallViewCopy::selectDetail();
+    if (state == u"failed")
+        return phase().message();
+    if (m_store && m_store->statusNote())
+        return *m_store->statusNote();
+    return UninstallViewCopy::emptyDetail(mode());
+}
+
+QString UninstallScreenModel::focusedName() const
+{
+    return m_store && m_store->focused() ? UninstallViewCopy::oneLine(m_store->focused()->name) : QString();
+}
+
+QString UninstallScreenModel::identityLine() const
+{
+    if (!m_store || !m_store->focused())
+        return {};
+    return UninstallViewCopy::identityLine(m_store->focused()->bundleId, m_store->focused()->version);
+}
+
+QString UninstallScreenModel::focusedMonogram() const
+{
+    return m_store && m_store->focused() ? m_store->focused()->monogram() : QString();
+}
+
+int UninstallScreenModel::focusedTint() const
+{
+    return AppIcon::tintIndex(m_store && m_store->focused() ? m_store->focused()->bundleId : QString());
+}
+
+bool UninstallScreenModel::lastUsedUnused() const
+{
+    if (!m_store || !m_store->focused() || !m_store->focused()->lastUsedDate)
+        return false;
+    return *m_store->focused()->lastUsedDate < AppUsage::unusedCutoff();
+}
+
+QString UninstallScreenModel::lastUsedLine() const
+{
+    if (!m_store || !m_store->focused() || !m_store->focused()->lastUsedDate)
+        return {};
+    return UninstallViewCopy::lastUsedLine(m_store->focused()->lastUsedLabel(), lastUsedUnused());
+}
+
+QString UninstallScreenModel::runningKind() const
+{
+    if (!m_store || !m_store->focused())
+        return QStringLiteral("none");
+    const ZiveApp& focused = *m_store->focused();
+    if (m_store->forceEligible().contains(focused.id()))
+        return QStringLiteral("force");
+    return isRunning(focused) ? QStringLiteral("running") : QStringLiteral("none");
+}
+
+QString UninstallScreenModel::runningNotice() const
+{
+    const QString kind = runningKind();
+    if (kind == u"force")
+        return UninstallStore::forceQuitMessage(m_store->namesToForceQuit({*m_store->focused()}, m_running));
+    if (kind == u"running")
+        return UninstallViewCopy::runningNotice(m_store->focused()->name);
+    return {};
+}
+
+bool UninstallScreenModel::showsAdministrator() const
+{
+    return m_store && m_store->focused() && m_store->showsAdministratorFallback(*m_store->focused());
+}
+
+bool UninstallScreenModel::showsAutomationHint() const
+{
+    return m_store && m_store->focused() && m_store->showsFinderAutomationHint(*m_store->focused());
+}
+
+bool UninstallScreenModel::hasPreview() const
+{
+    return m_store && m_store->preview().has_value();
+}
+
+QString UninstallScreenModel::workingOutText() const
+{
+    return UninstallViewCopy::workingOut(focusedName());
+}
+
+QVariantList UninstallScreenModel::breakdown() const
+{
+    QVariantList rows;
+    if (!hasPreview())
+        return rows;
+    const UninstallViewCopy::Breakdown sums = UninstallViewCopy::breakdown(*m_store->preview());
+    for (const auto& [name, bytes] : sums.categories)
+        rows.append(QVariantMap{{QStringLiteral("key"), name},
+                                {QStringLiteral("name"), name},
+                                {QStringLiteral("value"), ByteFormat::string(bytes)}});
+    return rows;
+}
+
+QString UninstallScreenModel::totalText() const
+{
+    return hasPreview() ? ByteFormat::string(UninstallViewCopy::breakdown(*m_store->preview()).total) : QString();
+}
+
+QString UninstallScreenModel::leftoverTitle() const
+{
+    if (!hasPreview())
+        return {};
+    return UninstallViewCopy::leftoverTitle(int(m_store->preview()->leftovers.size()), m_store->preview()->locationCount());
+}
+
+bool UninstallScreenModel::noLeftovers() const
+{
+    return hasPreview() && m_store->preview()->leftovers.isEmpty();
+}
+
+QVariantList UninstallScreenModel::groups() const
+{
+    QVariantList result;
+    if (!hasPreview())
+        return result;
+    const QString home = m_system.home();
+    for (const UninstallPreview::Group& group : m_store->preview()->groups()) {
+        QVariantList items;
+        for (const UninstallPreview::Leftover& leftover : group.items) {
+            const bool high = leftover.confidence == AppLeftovers::LeftoverConfidence::high;
+            items.append(QVariantMap{
+                {QStringLiteral("key"), leftover.path},
+                {QStringLiteral("path"), leftover.path},
+                {QStringLiteral("name"), leftover.path.mid(leftover.path.lastIndexOf(QLatin1Char('/')) + 1)},
+                {QStringLiteral("detail"), leftover.lockReason.value_or(leftover.displayPath(home))},
+                {QStringLiteral("size"), leftover.bytes > 0 ? ByteFormat::string(leftover.bytes) : QString()},
+                {QStringLiteral("checkState"), leftover.isSelected ? QStringLiteral("on") : QStringLiteral("off")},
+                {QStringLiteral("enabled"), !leftover.isLocked},
+                {QStringLiteral("pill"), UninstallViewCopy::confidencePill(high)},
+                {QStringLiteral("pillTone"), high ? QStringLiteral("info") : QStringLiteral("neutral")},
+                {QStringLiteral("personal"), leftover.isPersonal},
+                {QStringLiteral("personalPill"), UninstallViewCopy::personalPill()},
+            });
+        }
+        result.append(QVariantMap{{QStringLiteral("key"), group.name},
+                                  {QStringLiteral("name"), group.name},
+                                  {QStringLiteral("bytes"), ByteFormat::string(group.bytes)},
+                                  {QStringLiteral("items"), items}});
+    }
+    return result;
+}
+
+// ---- The consent prompt -----------------------------------------------------------------------------------------
+
+QString UninstallScreenModel::runningName() const
+{
+    if (!m_store)
+        return UninstallViewCopy::runningName(std::nullopt, std::nullopt);
+    std::optional<QString> running;
+    for (const ZiveApp& app : m_store->selectedApps()) {
+        if (isRunning(app)) {
+            running = app.name;
+            break;
+        }
+    }
+    const std::optional<QString> focused =
+        m_store->focused() ? std::optional<QString>(m_store->focused()->name) : std::nullopt;
+    return UninstallViewCopy::runningName(running, focused);
+}
+
+QString UninstallScreenModel::confirmTitle() const
+{
+    if (!m_store)
+        return {};
+    return UninstallViewCopy::confirmTitle(situation(), mode(), int(m_store->selectedApps().size()),
+                                           m_store->forceQuitTitle(m_running), runningName());
+}
+
+QString UninstallScreenModel::confirmMessage() const
+{
+    if (!m_store)
+        return {};
+    const QStringList names = m_store->namesToForceQuit(
+        UninstallStore::appsToForceQuit(m_store->selectedApps(), m_store->forceEligible()), m_running);
+    return UninstallViewCopy::confirmMessage(situation(), mode(), UninstallStore::forceQuitMessage(names),
+                                             m_store->reviewSummary());
+}
+
+UninstallViewCopy::Proceed UninstallScreenModel::proceedAction() const
+{
+    return UninstallViewCopy::proceedAction(situation());
+}
+
+// ---- Actions ------------------------------------------------------------------------------------------------------
+
+void UninstallScreenModel::appeared()
+{
+    if (!m_store)
+        return;
+    (void)m_store->load();
+    refreshRunning();
+    m_refresh.start();
+}
+
+void UninstallScreenModel::rescan()
+{
+    if (m_store)
+        (void)m_store->reload();
+}
+
+void UninstallScreenModel::pickMode(int index)
+{
+    if (!m_store || index < 0 || index > 2 || index == modeIndex())
+        return;
+    m_store->setMode(UninstallStore::Mode(index));
+    (void)m_store->reload();
+}
+
+void UninstallScreenModel::pickFilter(int index)
+{
+    if (m_store && index >= 0 && index <= 2)
+        m_store->setFilter(UninstallStore::Filter(index));
+}
+
+void UninstallScreenModel::search(const QString& text)
+{
+    if (m_store)
+        m_store->setSearchText(text);
+}
+
+void UninstallScreenModel::toggle(const QString& key)
+{
+    if (m_presentingConsent)
+        return;
+    if (const std::optional<ZiveApp> found = app(key))
+        m_store->toggle(*found);
+}
+
+void UninstallScreenModel::focus(const QString& key)
+{
+    if (const std::optional<ZiveApp> found = app(key))
+        (void)m_store->focus(*found);
+}
+
+void UninstallScreenModel::reveal(const QString& key)
+{
+    const std::optional<ZiveApp> found = app(key);
+    if (found && !found->path.isEmpty())
+        m_system.reveal({found->path});
+}
+
+void UninstallScreenModel::open(const QString& key)
+{
+    // Only a bundle folder is handed over, never a file that could run.
+    const std::optional<ZiveApp> found = app(key);
+    if (!found || found->path.isEmpty())
+        return;
+    const QFileInfo info(found->path);
+    if (info.isDir() && !info.isSymLink())
+        m_system.open(found->path);
+}
+
+void UninstallScreenModel::toggleLeftover(const QString& path)
+{
+    if (m_store && !m_presentingConsent)
+        m_store->toggleLeftover(path);
+}
+
+void UninstallScreenModel::presentConsent()
+{
+    if (!m_store || m_presentingConsent)
+        return;
+    m_presentingConsent = true;
+    Q_EMIT changed();
+    // The prompt names what runs now, not what ran at the last look.
+    withFreshRunning([this] {
+        const UninstallViewCopy::Proceed proceed = proceedAction();
+        QPointer<UninstallScreenModel> self(this);
+        ConfirmPrompt::present(confirmTitle(), confirmMessage(), proceed.title, proceed.destructive, nullptr,
+                               [self](ConfirmPrompt::Choice choice) {
+                                   if (!self)
+                                       return;
+                                   self->m_presentingConsent = false;
+                                   Q_EMIT self->changed();
+                                   if (!self->m_store)
+                                       return;
+                                   if (choice == ConfirmPrompt::Choice::cancel) {
+                                       if (self->forceWaiting())
+                                           self->m_store->cancelForceQuit();
+                                       return;
+                                   }
+                                   // The prompt has closed before the work begins;
+                                   // what to do is decided again at that moment.
+                                   QMetaObject::invokeMethod(
+                                       self,
+                                       [self] {
+                                           self->withFreshRunning([self] {
+                                               if (!self || !self->m_store)
+                                                   return;
+                                               switch (self->situation()) {
+                                               case UninstallViewCopy::Situation::force:
+                                                   (void)self->m_store->quitThenRemove(true);
+                                                   break;
+                                               case UninstallViewCopy::Situation::quit:
+                                                   (void)self->m_store->quitThenRemove(false);
+                                                   break;
+                                               case UninstallViewCopy::Situation::plain:
+                                                   (void)self->m_store->removeSelected();
+                                                   break;
+                                               }
+                                           });
+                                       },
+                                       Qt::QueuedConnection);
+                               });
+    });
+}
+
+void UninstallScreenModel::presentPrivacyReset()
+{
+    if (!m_store || m_presentingConsent)
+        return;
+    const std::optional<ZiveApp> target = m_store->privacyResetApp();
+    if (!target)
+        return;
+    m_presentingConsent = true;
+    Q_EMIT changed();
+    QPointer<UninstallScreenModel> self(this);
+    const ZiveApp app = *target;
+    ConfirmPrompt::present(UninstallViewCopy::privacyResetTitle(), UninstallViewCopy::privacyResetMessage(app.name),
+                           UninstallViewCopy::privacyResetAction(), false, nullptr,
+                           [self, app](ConfirmPrompt::Choice choice) {
+                               if (!self)
+                                   return;
+                               self->m_presentingConsent = false;
+                               Q_EMIT self->changed();
+                               if (choice != ConfirmPrompt::Choice::proceed || !self->m_store)
+                                   return;
+                               (void)self->m_store->resetPrivacyPermissions(
+                                   app, PrivacyResetHistory::fileURL(self->m_system.home()));
+                           });
+}
+
+void UninstallScreenModel::quitFocused()
+{
+    if (m_store)
+        (void)m_store->quitFocused(false);
+}
+
+void UninstallScreenModel::forceQuitFocused()
+{
+    if (m_store)
+        (void)m_store->quitFocused(true);
+}
+
+void UninstallScreenModel::cancelForceQuit()
+{
+    if (m_store)
+        m_store->cancelForceQuit();
+}
+
+void UninstallScreenModel::showFocusedInFinder()
+{
+    if (m_store && m_store->focused() && !m_store->focused()->path.isEmpty())
+        m_system.reveal({m_store->focused()->path});
+}
+
+bool UninstallScreenModel::opensSystemSettings()
+{
+    return SystemSettings::available();
+}
+
+void UninstallScreenModel::openPrivacySettings()
+{
+    m_system.openPrivacySettings();
+}

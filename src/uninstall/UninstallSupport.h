@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDir>
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+
+#include "platform/LexicalPath.h"
+
+// Small helpers the Uninstall store's sources share.
+namespace UninstallSupport {
+
+inline QFuture<void> finished()
+{
+    return QtFuture::makeReadyFuture();
+}
+
+// A finished future holding one value (makeReadyFuture takes a list as many results).
+template <class T>
+QFuture<T> readyValue(T value)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+// The path made absolute with "." and ".." resolved by text, links not followed.
+inline QString standardized(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return LexicalPath::resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+inline bool isSystemPath(const QString& path)
+{
+    return path == QLatin1String("/System") || path.startsWith(QLatin1String("/System/"));
+}
+
+} // namespace UninstallSupport

@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Larkspan.Design as D
+import Larkspan.Uninstall
+
+// The list pane's header: the mode and filter pickers and the trash action,
+// then the search field, the selection pill and the menu with Rescan.
+// Pickers, search and Rescan stay available while the store works.
+ColumnLayout {
+    id: toolbar
+
+    property UninstallScreenModel model
+
+    spacing: 8
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 15
+        Layout.rightMargin: 15
+        Layout.topMargin: 11
+        spacing: 10
+
+        D.SegmentedPicker {
+            objectName: "modePicker"
+            implicitWidth: 232
+            labels: toolbar.model.modeTitles
+            current: toolbar.model.modeIndex
+            segmentPrefix: "mode-"
+            Accessible.name: "Mode"
+            onPicked: (index) => toolbar.model.pickMode(index)
+        }
+        D.SegmentedPicker {
+            objectName: "filterPicker"
+            implicitWidth: 196
+            visible: toolbar.model.showsFilter
+            labels: toolbar.model.filterTitles
+            current: toolbar.model.filterIndex
+            segmentPrefix: "filter-"
+            Accessible.name: "Show"
+            onPicked: (index) => toolbar.model.pickFilter(index)
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 8
+        }
+        D.FilledButtonStyle {
+            objectName: "Move to Trash"
+            text: toolbar.model.trashTitle
+            symbol: "trash"
+            tint: D.Palette.destructiveFill
+            foreground: D.Palette.destructiveLabel
+            enabled: toolbar.model.trashEnabled
+            Accessible.name: text
+            onClicked: toolbar.model.presentConsent()
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 15
+        Layout.rightMargin: 15
+        Layout.bottomMargin: 11
+        spacing: 10
+
+        TextField {
+            id: search
+            objectName: "searchField"
+            Layout.preferredWidth: 240
+            Layout.minimumWidth: 140
+            placeholderText: toolbar.model.searchPrompt
+            text: toolbar.model.searchText
+            font: D.Fonts.system(12.5)
+            color: D.Palette.text
+            placeholderTextColor: D.Palette.textTertiary
+            selectionColor: D.Palette.accent
+            selectByMouse: true
+            Accessible.name: placeholderText
+            background: Rectangle {
+                implicitHeight: 26
+                radius: 7
+                color: D.Palette.card
+                border.width: 1
+                border.color: search.activeFocus ? D.Palette.accent : D.Palette.stroke
+            }
+            onTextEdited: toolbar.model.search(text)
+        }
+        D.Pill {
+            objectName: "pill"
+            visible: toolbar.model.hasPill
+            text: toolbar.model.pillText
+            tone: "info"
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 8
+        }
+        ToolButton {
+            id: menuButton
+            objectName: "menu"
+            implicitWidth: 22
+            implicitHeight: 22
+            Accessible.name: toolbar.model.rescanTitle
+            contentItem: D.Glyph {
+                symbol: "ellipsis.circle"
+                size: 15
+                color: D.Palette.textSecond
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 11
+                color: menuButton.hovered ? D.Palette.hover : "transparent"
+            }
+            onClicked: overflow.popup(menuButton, 0, menuButton.height + 4)
+        }
+    }
+
+    D.MenuStyle {
+        id: overflow
+        objectName: "overflowMenu"
+        D.MenuItemStyle {
+            objectName: "menuRescan"
+            text: toolbar.model.rescanTitle
+            onTriggered: toolbar.model.rescan()
+        }
+    }
+}
