@@ -439,6 +439,8 @@ TEST_F(DuplicateScanTest, StopsAtEachStageAndBoundsOpenFiles)
     for (int i = 0; i < 6; ++i)
         for (int copy = 0; copy < 2; ++copy)
             put(p("s/%1/file-%2").arg(copy).arg(i), bytes(MiB + i, 40 + i));
+    // Counted after a first scan: the mount table keeps a descriptor of its own once read.
+    (void)scan(request());
     const int descriptors = openDescriptors();
 
     {
@@ -478,9 +480,13 @@ TEST_F(DuplicateScanTest, StopsAtEachStageAndBoundsOpenFiles)
     Testing::resetOpenCount();
     std::atomic<int> most{0};
     Testing::setBeforeRead([&](const QByteArray&, bool) {
+        // Each read waits a little for another file to be open too, so the
+        // threads overlap however slowly the machine starts them.
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+             Testing::openNow() < 2 && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (int now = Testing::openNow(), seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
     Request bounded = request();
     bounded.concurrency = 3;
