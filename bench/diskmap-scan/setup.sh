@@ -1,18 +1,3 @@
 #!/usr/bin/env bash
-# Installs the peers the disk-scan benchmark measures against (Debian
-# packages). A peer that cannot be installed is left out; the benchmark
-# reports it as missing and skips it.
-set -u
-if [ "$(id -u)" -ne 0 ]; then
-  echo "setup: not root; install coreutils, gdu and ncdu yourself" >&2
-  exit 0
-fi
-export DEBIAN_FRONTEND=noninteractive
-for package in coreutils gdu ncdu; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    continue
-  fi
-  apt-get install -y --no-install-recommends "$package" >/dev/null 2>&1 \
-    || { apt-get update >/dev/null 2>&1 && apt-get install -y --no-install-recommends "$package" >/dev/null 2>&1; } \
-    || echo "setup: $package could not be installed" >&2
-done
+# The peers the disk-scan benchmark measures against.
+exec bash "$(dirname "${BASH_SOURCE[0]}")/../trees/install-peers.sh" coreutils gdu ncdu

@@ -99,7 +99,7 @@ public:
         if (!makeFolders() || m_holders.empty())
             return error = QStringLiteral("cannot create folders in %1").arg(QString::fromStdString(m_base)),
                    std::nullopt;
-        if (!makeFiles(error) || !makeLinks(error))
+        if (!makeFiles(error) || !makeLinks(error) || !makePairs(error))
             return std::nullopt;
         for (const std::string& path : m_entries) {
             struct stat st {};
@@ -259,6 +259,46 @@ private:
         return true;
     }
 
+    bool writeFile(const std::string& path, const char* data, qint64 size, QString& error)
+    {
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && writeAll(fd, data, size);
+        if (fd >= 0)
+            ::close(fd);
+        if (!written)
+            error = QStringLiteral("cannot write %1").arg(QFile::decodeName(QByteArray::fromStdString(path)));
+        return written;
+    }
+
+    // Pairs of copies, and of near copies, each pair with bytes of its own.
+    bool makePairs(QString& error)
+    {
+        const qint64 pairs = m_shape.copyPairs + m_shape.endTwins + m_shape.middleTwins;
+        if (pairs <= 0)
+            return true;
+        std::vector<char> content(size_t(std::max<qint64>(m_shape.copySize.high, 1)));
+        for (qint64 pair = 0; pair < pairs; ++pair) {
+            const qint64 size = std::max<qint64>(drawn(m_shape.copySize), 2);
+            for (qint64 i = 0; i < size; ++i)
+                content[size_t(i)] = char(m_random());
+            const char* kind = pair < m_shape.copyPairs ? "copy" : pair < m_shape.copyPairs + m_shape.endTwins ? "end" : "middle";
+            for (int copy = 0; copy < 2; ++copy) {
+                const std::string& folder = m_holders[size_t(between(0, qint64(m_holders.size()) - 1))];
+                const std::string path = folder + "/" + kind + " " + std::to_string(pair) + "-" + std::to_string(copy) + ".bin";
+                if (copy == 1 && pair >= m_shape.copyPairs) {
+                    const size_t at = pair < m_shape.copyPairs + m_shape.endTwins ? size_t(size - 1) : size_t(size / 2);
+                    content[at] = char(content[at] ^ 0x5A);
+                }
+                if (!writeFile(path, content.data(), size, error))
+                    return false;
+                m_entries.push_back(path);
+            }
+            m_manifest.bytes += 2 * size;
+        }
+        m_manifest.entries += 2 * pairs;
+        return true;
+    }
+
     const Shape m_shape;
     const std::string m_base;
     std::mt19937_64 m_random;
@@ -285,7 +325,7 @@ std::optional<Manifest> ensure(const QString& rootText, const Shape& shape, QStr
     const QString root = QDir::cleanPath(rootText);
     if (QFileInfo::exists(root)) {
         const std::optional<Manifest> manifest = readManifest(root);
-        if (manifest && manifest->seed == shape.seed && manifest->entries == shape.files
+        if (manifest && manifest->seed == shape.seed && manifest->entries == shape.entries()
             && manifest->hardLinks == shape.hardLinks && manifest->notUtf8Every == shape.notUtf8Every)
             return manifest;
         if (!QDir(root).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {

@@ -23,6 +23,12 @@
 // block: files of one size hold the same bytes. With `modifiedSpread`,
 // modification times are spread over that many seconds before now.
 //
+// Copies with contents of their own: `copyPairs` pairs of files whose size is
+// drawn from `copySize`, the two files of a pair equal and unlike every other
+// file; `endTwins` pairs of one size drawn from `copySize` that differ only in
+// their last byte, and `middleTwins` pairs that differ only in one byte halfway
+// (equal heads and tails). Each file goes into a folder drawn at random.
+//
 // Names that are not UTF-8: with `notUtf8Every` = n, every n-th file and every
 // n-th folder that receives files carries a byte that is not UTF-8 in its name
 // (which folders are drawn does not change).
@@ -55,11 +61,19 @@ struct Shape {
     qint64 smallMost = 4096;
     qint64 largeMost = 0;
     qint64 modifiedSpread = 0; // seconds; 0 leaves the times of the build
+
+    qint64 copyPairs = 0;
+    qint64 endTwins = 0;
+    qint64 middleTwins = 0;
+    Range copySize;
+
+    // Every file entry the tree holds: files, links and the pairs' files.
+    qint64 entries() const { return files + 2 * (copyPairs + endTwins + middleTwins); }
 };
 
 struct Manifest {
     quint64 seed = 0;
-    qint64 entries = 0;      // file entries, hard links included
+    qint64 entries = 0;      // file entries, hard links and pairs included
     qint64 hardLinks = 0;    // further links to a file already in the tree
     qint64 notUtf8Every = 0; // the shape's
     qint64 notUtf8Names = 0; // files and folders

@@ -38,7 +38,7 @@ struct BulkEntry {
     FileSystemID fsid;
     qint64 allocated = 0;  // never negative
     qint64 dataLength = 0; // never negative; 0 for folders
-    bool mountPoint = false;
+    bool mountPoint = false; // the entry is the top of another mount than its folder's (a folder or a file)
     bool errored = false;  // the entry's own attributes could not be read
 
     bool operator==(const BulkEntry&) const = default;

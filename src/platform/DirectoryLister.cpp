@@ -196,13 +196,12 @@ DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::ve
         entry.fsid = FileSystemID::fromDevice(entry.device);
         entry.modified = double(st.stx_mtime.tv_sec) + double(st.stx_mtime.tv_nsec) / 1e9;
         entry.allocated = qint64(st.stx_blocks) * 512;
-        if (entry.kind == BulkKind::directory) {
-            const bool mountRoot = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
-                                   && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-            const bool otherMount =
-                m_haveMountID && (st.stx_mask & STATX_MNT_ID) != 0 && st.stx_mnt_id != m_mountID;
-            entry.mountPoint = mountRoot || entry.device != m_device || otherMount;
-        } else {
+        const bool mountRoot = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
+                               && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        const bool otherMount = m_haveMountID && (st.stx_mask & STATX_MNT_ID) != 0 && st.stx_mnt_id != m_mountID;
+        // A file can be mounted over too (a bind mount of one file).
+        entry.mountPoint = mountRoot || entry.device != m_device || otherMount;
+        if (entry.kind != BulkKind::directory) {
             entry.linkCount = st.stx_nlink;
             entry.dataLength = qint64(st.stx_size) > 0 ? qint64(st.stx_size) : 0;
         }

@@ -4,8 +4,39 @@
 
 namespace LexicalPath {
 
+namespace {
+
+// Absolute, with no empty, "." or ".." component and no trailing slash: the
+// answer is the text itself. Most paths asked about are already so, and
+// rules ask about the same path many times.
+bool isResolved(const QString& path)
+{
+    const qsizetype n = path.size();
+    if (n == 0 || path.at(0) != QLatin1Char('/'))
+        return false;
+    if (n == 1)
+        return true;
+    if (path.at(n - 1) == QLatin1Char('/'))
+        return false;
+    const QChar* text = path.constData();
+    qsizetype start = 1;
+    for (qsizetype i = 1; i <= n; ++i) {
+        if (i < n && text[i] != QLatin1Char('/'))
+            continue;
+        const qsizetype length = i - start;
+        if (length == 0 || (text[start] == QLatin1Char('.') && (length == 1 || (length == 2 && text[start + 1] == QLatin1Char('.')))))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 QString resolved(const QString& path)
 {
+    if (isResolved(path))
+        return path;
     QStringList kept;
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String("."))

@@ -76,6 +76,12 @@ bool staysInside(const QString& path, const QString& root)
 std::optional<Selectability> featureRule(const QString& resolved, const QString& home,
                                          const QStringList& backupDestinations)
 {
+    return featureRuleForRoots(resolved, SafetyPolicy::homeRoots(home), backupDestinations);
+}
+
+std::optional<Selectability> featureRuleForRoots(const QString& resolved, const QStringList& homeRoots,
+                                                 const QStringList& backupDestinations)
+{
     const QString key = SMP::withoutDataPrefix(resolved);
     const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts)
@@ -92,9 +98,9 @@ std::optional<Selectability> featureRule(const QString& resolved, const QString&
         if (mount != QLatin1String("/") && equalsOrBelow(key, mount))
             return Selectability::protectedBy(ProtectedReason::timeMachineStore());
     }
-    if (const auto block = SafetyPolicy::canSelect(resolved, home))
+    if (const auto block = SafetyPolicy::canSelectResolved(resolved, homeRoots))
         return blocked(*block);
-    for (const QString& root : SafetyPolicy::homeRoots(home)) {
+    for (const QString& root : homeRoots) {
         const QString library = root + QStringLiteral("/library");
         if (equalsOrBelow(key, library + QStringLiteral("/application support/mobilesync/backup")))
             return Selectability::protectedBy(ProtectedReason::deviceBackup());

@@ -21,6 +21,10 @@ bool staysInside(const QString& path, const QString& root);
 // applications, personal data, the user's Library); none when no rule objects.
 std::optional<Selectability> featureRule(const QString& resolved, const QString& home,
                                          const QStringList& backupDestinations);
+// featureRule() with the home's roots (SafetyPolicy::homeRoots) worked out
+// once, for a walk that asks of every entry.
+std::optional<Selectability> featureRuleForRoots(const QString& resolved, const QStringList& homeRoots,
+                                                 const QStringList& backupDestinations);
 
 // The full verdict: the shared path rules, the selection policy, then the
 // feature's rule on the resolved path.

@@ -32,7 +32,12 @@ QStringList homeRoots(const QString& home)
 
 std::optional<Block> canSelect(const QString& path, const QString& home)
 {
-    const QString key = SpaceMapProtection::withoutDataPrefix(SpaceMapProtection::resolve(path));
+    return canSelectResolved(SpaceMapProtection::resolve(path), homeRoots(home));
+}
+
+std::optional<Block> canSelectResolved(const QString& resolved, const QStringList& roots)
+{
+    const QString key = SpaceMapProtection::withoutDataPrefix(resolved);
     for (const QString& part : key.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         if (part.endsWith(QLatin1String(".app")))
             return Block::appBundle;
@@ -40,7 +45,7 @@ std::optional<Block> canSelect(const QString& path, const QString& home)
         return Block::appBundle;
     if (key == QLatin1String("/library") || key.startsWith(QLatin1String("/library/")))
         return Block::systemLibrary;
-    for (const QString& root : homeRoots(home)) {
+    for (const QString& root : roots) {
         for (const QString& relative : criticalRelatives()) {
             const QString critical = root + QLatin1Char('/') + relative;
             if (key == critical || key.startsWith(critical + QLatin1Char('/')))

@@ -19,5 +19,8 @@ const QStringList& criticalRelatives();
 QStringList homeRoots(const QString& home);
 
 std::optional<Block> canSelect(const QString& path, const QString& home);
+// canSelect() for a path already resolved and the home's roots (homeRoots())
+// worked out once: a walk asks it of every entry.
+std::optional<Block> canSelectResolved(const QString& resolved, const QStringList& homeRoots);
 
 } // namespace SafetyPolicy

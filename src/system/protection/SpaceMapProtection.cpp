@@ -15,6 +15,24 @@
 
 namespace SpaceMapProtection {
 
+// What one evaluation knows besides the path.
+struct RuleContext {
+    QString scanRoot;  // R, resolved
+    QString scanKey;   // RK
+    QString homeKey;   // HK, empty for "/"
+    std::optional<std::int32_t> rootDevice;
+    QStringList runningBundlePaths;
+    bool restricted = false;
+    HostLayout layout;
+    // Where the host's names do not fold, identities (the home, its owner,
+    // the scan root) are compared on exact keys; fixed names stay folded.
+    bool folds = true;
+    QString homeExact;  // exact key of the home, empty for "/"
+    QString scanExact;  // exact key of the scan root
+    QStringList removableFolders; // keys of the host's drive folders
+    QStringList personalFolders;  // exact keys of the user's personal folders
+};
+
 namespace {
 
 const QSet<QString>& syntheticNames()
@@ -72,23 +90,6 @@ QString lastComponent(const QString& key)
     return key.mid(key.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// What one evaluation knows besides the path.
-struct Context {
-    QString scanRoot;  // R, resolved
-    QString scanKey;   // RK
-    QString homeKey;   // HK, empty for "/"
-    std::optional<std::int32_t> rootDevice;
-    QStringList runningBundlePaths;
-    bool restricted = false;
-    HostLayout layout;
-    // Where the host's names do not fold, identities (the home, its owner,
-    // the scan root) are compared on exact keys; fixed names stay folded.
-    bool folds = true;
-    QString homeExact;  // exact key of the home, empty for "/"
-    QString scanExact;  // exact key of the scan root
-    QStringList removableFolders; // keys of the host's drive folders
-    QStringList personalFolders;  // exact keys of the user's personal folders
-};
 
 // The key in the host's own form: the key itself where names fold, else the
 // lexical path, unfolded, with the data-volume prefix removed.
@@ -187,7 +188,7 @@ bool isPlatformTrashRecord(const QString& key)
 // The removable drive a key lies on: the direct child of the deepest drive
 // folder of the host ("/media/ann/USB" for "/media/ann/USB/x"), none when the
 // key is not strictly inside one.
-std::optional<QString> removableVolumeOf(const QString& key, const Context& ctx)
+std::optional<QString> removableVolumeOf(const QString& key, const RuleContext& ctx)
 {
     QString deepest;
     for (const QString& folder : ctx.removableFolders)
@@ -198,7 +199,7 @@ std::optional<QString> removableVolumeOf(const QString& key, const Context& ctx)
     return deepest + QLatin1Char('/') + key.mid(deepest.size() + 1).section(QLatin1Char('/'), 0, 0);
 }
 
-bool isHomeFolder(const QString& rel, const QString& homeKey, const QString& exact, const Context& ctx)
+bool isHomeFolder(const QString& rel, const QString& homeKey, const QString& exact, const RuleContext& ctx)
 {
     if (homeKey.isEmpty())
         return false;
@@ -244,7 +245,7 @@ bool isOtherUserUnder(const QString& key, const QString& usersKey, const QString
     return parts.first() != lastComponent(homeKey);
 }
 
-bool isOtherUser(const QString& rel, const QString& key, const QString& exact, const Context& ctx)
+bool isOtherUser(const QString& rel, const QString& key, const QString& exact, const RuleContext& ctx)
 {
     const QString& homeKey = ctx.folds ? ctx.homeKey : ctx.homeExact;
     if (isOtherUserUnder(ctx.folds ? rel : exact, QStringLiteral("/users"), homeKey, true))
@@ -360,7 +361,9 @@ bool hasRestrictedFlag(const struct stat& st)
 #endif
 }
 
-std::optional<SpaceMapRule> ruleFor(const QString& path, const Context& ctx)
+// `knownMount`: the caller already knows which mount holds the path.
+std::optional<SpaceMapRule> ruleFor(const QString& path, const RuleContext& ctx,
+                                    const std::optional<QString>& knownMount = std::nullopt)
 {
     const QString key = withoutDataPrefix(path);
     if (equalsOrBelow(key, QStringLiteral("/dev")))
@@ -381,13 +384,19 @@ std::optional<SpaceMapRule> ruleFor(const QString& path, const Context& ctx)
         return SpaceMapRule::volumeRoot;
     if (const auto rule = unmappedDataRule(path, ctx.layout))
         return rule;
-    const std::optional<QString> mount = mountContaining(path);
+    const std::optional<QString> mount = knownMount ? knownMount : mountContaining(path);
     if (!mount)
         return SpaceMapRule::systemLocation;
     if (isMountPoint(path, *mount))
         return SpaceMapRule::volumeRoot;
     const QString rel = relativeToMount(key, *mount);
+    // The item's own flags and device matter only where the system marks
+    // items as its own, or where the caller gave the root's device.
+#ifdef Q_OS_MACOS
     const std::optional<struct stat> st = lstatOf(path);
+#else
+    const std::optional<struct stat> st = ctx.rootDevice ? lstatOf(path) : std::nullopt;
+#endif
     if (ctx.restricted || (st && hasRestrictedFlag(*st)) || isVolumeMetadata(rel))
         return SpaceMapRule::systemLocation;
     if (isSystem(rel, ctx.layout) && !fixtureChild(path))
@@ -437,42 +446,43 @@ QString homeKeyOf(const QString& home)
 
 } // namespace
 
-std::optional<SpaceMapRule> refusal(const QString& path, const QString& scanRoot, const QString& home,
-                                    std::optional<std::int32_t> rootDevice,
-                                    const QStringList& runningBundlePaths,
-                                    const std::optional<QString>& syntheticName, bool restricted)
+PreparedRefusal::PreparedRefusal(const QString& scanRoot, const QString& home, std::optional<std::int32_t> rootDevice,
+                                 const QStringList& runningBundlePaths, bool restricted)
 {
-    if (syntheticName && syntheticNames().contains(*syntheticName))
-        return SpaceMapRule::syntheticNode;
-    Context ctx;
-    ctx.layout = HostLayout::current();
-    ctx.scanRoot = resolve(scanRoot);
-    ctx.scanKey = withoutDataPrefix(ctx.scanRoot);
-    ctx.homeKey = homeKeyOf(home);
-    ctx.rootDevice = rootDevice;
-    ctx.runningBundlePaths = runningBundlePaths;
-    ctx.restricted = restricted;
-    ctx.folds = ctx.layout.foldsNames;
-    ctx.scanExact = hostKey(ctx.scanRoot, ctx.folds);
-    ctx.homeExact = hostKey(home, ctx.folds);
-    if (ctx.homeExact == QLatin1String("/"))
-        ctx.homeExact.clear();
-    for (const QString& folder : ctx.layout.removableMountFolders) {
+    auto ctx = std::make_shared<RuleContext>();
+    ctx->layout = HostLayout::current();
+    ctx->scanRoot = resolve(scanRoot);
+    ctx->scanKey = withoutDataPrefix(ctx->scanRoot);
+    ctx->homeKey = homeKeyOf(home);
+    ctx->rootDevice = rootDevice;
+    ctx->runningBundlePaths = runningBundlePaths;
+    ctx->restricted = restricted;
+    ctx->folds = ctx->layout.foldsNames;
+    ctx->scanExact = hostKey(ctx->scanRoot, ctx->folds);
+    ctx->homeExact = hostKey(home, ctx->folds);
+    if (ctx->homeExact == QLatin1String("/"))
+        ctx->homeExact.clear();
+    for (const QString& folder : ctx->layout.removableMountFolders) {
         const QString key = withoutDataPrefix(folder);
         if (key != QLatin1String("/"))
-            ctx.removableFolders << key;
+            ctx->removableFolders << key;
     }
-    if (ctx.layout.personalFolders && !ctx.homeExact.isEmpty()) {
-        for (const QString& folder : ctx.layout.personalFolders(lexical(home)))
-            ctx.personalFolders << hostKey(folder, ctx.folds);
+    if (ctx->layout.personalFolders && !ctx->homeExact.isEmpty()) {
+        for (const QString& folder : ctx->layout.personalFolders(lexical(home)))
+            ctx->personalFolders << hostKey(folder, ctx->folds);
     }
+    m_context = std::move(ctx);
+}
 
+std::optional<SpaceMapRule> PreparedRefusal::refusal(const QString& path, const QString& resolved,
+                                                     const std::optional<QString>& mount) const
+{
+    const RuleContext& ctx = *m_context;
     const QString written = lexical(path);
-    const std::optional<SpaceMapRule> first = ruleFor(written, ctx);
-    const QString resolved = resolve(path);
+    const std::optional<SpaceMapRule> first = ruleFor(written, ctx, mount);
     std::optional<SpaceMapRule> answer = first;
     if (folded(written) != folded(resolved)) {
-        const std::optional<SpaceMapRule> second = ruleFor(resolved, ctx);
+        const std::optional<SpaceMapRule> second = ruleFor(resolved, ctx, mount);
         if (second == SpaceMapRule::volumeRoot)
             return second;
         answer = first ? first : second;
@@ -484,6 +494,16 @@ std::optional<SpaceMapRule> refusal(const QString& path, const QString& scanRoot
     if (const std::optional<QString> place = MountTable::pathBeyondView(resolved))
         return ruleFor(*place, ctx);
     return std::nullopt;
+}
+
+std::optional<SpaceMapRule> refusal(const QString& path, const QString& scanRoot, const QString& home,
+                                    std::optional<std::int32_t> rootDevice,
+                                    const QStringList& runningBundlePaths,
+                                    const std::optional<QString>& syntheticName, bool restricted)
+{
+    if (syntheticName && syntheticNames().contains(*syntheticName))
+        return SpaceMapRule::syntheticNode;
+    return PreparedRefusal(scanRoot, home, rootDevice, runningBundlePaths, restricted).refusal(path, resolve(path));
 }
 
 std::optional<QString> cloudContentWarning(const QString& path, const QString& home)

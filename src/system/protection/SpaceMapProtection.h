@@ -89,6 +89,25 @@ std::optional<SpaceMapRule> refusal(const QString& path, const QString& scanRoot
                                     const QStringList& runningBundlePaths,
                                     const std::optional<QString>& syntheticName, bool restricted);
 
+struct RuleContext;
+
+// refusal() for the many paths of one walk: what it works out of the scan
+// root, the home and the host's layout is worked out once. For a path and its
+// resolved form (`resolve(path)`; a walk that never follows a link has it as
+// its parent's resolved form plus the name) it answers what refusal() answers
+// with the same arguments and no synthetic name. `mount`, when given, is
+// mountContaining(path) (a walk that stays on its root's mount knows it).
+class PreparedRefusal {
+public:
+    PreparedRefusal(const QString& scanRoot, const QString& home, std::optional<std::int32_t> rootDevice,
+                    const QStringList& runningBundlePaths, bool restricted);
+    std::optional<SpaceMapRule> refusal(const QString& path, const QString& resolved,
+                                        const std::optional<QString>& mount = std::nullopt) const;
+
+private:
+    std::shared_ptr<const RuleContext> m_context;
+};
+
 // A warning for items stored in cloud folders.
 std::optional<QString> cloudContentWarning(const QString& path, const QString& home);
 

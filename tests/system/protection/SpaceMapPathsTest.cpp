@@ -24,6 +24,8 @@ TEST(SpaceMapPaths, LexicalForm)
         {"", "/"},          {"/", "/"},         {"/a/./b/../c/", "/a/c"}, {"/../..", "/"},
         {"a//b", "/a/b"},   {"///x///", "/x"},  {"/a/b/..", "/a"},        {"~/x", "/~/x"},
         {"/a/.../b", "/a/.../b"}, {"/a\nb/c", "/a\nb/c"},
+        // Already lexical, or nearly: the text itself comes back only when nothing changes.
+        {"/a/b", "/a/b"},   {"/a/.", "/a"},     {"/.a/..b", "/.a/..b"},   {"/a/b/", "/a/b"}, {"//", "/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SMP::lexical(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

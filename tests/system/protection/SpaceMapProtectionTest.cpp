@@ -480,3 +480,54 @@ TEST(SafetyPolicy, AHomeThatIsALinkIsGuardedInBothForms)
 }
 
 } // namespace
+
+namespace {
+
+// The prepared form answers as the plain call does: for the Mac's layout by
+// table, and for every entry of a real tree reached as a walk reaches it,
+// each resolved form made from its parent's (a link is never entered).
+TEST(SpaceMapProtection, PreparedRefusalAnswersAsThePlainCall)
+{
+    {
+        ScopedHostLayout mac(PathFixtures::macLayout());
+        const QString home = QStringLiteral("/Users/ann");
+        const SMP::PreparedRefusal prepared(QStringLiteral("/System/Volumes/Data"), home, nullopt, {}, false);
+        for (const char* path : {"/System/Volumes/Data", "/", "/Users", "/Users/ann/Documents", "/users/ANN/documents/",
+                                 "/Users/bob/x", "/usr/local/bin", "/Volumes/Stick/docs", "/dev/disk1", "/home/x",
+                                 "/System/Volumes/Data/private/x", "/Users/ann/Library/Caches/APP.LARKSPAN.LARKSPAN",
+                                 "/Users/ann/Library/Mobile Documents/com~apple~CloudDocs", "/Users/ann/Documents/x"})
+            EXPECT_EQ(prepared.refusal(path, SMP::resolve(path)), refuse(path, "/System/Volumes/Data", home)) << path;
+    }
+
+    LinkTree t;
+    const QString scan = t.home + "/scan";
+    QDir().mkpath(scan + "/Library/Caches/app.larkspan.Larkspan/x");
+    QDir().mkpath(scan + "/Documents/deep/er");
+    QDir().mkpath(scan + "/Tool.app/Contents");
+    TestEnvironment::touch(scan + "/Documents/deep/er/file");
+    ASSERT_TRUE(QFile::link(t.home + "/Documents", scan + "/to-docs"));
+    ASSERT_TRUE(QFile::link(t.root + "/stick", t.home + "/stick-link"));
+    // Walked through a linked parent: the resolved forms are the real places.
+    const QString linked = t.home + "/stick-link/docs";
+    QDir().mkpath(t.root + "/stick/docs/inner");
+    for (const QString& top : {scan, linked}) {
+        const SMP::PreparedRefusal prepared(top, t.home, nullopt, {}, false);
+        std::vector<std::pair<QString, QString>> stack{{top, SMP::resolve(top)}};
+        int compared = 0;
+        while (!stack.empty()) {
+            const auto [path, resolved] = stack.back();
+            stack.pop_back();
+            if (QFileInfo(path).isSymLink())
+                continue; // a walk skips a link before any rule
+            EXPECT_EQ(prepared.refusal(path, resolved), refuse(path, top, t.home)) << qPrintable(path);
+            ++compared;
+            if (!QFileInfo(path).isDir())
+                continue;
+            for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                stack.emplace_back(path + "/" + name, resolved + "/" + name);
+        }
+        EXPECT_GE(compared, 2);
+    }
+}
+
+} // namespace

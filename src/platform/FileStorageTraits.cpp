@@ -1,0 +1,56 @@
+#include "platform/FileStorageTraits.h"
+
+#include <mutex>
+
+namespace FileStorageTraits {
+
+namespace {
+
+Probe host()
+{
+    const auto never = [](const QString&) { return false; };
+    return {never, never, never, never};
+}
+
+std::mutex& lock()
+{
+    static std::mutex m;
+    return m;
+}
+
+Probe& installed()
+{
+    static Probe probe = host();
+    return probe;
+}
+
+} // namespace
+
+Probe current()
+{
+    std::lock_guard guard(lock());
+    return installed();
+}
+
+void setForTesting(Probe probe)
+{
+    const Probe fallback = host();
+    if (!probe.dataless)
+        probe.dataless = fallback.dataless;
+    if (!probe.notDownloaded)
+        probe.notDownloaded = fallback.notDownloaded;
+    if (!probe.restricted)
+        probe.restricted = fallback.restricted;
+    if (!probe.package)
+        probe.package = fallback.package;
+    std::lock_guard guard(lock());
+    installed() = std::move(probe);
+}
+
+void resetForTesting()
+{
+    std::lock_guard guard(lock());
+    installed() = host();
+}
+
+} // namespace FileStorageTraits
