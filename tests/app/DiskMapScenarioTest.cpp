@@ -15,28 +15,43 @@
 
 namespace {
 
-// The contents row whose name reads `name`, once it is on screen.
+// The contents row whose name reads `name`, scrolled into view as a user
+// would before clicking it (the demo home's larger folders come first).
 QQuickItem* contentsRow(AppScenario& scenario, const QString& name)
 {
     QQuickItem* list = scenario.item(QStringLiteral("contentsList"));
     if (!list)
         return nullptr;
-    for (int i = 0; i < 200; ++i) {
-        QQuickItem* row = AppScenario::itemIn(list, QStringLiteral("entryRow.") + QString::number(i));
-        if (!row)
-            break;
-        if (row->property("name").toString() == name)
+    const int count = list->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        const QString rowName = QStringLiteral("entryRow.") + QString::number(i);
+        QQuickItem* row = AppScenario::itemIn(list, rowName);
+        if (!row || row->property("name").toString() == name) {
+            // Rows past the fold are made only once scrolled to.
+            constexpr int contain = 4; // ListView.Contain
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, contain));
+            row = AppScenario::itemIn(list, rowName);
+        }
+        if (row && row->property("name").toString() == name)
             return row;
     }
     return nullptr;
+}
+
+// The contents row, scrolled to.
+QQuickItem* shownRow(AppScenario& scenario, const QString& name)
+{
+    QQuickItem* row = contentsRow(scenario, name);
+    scenario.scrollIntoView(row);
+    return row;
 }
 
 // The row is on screen and the busy panel of the measurement has gone.
 bool showsRow(AppScenario& scenario, const QString& name)
 {
     return scenario.waitUntil([&] {
-        return contentsRow(scenario, name) && AppScenario::isShown(contentsRow(scenario, name))
-            && !scenario.isShown(QStringLiteral("busyLayer"));
+        QQuickItem* row = contentsRow(scenario, name);
+        return row && scenario.scrollIntoView(row) && !scenario.isShown(QStringLiteral("busyLayer"));
     });
 }
 
@@ -50,11 +65,11 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
     ASSERT_TRUE(showsRow(scenario, QStringLiteral("Projects"))) << scenario.report();
     EXPECT_FALSE(scenario.item(QStringLiteral("backButton"))->isEnabled());
-    EXPECT_TRUE(scenario.isShown(QStringLiteral("treemap")));
+    EXPECT_TRUE(scenario.scrollIntoView(scenario.item(QStringLiteral("treemap"))));
     scenario.savePngs(QStringLiteral("disk-map-home"));
 
     // Open a folder from its row, then go back.
-    ASSERT_TRUE(scenario.click(contentsRow(scenario, QStringLiteral("Projects"))));
+    ASSERT_TRUE(scenario.click(shownRow(scenario, QStringLiteral("Projects"))));
     ASSERT_TRUE(showsRow(scenario, QStringLiteral("storefront"))) << scenario.report();
     EXPECT_TRUE(scenario.item(QStringLiteral("backButton"))->isEnabled());
     ASSERT_TRUE(scenario.click(QStringLiteral("backButton")));
@@ -63,16 +78,16 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
 
     // The other views of the same folder.
     ASSERT_TRUE(scenario.click(QStringLiteral("segment.Sunburst")));
-    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("sunburst")); }));
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.scrollIntoView(scenario.item(QStringLiteral("sunburst"))); }));
     scenario.savePngs(QStringLiteral("disk-map-sunburst"));
     ASSERT_TRUE(scenario.click(QStringLiteral("segment.List")));
-    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("listRows")); }));
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.scrollIntoView(scenario.item(QStringLiteral("listRows"))); }));
     ASSERT_TRUE(scenario.click(QStringLiteral("segment.Treemap")));
 
     // Down to a file, ticked, moved after the confirmation.
-    ASSERT_TRUE(scenario.click(contentsRow(scenario, QStringLiteral("Projects"))));
+    ASSERT_TRUE(scenario.click(shownRow(scenario, QStringLiteral("Projects"))));
     ASSERT_TRUE(showsRow(scenario, QStringLiteral("storefront")));
-    ASSERT_TRUE(scenario.click(contentsRow(scenario, QStringLiteral("storefront"))));
+    ASSERT_TRUE(scenario.click(shownRow(scenario, QStringLiteral("storefront"))));
     ASSERT_TRUE(showsRow(scenario, QStringLiteral("package.json"))) << scenario.report();
     QQuickItem* row = contentsRow(scenario, QStringLiteral("package.json"));
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(row, QStringLiteral("entryCheck.") + row->property("index").toString())));

@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QQuickItem>
+
+#include <algorithm>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWheelEvent>
@@ -367,6 +369,24 @@ bool AppScenario::wheel(QQuickItem* over, int notches)
     QCoreApplication::sendEvent(window, &event);
     settle(100);
     return true;
+}
+
+bool AppScenario::scrollIntoView(QQuickItem* item)
+{
+    if (!item)
+        return false;
+    for (QQuickItem* each = item->parentItem(); each && !isShown(item); each = each->parentItem()) {
+        if (!each->inherits("QQuickFlickable"))
+            continue;
+        const auto* content = each->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            continue;
+        const qreal centre = item->mapToItem(content, QPointF(0, item->height() / 2)).y();
+        const qreal most = std::max<qreal>(0, each->property("contentHeight").toReal() - each->height());
+        each->setProperty("contentY", std::clamp(centre - each->height() / 2, qreal(0), most));
+        drawn(item->window());
+    }
+    return isShown(item);
 }
 
 void AppScenario::press(Qt::Key key, Qt::KeyboardModifiers modifiers, QQuickWindow* in)

@@ -115,6 +115,9 @@ public:
     // Turns the mouse wheel over the item by whole notches (positive: away
     // from the user, which scrolls up).
     bool wheel(QQuickItem* over, int notches);
+    // Moves every scrolling area around the item just enough to bring it into
+    // the window, as a user scrolls to what they look for; whether it is shown.
+    bool scrollIntoView(QQuickItem* item);
     // A key press and release delivered to the window (the main window by
     // default), which is made the focus window first.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QQuickWindow* in = nullptr);
