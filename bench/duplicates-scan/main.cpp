@@ -44,29 +44,19 @@ extern char** environ;
 
 namespace {
 
-// About 300,000 file entries: 300 of them further hard links, in 20 × 5–15 ×
-// 5–15 folders plus 20 chains 10–20 deep; 1% empty files, 95% of 1 B–4 KiB
-// (files of one size hold the same bytes, so these make a few thousand
-// groups), the rest 4 KiB–512 KiB; 60 pairs of copies of 1–8 MiB with bytes
-// of their own, 40 pairs that differ only in their last byte and 40 only in
-// one byte halfway (128 KiB–2 MiB).
+// The shared disk-scan tree's layout (about 300,000 file entries, 300 further
+// hard links, 20 chains 10–20 deep) with 95% of 1 B–4 KiB (files of one size
+// hold the same bytes, so these make a few thousand groups), the rest
+// 4 KiB–512 KiB; 60 pairs of copies of 1–8 MiB with bytes of their own, 40
+// pairs that differ only in their last byte and 40 only in one byte halfway
+// (128 KiB–2 MiB).
 BenchTree::Shape searchTree()
 {
-    BenchTree::Shape shape;
+    BenchTree::Shape shape = BenchTree::diskScanShape();
     shape.seed = 0x4475706C53636E31ULL;
     shape.files = 299720;
-    shape.hardLinks = 300;
-    shape.tops = 20;
-    shape.middles = {5, 15};
-    shape.leaves = {5, 15};
-    shape.chains = 20;
-    shape.chainDepth = {10, 20};
-    shape.emptyShare = 0.01;
     shape.smallShare = 0.95;
-    shape.smallest = 1;
-    shape.smallMost = 4096;
     shape.largeMost = 512 * 1024;
-    shape.modifiedSpread = 3LL * 365 * 24 * 3600;
     shape.copyPairs = 60;
     shape.endTwins = 40;
     shape.middleTwins = 40;
