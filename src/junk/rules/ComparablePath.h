@@ -51,7 +51,7 @@ private:
 // One path in the forms the rules compare, computed once per check rather
 // than again by every rule: normalised (real case), comparable (the home and
 // its owner are compared in this form), folded for the fixed lists of folder
-// names, and the part below the home. On a host whose names fold, the
+// names, and the remainder below the home. On a host whose names fold, the
 // comparable form already is the folded one.
 class ComparablePath {
 public:
@@ -66,7 +66,7 @@ public:
     const QString& path() const { return m_path; }
     const QString& listed() const { return m_listed; }
     // Whether the comparable path is the home or lies inside it
-    // (SystemJunkPaths::isInside), and then the part below the home in list
+    // (SystemJunkPaths::isInside), and then the remainder below the home in list
     // form ("/library/caches/x"; empty for the home itself).
     bool insideHome() const { return m_insideHome; }
     const QString& belowHome() const { return m_belowHome; }

@@ -12,7 +12,7 @@ using namespace BigForgotten;
 constexpr qint64 kBig = 50'000'000;
 const QString kHome = QStringLiteral("/Users/ann");
 
-struct Spec {
+struct FileShape {
     QString name;
     qint64 bytes = kBig;
     quint64 inode = 0;
@@ -21,16 +21,16 @@ struct Spec {
     bool dataless = false;
 };
 
-SpaceMapNode file(const QString& parent, const Spec& spec)
+SpaceMapNode file(const QString& parent, const FileShape& shape)
 {
     SpaceMapNode::Fields f;
-    f.path = parent + "/" + spec.name;
-    f.name = spec.name;
-    f.allocatedBytes = spec.bytes;
-    f.isSymlink = spec.symlink;
-    f.isDuplicateHardLink = spec.hardLink;
-    f.isDataless = spec.dataless;
-    f.fileID = spec.inode;
+    f.path = parent + "/" + shape.name;
+    f.name = shape.name;
+    f.allocatedBytes = shape.bytes;
+    f.isSymlink = shape.symlink;
+    f.isDuplicateHardLink = shape.hardLink;
+    f.isDataless = shape.dataless;
+    f.fileID = shape.inode;
     f.device = 0x1'0000'0007; // wider than 32 bits: the row keeps the whole number
     f.modified = 1000.5;
     return SpaceMapNode(f);
