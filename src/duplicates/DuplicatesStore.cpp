@@ -89,6 +89,8 @@ DuplicatesStore::DuplicatesStore(std::optional<QString> supportDirectory, Functi
         m_persists = true;
     }
     installStandardFunctions(base);
+    m_toastTimer.setInterval(200);
+    connect(&m_toastTimer, &QTimer::timeout, this, &DuplicatesStore::tickToast);
     if (m_persists)
         load();
     else
@@ -391,6 +393,12 @@ void DuplicatesStore::apply(const DuplicateScan::Report& report)
 }
 
 // ---- Rules -----------------------------------------------------------------------
+
+QString DuplicatesStore::counted(qsizetype count, const char* one, const char* many)
+{
+    return count == 1 ? QString::fromLatin1(one)
+                      : QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(many);
+}
 
 bool DuplicatesStore::sortGroups(const DuplicateGroup& a, const DuplicateGroup& b)
 {

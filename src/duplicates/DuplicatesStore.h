@@ -4,12 +4,14 @@
 #include "duplicates/DuplicatesFolder.h"
 #include "duplicates/DuplicatesVolume.h"
 #include "duplicates/rules/DuplicateGroup.h"
+#include "duplicates/rules/DuplicateKeepRule.h"
 #include "duplicates/rules/DuplicateMemberState.h"
 #include "duplicates/rules/DuplicateMinimum.h"
 #include "duplicates/rules/DuplicateSkip.h"
 #include "duplicates/rules/DuplicatesGuard.h"
 #include "duplicates/rules/DuplicatesOutcome.h"
 #include "duplicates/rules/DuplicatesPhase.h"
+#include "duplicates/rules/DuplicatesPlan.h"
 #include "duplicates/rules/DuplicatesSheet.h"
 #include "duplicates/scan/DuplicateScan.h"
 #include "platform/Expected.h"
@@ -23,10 +25,20 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
+
+// How the user answered the move confirmation; only confirmMove moves.
+enum class DuplicatesConfirmKey {
+    cancel,
+    escape, // Escape, or any other dismissal of the sheet
+    confirmMove,
+};
 
 // The Duplicates store: the scan folders and minimum size (kept in
 // duplicates-folders.json), the groups of the last scan, the ticks, the
@@ -65,7 +77,13 @@ public:
         // early with what it found so far.
         std::function<QFuture<ScanAnswer>(const QStringList& roots, DuplicateMinimum minimum, std::stop_token stop)>
             scanner;
+        // Drives the undo toast's countdown instead of the store's own timer:
+        // told when the countdown starts (true) and ends (false); whoever
+        // sets it calls tickToast() for each 0.2 s.
+        std::function<void(bool counting)> toastClock;
     };
+    // One copy of the last move: where it was, where it lies in the Trash.
+    using UndoItem = std::pair<QString, QString>;
 
     // Without a support folder: the program's own one, except under unit
     // tests, where the store keeps no folders file.
@@ -144,9 +162,49 @@ public:
     void removeFolder(const QString& path);
     void refreshFolders();
 
-    // ---- Scanning --------------------------------------------------------
+    // ---- Scanning and ticking ---------------------------------------------
+    // Scans the included folders that exist, or says there are none.
+    void scan();
+    // Asks the running scan to stop; it answers with what it found so far.
+    void cancelScan();
+    // A scan task exists (running or finished, until the next one).
+    bool hasScanTask() const { return m_scanStop != nullptr; }
     // Takes a finished scan over.
     void apply(const DuplicateScan::Report& report);
+    // Ticks by a keep rule in the selected group or in every group.
+    void apply(const DuplicateKeepRule& rule, bool toAll);
+    // Unticks the selected group or every group.
+    void clearTicks(bool all);
+    // Ticks or unticks one copy; the last unticked copy of a group raises
+    // the last-copy alert instead.
+    void toggle(const QString& path);
+    // Answers the alert of a two-copy group by swapping the ticks.
+    void keepTheOtherCopy();
+
+    // ---- Moving ------------------------------------------------------------
+    // Shows the confirmation for the ticks, unless none or a move runs.
+    void requestMove();
+    DuplicatesSheet makeSheet(const QSet<QString>& ticked) const;
+    void setShowsPaths(bool shows);
+    // Closes the sheet; with confirmMove runs the move. The future ends when
+    // the move has.
+    QFuture<void> confirmChoice(DuplicatesConfirmKey key);
+    // Closes the innermost open thing: the sheet, the alert, the panel.
+    void escape();
+    // The user asked the running move to stop; read before each copy.
+    bool stopMove() const { return m_stopMove; }
+    void setStopMove(bool stop);
+    // A move (re-check, Trash moves, record) is under way.
+    bool isMoving() const { return m_move != nullptr; }
+    const QList<UndoItem>& undoItems() const { return m_undoItems; }
+    // Puts the last move back while its toast shows. The future ends when
+    // every item has been tried.
+    QFuture<void> undo();
+    // One 0.2 s step of the toast countdown.
+    void tickToast();
+    // The clone warning of the moved copies; none when none may be a clone.
+    std::optional<QString> cloneNote(const QList<DuplicateFile>& copies) const;
+
     // ---- Rules (any thread) -------------------------------------------------
     // Whether `a` comes before `b`: more space first, then name.
     static bool sortGroups(const DuplicateGroup& a, const DuplicateGroup& b);
@@ -169,8 +227,21 @@ Q_SIGNALS:
     void reclaimableBytesChanged();
 
 private:
+    struct Move;
+
+    // "1 group", else the count and the plural: "3 groups".
+    static QString counted(qsizetype count, const char* one, const char* many);
     void publish();
     void installStandardFunctions(const QString& base);
+    QFuture<void> move(const QSet<QString>& ticked);
+    void recheckNext(const std::shared_ptr<Move>& run);
+    void trashNext(const std::shared_ptr<Move>& run);
+    void afterTrashMoves(const std::shared_ptr<Move>& run);
+    void finishMove(const std::shared_ptr<Move>& run);
+    void drop(const QSet<QString>& paths);
+    QFuture<void> record(const std::shared_ptr<Move>& run);
+    void armToast();
+    void stopToast();
 
     QString m_supportDirectory;
     bool m_persists = false;
@@ -206,4 +277,12 @@ private:
     bool m_toastPaused = false;
 
     double m_publishedReclaimable = 0;
+    std::shared_ptr<std::stop_source> m_scanStop;
+    bool m_stopMove = false;
+    QList<UndoItem> m_undoItems;
+    std::shared_ptr<Move> m_move;
+    bool m_undoing = false;
+    QTimer m_toastTimer;
+    bool m_toastCounting = false;
+    double m_toastRemaining = 0;
 };
