@@ -14,11 +14,8 @@ InstallerStore::System InstallerStore::realSystem()
 {
     System system;
     system.scan = [] { return InstallerScanner::scan(); };
-    system.trash = [](const QStringList& paths, const QHash<QString, double>& sizes,
-                      const std::function<void(double)>& progress, QObject* context) {
-        return TrashService::trash(paths, sizes, progress, context);
-    };
-    system.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
+    system.trash = TrashService::trash;
+    system.reveal = TrashService::reveal;
     return system;
 }
 

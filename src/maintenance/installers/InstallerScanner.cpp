@@ -29,6 +29,22 @@ constexpr Place kPlaces[] = {
     {"iCloud Drive", "Library/Mobile Documents/com~apple~CloudDocs/Downloads"},
 };
 
+// Whether a listed name qualifies by its extension (lowered) alone: nothing
+// when it does not; whether it is an archive, which needs the minimum size.
+std::optional<bool> candidateKind(QByteArrayView name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0 || dot + 1 >= name.size())
+        return std::nullopt;
+    // Extensions are ASCII: a byte outside it matches none of them.
+    const QString extension = QString::fromLatin1(name.sliced(dot + 1)).toLower();
+    if (extensions().contains(extension))
+        return false;
+    if (archiveExtensions().contains(extension))
+        return true;
+    return std::nullopt;
+}
+
 bool placeholder(const FileStorageTraits::Probe& probe, const QString& path)
 {
     return probe.notDownloaded(path) || probe.dataless(path);
@@ -43,7 +59,7 @@ QDateTime modificationDate(const struct stat& st)
 void list(const Location& location, const FileStorageTraits::Probe& probe, QList<InstallerFile>& found)
 {
     const QByteArray folder = QFile::encodeName(location.path);
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     DIR* dir = ::fdopendir(fd);
@@ -93,11 +109,6 @@ const QSet<QString>& archiveExtensions()
     return set;
 }
 
-QList<Location> locations()
-{
-    return locations(LarkspanRuntime::homeURL());
-}
-
 QList<Location> locations(const QString& home)
 {
     QList<Location> kept;
@@ -123,20 +134,6 @@ QList<InstallerFile> scan(const QString& home)
     std::stable_sort(found.begin(), found.end(),
                      [](const InstallerFile& a, const InstallerFile& b) { return a.bytes > b.bytes; });
     return found;
-}
-
-std::optional<bool> candidateKind(QByteArrayView name)
-{
-    const qsizetype dot = name.lastIndexOf('.');
-    if (dot <= 0 || dot + 1 >= name.size())
-        return std::nullopt;
-    // Extensions are ASCII: a byte outside it matches none of them.
-    const QString extension = QString::fromLatin1(name.sliced(dot + 1)).toLower();
-    if (extensions().contains(extension))
-        return false;
-    if (archiveExtensions().contains(extension))
-        return true;
-    return std::nullopt;
 }
 
 bool startsTicked(const std::optional<QDateTime>& modified, const QDateTime& now)

@@ -2,7 +2,6 @@
 
 #include "maintenance/installers/InstallerFile.h"
 
-#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -34,20 +33,15 @@ inline constexpr qint64 kArchiveMinimumBytes = qint64(200) * 1024 * 1024;
 inline constexpr qint64 kRecentWindowSeconds = 1'209'600; // 14 days
 
 // Downloads, Desktop, the package manager's download cache and the cloud
-// Downloads folder under `home` (the runtime's home by default), in that
-// order, keeping those that exist now.
-QList<Location> locations();
+// Downloads folder under `home`, in that order, keeping those that exist now.
 QList<Location> locations(const QString& home);
 
-// The files at the top of every location, largest first; files of equal
-// size keep the order found (location order, then the listing's). Never
-// fails: a folder that cannot be listed contributes nothing.
+// The files at the top of every location under the runtime's home (or
+// `home`), largest first; files of equal size keep the order found
+// (location order, then the listing's). Never fails: a folder that cannot be
+// listed contributes nothing.
 QList<InstallerFile> scan();
 QList<InstallerFile> scan(const QString& home);
-
-// Whether a listed name qualifies by its extension alone: the extension is
-// lowered; `archive` tells whether it is one that needs the minimum size.
-std::optional<bool> candidateKind(QByteArrayView name);
 
 // Whether a file modified at `modified` starts ticked at `now`: with no date,
 // or 14 days old or older.
