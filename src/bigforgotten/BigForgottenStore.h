@@ -189,10 +189,8 @@ public:
     bool isBusy() const { return m_busy; }
     // Counts the applied batches of the folder watch.
     quint64 watchTick() const { return m_watchTick; }
-    bool isWatching() const { return m_diskWatch.isWatching(); }
-    // Whether the system's limit of watched folders left part of the scope
-    // unwatched.
-    bool watchLimitReached() const { return m_diskWatch.limitReached(); }
+    // The folder watch of the scope (idle while the screen is away).
+    const DirectoryWatch::Stream& diskWatch() const { return m_diskWatch; }
 
     // ---- Derived (cached per candidates revision, query and minute) -----
     // Positions in `candidates` of the rows shown, in display order.
