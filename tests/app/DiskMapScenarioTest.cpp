@@ -111,14 +111,21 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
 }
 
 // The tile of the whole-disk map named `name` (its spoken control), once drawn.
+// The map rebuilds its tiles when the tree changes (after a move or a
+// put-back): a tile that went while the click waited for a frame is looked up
+// again.
 bool clickTile(AppScenario& scenario, const QString& name)
 {
-    if (!scenario.waitUntil([&] {
-            QQuickItem* map = scenario.item(QStringLiteral("wholeDiskMap"));
-            return map && AppScenario::itemIn(map, name) && !scenario.isShown(QStringLiteral("busyLayer"));
-        }))
-        return false;
-    return scenario.click(AppScenario::itemIn(scenario.item(QStringLiteral("wholeDiskMap")), name));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!scenario.waitUntil([&] {
+                QQuickItem* map = scenario.item(QStringLiteral("wholeDiskMap"));
+                return map && AppScenario::itemIn(map, name) && !scenario.isShown(QStringLiteral("busyLayer"));
+            }))
+            return false;
+        if (scenario.click(AppScenario::itemIn(scenario.item(QStringLiteral("wholeDiskMap")), name)))
+            return true;
+    }
+    return false;
 }
 
 bool openTile(AppScenario& scenario, const QString& name)
