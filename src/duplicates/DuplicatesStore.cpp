@@ -114,7 +114,15 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
             return QtConcurrent::run([file, gate] { return recheck(file, gate); });
         };
     if (!f.trasher)
-        f.trasher = [](const QString& path) { return TrashService::move(path); };
+        // Each copy the user ticked has just passed its group's re-check: it
+        // takes the user-chosen route, which in fixture mode keeps only what no
+        // move may do (personal folders are where duplicates live).
+        f.trasher = [](const QString& path) -> Expected<QString, TrashMoveError> {
+            auto landed = TrashService::moveNative(QFile::encodeName(path), std::nullopt, TrashRoute::userChosen);
+            if (!landed)
+                return unexpected(landed.error());
+            return QFile::decodeName(*landed);
+        };
     if (!f.restorer)
         f.restorer = [](const QString& trashed, const QString& original) {
             return SpaceMapTrash::restore(trashed, original);

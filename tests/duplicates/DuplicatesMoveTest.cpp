@@ -353,7 +353,20 @@ TEST(DuplicatesMove, TheDemoHomeScanned)
 
         // The recording's two copies share their time: the rule leaves them.
         store.apply(DuplicateKeepRule::oldest(), true);
-        EXPECT_EQ(store.ticks().size(), 2);
+        ASSERT_EQ(store.ticks().size(), 2);
+
+        // The ticked copies lie in the personal folders the cleaning route
+        // keeps: they still land in the fixture's Trash.
+        const QSet<QString> ticked = store.ticks();
+        const QDir trash(home + QStringLiteral("/.Trash"));
+        const qsizetype trashedBefore = trash.entryList(QDir::Files).size();
+        store.requestMove();
+        ASSERT_TRUE(store.sheet().has_value());
+        waitFor(store.confirmChoice(DuplicatesConfirmKey::confirmMove));
+        EXPECT_TRUE(store.banner().isEmpty()) << store.banner().toStdString();
+        for (const QString& path : ticked)
+            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(trash.entryList(QDir::Files).size(), trashedBefore + 2);
     }
     LarkspanRuntime::resetForTesting();
 }
