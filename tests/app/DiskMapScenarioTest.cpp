@@ -111,14 +111,14 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
 }
 
 // The tile of the whole-disk map named `name` (its spoken control), once drawn.
+// A tile made anew while the click reaches it is looked up again.
 bool clickTile(AppScenario& scenario, const QString& name)
 {
-    if (!scenario.waitUntil([&] {
-            QQuickItem* map = scenario.item(QStringLiteral("wholeDiskMap"));
-            return map && AppScenario::itemIn(map, name) && !scenario.isShown(QStringLiteral("busyLayer"));
-        }))
-        return false;
-    return scenario.click(AppScenario::itemIn(scenario.item(QStringLiteral("wholeDiskMap")), name));
+    return scenario.waitUntil([&] {
+        QQuickItem* map = scenario.item(QStringLiteral("wholeDiskMap"));
+        QQuickItem* tile = map ? AppScenario::itemIn(map, name) : nullptr;
+        return tile && !scenario.isShown(QStringLiteral("busyLayer")) && scenario.click(tile);
+    });
 }
 
 bool openTile(AppScenario& scenario, const QString& name)

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QPointer>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -317,9 +318,11 @@ void AppScenario::drawn(QQuickWindow* window)
 
 std::optional<QPoint> AppScenario::reach(QQuickItem* item, std::optional<QPointF> at)
 {
+    const QPointer<QQuickItem> alive(item);
     if (item)
         drawn(item->window());
-    if (!isShown(item))
+    // Drawing runs the event loop: a delegate may have been made anew meanwhile.
+    if (!alive || !isShown(item))
         return std::nullopt;
     const QPoint point = item->mapToScene(at.value_or(QPointF(item->width() / 2, item->height() / 2))).toPoint();
     // The pointer arrives first, as a hand on a mouse would bring it.
@@ -329,23 +332,25 @@ std::optional<QPoint> AppScenario::reach(QQuickItem* item, std::optional<QPointF
 
 bool AppScenario::click(QQuickItem* item, Qt::MouseButton button, std::optional<QPointF> at)
 {
+    QQuickWindow* window = item ? item->window() : nullptr;
     const std::optional<QPoint> point = reach(item, at);
     if (!point)
         return false;
-    mouse(item->window(), QEvent::MouseButtonPress, button, *point);
-    mouse(item->window(), QEvent::MouseButtonRelease, button, *point);
+    mouse(window, QEvent::MouseButtonPress, button, *point);
+    mouse(window, QEvent::MouseButtonRelease, button, *point);
     settle(30);
     return true;
 }
 
 bool AppScenario::doubleClick(QQuickItem* item)
 {
+    QQuickWindow* window = item ? item->window() : nullptr;
     const std::optional<QPoint> point = reach(item, std::nullopt);
     if (!point)
         return false;
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
                                     QEvent::MouseButtonRelease})
-        mouse(item->window(), type, Qt::LeftButton, *point, 10);
+        mouse(window, type, Qt::LeftButton, *point, 10);
     settle(30);
     return true;
 }
