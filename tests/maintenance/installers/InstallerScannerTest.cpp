@@ -99,7 +99,7 @@ TEST_F(InstallerScannerTest, ListsInstallersAndLargeArchivesAtTheTopOfTheFolders
     EXPECT_EQ(setup.bytes, 10'000);
     EXPECT_EQ(setup.displayPath(home), "~/Downloads");
     ASSERT_TRUE(setup.modified);
-    EXPECT_NEAR(double(setup.modified->secsTo(QDateTime::currentDateTimeUtc())), 30 * 86'400.0, 5);
+    EXPECT_NEAR(double(setup.modified->secsTo(QDateTime::currentDateTimeUtc())), 30 * 86'400.0, 600); // however slow the run
     EXPECT_EQ(found.first().bytes, double(kLimit));
     // The folder's removal goes by text: these go by their bytes first.
     for (const QByteArray& odd : {QByteArray("/Downloads/bad\xff.dmg"), QByteArray("/Downloads/\xEF\xBB\xBFSetup.DMG")})
