@@ -104,7 +104,13 @@ DuplicatesStore::DuplicatesStore(std::optional<QString> supportDirectory, Functi
         m_folders = DuplicatesFolder::defaults(m_supportDirectory);
 }
 
-DuplicatesStore::~DuplicatesStore() = default;
+DuplicatesStore::~DuplicatesStore()
+{
+    // A scan nobody will take over ends at once rather than holding a pool
+    // thread (and the program's way out) until it has read every file.
+    if (m_scanStop)
+        m_scanStop->request_stop();
+}
 
 void DuplicatesStore::installStandardFunctions(const QString& base)
 {
