@@ -287,6 +287,12 @@ TEST_F(DuplicatesScreenModelTest, FoldersChipsAndNotes)
     EXPECT_TRUE(scanner.scans.isEmpty());
     model.removeFolder(store->folders().last().path);
     EXPECT_TRUE(model.externalNotes().isEmpty());
+
+    // Each showing of the screen marks the folders that went.
+    ASSERT_TRUE(QDir(support / "Desktop").removeRecursively());
+    EXPECT_TRUE(model.missingNotes().isEmpty());
+    model.appeared();
+    EXPECT_EQ(model.missingNotes(), QStringList{s("Desktop isn't there any more. Remove it or choose it again.")});
 }
 
 TEST_F(DuplicatesScreenModelTest, AMoveReportShowsChangedNamesOnlyAfterShowDetails)
@@ -461,9 +467,20 @@ TEST_F(DuplicatesViewTest, ResultsSkippedPopoverBannersAndTheSuccessCard)
     EXPECT_FALSE(harness.root()->property("skippedOpen").toBool());
     EXPECT_TRUE(store->panelOpen()); // the popover took that Escape
 
-    // Escape on the screen closes the side panel.
+    // The last copy of a group: focus goes to the alert, and Escape clears
+    // it before it closes the side panel.
+    EXPECT_FALSE(harness.root()->property("guardFocused").toBool());
+    store->toggle(d);
+    store->toggle(e);
+    ASSERT_TRUE(store->guardAlert().has_value());
+    EXPECT_TRUE(harness.root()->property("guardFocused").toBool());
+    key(harness, Qt::Key_Escape);
+    EXPECT_FALSE(store->guardAlert().has_value());
+    EXPECT_FALSE(harness.root()->property("guardFocused").toBool());
+    EXPECT_TRUE(store->panelOpen());
     key(harness, Qt::Key_Escape);
     EXPECT_FALSE(store->panelOpen());
+    store->clearTicks(true);
 
     // A search that matches nothing, and Clear Search.
     store->setQuery(s("nothing like it"));
