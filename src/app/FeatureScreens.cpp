@@ -18,6 +18,7 @@ QUrl screen(Feature feature)
     case Feature::startup: return QUrl(QStringLiteral("qrc:/Larkspan/Startup/StartupView.qml"));
     case Feature::driveHealth: return QUrl(QStringLiteral("qrc:/Larkspan/Health/DriveHealthView.qml"));
     case Feature::analyze: return QUrl(QStringLiteral("qrc:/Larkspan/DiskMap/DiskMapView.qml"));
+    case Feature::duplicates: return QUrl(QStringLiteral("qrc:/Larkspan/Duplicates/DuplicatesView.qml"));
     default:
         return {};
     }

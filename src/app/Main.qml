@@ -57,7 +57,8 @@ ApplicationWindow {
             Action {
                 objectName: "refreshAction"
                 text: ShellText.refreshStatus
-                shortcut: "Ctrl+Shift+R"
+                // On Duplicates the same keys scan: the screen's own.
+                shortcut: window.app && window.app.feature === "duplicates" ? "" : "Ctrl+Shift+R"
                 onTriggered: window.app.refreshStatus()
             }
             D.MenuSeparatorStyle {}

@@ -30,6 +30,9 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            // A title too long for the pane (names from the disk) is cut.
+            width: Math.min(implicitWidth, message.width - 32)
+            elide: Text.ElideRight
             text: message.title
             font: D.Fonts.system(13, Font.Medium)
             color: D.Palette.text

@@ -1,6 +1,7 @@
 #include "diskmap/DiskMapScreenModel.h"
 
 #include "design/formats/ByteFormat.h"
+#include "design/formats/TextCase.h"
 #include "system/protection/SpaceMapRule.h"
 
 #include <QVariantMap>
@@ -74,14 +75,7 @@ double DiskMapScreenModel::relative(qint64 size, qint64 largest)
 
 QString DiskMapScreenModel::oneLine(const QString& text)
 {
-    QString shown = text;
-    for (QChar& c : shown) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Separator_Line || category == QChar::Separator_Paragraph
-            || category == QChar::Other_Control || category == QChar::Other_Format)
-            c = QLatin1Char(' ');
-    }
-    return shown;
+    return TextCase::oneLine(text);
 }
 
 void DiskMapScreenModel::folderStateChanged()

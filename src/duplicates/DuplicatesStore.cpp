@@ -69,6 +69,13 @@ bool isImmutable(const QString& path)
     return (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (sx.stx_attributes & STATX_ATTR_IMMUTABLE);
 }
 
+// Unit tests that adopted no fixture home have no home of their own to scan
+// or keep files in; a scenario on the demo home has one.
+bool withoutAHome()
+{
+    return LarkspanRuntime::isRunningUnitTests() && !LarkspanRuntime::fixtureHome();
+}
+
 QString withoutTrailingSlash(const QString& path)
 {
     return path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
@@ -81,7 +88,7 @@ DuplicatesStore::DuplicatesStore(std::optional<QString> supportDirectory, Functi
 {
     const QString base = supportDirectory.value_or(LarkspanRuntime::homeURL()
                                                    + QStringLiteral("/Library/Application Support/Larkspan"));
-    if (!supportDirectory && LarkspanRuntime::isRunningUnitTests()) {
+    if (!supportDirectory && withoutAHome()) {
         m_supportDirectory = unusedSupportFolder();
         m_persists = false;
     } else {
@@ -299,7 +306,7 @@ QString DuplicatesStore::historyFile(const QString& supportDirectory)
 
 void DuplicatesStore::load()
 {
-    const QString home = LarkspanRuntime::isRunningUnitTests() ? m_supportDirectory : LarkspanRuntime::homeURL();
+    const QString home = withoutAHome() ? m_supportDirectory : LarkspanRuntime::homeURL();
     if (m_persists) {
         const auto bytes = RegularFile::read(foldersFile(m_supportDirectory), kFoldersFileLimit);
         if (bytes) {

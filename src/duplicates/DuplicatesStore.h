@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 #include <QTimer>
 
 #include <functional>
@@ -47,6 +48,8 @@ enum class DuplicatesConfirmKey {
 // replace, and runs off that thread.
 class DuplicatesStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application state owns the Duplicates store.")
 
 public:
     using Memory = DuplicatesMemory;
@@ -85,8 +88,9 @@ public:
     // One copy of the last move: where it was, where it lies in the Trash.
     using UndoItem = std::pair<QString, QString>;
 
-    // Without a support folder: the program's own one, except under unit
-    // tests, where the store keeps no folders file.
+    // Without a support folder: the program's own one (the fixture home's
+    // in fixture mode), except under unit tests without a fixture home, where
+    // the store keeps no folders file.
     explicit DuplicatesStore(std::optional<QString> supportDirectory = std::nullopt, Functions functions = {},
                              QObject* parent = nullptr);
     ~DuplicatesStore() override;

@@ -9,31 +9,6 @@ namespace {
 using namespace DuplicatesStoreTestSupport;
 using Answer = DuplicatesStore::ScanAnswer;
 
-// A scanner the test answers by hand, remembering what each scan was asked.
-struct HandScanner {
-    QList<std::shared_ptr<QPromise<Answer>>> scans;
-    QList<std::stop_token> tokens;
-    QList<QStringList> roots;
-
-    void install(DuplicatesStore::Functions& f)
-    {
-        f.scanner = [this](const QStringList& asked, DuplicateMinimum, std::stop_token stop) {
-            auto promise = std::make_shared<QPromise<Answer>>();
-            promise->start();
-            scans << promise;
-            tokens << stop;
-            roots << asked;
-            return promise->future();
-        };
-    }
-    void answer(DuplicatesStore& store, const Answer& answer)
-    {
-        scans.last()->addResult(answer);
-        scans.last()->finish();
-        EXPECT_TRUE(TestEnvironment::waitUntil([&store] { return store.phase() != DuplicatesPhase::scanning; }));
-    }
-};
-
 Answer failure(DuplicateScan::Failure::Kind kind)
 {
     return unexpected(DuplicateScan::Failure{kind, s("/somewhere")});

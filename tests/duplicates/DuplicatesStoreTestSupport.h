@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QPromise>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -75,6 +76,31 @@ T waitFor(QFuture<T> future)
     if constexpr (!std::is_void_v<T>)
         return future.result();
 }
+
+// A scanner the test answers by hand, remembering what each scan was asked.
+struct HandScanner {
+    QList<std::shared_ptr<QPromise<DuplicatesStore::ScanAnswer>>> scans;
+    QList<std::stop_token> tokens;
+    QList<QStringList> roots;
+
+    void install(DuplicatesStore::Functions& f)
+    {
+        f.scanner = [this](const QStringList& asked, DuplicateMinimum, std::stop_token stop) {
+            auto promise = std::make_shared<QPromise<DuplicatesStore::ScanAnswer>>();
+            promise->start();
+            scans << promise;
+            tokens << stop;
+            roots << asked;
+            return promise->future();
+        };
+    }
+    void answer(DuplicatesStore& store, const DuplicatesStore::ScanAnswer& answer)
+    {
+        scans.last()->addResult(answer);
+        scans.last()->finish();
+        EXPECT_TRUE(TestEnvironment::waitUntil([&store] { return store.phase() != DuplicatesPhase::scanning; }));
+    }
+};
 
 // A support folder of the test's own under the test home, gone with it.
 class SupportFolder {

@@ -24,4 +24,16 @@ QString capitalized(const QString& text)
     return result;
 }
 
+QString oneLine(const QString& text)
+{
+    QString shown = text;
+    for (QChar& c : shown) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Separator_Line || category == QChar::Separator_Paragraph
+            || category == QChar::Other_Control || category == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    }
+    return shown;
+}
+
 } // namespace TextCase

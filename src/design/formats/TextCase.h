@@ -13,4 +13,8 @@ namespace TextCase {
 
 QString capitalized(const QString& text);
 
+// A name from the disk on one line: each line or paragraph break, control
+// or format character becomes a space.
+QString oneLine(const QString& text);
+
 } // namespace TextCase

@@ -1,0 +1,283 @@
+#include "duplicates/DuplicatesViewCopy.h"
+
+#include "design/formats/ByteFormat.h"
+#include "design/formats/TextCase.h"
+
+#include <QLocale>
+
+namespace DuplicatesViewCopy {
+
+namespace {
+
+// Names come from the disk: a line break in one never breaks a line here.
+QString shown(const QString& name)
+{
+    return TextCase::oneLine(name);
+}
+
+QString separated(const QStringList& parts)
+{
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+qsizetype includedCount(const QList<DuplicatesFolder>& folders)
+{
+    return std::count_if(folders.cbegin(), folders.cend(), [](const DuplicatesFolder& f) { return f.included; });
+}
+
+} // namespace
+
+QString minimumLabel(DuplicateMinimum minimum)
+{
+    switch (minimum) {
+    case DuplicateMinimum::tenMegabytes: return QStringLiteral("10 MB");
+    case DuplicateMinimum::hundredMegabytes: return QStringLiteral("100 MB");
+    case DuplicateMinimum::oneMegabyte: break;
+    }
+    return QStringLiteral("1 MB");
+}
+
+QString groupCount(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 group") : QString::number(count) + QStringLiteral(" groups");
+}
+
+QString folderList(const QList<DuplicatesFolder>& folders)
+{
+    QStringList names;
+    for (const DuplicatesFolder& folder : folders)
+        if (folder.included)
+            names << shown(folder.name);
+    return separated(names);
+}
+
+QString time(const QDateTime& at)
+{
+    return QLocale::c().toString(at.toLocalTime().time(), QStringLiteral("h:mm AP"));
+}
+
+QString scanTitle(DuplicatesPhase phase)
+{
+    return phase == DuplicatesPhase::ready ? QStringLiteral("Scan") : QStringLiteral("Rescan");
+}
+
+QString stopTitle()
+{
+    return QStringLiteral("Stop Scan");
+}
+
+QString partialBanner(qsizetype groups)
+{
+    return QStringLiteral("Scan stopped. These ") + groupCount(groups)
+        + QStringLiteral(" are confirmed copies, but folders Larkspan hadn't reached may hold more copies of them.");
+}
+
+QString scanAgainTitle()
+{
+    return QStringLiteral("Scan Again");
+}
+
+QString openPrivacySettingsTitle()
+{
+    return QStringLiteral("Open Privacy Settings");
+}
+
+bool offersDetails(const QString& banner)
+{
+    return banner.contains(QLatin1String("changed since the scan"));
+}
+
+QString showDetailsTitle()
+{
+    return QStringLiteral("Show Details");
+}
+
+QString heroCaption()
+{
+    return QStringLiteral("READY TO SCAN");
+}
+
+QString heroTitle()
+{
+    return QStringLiteral("Find exact copies of the same file");
+}
+
+QString heroBody()
+{
+    return QStringLiteral("Larkspan compares what is inside each file, not its name. Nothing is ticked for you, and "
+                          "every group always keeps at least one copy.");
+}
+
+QString lookIn()
+{
+    return QStringLiteral("Look in");
+}
+
+QString addFolderTitle()
+{
+    return QStringLiteral("Add Folder\u2026");
+}
+
+QString minimumTitle()
+{
+    return QStringLiteral("Ignore files smaller than");
+}
+
+QString externalHint()
+{
+    return QStringLiteral("External drives are scanned only when you add one here.");
+}
+
+QString chipTitle(const DuplicatesFolder& folder)
+{
+    // A volume without a name says nothing after " on ".
+    return folder.external && !folder.volume.isEmpty() ? shown(folder.name) + QStringLiteral(" on ") + shown(folder.volume)
+                                                       : shown(folder.name);
+}
+
+QString chipValue(const DuplicatesFolder& folder)
+{
+    return folder.included ? QStringLiteral("included") : QStringLiteral("not included");
+}
+
+bool offersRemove(const DuplicatesFolder& folder)
+{
+    static const QStringList defaults{QStringLiteral("Downloads"), QStringLiteral("Documents"), QStringLiteral("Desktop")};
+    return folder.external || !defaults.contains(folder.name);
+}
+
+QString removeLabel(const DuplicatesFolder& folder)
+{
+    return QStringLiteral("Remove ") + shown(folder.name);
+}
+
+QString externalNote(const DuplicatesFolder& folder, const QString& startupDisk)
+{
+    const QString volume = shown(folder.volume.isEmpty() ? folder.name : folder.volume);
+    return QStringLiteral("\u201C") + volume
+        + QStringLiteral("\u201D is an external drive. Larkspan scans it only because you added it. A copy on ") + volume
+        + QStringLiteral(" frees space on ") + volume + QStringLiteral(", not on ") + shown(startupDisk)
+        + QStringLiteral(". If you eject the drive before moving copies, those copies are skipped.");
+}
+
+QString missingNote(const DuplicatesFolder& folder)
+{
+    return shown(folder.name) + QStringLiteral(" isn't there any more. Remove it or choose it again.");
+}
+
+QString scanningCaption(const QList<DuplicatesFolder>& folders)
+{
+    return QStringLiteral("SCANNING \u00B7 ") + QString::number(includedCount(folders)) + QStringLiteral(" folders");
+}
+
+QString scanningFigure()
+{
+    return QStringLiteral("0 %");
+}
+
+QString scanningSpoken(qsizetype groups)
+{
+    return QStringLiteral("Scanning, 0 percent, ") + groupCount(groups) + QStringLiteral(" confirmed so far");
+}
+
+QList<Row> stages(DuplicateMinimum minimum)
+{
+    return {{QStringLiteral("Listing files"), QStringLiteral("files of ") + minimumLabel(minimum) + QStringLiteral(" or more")},
+            {QStringLiteral("Matching sizes"), QStringLiteral("Only files with the same size can be copies")},
+            {QStringLiteral("Checking contents"), QStringLiteral("Reading each candidate to confirm it is an exact copy")}};
+}
+
+QString scanningNote()
+{
+    return QStringLiteral("Scanning only reads files. Nothing moves until you tick copies and confirm. Stop any time "
+                          "with \u2318. to see the groups confirmed so far.");
+}
+
+QString emptyTitle(DuplicateMinimum minimum, const QList<DuplicatesFolder>& folders)
+{
+    return QStringLiteral("No duplicate files of ") + minimumLabel(minimum) + QStringLiteral(" or more in ")
+        + folderList(folders) + QLatin1Char('.');
+}
+
+QString checkedLine(const QDateTime& at, qint64 listed)
+{
+    return QStringLiteral("Scanned today at ") + time(at) + QStringLiteral(" \u00B7 ") + QString::number(listed)
+        + QStringLiteral(" files checked");
+}
+
+QString summaryCaption(DuplicatesPhase phase)
+{
+    return phase == DuplicatesPhase::partial ? QStringLiteral("PARTIAL RESULTS \u00B7 RECLAIMABLE")
+                                             : QStringLiteral("RECLAIMABLE FROM DUPLICATES");
+}
+
+QString summaryFigure(double bytes, qsizetype groups)
+{
+    return ByteFormat::string(bytes) + QStringLiteral(" in ") + groupCount(groups);
+}
+
+QString summaryScope(const QList<DuplicatesFolder>& folders, DuplicateMinimum minimum)
+{
+    return folderList(folders) + QStringLiteral(" \u00B7 ") + minimumLabel(minimum) + QStringLiteral(" and up");
+}
+
+QString scanTime(DuplicatesPhase phase, const QDateTime& at)
+{
+    return (phase == DuplicatesPhase::partial ? QStringLiteral("Stopped today at ") : QStringLiteral("Scanned today at "))
+        + time(at);
+}
+
+QString whatWasSkippedTitle()
+{
+    return QStringLiteral("What was skipped");
+}
+
+QStringList skippedLines(const QList<DuplicateSkip>& skips)
+{
+    using R = DuplicateSkipReason;
+    const struct {
+        const char* label;
+        QList<R> reasons;
+    } lines[] = {
+        {"bundles", {R::package}},
+        {"protected", {R::systemRoot, R::protected_}},
+        {"iCloud-only", {R::dataless}},
+        {"hard links", {R::symlink, R::hardLink}},
+        {"unreadable", {R::unreadable}},
+    };
+    QStringList out;
+    for (const auto& line : lines) {
+        const auto count = std::count_if(skips.cbegin(), skips.cend(),
+                                         [&](const DuplicateSkip& skip) { return line.reasons.contains(skip.reason); });
+        out << QString::number(count) + QLatin1Char(' ') + QLatin1String(line.label);
+    }
+    return out;
+}
+
+QString alwaysSkippedCaption()
+{
+    return QStringLiteral("ALWAYS SKIPPED");
+}
+
+QList<Row> alwaysSkipped()
+{
+    return {{QStringLiteral("Apps, packages and libraries"),
+             QStringLiteral("app, Photos, Music and Mail libraries, and other bundles are never opened.")},
+            {QStringLiteral("System and protected folders"),
+             QStringLiteral("System folders, Larkspan's own files and items Big & Forgotten protects.")},
+            {QStringLiteral("Files stored only in iCloud"), QStringLiteral("Larkspan doesn't download them to compare them.")},
+            {QStringLiteral("Hard links and symbolic links"),
+             QStringLiteral("They point at one file already on disk, so trashing them frees nothing.")}};
+}
+
+QString noMatches(const QString& query)
+{
+    return QStringLiteral("No matches for \"") + shown(query) + QLatin1Char('"');
+}
+
+QString clearSearchTitle()
+{
+    return QStringLiteral("Clear Search");
+}
+
+} // namespace DuplicatesViewCopy

@@ -1,0 +1,89 @@
+// Duplicates in the running program on the demo home: a new user opens the
+// screen, reads what a scan looks at and always skips, adds a folder through
+// the chooser and sees its chip, scans Downloads, Documents and Desktop with
+// it, reads the reclaimable size and the time of the scan, and opens what
+// was skipped.
+#include "support/AppScenario.h"
+
+#include "app/AppState.h"
+#include "design/formats/ByteFormat.h"
+#include "duplicates/DuplicatesStore.h"
+
+#include <QQuickItem>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList shownTexts(AppScenario& scenario, const QString& objectName)
+{
+    QStringList texts;
+    for (QQuickItem* item : AppScenario::shownItemsIn(scenario.window()->contentItem(), objectName))
+        texts.append(item->property("text").toString());
+    return texts;
+}
+
+} // namespace
+
+TEST(DuplicatesScenario, ANewUserAddsAFolderScansAndReadsWhatWasSkipped)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.duplicates")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("duplicates.scan.hero"))) << scenario.report();
+    const QString home = scenario.home();
+    for (const char* name : {"Downloads", "Documents", "Desktop"})
+        EXPECT_TRUE(scenario.isShown(QStringLiteral("duplicates.chip:") + home + QLatin1Char('/') + QLatin1String(name)))
+            << name;
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("duplicates.alwaysSkipped")));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.scan")), QStringLiteral("Scan"));
+    scenario.savePngs(QStringLiteral("duplicates-ready"));
+
+    // Add Folder… opens the chooser; the user picks Music there.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.addFolder")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.object(QStringLiteral("duplicates.folderChooser")) != nullptr; }));
+    QObject* chooser = scenario.object(QStringLiteral("duplicates.folderChooser"));
+    EXPECT_EQ(chooser->property("title").toString(), QStringLiteral("Add Folder"));
+    EXPECT_TRUE(chooser->property("visible").toBool());
+    const QString music = home + QStringLiteral("/Music");
+    chooser->setProperty("selectedFolder", QUrl::fromLocalFile(music));
+    QMetaObject::invokeMethod(chooser, "accept");
+    const QString musicChip = QStringLiteral("duplicates.chip:") + music;
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(musicChip); })) << scenario.report();
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("duplicates.chipRemove:") + music));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("duplicates.chipRemove:") + home + QStringLiteral("/Downloads")));
+
+    // The scan, from the hero card: the scanning pane, then the results.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.scan.hero")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.summaryFigure")); }))
+        << scenario.report();
+    // Three photos and two recordings: two copies of one, one of the other.
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.summaryFigure")),
+              ByteFormat::string(2 * 2'000'000 + 5'000'000) + QStringLiteral(" in 2 groups"));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.summaryCaption")), QStringLiteral("RECLAIMABLE FROM DUPLICATES"));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.summaryScope")),
+              QStringLiteral("Downloads \u00B7 Documents \u00B7 Desktop \u00B7 Music \u00B7 1 MB and up"));
+    EXPECT_TRUE(scenario.text(QStringLiteral("duplicates.scanTime")).startsWith(QLatin1String("Scanned today at ")));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.scan")), QStringLiteral("Rescan"));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("duplicates.partialBanner")));
+
+    // What was skipped: the alias and the hard links of the recordings and
+    // the footage are no further copies.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.whatWasSkipped")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return shownTexts(scenario, QStringLiteral("duplicates.skippedLine")).size() == 5; }));
+    const QStringList lines = shownTexts(scenario, QStringLiteral("duplicates.skippedLine"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("0 bundles"));
+    EXPECT_TRUE(lines.value(3).endsWith(QLatin1String(" hard links")) && !lines.value(3).startsWith(QLatin1Char('0')))
+        << lines.join(u',').toStdString();
+    scenario.savePngs(QStringLiteral("duplicates-skipped"));
+    scenario.press(Qt::Key_Escape);
+    EXPECT_TRUE(scenario.waitUntil([&] { return shownTexts(scenario, QStringLiteral("duplicates.skippedLine")).isEmpty(); }));
+
+    // Ctrl+Shift+R scans again.
+    const QDateTime first = scenario.app().duplicates()->scannedAt().value_or(QDateTime());
+    scenario.press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.app().duplicates()->scannedAt() > first; }));
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.summaryFigure")); }));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
