@@ -353,10 +353,16 @@ void SpaceMapStore::apply(SpaceMapSnapshot snapshot, int generation)
     if (!m_suppressed.isEmpty())
         next->root = hiding(next->root);
 
-    // The user share is the root's child named like the homes folder.
-    const QString usersName = lastComponent(QDir::cleanPath(HostLayout::current().usersFolder));
-    qint64 userBytes = 0;
-    const qsizetype count = next->root.childCount();
+    // A root in the user's home or in the homes folder is the user's whole;
+    // on a whole disk the user share is the root's child named like the
+    // homes folder.
+    const QString usersFolder = QDir::cleanPath(HostLayout::current().usersFolder);
+    const QString root = QDir::cleanPath(m_scanRoot);
+    const bool rootIsUsers = (!usersFolder.isEmpty() && atOrBelow(root, usersFolder))
+                             || (!m_home.isEmpty() && atOrBelow(root, QDir::cleanPath(m_home)));
+    qint64 userBytes = rootIsUsers ? next->root.allocatedBytes() : 0;
+    const QString usersName = lastComponent(usersFolder);
+    const qsizetype count = rootIsUsers ? 0 : next->root.childCount();
     for (qsizetype i = 0; i < count; ++i) {
         const SpaceMapNode child = next->root.child(i);
         if (child.name() == usersName) {
