@@ -288,14 +288,18 @@ void SpaceMapStore::apply(SpaceMapSnapshot snapshot, int generation)
     const QString root = QDir::cleanPath(m_scanRoot);
     const bool rootIsUsers = (!usersFolder.isEmpty() && SpaceMapTree::atOrBelow(root, usersFolder))
                              || (!m_home.isEmpty() && SpaceMapTree::atOrBelow(root, QDir::cleanPath(m_home)));
-    qint64 userBytes = rootIsUsers ? next->root.allocatedBytes() : 0;
-    const QString usersName = usersFolder.section(QLatin1Char('/'), -1);
-    const qsizetype count = rootIsUsers ? 0 : next->root.childCount();
-    for (qsizetype i = 0; i < count; ++i) {
-        const SpaceMapNode child = next->root.child(i);
-        if (child.name() == usersName) {
-            userBytes = child.allocatedBytes();
-            break;
+    qint64 userBytes = 0;
+    if (rootIsUsers) {
+        userBytes = next->root.allocatedBytes();
+    } else {
+        const QString usersName = usersFolder.section(QLatin1Char('/'), -1);
+        const qsizetype count = next->root.childCount();
+        for (qsizetype i = 0; i < count; ++i) {
+            const SpaceMapNode child = next->root.child(i);
+            if (child.name() == usersName) {
+                userBytes = child.allocatedBytes();
+                break;
+            }
         }
     }
     m_headline.userBytes = userBytes;
