@@ -122,7 +122,7 @@ StoreRound storeScan(const QString& root)
 
 const char* verdict(bool met)
 {
-    return met ? "met" : "missed";
+    return met ? "met" : "MISSED";
 }
 
 } // namespace
