@@ -72,8 +72,9 @@ struct CleanPlan {
 
     // What a finished "clean --dry-run" run left: the preview file when the
     // run wrote it (modified no more than 2 seconds before `runStart`; a
-    // regular file at the path itself, within `previewCap`), read and narrowed to deletable items under `home`; otherwise the empty plan
-    // with the run's transcript. A non-zero exit status changes nothing.
+    // regular file at the path itself, within `previewCap`), read and
+    // narrowed to deletable items under `home`; otherwise the empty plan with
+    // the run's transcript. A non-zero exit status changes nothing.
     static CleanPlan fromRun(const CommandResult& run, const QDateTime& runStart,
                              const QString& previewPath, const QString& home);
 
