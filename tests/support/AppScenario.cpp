@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QPointer>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -317,9 +318,13 @@ void AppScenario::drawn(QQuickWindow* window)
 
 std::optional<QPoint> AppScenario::reach(QQuickItem* item, std::optional<QPointF> at)
 {
+    // Waiting for a frame turns the event loop, and a view rebuilt meanwhile
+    // (a map after a new snapshot) deletes its old items: one that went is
+    // not reached.
+    const QPointer<QQuickItem> alive(item);
     if (item)
         drawn(item->window());
-    if (!isShown(item))
+    if (!alive || !isShown(alive))
         return std::nullopt;
     const QPoint point = item->mapToScene(at.value_or(QPointF(item->width() / 2, item->height() / 2))).toPoint();
     // The pointer arrives first, as a hand on a mouse would bring it.
@@ -329,11 +334,14 @@ std::optional<QPoint> AppScenario::reach(QQuickItem* item, std::optional<QPointF
 
 bool AppScenario::click(QQuickItem* item, Qt::MouseButton button, std::optional<QPointF> at)
 {
+    const QPointer<QQuickItem> alive(item);
     const std::optional<QPoint> point = reach(item, at);
-    if (!point)
+    if (!point || !alive)
         return false;
-    mouse(item->window(), QEvent::MouseButtonPress, button, *point);
-    mouse(item->window(), QEvent::MouseButtonRelease, button, *point);
+    const QPointer<QQuickWindow> window(alive->window());
+    mouse(window, QEvent::MouseButtonPress, button, *point);
+    if (window)
+        mouse(window, QEvent::MouseButtonRelease, button, *point);
     settle(30);
     return true;
 }
