@@ -4,7 +4,6 @@
 #include "diskmap/services/SpaceMapTree.h"
 #include "junk/rules/RunningAppProbe.h"
 #include "platform/Afterwards.h"
-#include "platform/FileNameText.h"
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
 #include "platform/ProcessWaitPool.h"
@@ -14,6 +13,7 @@
 #include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/SystemAccess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMetaObject>
 #include <QMutex>
@@ -28,48 +28,6 @@ namespace {
 
 const QString kMeasuring = QStringLiteral("Measuring the disk\u2026");
 
-// The folder above a path as its URL would give it: "/a" for "/a/b", "/"
-// for "/a", empty for a path without a "/".
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QByteArray parentOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// `path` is `folder` or lies below it ("/" holds every absolute path).
-bool atOrBelow(const QString& path, const QString& folder)
-{
-    if (path == folder)
-        return true;
-    if (folder == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
-    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
-}
-
-bool atOrBelow(const QByteArray& path, const QByteArray& folder)
-{
-    if (path == folder)
-        return true;
-    if (folder == "/")
-        return path.startsWith('/');
-    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == '/';
-}
-
 // The node at `path` (as shown) in the tree below `node`, trying every child
 // that leads there.
 std::optional<SpaceMapNode> find(const QString& path, const SpaceMapNode& node)
@@ -79,49 +37,12 @@ std::optional<SpaceMapNode> find(const QString& path, const SpaceMapNode& node)
     const qsizetype count = node.childCount();
     for (qsizetype i = 0; i < count; ++i) {
         const SpaceMapNode child = node.child(i);
-        if (atOrBelow(path, child.path())) {
+        if (SpaceMapTree::atOrBelow(path, child.path())) {
             if (std::optional<SpaceMapNode> hit = find(path, child))
                 return hit;
         }
     }
     return std::nullopt;
-}
-
-// The tree with `node` put back into the folder at `parent` (by bytes), in
-// size order, its size and files added to every folder on the way; none
-// when no folder of the tree leads there.
-std::optional<SpaceMapNode> inserted(const SpaceMapNode& current, const SpaceMapNode& node, const QByteArray& parent)
-{
-    const auto grown = [&](QList<SpaceMapNode> children) {
-        SpaceMapNode::Fields fields = current.fields();
-        fields.allocatedBytes += node.allocatedBytes();
-        fields.fileCount += node.fileCount();
-        return SpaceMapNode(std::move(fields), std::move(children));
-    };
-    if (current.nativePath() == parent) {
-        QList<SpaceMapNode> children = current.children();
-        SpaceMapTree::insertInOrder(children, node);
-        return grown(std::move(children));
-    }
-    const qsizetype count = current.childCount();
-    for (qsizetype i = 0; i < count; ++i) {
-        const SpaceMapNode child = current.child(i);
-        if (!atOrBelow(parent, child.nativePath()))
-            continue;
-        if (std::optional<SpaceMapNode> replaced = inserted(child, node, parent)) {
-            QList<SpaceMapNode> children = current.children();
-            children[i] = *replaced;
-            return grown(std::move(children));
-        }
-    }
-    return std::nullopt;
-}
-
-void raise(int& generation)
-{
-    if (generation == INT_MAX)
-        qFatal("SpaceMapStore: a generation counter overflowed");
-    ++generation;
 }
 
 // Whether the volume that holds `root` is local and read-only, from the
@@ -191,6 +112,13 @@ private:
     SpaceMapStore* m_receiver = nullptr;                       // guarded by m_mutex
     std::optional<std::pair<SpaceMapSnapshot, int>> m_waiting; // guarded by m_mutex
 };
+
+void SpaceMapStore::raise(int& generation)
+{
+    if (generation == INT_MAX)
+        qFatal("SpaceMapStore: a generation counter overflowed");
+    ++generation;
+}
 
 SpaceMapStore::Environment SpaceMapStore::Environment::live()
 {
@@ -353,15 +281,25 @@ void SpaceMapStore::apply(SpaceMapSnapshot snapshot, int generation)
     if (!m_suppressed.isEmpty())
         next->root = hiding(next->root);
 
-    // The user share is the root's child named like the homes folder.
-    const QString usersName = lastComponent(QDir::cleanPath(HostLayout::current().usersFolder));
+    // A root in the user's home or in the homes folder is the user's whole;
+    // on a whole disk the user share is the root's child named like the
+    // homes folder.
+    const QString usersFolder = QDir::cleanPath(HostLayout::current().usersFolder);
+    const QString root = QDir::cleanPath(m_scanRoot);
+    const bool rootIsUsers = (!usersFolder.isEmpty() && SpaceMapTree::atOrBelow(root, usersFolder))
+                             || (!m_home.isEmpty() && SpaceMapTree::atOrBelow(root, QDir::cleanPath(m_home)));
     qint64 userBytes = 0;
-    const qsizetype count = next->root.childCount();
-    for (qsizetype i = 0; i < count; ++i) {
-        const SpaceMapNode child = next->root.child(i);
-        if (child.name() == usersName) {
-            userBytes = child.allocatedBytes();
-            break;
+    if (rootIsUsers) {
+        userBytes = next->root.allocatedBytes();
+    } else {
+        const QString usersName = usersFolder.section(QLatin1Char('/'), -1);
+        const qsizetype count = next->root.childCount();
+        for (qsizetype i = 0; i < count; ++i) {
+            const SpaceMapNode child = next->root.child(i);
+            if (child.name() == usersName) {
+                userBytes = child.allocatedBytes();
+                break;
+            }
         }
     }
     m_headline.userBytes = userBytes;
@@ -454,304 +392,6 @@ void SpaceMapStore::refreshVolumes()
                    m_volumeChoices = choices;
                    Q_EMIT stateChanged();
                });
-}
-
-// ---- Selection, moves and undo ------------------------------------------------
-
-void SpaceMapStore::refreshRunningBundles()
-{
-    if (runningBundlesOverridden)
-        return;
-    m_runningBundles = m_env.runningBundles();
-}
-
-void SpaceMapStore::evaluateRefusal()
-{
-    if (!m_selectedPath) {
-        m_refusal.reset();
-        return;
-    }
-    std::optional<std::int32_t> rootDevice;
-    struct stat st {};
-    const QByteArray root = QFile::encodeName(m_scanRoot);
-    if (!root.contains('\0') && ::lstat(root.constData(), &st) == 0)
-        rootDevice = static_cast<std::int32_t>(st.st_dev);
-    const std::optional<QString> synthetic = SpaceMapTree::isUnreadableGroup(*m_selectedPath)
-        ? std::optional<QString>(QString::fromLatin1(SpaceMapTree::kUnreadableGroupName))
-        : std::nullopt;
-    m_refusal = SpaceMapProtection::refusal(*m_selectedPath, m_scanRoot, m_home, rootDevice, m_runningBundles,
-                                            synthetic, false);
-}
-
-void SpaceMapStore::select(const QString& path)
-{
-    if (m_disk != SpaceMapDisk::ready)
-        return;
-    m_trashFailure.reset();
-    m_selectedPath = path;
-    refreshRunningBundles();
-    evaluateRefusal();
-    Q_EMIT stateChanged();
-}
-
-void SpaceMapStore::show(const QString& path)
-{
-    raise(m_revealGeneration);
-    Q_EMIT revealed();
-    QString target;
-    if (atOrBelow(path, m_scanRoot)) {
-        target = path;
-    } else {
-        // A path written without the data volume's prefix finds its place
-        // below the data volume.
-        const bool dataRoot = SpaceMapProtection::withoutDataPrefix(m_scanRoot) == QLatin1String("/")
-            || SpaceMapProtection::lexical(m_scanRoot) == SpaceMapProtection::lexical(HostLayout::current().dataVolume);
-        if (m_scanRoot == QLatin1String("/") || !path.startsWith(QLatin1Char('/')) || !dataRoot) {
-            Q_EMIT stateChanged();
-            return;
-        }
-        target = m_scanRoot + path;
-    }
-    m_displayedPath = parentOf(target);
-    Q_EMIT stateChanged();
-    select(target);
-}
-
-void SpaceMapStore::goUp()
-{
-    if (m_displayedPath == m_scanRoot)
-        return;
-    const QString parent = parentOf(m_displayedPath);
-    m_displayedPath = parent.isEmpty() ? m_scanRoot : parent;
-    m_selectedPath.reset();
-    m_refusal.reset();
-    Q_EMIT stateChanged();
-}
-
-void SpaceMapStore::setDisplayedPath(const QString& path)
-{
-    m_displayedPath = path;
-    m_selectedPath.reset();
-    m_refusal.reset();
-    Q_EMIT stateChanged();
-}
-
-void SpaceMapStore::clearSelection()
-{
-    m_selectedPath.reset();
-    m_refusal.reset();
-    Q_EMIT stateChanged();
-}
-
-void SpaceMapStore::requestTrash()
-{
-    if (!m_selectedPath || m_disk != SpaceMapDisk::ready)
-        return;
-    refreshRunningBundles();
-    evaluateRefusal();
-    if (offersTrash()) {
-        const std::optional<SpaceMapNode> node = selectedNode();
-        const QString name = node ? node->name() : lastComponent(*m_selectedPath);
-        const qint64 bytes = !node || node->isDataless() ? 0 : node->allocatedBytes();
-        m_trashPrompt = trashConfirmation({name}, bytes);
-    } else {
-        m_trashPrompt.reset();
-    }
-    Q_EMIT stateChanged();
-}
-
-void SpaceMapStore::declineTrash()
-{
-    m_trashPrompt.reset();
-    Q_EMIT stateChanged();
-}
-
-void SpaceMapStore::confirmTrash()
-{
-    if (!m_trashPrompt)
-        return;
-    m_trashPrompt.reset();
-    Q_EMIT stateChanged();
-    trashSelected();
-}
-
-void SpaceMapStore::trashSelected()
-{
-    if (!m_selectedPath || m_disk != SpaceMapDisk::ready)
-        return;
-    m_hasFullDiskAccess = m_env.readsFullDiskAccess();
-    refreshRunningBundles();
-    evaluateRefusal();
-    if (!offersTrash()) {
-        m_toast.reset();
-        m_toastOffersUndo = false;
-        m_trashFailure.reset();
-        Q_EMIT stateChanged();
-        return;
-    }
-
-    const std::optional<SpaceMapNode> node = selectedNode();
-    SpaceMapUndo entry;
-    entry.originalPath = *m_selectedPath;
-    entry.originalNative = node ? node->nativePath() : QFile::encodeName(*m_selectedPath);
-    entry.name = node ? node->name() : lastComponent(*m_selectedPath);
-    entry.allocatedBytes = node ? node->allocatedBytes() : 0;
-    entry.isDirectory = node && node->isDirectory();
-    entry.fileID = node ? node->fileID() : 0;
-    entry.device = node ? node->device() : 0;
-    entry.node = node;
-    const double modified = node ? node->modified() : 0;
-
-    // The checks are made again at the moment of the move, off the GUI
-    // thread, and the identity just read goes with the move.
-    const QFuture<Expected<QByteArray, SpaceMapTrashError>> moved =
-        QtConcurrent::run([trasher = m_env.trasher, entry, modified]() -> Expected<QByteArray, SpaceMapTrashError> {
-            if (entry.fileID == 0)
-                return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::missingIdentity, {}});
-            const std::optional<SpaceMapIdentity> current = SpaceMapIdentity::readNative(entry.originalNative);
-            if (!current || current->device != entry.device || current->fileID != entry.fileID)
-                return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
-            // A change within one second of the scanned time is tolerated.
-            if (modified > 0 && current->modified > modified + 1.0)
-                return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
-            return trasher(entry.originalNative, *current);
-        });
-    afterwards(this, moved, [this, entry](const Expected<QByteArray, SpaceMapTrashError>& result) mutable {
-        if (!result) {
-            const QString text = QStringLiteral("Couldn't move \u201C") + entry.name + QStringLiteral("\u201D to the Trash. ")
-                + result.error().description();
-            m_trashFailure = text;
-            showNotice(text, false);
-            return;
-        }
-        entry.trashedNative = *result;
-        entry.trashedPath = FileNameText::shown(*result);
-        m_undoStack.append(entry);
-        m_suppressed.insert(entry.originalNative);
-        if (m_snapshot) {
-            auto next = std::make_shared<SpaceMapSnapshot>(*m_snapshot);
-            next->root = hiding(next->root);
-            m_snapshot = std::move(next);
-            Q_EMIT snapshotChanged();
-        }
-        if (atOrBelow(m_displayedPath, entry.originalPath))
-            m_displayedPath = parentOf(entry.originalPath);
-        m_selectedPath.reset();
-        m_refusal.reset();
-        m_trashFailure.reset();
-        m_revealInTrashPath.reset();
-        m_lastTrashedPath = entry.trashedPath;
-        showNotice(QStringLiteral("Moved \u201C") + entry.name + QStringLiteral("\u201D to the Trash."), true);
-    });
-}
-
-void SpaceMapStore::undo()
-{
-    if (m_undoStack.isEmpty())
-        return;
-    const SpaceMapUndo entry = m_undoStack.takeLast();
-    Q_EMIT stateChanged();
-    const QFuture<Expected<Done, SpaceMapTrashError>> restored =
-        QtConcurrent::run([restorer = m_env.restorer, entry]() -> Expected<Done, SpaceMapTrashError> {
-            if (entry.fileID == 0)
-                return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::missingIdentity, {}});
-            const QByteArray trashed =
-                entry.trashedNative.isEmpty() ? QFile::encodeName(entry.trashedPath) : entry.trashedNative;
-            const std::optional<SpaceMapIdentity> inTrash = SpaceMapIdentity::readNative(trashed);
-            if (!inTrash || inTrash->device != entry.device || inTrash->fileID != entry.fileID)
-                return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::differentItem, {}});
-            const QByteArray original =
-                entry.originalNative.isEmpty() ? QFile::encodeName(entry.originalPath) : entry.originalNative;
-            return restorer(trashed, original);
-        });
-    afterwards(this, restored, [this, entry](const Expected<Done, SpaceMapTrashError>& result) {
-        const QByteArray original =
-            entry.originalNative.isEmpty() ? QFile::encodeName(entry.originalPath) : entry.originalNative;
-        m_suppressed.remove(original);
-        if (!result) {
-            m_revealInTrashPath = entry.trashedPath;
-            showNotice(QStringLiteral("Couldn\u2019t put \u201C") + entry.name + QStringLiteral("\u201D back. ")
-                           + result.error().description(),
-                       false);
-            return;
-        }
-        if (m_snapshot) {
-            SpaceMapNode node;
-            if (entry.node) {
-                node = *entry.node;
-            } else {
-                SpaceMapNode::Fields fields;
-                fields.path = entry.originalPath;
-                fields.nativePath = entry.originalNative;
-                fields.name = entry.name;
-                fields.allocatedBytes = entry.allocatedBytes;
-                fields.isDirectory = entry.isDirectory;
-                fields.fileCount = entry.isDirectory ? 0 : 1;
-                fields.fileID = entry.fileID;
-                fields.device = entry.device;
-                node = SpaceMapNode(std::move(fields));
-            }
-            // A parent no longer in the tree leaves the tree as it is: the
-            // next scan shows the item.
-            if (std::optional<SpaceMapNode> root = inserted(m_snapshot->root, node, parentOf(original))) {
-                auto next = std::make_shared<SpaceMapSnapshot>(*m_snapshot);
-                next->root = std::move(*root);
-                m_snapshot = std::move(next);
-                Q_EMIT snapshotChanged();
-            }
-        }
-        showNotice(QStringLiteral("Put \u201C") + entry.name + QStringLiteral("\u201D back."), false);
-    });
-}
-
-void SpaceMapStore::showNotice(const QString& text, bool offersUndo)
-{
-    m_toastOffersUndo = offersUndo;
-    m_toast = text;
-    scheduleToastDismiss();
-    Q_EMIT stateChanged();
-}
-
-void SpaceMapStore::scheduleToastDismiss()
-{
-    m_toastTimer->start(int(std::max(0.0, toastDuration) * 1000.0));
-}
-
-SpaceMapNode SpaceMapStore::hiding(const SpaceMapNode& node) const
-{
-    QList<SpaceMapNode> kept;
-    qint64 removedBytes = 0;
-    qint64 removedFiles = 0;
-    const qsizetype count = node.childCount();
-    kept.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const SpaceMapNode child = node.child(i);
-        const QByteArray path = child.nativePath();
-        if (m_suppressed.contains(path)) {
-            removedBytes += child.allocatedBytes();
-            removedFiles += child.fileCount();
-        } else if (child.childCount() > 0 && holdsSuppressed(path)) {
-            const SpaceMapNode hidden = hiding(child);
-            removedBytes += child.allocatedBytes() - hidden.allocatedBytes();
-            removedFiles += child.fileCount() - hidden.fileCount();
-            kept.append(hidden);
-        } else {
-            kept.append(child);
-        }
-    }
-    SpaceMapNode::Fields fields = node.fields();
-    fields.allocatedBytes = std::max<qint64>(fields.allocatedBytes - removedBytes, 0);
-    fields.fileCount = std::max<qint64>(fields.fileCount - removedFiles, 0);
-    return SpaceMapNode(std::move(fields), std::move(kept));
-}
-
-bool SpaceMapStore::holdsSuppressed(const QByteArray& nativePath) const
-{
-    const QByteArray prefix = nativePath == "/" ? nativePath : nativePath + '/';
-    for (const QByteArray& path : m_suppressed)
-        if (path.startsWith(prefix))
-            return true;
-    return false;
 }
 
 // ---- Derived state ------------------------------------------------------------

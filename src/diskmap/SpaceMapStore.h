@@ -172,6 +172,10 @@ Q_SIGNALS:
 private:
     class ScanSink;
 
+    // Every generation counter moves on through here: an overflow stops the
+    // program instead of letting a stale result pass for a current one.
+    static void raise(int& generation);
+
     void runScan(int generation);
     void apply(SpaceMapSnapshot snapshot, int generation);
     void finishScan(int generation, const std::shared_ptr<std::atomic_bool>& cancelled);

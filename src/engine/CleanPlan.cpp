@@ -4,6 +4,7 @@
 #include "engine/EngineText.h"
 #include "engine/ZiveCLI.h"
 #include "junk/rules/SystemJunkClassifier.h"
+#include "platform/RegularFile.h"
 #include "platform/TildeExpansion.h"
 
 #include <QDir>
@@ -11,12 +12,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 
 using EngineText::trimBlanks;
@@ -100,41 +96,19 @@ struct PreviewRead {
     QString text;
 };
 
-// Reads the modification date and the content through one open descriptor,
-// so both describe the same file even when the engine replaces it
-// meanwhile. Only a regular file is read (a pipe in its place would block).
+// The modification date and the content come from one open file, so both
+// describe the same file even when the engine replaces it meanwhile. Only a
+// regular file within the cap is read: a pipe in its place would block, a
+// link could hand over another file, and an endless one would fill memory.
 PreviewRead readPreview(const QString& path)
 {
     PreviewRead read;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    Expected<RegularFile::Stamped, RegularFile::ReadError> file = RegularFile::readStamped(path, CleanPlan::previewCap);
+    if (!file)
         return read;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return read;
-    }
-    const qint64 milliseconds = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-    read.modified = QDateTime::fromMSecsSinceEpoch(milliseconds);
-
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0) {
-            bytes.append(buffer, count);
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            bytes.clear(); // an unreadable file counts as empty
-        break;
-    }
-    ::close(fd);
-
+    read.modified = file->modified;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
+    QString text = decoder(file->bytes);
     if (!decoder.hasError())
         read.text = std::move(text);
     return read;

@@ -45,6 +45,9 @@ struct CleanPlan {
 
     bool operator==(const CleanPlan&) const = default;
 
+    // The largest preview file read; a larger one reads as no preview.
+    static constexpr qint64 previewCap = 64 * 1024 * 1024;
+
     // The current user's home folder (also in fixture mode: the engine
     // writes there) with ".config/zive/clean-list.txt" appended.
     static QString defaultPreviewPath();
@@ -68,9 +71,10 @@ struct CleanPlan {
     static Expected<CleanPlan, ZiveCLIError> scan(ZiveCLI& engine, const QString& previewPath, const QString& home);
 
     // What a finished "clean --dry-run" run left: the preview file when the
-    // run wrote it (modified no more than 2 seconds before `runStart`), read
-    // and narrowed to deletable items under `home`; otherwise the empty plan
-    // with the run's transcript. A non-zero exit status changes nothing.
+    // run wrote it (modified no more than 2 seconds before `runStart`; a
+    // regular file at the path itself, within `previewCap`), read and
+    // narrowed to deletable items under `home`; otherwise the empty plan with
+    // the run's transcript. A non-zero exit status changes nothing.
     static CleanPlan fromRun(const CommandResult& run, const QDateTime& runStart,
                              const QString& previewPath, const QString& home);
 

@@ -1,5 +1,6 @@
 #include "junk/DeviceBackupInfo.h"
 
+#include "platform/RegularFile.h"
 #include "system/probes/PropertyList.h"
 
 #include <QDir>
@@ -8,9 +9,7 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace DeviceBackupInfo {
 
@@ -28,11 +27,13 @@ const QString& unreadableDetail()
     return text;
 }
 
+// The link itself, not what it leads to: a property list is read only where
+// it stands.
 FileStatus realStatus(const QString& path)
 {
     struct stat info {};
     FileStatus status;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
         status.error = errno;
         return status;
     }
@@ -42,37 +43,27 @@ FileStatus realStatus(const QString& path)
     return status;
 }
 
-// Opens without blocking and reads only from a regular file: a pipe or a
-// device standing where a property list should be would otherwise hold the
-// scan forever or feed it endlessly.
+// Through the capped reader that follows no link and never waits on a pipe
+// or a device standing where a property list should be.
 int realReadAll(const QString& path, qint64 limit, QByteArray* bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        error = errno;
-    else if (!S_ISREG(info.st_mode))
-        error = EINVAL;
     bytes->clear();
-    while (error == 0 && bytes->size() < limit) {
-        char buffer[65536];
-        const qint64 want = std::min<qint64>(qint64(sizeof buffer), limit - bytes->size());
-        const ssize_t got = ::read(fd, buffer, size_t(want));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-        } else if (got == 0) {
-            break;
-        } else {
-            bytes->append(buffer, qsizetype(got));
-        }
+    Expected<QByteArray, RegularFile::ReadError> read = RegularFile::read(path, limit);
+    if (read) {
+        *bytes = std::move(*read);
+        return 0;
     }
-    ::close(fd);
-    return error;
+    switch (read.error().kind) {
+    case RegularFile::ReadError::Kind::missing:
+        return read.error().code ? read.error().code : ENOENT;
+    case RegularFile::ReadError::Kind::notRegular:
+        return read.error().code ? read.error().code : EINVAL;
+    case RegularFile::ReadError::Kind::tooLarge:
+        return EFBIG;
+    case RegularFile::ReadError::Kind::unreadable:
+        break;
+    }
+    return read.error().code ? read.error().code : EIO;
 }
 
 Loaded loaded(int error)

@@ -83,9 +83,11 @@ struct FileStatus {
 // The file access the reading goes through; tests replace members to make
 // failures that the machine cannot produce (everything here runs as root).
 struct Files {
-    // Follows symbolic links; ENOENT for nothing at the path.
+    // Of the path itself, a symbolic link not followed; ENOENT for nothing at
+    // the path.
     std::function<FileStatus(const QString& path)> status;
-    // Reads at most `limit` bytes of a regular file into `bytes`; 0 or an errno value.
+    // Reads a regular file of at most `limit` bytes into `bytes`, a link at
+    // the path not followed; 0 or an errno value.
     std::function<int(const QString& path, qint64 limit, QByteArray* bytes)> readAll;
 
     Files(); // the real file system

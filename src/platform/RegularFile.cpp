@@ -18,10 +18,10 @@ Unexpected<ReadError> readFailure(ReadError::Kind kind, int code = 0)
     return unexpected(ReadError{kind, code});
 }
 
-// The bytes of the open file when it is a regular one within the cap.
-Expected<QByteArray, ReadError> readOpen(int fd, qint64 limit)
+// The bytes of the open file when it is a regular one within the cap; its
+// status in `st`.
+Expected<QByteArray, ReadError> readOpen(int fd, qint64 limit, struct stat& st)
 {
-    struct stat st {};
     if (::fstat(fd, &st) != 0)
         return readFailure(ReadError::Kind::unreadable, errno);
     if (!S_ISREG(st.st_mode))
@@ -46,7 +46,7 @@ Expected<QByteArray, ReadError> readOpen(int fd, qint64 limit)
     }
 }
 
-Expected<QByteArray, ReadError> readAt(const QString& path, qint64 limit, bool followLinks)
+Expected<QByteArray, ReadError> readAt(const QString& path, qint64 limit, bool followLinks, struct stat* status = nullptr)
 {
     if (path.isEmpty())
         return readFailure(ReadError::Kind::missing, ENOENT);
@@ -61,8 +61,11 @@ Expected<QByteArray, ReadError> readAt(const QString& path, qint64 limit, bool f
             return readFailure(ReadError::Kind::notRegular, error);
         return readFailure(ReadError::Kind::unreadable, error);
     }
-    Expected<QByteArray, ReadError> bytes = readOpen(fd, limit);
+    struct stat st {};
+    Expected<QByteArray, ReadError> bytes = readOpen(fd, limit, st);
     ::close(fd);
+    if (status)
+        *status = st;
     return bytes;
 }
 
@@ -87,6 +90,16 @@ QString ReadError::description() const
 Expected<QByteArray, ReadError> read(const QString& path, qint64 limit)
 {
     return readAt(path, limit, false);
+}
+
+Expected<Stamped, ReadError> readStamped(const QString& path, qint64 limit)
+{
+    struct stat st {};
+    Expected<QByteArray, ReadError> bytes = readAt(path, limit, false, &st);
+    if (!bytes)
+        return unexpected(bytes.error());
+    const qint64 milliseconds = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return Stamped{std::move(*bytes), QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC)};
 }
 
 Expected<QByteArray, ReadError> readFollowingLinks(const QString& path, qint64 limit)

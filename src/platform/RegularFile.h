@@ -3,6 +3,7 @@
 #include "platform/Expected.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -37,6 +38,15 @@ Expected<QByteArray, ReadError> read(const QString& path, qint64 limit);
 // there and cannot be read is an error, so no caller takes it for a missing
 // file and replaces it.
 Expected<std::optional<QByteArray>, ReadError> readIfPresent(const QString& path, qint64 limit);
+
+// The same as read(), with the modification time of the file that was read,
+// taken from the same open file: both describe one file even when it is
+// replaced meanwhile.
+struct Stamped {
+    QByteArray bytes;
+    QDateTime modified;
+};
+Expected<Stamped, ReadError> readStamped(const QString& path, qint64 limit);
 
 // The same as read(), except that links at the path are followed: for the
 // user's own configuration, which dotfile managers keep elsewhere and link

@@ -157,6 +157,9 @@ TEST(DiskMapScenario, TheWholeDiskMapMovesAFileAndPutsItBack)
         << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("mapBreadcrumb")), QStringLiteral("home"));
     EXPECT_NE(scenario.text(QStringLiteral("figure.ON DISK")), QStringLiteral("0 B"));
+    // A home is the user's own files, all of it.
+    EXPECT_EQ(scenario.text(QStringLiteral("figure.YOUR FILES")), scenario.text(QStringLiteral("figure.ON DISK")));
+    EXPECT_EQ(scenario.text(QStringLiteral("figure.REST OF DISK")), QStringLiteral("0 B"));
     scenario.savePngs(QStringLiteral("whole-disk-home"));
 
     ASSERT_TRUE(openTile(scenario, QStringLiteral("Projects"))) << scenario.report();

@@ -312,24 +312,48 @@ TEST(SpaceMapStore, StopKeepsWhatWasCounted)
 TEST(SpaceMapStore, UserAndSystemShares)
 {
     Folder f;
+    // Layouts whose homes folder lies in the test folder, so that the test
+    // folder stands for a whole disk wherever it is, and a scan can start at
+    // the homes folder, in a home, and beside it under a name that merely
+    // begins alike.
+    const auto placed = [&](HostLayout layout, const QString& users) {
+        layout.usersFolder = f.root + users;
+        return layout;
+    };
+    const HostLayout mac = placed(HostLayout::macOS(), "/Users");
+    const HostLayout onLinux = placed(HostLayout::linuxHost("/home/ann", "ann"), "/home");
+    const HostLayout local = placed(HostLayout::linuxHost("/home/ann", "ann"), "/homes");
+    for (const char* sub : {"/homes/bob/Documents", "/homesick", "/ann"})
+        ASSERT_TRUE(QDir().mkpath(f.root + sub));
     const struct {
         HostLayout layout;
+        QString root;
+        QString home;
         QList<SpaceMapNode> children;
         qint64 user;
         qint64 system;
     } cases[] = {
-        {HostLayout::macOS(), {leaf(f.root + "/Users", 30), leaf(f.root + "/Library", 12)}, 30, 12},
-        {HostLayout::macOS(), {leaf(f.root + "/users", 30), leaf(f.root + "/Library", 12)}, 0, 42},
-        {HostLayout::linuxHost("/home/ann", "ann"), {leaf(f.root + "/usr", 5), leaf(f.root + "/home", 9)}, 9, 5},
-        {HostLayout::linuxHost("/home/ann", "ann"), {}, 0, 0},
+        // A whole disk: only the homes folder is the user's.
+        {mac, f.root, "/Users/ann", {leaf(f.root + "/Users", 30), leaf(f.root + "/Library", 12)}, 30, 12},
+        {mac, f.root, "/Users/ann", {leaf(f.root + "/users", 30), leaf(f.root + "/Library", 12)}, 0, 42},
+        {onLinux, f.root, "/home/ann", {leaf(f.root + "/usr", 5), leaf(f.root + "/home", 9)}, 9, 5},
+        {onLinux, f.root, "/home/ann", {}, 0, 0},
+        // The home itself (a fixture home lies outside the homes folder).
+        {local, f.root + "/ann", f.root + "/ann", {leaf(f.root + "/ann/Music", 7), leaf(f.root + "/ann/home", 3)}, 10, 0},
+        // The homes folder, a home in it and a folder below a home.
+        {local, f.root + "/homes", "/home/ann", {leaf(f.root + "/homes/bob", 4), leaf(f.root + "/homes/cy", 6)}, 10, 0},
+        {local, f.root + "/homes/bob/Documents", "/home/ann", {leaf(f.root + "/homes/bob/Documents/a", 8)}, 8, 0},
+        // Beginning with the homes folder's text is not lying in it.
+        {local, f.root + "/homesick", "/home/ann", {leaf(f.root + "/homesick/a", 8)}, 0, 8},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.root.toStdString());
         ScopedHostLayout layout(c.layout);
         SpaceMapStore::Environment env = quietEnvironment();
         env.scanRunner = [&](const QString& root, const SpaceMapScanner::Progress& progress, const std::atomic_bool*) {
             progress(snapshotOf(folder(root, c.children), true));
         };
-        SpaceMapStore store(f.root, f.root, env);
+        SpaceMapStore store(c.root, c.home, env);
         store.scan();
         ASSERT_TRUE(waitUntil([&] { return store.snapshot() != nullptr; }));
         EXPECT_EQ(store.headline().userBytes, c.user);
@@ -340,7 +364,7 @@ TEST(SpaceMapStore, UserAndSystemShares)
         drainPools();
     }
     // A "Users" child larger than its root leaves no system share.
-    ScopedHostLayout mac(HostLayout::macOS());
+    ScopedHostLayout macLayout(mac);
     SpaceMapStore::Environment env = quietEnvironment();
     env.scanRunner = [&](const QString& root, const SpaceMapScanner::Progress& progress, const std::atomic_bool*) {
         SpaceMapNode::Fields fields;
@@ -349,7 +373,7 @@ TEST(SpaceMapStore, UserAndSystemShares)
         fields.isDirectory = true;
         progress(snapshotOf(SpaceMapNode(fields, {leaf(root + "/Users", 50)}), true));
     };
-    SpaceMapStore store(f.root, f.root, env);
+    SpaceMapStore store(f.root, "/Users/ann", env);
     store.scan();
     ASSERT_TRUE(waitUntil([&] { return store.snapshot() != nullptr; }));
     EXPECT_EQ(store.headline().userBytes, 50);

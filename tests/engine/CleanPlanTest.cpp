@@ -204,10 +204,23 @@ TEST(CleanPlanRun, ReadsOnlyAPreviewThisRunWrote)
     writeFile(preview, content + "/Library/Logs/\xff\xfe  # 1 KB\n");
     EXPECT_TRUE(CleanPlan::fromRun(run, start.addSecs(-10), preview, home).categories.isEmpty());
 
-    // Something other than a regular file in its place is not read (a pipe would block).
+    // Nothing but a regular file at the path itself, within the cap, is read:
+    // a pipe would block, a link could hand over another file.
     QFile::remove(preview);
     ASSERT_EQ(::mkfifo(QFile::encodeName(preview).constData(), 0600), 0);
     EXPECT_TRUE(CleanPlan::fromRun(run, start.addSecs(-10), preview, home).categories.isEmpty());
+    QFile::remove(preview);
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere.txt"));
+    writeFile(elsewhere, content);
+    ASSERT_TRUE(QFile::link(elsewhere, preview));
+    EXPECT_TRUE(CleanPlan::fromRun(run, start.addSecs(-10), preview, home).categories.isEmpty());
+    QFile::remove(preview);
+    // A sparse file past the cap takes no space.
+    writeFile(preview, content);
+    ASSERT_TRUE(QFile::resize(preview, CleanPlan::previewCap + 1));
+    EXPECT_TRUE(CleanPlan::fromRun(run, start.addSecs(-10), preview, home).categories.isEmpty());
+    ASSERT_TRUE(QFile::resize(preview, content.size()));
+    EXPECT_EQ(CleanPlan::fromRun(run, start.addSecs(-10), preview, home).categories.size(), 1);
 }
 
 TEST(CleanPlanParse, LongAndOddLinesNeverCrash)

@@ -139,22 +139,29 @@ TEST(DeviceBackupLabelsFailures, UnreadableOrMissingDetailsSayWhy)
     const QString pipe = backupFolder(home.path(), s("pipe"));
     QDir().mkpath(pipe);
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe + s("/Info.plist")).constData(), 0600), 0);
+    // A link is not followed, even to a sound property list elsewhere.
+    const QString target = writeBackup(home.path() + s("/elsewhere"), s("target"),
+                                       {{"Device Name", s("Linked")}, {"UDID", s("T")}}, {}, Encoding::xml);
+    const QString linked = backupFolder(home.path(), s("linked"));
+    QDir().mkpath(linked);
+    ASSERT_TRUE(QFile::link(target + s("/Info.plist"), linked + s("/Info.plist")));
     Item outside;
     outside.path = home.path() + s("/Library/Caches/com.example.app");
     outside.name = s("unchanged");
 
-    const QList<Item> items = {backupItem(missing), backupItem(oversized), backupItem(garbage),
-                               backupItem(folderInstead), backupItem(pipe), outside};
+    const QList<Item> items = {backupItem(missing), backupItem(oversized),     backupItem(garbage),
+                               backupItem(folderInstead), backupItem(pipe), backupItem(linked), outside};
     const QList<Item> granted = DeviceBackupInfo::labels(items, true, zone);
     const QString unreadable = s("Backup details unreadable");
-    for (int index = 0; index < 5; ++index)
+    for (int index = 0; index < 6; ++index)
         EXPECT_EQ(granted[index].detail, unreadable) << index;
-    EXPECT_EQ(granted[5], outside);
+    EXPECT_EQ(granted[5].name, std::nullopt);
+    EXPECT_EQ(granted[6], outside);
 
     const QList<Item> withoutAccess = DeviceBackupInfo::labels(items, false, zone);
     EXPECT_EQ(withoutAccess[0].detail, s("Details need Full Disk Access"));
     EXPECT_EQ(withoutAccess[1].detail, unreadable);
-    EXPECT_EQ(withoutAccess[5], outside);
+    EXPECT_EQ(withoutAccess[6], outside);
 }
 
 TEST(DeviceBackupLabelsFailures, DeniedReadsAndFilesThatGrowAfterTheCheck)
@@ -190,13 +197,23 @@ TEST(DeviceBackupLabelsFailures, DeniedReadsAndFilesThatGrowAfterTheCheck)
     EXPECT_TRUE(std::holds_alternative<DeviceBackupInfo::Loaded::Unreadable>(
         DeviceBackupInfo::load(info, DeviceBackupInfo::infoCap, growing).value));
 
-    // A manifest that cannot be read leaves encryption unknown, not a failure.
-    JunkTestSupport::writeBytes(folder + s("/Manifest.plist"), QByteArray(9 * 1024 * 1024, ' '));
-    const DeviceBackupInfo::Read read = DeviceBackupInfo::read(folder, true);
-    ASSERT_TRUE(read.details);
-    EXPECT_EQ(read.details->isEncrypted, std::nullopt);
-    EXPECT_EQ(read.details->deviceKey, s("f"));
-    EXPECT_EQ(read.failure, std::nullopt);
+    // A manifest that cannot be read leaves encryption unknown, not a failure:
+    // one too large, or a link to a sound one.
+    const QString manifest = folder + s("/Manifest.plist");
+    const QString sound = home.path() + s("/Manifest.plist");
+    ASSERT_TRUE(QFile::rename(manifest, sound));
+    JunkTestSupport::writeBytes(manifest, QByteArray(9 * 1024 * 1024, ' '));
+    for (bool link : {false, true}) {
+        if (link) {
+            ASSERT_TRUE(QFile::remove(manifest));
+            ASSERT_TRUE(QFile::link(sound, manifest));
+        }
+        const DeviceBackupInfo::Read read = DeviceBackupInfo::read(folder, true);
+        ASSERT_TRUE(read.details);
+        EXPECT_EQ(read.details->isEncrypted, std::nullopt) << link;
+        EXPECT_EQ(read.details->deviceKey, s("f"));
+        EXPECT_EQ(read.failure, std::nullopt);
+    }
 }
 
 TEST(DeviceBackupText, ModelsDaysAndSentences)

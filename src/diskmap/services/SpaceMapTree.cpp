@@ -5,6 +5,24 @@
 
 namespace SpaceMapTree {
 
+bool atOrBelow(const QString& path, const QString& folder)
+{
+    if (path == folder)
+        return true;
+    if (folder == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
+}
+
+bool atOrBelow(const QByteArray& path, const QByteArray& folder)
+{
+    if (path == folder)
+        return true;
+    if (folder == "/")
+        return path.startsWith('/');
+    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == '/';
+}
+
 bool isUnreadableGroup(const QString& path)
 {
     return path == QLatin1String(kUnreadableGroupPath);

@@ -2,6 +2,7 @@
 
 #include "diskmap/scanner/SpaceMapNode.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -19,6 +20,11 @@ inline constexpr char kUnreadableGroupPath[] = "/dev/null/System (not readable)"
 inline constexpr char kUnreadableGroupName[] = "System (not readable)";
 
 bool isUnreadableGroup(const QString& path);
+
+// `path` is `folder` or lies below it ("/" holds every absolute path); by
+// text or by the path's bytes.
+bool atOrBelow(const QString& path, const QString& folder);
+bool atOrBelow(const QByteArray& path, const QByteArray& folder);
 
 // The short names of the read errors the map labels.
 const QHash<qint32, QString>& errnoNames();
