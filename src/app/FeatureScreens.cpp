@@ -17,6 +17,7 @@ QUrl screen(Feature feature)
     case Feature::startup: return QUrl(QStringLiteral("qrc:/Larkspan/Startup/StartupView.qml"));
     case Feature::driveHealth: return QUrl(QStringLiteral("qrc:/Larkspan/Health/DriveHealthView.qml"));
     case Feature::analyze: return QUrl(QStringLiteral("qrc:/Larkspan/DiskMap/DiskMapView.qml"));
+    case Feature::bigForgotten: return QUrl(QStringLiteral("qrc:/Larkspan/BigForgotten/BigForgottenView.qml"));
     default:
         return {};
     }

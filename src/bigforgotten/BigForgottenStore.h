@@ -111,6 +111,11 @@ public:
     // Gives the Disk Map's latest scan, or none. The application state points
     // it at the whole-disk store.
     std::function<std::shared_ptr<const SpaceMapSnapshot>()> cachedSnapshot;
+    // A row's "Show in Disk Map" (with its folder) and "Uninstall Instead"
+    // (with the application's path): the application state hands them to
+    // the features that own them.
+    std::function<void(const QString& folder)> showInDiskMap;
+    std::function<void(const QString& application)> uninstallInstead;
 
     // ---- Published state -----------------------------------------------
     const BigForgotten::ScopeChoice& scope() const { return m_scope; }
