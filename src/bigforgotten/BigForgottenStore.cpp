@@ -1,18 +1,23 @@
 #include "bigforgotten/BigForgottenStore.h"
 
+#include "bigforgotten/BigForgottenHistory.h"
 #include "bigforgotten/rules/Extract.h"
 #include "bigforgotten/rules/Guard.h"
+#include "diskmap/SpaceMapStore.h"
 #include "junk/rules/RunningAppProbe.h"
 #include "platform/Afterwards.h"
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
+#include "platform/PlatformTrash.h"
 #include "platform/ProcessWaitPool.h"
 #include "platform/VolumeInfo.h"
 #include "system/probes/DownloadSource.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/protection/SpaceMapProtection.h"
 #include "system/probes/SpotlightIndex.h"
+#include "system/quicklook/QuickLookPanel.h"
 #include "system/runtime/SystemAccess.h"
+#include "system/trash/TrashService.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -173,6 +178,23 @@ BigForgottenStore::Environment BigForgottenStore::Environment::live(const QStrin
     env.volumeSource = [] { return SpaceMapVolume::mountedVolumes(); };
     env.destinationReader = [] { return TimeMachineDestinations::destinations(); };
     env.volumeIsLocal = &mountIsLocal;
+    env.identityReader = [](const QByteArray& path) { return SpaceMapIdentity::readNative(path); };
+    const Removal::Operations removal = Removal::Operations::system();
+    env.trasher = removal.trash;
+    env.fileUse = removal.fileUse;
+    env.restorer = [](const QByteArray& trashed, const QByteArray& original) {
+        return SpaceMapTrash::restoreNative(trashed, original);
+    };
+    env.historian = [url = BigForgottenHistory::fileURL(home)](const QList<MovedPath>& moved,
+                                                               const QList<Candidate>& rows, double now) {
+        (void)BigForgottenHistory::record(moved, rows, now, url);
+    };
+    env.confirm = [](const QString& title, const QString& message, const QString& proceed, bool destructive,
+                     ConfirmPrompt::Completion completion) {
+        ConfirmPrompt::present(title, message, proceed, destructive, nullptr, std::move(completion));
+    };
+    env.previewer = [](const QString& path) { QuickLookPanel::show(path); };
+    env.revealer = [](const QStringList& paths) { TrashService::reveal(paths); };
     return env;
 }
 
@@ -193,6 +215,8 @@ BigForgottenStore::BigForgottenStore(QString home, Environment environment, QObj
 
 BigForgottenStore::~BigForgottenStore()
 {
+    // No delivery of the watch may reach the store once it is going.
+    m_diskWatch.stop();
     if (m_scanCancelled)
         m_scanCancelled->store(true);
 }
@@ -307,11 +331,14 @@ void BigForgottenStore::open()
     Q_EMIT stateChanged();
     if (m_phase.kind == ScanPhase::Kind::idle && matchingCachedSnapshot())
         scan(false);
+    if (m_env.watchesDisk && m_finishedAt)
+        startWatch();
 }
 
 void BigForgottenStore::leave()
 {
     m_isShown = false;
+    stopWatch();
     Q_EMIT stateChanged();
 }
 
@@ -393,11 +420,13 @@ void BigForgottenStore::switchScope(const ScopeChoice& choice)
     m_scopeMemory.saved.insert(m_scope.path, m_query);
     if (m_scanCancelled)
         m_scanCancelled->store(true);
+    stopWatch();
     ++m_generation;
     m_query = m_scopeMemory.restored(choice.path);
     m_scope = choice;
     setCandidates({});
     m_selection.clear();
+    m_review.reset();
     m_notice.reset();
     m_phase = ScanPhase::idle();
     Q_EMIT stateChanged();
@@ -465,6 +494,7 @@ void BigForgottenStore::runScan(bool useCache)
     // 1. Reset; the previous rows stay until new ones replace them.
     const int generation = ++m_generation;
     m_selection.clear();
+    m_review.reset();
     m_notice.reset();
     m_finishedAt.reset();
     m_scannedFiles = 0;
@@ -565,6 +595,8 @@ void BigForgottenStore::extractAndPublish(int generation, std::shared_ptr<const 
         m_selection.clear();
         m_query.view = Rules::viewAfterScan(cardCounts(), m_viewPickedDuringScan);
         m_finishedAt = m_env.now();
+        if (m_env.watchesDisk && m_isShown)
+            startWatch();
         if (cancelled)
             m_phase = ScanPhase::stopped();
         else if (tree && tree->finished)
@@ -732,4 +764,482 @@ LastActivity BigForgottenStore::readActivity(const Candidate& row, const FileInd
     }
     DownloadSource::noteSpotlight(whereFroms, row.primaryPath);
     return Rules::lastActivity(record, row.modified, created);
+}
+
+// ---- Ticking, review, moves and undo ---------------------------------------
+
+namespace {
+
+// The smallest new file the watch lists, as the scan does.
+constexpr qint64 kWatchedFloor = 10'000'000;
+
+bool holdsPath(const Candidate& row, const QByteArray& bytes)
+{
+    const QList<ItemPath> paths = row.paths();
+    return std::any_of(paths.cbegin(), paths.cend(), [&bytes](const ItemPath& path) { return path.bytes() == bytes; });
+}
+
+bool exists(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0;
+}
+
+// Where moved items arrive: the home's own Trash folder (the fixture's, and
+// the Mac's) and the platform's.
+bool insideTrash(const QString& path, const QString& home)
+{
+    return Guard::staysInside(path, home + QStringLiteral("/.Trash"))
+        || Guard::staysInside(path, PlatformTrash::trashRoot());
+}
+
+enum class UndoStep { placeTaken, notInTrash, failed, back };
+
+} // namespace
+
+void BigForgottenStore::toggle(const ItemID& id)
+{
+    if (m_busy || m_phase.kind == ScanPhase::Kind::scanning)
+        return;
+    const auto found = std::find_if(m_candidates.cbegin(), m_candidates.cend(),
+                                    [&id](const Candidate& row) { return row.id == id; });
+    if (found == m_candidates.cend())
+        return;
+    if (!m_selection.remove(id)) {
+        if (found->storage.isCloudOnly() || found->verdict.isProtected())
+            return;
+        m_selection.insert(id);
+    }
+    if (m_review)
+        rebuildReview();
+    Q_EMIT stateChanged();
+}
+
+void BigForgottenStore::selectAllInView()
+{
+    if (m_busy || m_phase.kind == ScanPhase::Kind::scanning)
+        return;
+    const SelectAll answer = Rules::selectAll(rows());
+    const auto* ready = std::get_if<SelectAll::Ready>(&answer.value);
+    if (!ready)
+        return;
+    m_selection.unite(ready->ids);
+    if (m_review)
+        rebuildReview();
+    Q_EMIT stateChanged();
+}
+
+void BigForgottenStore::openReview()
+{
+    if (m_busy || m_phase.kind == ScanPhase::Kind::scanning)
+        return;
+    rebuildReview();
+    Q_EMIT stateChanged();
+}
+
+void BigForgottenStore::clearSelection()
+{
+    if (m_busy)
+        return;
+    m_selection.clear();
+    m_review.reset();
+    Q_EMIT stateChanged();
+}
+
+void BigForgottenStore::rebuildReview()
+{
+    const QList<Candidate> ticked = selectedRows();
+    if (ticked.isEmpty()) {
+        m_review.reset();
+        return;
+    }
+    Review review;
+    for (const Candidate& row : ticked) {
+        ReviewItem item{row, {}};
+        for (const ItemPath& path : row.paths()) {
+            if (const std::optional<SpaceMapIdentity> identity = m_env.identityReader(path.bytes()))
+                item.paths.append({path.path, path.native, *identity});
+        }
+        review.items.append(std::move(item));
+    }
+    m_review = std::move(review);
+}
+
+std::optional<ConfirmedPlan> BigForgottenStore::confirmedPlan() const
+{
+    if (!m_review)
+        return std::nullopt;
+    QList<ReviewItem> items = m_review->trashable();
+    if (items.isEmpty())
+        return std::nullopt;
+    return ConfirmedPlan{std::move(items)};
+}
+
+void BigForgottenStore::ask(const QString& title, const QString& message, const QString& proceed, bool destructive,
+                            const std::function<void(ConfirmPrompt::Choice)>& handler)
+{
+    m_isConfirming = true;
+    Q_EMIT stateChanged();
+    const QPointer<BigForgottenStore> self(this);
+    m_env.confirm(title, message, proceed, destructive, [self, handler](ConfirmPrompt::Choice choice) {
+        if (!self)
+            return;
+        self->m_isConfirming = false;
+        Q_EMIT self->stateChanged();
+        handler(choice);
+    });
+}
+
+void BigForgottenStore::requestTrash()
+{
+    if (m_busy || m_isConfirming)
+        return;
+    const std::optional<ConfirmedPlan> plan = confirmedPlan();
+    if (!plan)
+        return;
+    QStringList names;
+    qint64 bytes = 0;
+    for (const ReviewItem& item : plan->items) {
+        names.append(lastComponent(item.item.primaryPath));
+        bytes += item.item.storage.bytes();
+    }
+    const QPointer<BigForgottenStore> self(this);
+    ask(SpaceMapStore::trashConfirmation(names, bytes), QStringLiteral("Space is freed when you empty the Trash."),
+        QStringLiteral("Move to Trash"), true, [self, plan = *plan](ConfirmPrompt::Choice choice) {
+            if (choice == ConfirmPrompt::Choice::proceed && self)
+                self->execute(plan);
+        });
+}
+
+void BigForgottenStore::execute(const ConfirmedPlan& plan)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    Q_EMIT stateChanged();
+    // Each path is checked and moved on a pool thread: the open-file check
+    // alone reads every process's descriptors.
+    Removal::Operations operations;
+    operations.identity = m_env.identityReader;
+    operations.trash = m_env.trasher;
+    operations.fileUse = m_env.fileUse;
+    const QFuture<TrashReport> done = QtConcurrent::run(
+        [plan, context = guardContext(), operations] { return Removal::execute(plan, context, operations); });
+    afterwards(this, done, [this, plan](const TrashReport& report) { applyReport(plan, report); });
+}
+
+void BigForgottenStore::applyReport(const ConfirmedPlan& plan, const TrashReport& report)
+{
+    m_busy = false;
+    // Each moved path with the row it came from: the listed row, or, when a
+    // live update has dropped it meanwhile, the row the user reviewed.
+    QList<MovedPath> noted;
+    QList<Candidate> notedRows;
+    QSet<QByteArray> movedPaths;
+    for (const MovedPath& move : report.moves) {
+        movedPaths.insert(move.originalNative);
+        std::optional<Candidate> row;
+        for (const Candidate& candidate : std::as_const(m_candidates)) {
+            if (holdsPath(candidate, move.originalNative)) {
+                row = candidate;
+                break;
+            }
+        }
+        for (qsizetype i = 0; !row && i < plan.items.size(); ++i) {
+            const QList<ReviewedPath>& reviewed = plan.items[i].paths;
+            if (std::any_of(reviewed.cbegin(), reviewed.cend(),
+                            [&move](const ReviewedPath& path) { return path.bytes() == move.originalNative; }))
+                row = plan.items[i].item;
+        }
+        if (!row)
+            continue;
+        m_moved.append(move);
+        m_undoRows.append(*row);
+        noted.append(move);
+        notedRows.append(*row);
+    }
+    if (!noted.isEmpty())
+        m_env.historian(noted, notedRows, m_env.now());
+
+    if (!movedPaths.isEmpty()) {
+        QList<Candidate> kept;
+        kept.reserve(m_candidates.size());
+        for (const Candidate& row : std::as_const(m_candidates)) {
+            const QList<ItemPath> paths = row.paths();
+            QList<ItemPath> left;
+            for (const ItemPath& path : paths) {
+                if (!movedPaths.contains(path.bytes()))
+                    left.append(path);
+            }
+            if (left.isEmpty())
+                continue;
+            if (left.size() == paths.size()) {
+                kept.append(row);
+                continue;
+            }
+            Candidate rest = row;
+            rest.primaryPath = left.first().path;
+            rest.primaryNative = left.first().native;
+            rest.otherLinks.clear();
+            rest.otherLinksNative.clear();
+            for (qsizetype i = 1; i < left.size(); ++i) {
+                rest.otherLinks.append(left[i].path);
+                rest.otherLinksNative.append(left[i].native);
+            }
+            kept.append(std::move(rest));
+        }
+        setCandidates(std::move(kept));
+    }
+    untickMissing();
+    m_review.reset();
+
+    // Skipped names in the plan's order, each path once.
+    QStringList skipped;
+    int unmoved = 0;
+    QSet<QByteArray> counted;
+    for (const ReviewItem& item : plan.items) {
+        for (const ReviewedPath& path : item.paths) {
+            const QByteArray bytes = path.bytes();
+            const auto outcome = report.outcomes.constFind(bytes);
+            if (outcome == report.outcomes.cend() || counted.contains(bytes))
+                continue;
+            counted.insert(bytes);
+            if (std::holds_alternative<PathOutcome::Skipped>(outcome->value))
+                skipped.append(lastComponent(path.path));
+            else if (!std::holds_alternative<PathOutcome::Moved>(outcome->value))
+                ++unmoved;
+        }
+    }
+    const qsizetype movedCount = report.moves.size();
+    QString notice = QStringLiteral("Moved ") + QString::number(movedCount) + QStringLiteral(" item")
+        + (movedCount == 1 ? QString() : QStringLiteral("s"))
+        + QStringLiteral(" to the Trash. Space is freed when you empty the Trash.");
+    if (!skipped.isEmpty())
+        notice += QStringLiteral(" Skipped ") + skipped.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (report.mayBeInUse)
+        notice += QStringLiteral(" Some files may be in use.");
+    if (unmoved > 0)
+        notice += QLatin1Char(' ') + QString::number(unmoved) + QStringLiteral(" couldn't be moved.");
+    m_notice = notice;
+    Q_EMIT stateChanged();
+}
+
+void BigForgottenStore::untickMissing()
+{
+    QSet<ItemID> listed;
+    for (const Candidate& row : std::as_const(m_candidates))
+        listed.insert(row.id);
+    m_selection.intersect(listed);
+}
+
+void BigForgottenStore::undo()
+{
+    if (m_busy || m_moved.isEmpty())
+        return;
+    const MovedPath move = m_moved.takeLast();
+    if (m_undoRows.isEmpty()) {
+        Q_EMIT stateChanged();
+        return;
+    }
+    const Candidate row = m_undoRows.takeLast();
+    m_busy = true;
+    Q_EMIT stateChanged();
+    const QFuture<UndoStep> attempt =
+        QtConcurrent::run([move, id = row.id, identity = m_env.identityReader, restorer = m_env.restorer] {
+            if (exists(move.originalNative))
+                return UndoStep::placeTaken;
+            const std::optional<SpaceMapIdentity> trashed = identity(move.trashedNative);
+            if (!trashed || trashed->device != id.device || trashed->fileID != id.fileID)
+                return UndoStep::notInTrash;
+            if (!restorer(move.trashedNative, move.originalNative))
+                return UndoStep::failed;
+            return UndoStep::back;
+        });
+    afterwards(this, attempt, [this, move, row](UndoStep step) {
+        m_busy = false;
+        switch (step) {
+        case UndoStep::placeTaken:
+            m_notice = QStringLiteral("The original place is taken. The file is still in the Trash.");
+            break;
+        case UndoStep::notInTrash:
+            m_notice = QStringLiteral("The Trash no longer has the item that was moved.");
+            break;
+        case UndoStep::failed:
+            m_notice = QStringLiteral("Couldn't put the file back.");
+            break;
+        case UndoStep::back: {
+            const bool listed = std::any_of(m_candidates.cbegin(), m_candidates.cend(),
+                                            [&row](const Candidate& candidate) { return candidate.id == row.id; });
+            if (!listed)
+                setCandidates(m_candidates + QList<Candidate>{row});
+            m_trashRevealPath.reset();
+            m_notice = QStringLiteral("Put ") + lastComponent(move.original) + QStringLiteral(" back.");
+            Q_EMIT stateChanged();
+            return;
+        }
+        }
+        // Left in the Trash: the entry stays on top, so the next undo tries it again.
+        putBack(move, row);
+        m_trashRevealPath = move.trashed;
+        Q_EMIT stateChanged();
+    });
+}
+
+void BigForgottenStore::putBack(const MovedPath& move, const Candidate& row)
+{
+    m_moved.append(move);
+    m_undoRows.append(row);
+}
+
+void BigForgottenStore::revealSelection()
+{
+    const QList<Candidate> ticked = selectedRows();
+    if (!ticked.isEmpty())
+        m_env.revealer({ticked.first().primaryPath});
+}
+
+void BigForgottenStore::preview(const Candidate& row)
+{
+    if (m_isConfirming)
+        return;
+    if (!row.storage.isCloudOnly()) {
+        m_env.previewer(row.primaryPath);
+        return;
+    }
+    const QPointer<BigForgottenStore> self(this);
+    ask(QStringLiteral("Download this file to preview it?"),
+        QStringLiteral("It is stored in iCloud. Previewing downloads it to this Mac."),
+        QStringLiteral("Download and Preview"), false, [self, path = row.primaryPath](ConfirmPrompt::Choice choice) {
+            if (choice == ConfirmPrompt::Choice::proceed && self)
+                self->m_env.previewer(path);
+        });
+}
+
+// ---- Live updates ----------------------------------------------------------
+
+void BigForgottenStore::startWatch()
+{
+    stopWatch();
+    const int session = m_watchSession;
+    // The stream delivers on its own thread and is stopped before the store
+    // goes, so the store can take each batch through its own event queue.
+    m_diskWatch.start(m_scope.path, [this, session](const QList<DirectoryWatch::Event>& batch) {
+        QMetaObject::invokeMethod(
+            this, [this, batch, session] { queueWatch(batch, session); }, Qt::QueuedConnection);
+    });
+}
+
+void BigForgottenStore::stopWatch()
+{
+    m_diskWatch.stop();
+    ++m_watchSession;
+    // A batch being checked finishes, but is not applied.
+    m_watchQueue.clear();
+}
+
+void BigForgottenStore::queueWatch(const QList<DirectoryWatch::Event>& batch, int session)
+{
+    if (batch.isEmpty() || session != m_watchSession)
+        return;
+    m_watchQueue.append({batch, session, guardContext()});
+    runNextWatchBatch();
+}
+
+void BigForgottenStore::runNextWatchBatch()
+{
+    // Batches are checked one at a time, each after the one before it has
+    // been applied, so they land in the order they arrived.
+    if (m_watchChecking || m_watchQueue.isEmpty())
+        return;
+    const WatchBatch next = m_watchQueue.takeFirst();
+    m_watchChecking = true;
+    const QFuture<QList<WatchChange>> checked =
+        QtConcurrent::run([events = next.events, context = next.context] { return watchChanges(events, context); });
+    afterwards(this, checked, [this, session = next.session](const QList<WatchChange>& changes) {
+        m_watchChecking = false;
+        if (session == m_watchSession)
+            applyWatch(changes);
+        runNextWatchBatch();
+    });
+}
+
+QList<WatchChange> BigForgottenStore::watchChanges(const QList<DirectoryWatch::Event>& batch,
+                                                   const GuardContext& context)
+{
+    QList<WatchChange> changes;
+    const SpaceMapProtection::ScopedPathMemo memo;
+    for (const DirectoryWatch::Event& event : batch) {
+        const ItemPath path{event.path, event.native};
+        if (event.removed || !exists(path.bytes())) {
+            changes.append(WatchGone{path});
+            continue;
+        }
+        if (std::optional<Candidate> found = watchedCandidate(path, context))
+            changes.append(WatchFound{std::move(*found)});
+    }
+    return changes;
+}
+
+std::optional<Candidate> BigForgottenStore::watchedCandidate(const ItemPath& path, const GuardContext& context)
+{
+    if (Extract::isInsidePackage(path.path, context.scopeRoot))
+        return std::nullopt;
+    struct stat info {};
+    if (::lstat(path.bytes().constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const qint64 allocated = qint64(info.st_blocks) * 512;
+    if (allocated < kWatchedFloor)
+        return std::nullopt;
+    // A file arriving in the Trash is a move to it, not a new file.
+    if (insideTrash(path.path, context.home))
+        return std::nullopt;
+    Candidate row;
+    row.id = ItemID{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+    row.shape = ItemShape::file;
+    row.primaryPath = path.path;
+    row.primaryNative = path.native;
+    row.storage = Storage::allocated(allocated);
+    row.modified = double(info.st_mtim.tv_sec);
+    row.verdict = Guard::canSelect(path.path, context);
+    return row;
+}
+
+void BigForgottenStore::applyWatch(const QList<WatchChange>& changes)
+{
+    ++m_watchTick;
+    QList<Candidate> rows = m_candidates;
+    bool altered = false;
+    for (const WatchChange& change : changes) {
+        if (const auto* found = std::get_if<WatchFound>(&change)) {
+            const Candidate& row = found->candidate;
+            const QByteArray bytes = ItemPath{row.primaryPath, row.primaryNative}.bytes();
+            // A listed path, or a new link of a listed item, adds nothing.
+            const bool listed = std::any_of(rows.cbegin(), rows.cend(), [&](const Candidate& candidate) {
+                return candidate.id == row.id || ItemPath{candidate.primaryPath, candidate.primaryNative}.bytes() == bytes;
+            });
+            if (!listed) {
+                rows.append(row);
+                altered = true;
+            }
+            continue;
+        }
+        const QByteArray gone = std::get<WatchGone>(change).path.bytes();
+        const qsizetype before = rows.size();
+        rows.removeIf([&gone](const Candidate& candidate) {
+            const QList<ItemPath> paths = candidate.paths();
+            return std::any_of(paths.cbegin(), paths.cend(), [&gone](const ItemPath& path) {
+                const QByteArray bytes = path.bytes();
+                // The path itself, something below a gone folder, or a package
+                // whose content changed.
+                return bytes == gone || bytes.startsWith(QByteArray(gone + '/')) || gone.startsWith(QByteArray(bytes + '/'));
+            });
+        });
+        altered = altered || rows.size() != before;
+    }
+    if (!altered)
+        return;
+    setCandidates(std::move(rows));
+    untickMissing();
+    m_finishedAt = m_env.now();
+    Q_EMIT stateChanged();
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "bigforgotten/rules/BigForgottenItem.h"
+#include "bigforgotten/rules/Removal.h"
 #include "bigforgotten/rules/Rules.h"
+#include "design/ConfirmPrompt.h"
+#include "diskmap/services/SpaceMapTrash.h"
 #include "diskmap/scanner/SpaceMapScanner.h"
 #include "diskmap/scanner/SpaceMapSnapshot.h"
 #include "diskmap/services/SpaceMapVolume.h"
 #include "platform/FileIndex.h"
+#include "system/runtime/DirectoryWatch.h"
 #include "system/runtime/TimeMachineDestinations.h"
 
 #include <QFuture>
@@ -21,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace BigForgotten {
 
@@ -56,15 +61,32 @@ struct ViewSummary {
     bool operator==(const ViewSummary&) const = default;
 };
 
+// One change the folder watch found: a path that holds nothing to list any
+// more, or a new row.
+struct WatchGone {
+    ItemPath path;
+    bool operator==(const WatchGone&) const = default;
+};
+struct WatchFound {
+    Candidate candidate;
+    bool operator==(const WatchFound&) const = default;
+};
+using WatchChange = std::variant<WatchGone, WatchFound>;
+
 } // namespace BigForgotten
 
 // The Big & Forgotten Files store: the scope (home folder, a volume or a
 // chosen folder) with its filter kept per scope until quit, and the scan of
 // that scope: a quick list from the file index, then the native walk (or the
 // Disk Map's finished scan of the same volume), each row judged by the guard,
-// dated and tagged with the host it was downloaded from. Lives on the GUI
-// thread; the walk, the index queries, the extraction and the backup
-// destinations' read run off it and come back under a generation counter.
+// dated and tagged with the host it was downloaded from. The user ticks
+// rows, reviews them and moves them to the Trash path by path, each path
+// checked again just before it moves; every move is recorded and can be
+// undone path by path until quit. While the screen is shown the list
+// follows the files that appear and disappear under the scope. Lives on the
+// GUI thread; the walk, the index queries, the extraction, the backup
+// destinations' read, the moves, the put-backs and the checks of watched
+// changes run off it and come back under a generation or watch counter.
 class BigForgottenStore : public QObject {
     Q_OBJECT
 
@@ -98,6 +120,30 @@ public:
         // Whether the rows' dates come from one bulk index query (else one
         // activityReader call per row).
         bool enrichesWithSpotlight = true;
+        // The entry at a path now, by its bytes; none when nothing is there.
+        std::function<std::optional<SpaceMapIdentity>(const QByteArray& path)> identityReader;
+        // Moves one reviewed path to the Trash (the removal's mover), and
+        // whether another process holds a path open.
+        std::function<Expected<QByteArray, QString>(const QByteArray& path, const SpaceMapIdentity& reviewed)>
+            trasher;
+        std::function<FileUse(const QByteArray& path)> fileUse;
+        // Puts a trashed item back to its original path, never replacing.
+        std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original)>
+            restorer;
+        // Records one move's paths and their rows at the given time (seconds
+        // since 1970); must not block the GUI thread.
+        std::function<void(const QList<BigForgotten::MovedPath>& moved, const QList<BigForgotten::Candidate>& rows,
+                           double now)>
+            historian;
+        // Asks the user; the completion receives the choice on the GUI thread.
+        std::function<void(const QString& title, const QString& message, const QString& proceed, bool destructive,
+                           ConfirmPrompt::Completion completion)>
+            confirm;
+        // Shows a file in the preview window, and paths in the file manager.
+        std::function<void(const QString& path)> previewer;
+        std::function<void(const QStringList& paths)> revealer;
+        // Whether the list follows the disk while the screen is shown.
+        bool watchesDisk = true;
 
         // The real system; in fixture mode the file index is the fixture
         // home's stand-in.
@@ -134,6 +180,22 @@ public:
     const BigForgotten::ScopeMemory& scopeMemory() const { return m_scopeMemory; }
     // Bumped whenever `candidates` changes.
     quint64 candidatesRevision() const { return m_revision; }
+    // The open review panel: the ticked rows with their paths' identities as
+    // read when it was built.
+    const std::optional<BigForgotten::Review>& review() const { return m_review; }
+    // The undo stack, newest last, and the row each moved path came from.
+    const QList<BigForgotten::MovedPath>& moved() const { return m_moved; }
+    const QList<BigForgotten::Candidate>& undoRows() const { return m_undoRows; }
+    // Where an item lies that an undo had to leave in the Trash.
+    const std::optional<QString>& trashRevealPath() const { return m_trashRevealPath; }
+    bool isConfirming() const { return m_isConfirming; }
+    // A move or an undo is under way: ticking, the review, the move and
+    // undo wait for it.
+    bool isBusy() const { return m_busy; }
+    // Counts the applied batches of the folder watch.
+    quint64 watchTick() const { return m_watchTick; }
+    // The folder watch of the scope (idle while the screen is away).
+    const DirectoryWatch::Stream& diskWatch() const { return m_diskWatch; }
 
     // ---- Derived (cached per candidates revision, query and minute) -----
     // Positions in `candidates` of the rows shown, in display order.
@@ -146,6 +208,8 @@ public:
     qint64 selectedBytes() const;
     qint64 reclaimBytes() const;
     bool lastOpenedUnavailable() const;
+    // The trashable part of the open review, or none.
+    std::optional<BigForgotten::ConfirmedPlan> confirmedPlan() const;
 
     // ---- Commands --------------------------------------------------------
     // The screen comes on screen / leaves it.
@@ -167,6 +231,47 @@ public:
     // The filter of the list. A view picked while a scan runs is kept as
     // the view to show once it ends.
     void setQuery(const BigForgotten::Query& query);
+
+    // Ticks or unticks one row; a protected or cloud-only row stays
+    // unticked. Nothing while a scan runs.
+    void toggle(const BigForgotten::ItemID& id);
+    // Ticks what select-all allows of the current view, keeping earlier
+    // ticks; nothing when it is blocked.
+    void selectAllInView();
+    // Builds the review of the ticked rows (none when nothing is ticked).
+    void openReview();
+    // Unticks everything and closes the review.
+    void clearSelection();
+    // Asks before moving the confirmed plan; moves it on consent.
+    void requestTrash();
+    // Moves the plan's paths off the GUI thread, then lists the outcome.
+    void execute(const BigForgotten::ConfirmedPlan& plan);
+    // Shows a prompt; `isConfirming` holds until its answer.
+    void ask(const QString& title, const QString& message, const QString& proceed, bool destructive,
+             const std::function<void(ConfirmPrompt::Choice)>& handler);
+    // Puts the newest moved path back, when it is still in the Trash and
+    // its place is free.
+    void undo();
+    void putBack(const BigForgotten::MovedPath& move, const BigForgotten::Candidate& row);
+    // Shows the first ticked row's file in the file manager.
+    void revealSelection();
+    // Previews a row's file; a cloud-only file only after asking.
+    void preview(const BigForgotten::Candidate& row);
+
+    // ---- Live updates --------------------------------------------------
+    // (Re)starts the watch of the scope folder; stops it.
+    void startWatch();
+    void stopWatch();
+    // Schedules one batch of the watch numbered `session`.
+    void queueWatch(const QList<DirectoryWatch::Event>& batch, int session);
+    // What a batch changes, judged with the given context. Any thread.
+    static QList<BigForgotten::WatchChange> watchChanges(const QList<DirectoryWatch::Event>& batch,
+                                                         const BigForgotten::GuardContext& context);
+    // A new row for a path, or none (small files, folders, links, files
+    // inside packages, what arrives in the Trash). Any thread.
+    static std::optional<BigForgotten::Candidate> watchedCandidate(const BigForgotten::ItemPath& path,
+                                                                   const BigForgotten::GuardContext& context);
+    void applyWatch(const QList<BigForgotten::WatchChange>& changes);
 
     // The guard's context for the current scope.
     BigForgotten::GuardContext guardContext() const;
@@ -216,6 +321,10 @@ private:
     void afterWalk(int generation, std::shared_ptr<const SpaceMapSnapshot> tree, bool cancelled);
     void extractAndPublish(int generation, std::shared_ptr<const SpaceMapSnapshot> tree, bool cancelled);
     void setCandidates(QList<BigForgotten::Candidate> rows);
+    void rebuildReview();
+    void applyReport(const BigForgotten::ConfirmedPlan& plan, const BigForgotten::TrashReport& report);
+    void untickMissing();
+    void runNextWatchBatch();
     const Projection& projection(const BigForgotten::Query& query) const;
     bool isStale(int generation) const { return generation != m_generation; }
 
@@ -243,4 +352,22 @@ private:
     std::shared_ptr<std::atomic_bool> m_scanCancelled;
 
     mutable QList<std::shared_ptr<Projection>> m_projections; // one per view asked, current revision
+
+    std::optional<BigForgotten::Review> m_review;
+    QList<BigForgotten::MovedPath> m_moved;
+    QList<BigForgotten::Candidate> m_undoRows;
+    std::optional<QString> m_trashRevealPath;
+    bool m_isConfirming = false;
+    bool m_busy = false;
+
+    struct WatchBatch {
+        QList<DirectoryWatch::Event> events;
+        int session = 0;
+        BigForgotten::GuardContext context;
+    };
+    DirectoryWatch::Stream m_diskWatch;
+    int m_watchSession = 0;
+    QList<WatchBatch> m_watchQueue; // waiting for the batch being checked
+    bool m_watchChecking = false;   // a batch is being checked off the GUI thread
+    quint64 m_watchTick = 0;
 };

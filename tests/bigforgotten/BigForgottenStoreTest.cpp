@@ -6,6 +6,8 @@
 
 #include "support/TestEnvironment.h"
 
+#include "StoreFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -30,103 +32,7 @@ namespace {
 
 using namespace BigForgotten;
 using TestEnvironment::waitUntil;
-
-constexpr double kNow = 1'800'000'000; // 2027-01-15
-
-// A fixture home of the test's own with big files made of real allocated
-// blocks (elsewhere in the temporary folder a chosen folder would be a
-// system location).
-struct StoreHome {
-    bool made = QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
-    QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/bigforgotten-store-XXXXXX"};
-    QString home = QDir(dir.path()).canonicalPath();
-    std::unique_ptr<TestEnvironment::ScopedEnv> fixture;
-
-    StoreHome()
-    {
-        QDir().mkpath(home + "/Library/Application Support/Larkspan/file-index-fixtures");
-        LarkspanRuntime::resetForTesting();
-        fixture = std::make_unique<TestEnvironment::ScopedEnv>("LARKSPAN_FIXTURE_HOME", home.toUtf8());
-    }
-    ~StoreHome()
-    {
-        fixture.reset();
-        LarkspanRuntime::resetForTesting();
-    }
-
-    QString put(const QString& relative, qint64 bytes, double modified = kNow - 400 * 86400.0)
-    {
-        const QString path = home + "/" + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        EXPECT_GE(fd, 0) << qPrintable(path);
-        EXPECT_EQ(::posix_fallocate(fd, 0, bytes), 0);
-        const struct timespec times[2] = {{time_t(modified), 0}, {time_t(modified), 0}};
-        ::futimens(fd, times);
-        ::close(fd);
-        return path;
-    }
-
-    void writeIndex(const QJsonArray& records) const
-    {
-        QFile file(BigForgottenStore::fixtureIndexFile(home));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(records).toJson());
-    }
-};
-
-// An environment that reads nothing of this machine beyond the files the
-// test makes: no volumes, no destinations, the fixture index of the home.
-BigForgottenStore::Environment quietEnvironment(const QString& home)
-{
-    BigForgottenStore::Environment env = BigForgottenStore::Environment::live(home);
-    env.now = [] { return kNow; };
-    env.calendar = [] { return QTimeZone::utc(); };
-    env.fileIndex = FileIndex::fixtureReader(BigForgottenStore::fixtureIndexFile(home), home);
-    env.runningBundles = [] { return QStringList{}; };
-    env.readsFullDiskAccess = [] { return true; };
-    env.volumeSource = [] { return QList<SpaceMapMountedVolume>{}; };
-    env.destinationReader = [] { return QList<TimeMachineDestinations::Place>{}; };
-    env.volumeIsLocal = [](const QString&) { return std::optional<bool>(true); };
-    return env;
-}
-
-void drainPools()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    if (QThreadPool* waits = ProcessWaitPool::pool())
-        waits->waitForDone();
-}
-
-bool scanEnded(const BigForgottenStore& store)
-{
-    return store.phase().kind != ScanPhase::Kind::scanning && store.phase().kind != ScanPhase::Kind::idle;
-}
-
-QStringList primaryPaths(const QList<Candidate>& rows)
-{
-    QStringList paths;
-    for (const Candidate& row : rows)
-        paths.append(row.primaryPath);
-    return paths;
-}
-
-// A walk that waits for the test: each call is gated separately, delivers
-// what the real scanner delivers for its path, and counts itself.
-struct GatedRunner {
-    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>(0);
-    std::shared_ptr<std::atomic_int> calls = std::make_shared<std::atomic_int>(0);
-
-    auto runner() const
-    {
-        return [gate = gate, calls = calls](const QString& path, const SpaceMapScanner::Progress& progress,
-                                            const std::atomic_bool* cancelled) {
-            calls->fetch_add(1);
-            gate->acquire();
-            SpaceMapScanner::scan(path, SpaceMapScanner::ProgressDetail::rootTotals, progress, cancelled);
-        };
-    }
-};
+using namespace StoreFixture;
 
 TEST(BigForgottenStore, ScopeListNetworkVolumesAndBackupDestinations)
 {

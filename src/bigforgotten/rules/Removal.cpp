@@ -22,7 +22,7 @@ Operations Operations::system()
     Operations operations;
     operations.identity = [](const QByteArray& path) { return SpaceMapIdentity::readNative(path); };
     operations.trash = [](const QByteArray& path, const SpaceMapIdentity& reviewed) -> Expected<QByteArray, QString> {
-        auto landed = SpaceMapTrash::moveNative(path, reviewed);
+        auto landed = SpaceMapTrash::moveNative(path, reviewed, TrashRoute::userChosen);
         if (!landed)
             return unexpected(landed.error().description());
         return *landed;

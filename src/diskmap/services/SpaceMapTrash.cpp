@@ -52,7 +52,7 @@ Expected<QString, SpaceMapTrashError> move(const QString& path, const std::optio
 }
 
 Expected<QByteArray, SpaceMapTrashError> moveNative(const QByteArray& path,
-                                                    const std::optional<SpaceMapIdentity>& checked)
+                                                    const std::optional<SpaceMapIdentity>& checked, TrashRoute route)
 {
     std::optional<FileIdentity> expected;
     if (checked) {
@@ -68,7 +68,7 @@ Expected<QByteArray, SpaceMapTrashError> moveNative(const QByteArray& path,
         if (expected->device != checked->device || expected->inode != checked->fileID)
             return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
     }
-    auto landed = TrashService::moveNative(path, expected);
+    auto landed = TrashService::moveNative(path, expected, route);
     if (!landed)
         return unexpected(fromRoute(landed.error()));
     if (landed->isEmpty())

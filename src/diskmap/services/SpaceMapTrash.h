@@ -2,6 +2,7 @@
 
 #include "diskmap/services/SpaceMapIdentity.h"
 #include "platform/Expected.h"
+#include "system/trash/FixtureTrash.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,9 +42,12 @@ namespace SpaceMapTrash {
 Expected<QString, SpaceMapTrashError> move(const QString& path,
                                            const std::optional<SpaceMapIdentity>& checked = std::nullopt);
 // The same by the path's own bytes, answering the landing's bytes: a name
-// that is not UTF-8 moves, and comes back, as the bytes it is.
+// that is not UTF-8 moves, and comes back, as the bytes it is. A feature
+// whose own guard has just allowed a file the user picked passes the
+// user-chosen route (TrashRoute).
 Expected<QByteArray, SpaceMapTrashError> moveNative(const QByteArray& path,
-                                                    const std::optional<SpaceMapIdentity>& checked = std::nullopt);
+                                                    const std::optional<SpaceMapIdentity>& checked = std::nullopt,
+                                                    TrashRoute route = TrashRoute::cleaning);
 
 // Moves a trashed item back to its original path. Nothing is ever replaced:
 // a taken place fails with the file system's sentence and both items stay as

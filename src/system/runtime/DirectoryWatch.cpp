@@ -1,6 +1,8 @@
 #include "system/runtime/DirectoryWatch.h"
 
-#include <QStringDecoder>
+#include "platform/FileNameText.h"
+
+#include <QFile>
 
 namespace DirectoryWatch {
 
@@ -21,16 +23,22 @@ void Box::call(const QList<Event>& batch) const
         handler(batch);
 }
 
+QByteArray Event::bytes() const
+{
+    return native.isEmpty() ? QFile::encodeName(path) : native;
+}
+
 QList<Event> events(const std::vector<FileTreeWatcher::Change>& changes)
 {
     QList<Event> batch;
     batch.reserve(qsizetype(changes.size()));
     for (const FileTreeWatcher::Change& change : changes) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString path = decoder.decode(change.path);
-        if (decoder.hasError() || path.isEmpty())
+        if (change.path.isEmpty())
             continue;
-        batch.append({path, (change.flags & FileTreeWatcher::Removed) != 0});
+        const QString shown = FileNameText::shown(change.path);
+        // Where the text names other bytes, the bytes are kept beside it.
+        const QByteArray native = QFile::encodeName(shown) == change.path ? QByteArray() : change.path;
+        batch.append({shown, (change.flags & FileTreeWatcher::Removed) != 0, native});
     }
     return batch;
 }

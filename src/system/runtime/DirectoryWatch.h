@@ -19,10 +19,15 @@ namespace DirectoryWatch {
 // One change: the full path of the changed item, and whether the item was
 // removed (deleted, or moved out of the watched folder). Created, modified
 // and renamed items arrive with removed false: whoever needs to know looks.
+// A name that is not UTF-8 is still a file: `native` holds the path's own
+// bytes, which every look at the item goes by; `path` only shows them.
 struct Event {
     QString path;
     bool removed = false;
+    QByteArray native; // empty: the encoding of `path`
     bool operator==(const Event&) const = default;
+
+    QByteArray bytes() const;
 };
 
 using Handler = std::function<void(const QList<Event>& batch)>;
@@ -39,8 +44,8 @@ private:
     Handler m_handler = [](const QList<Event>&) {};
 };
 
-// The events of one delivery: paths that are not valid text are skipped,
-// and of the file system's flags only removal is kept.
+// The events of one delivery, in order: every path with its bytes (shown as
+// text where it is not UTF-8), and of the file system's flags only removal.
 QList<Event> events(const std::vector<FileTreeWatcher::Change>& changes);
 
 class Stream {

@@ -145,17 +145,21 @@ Expected<QString, MoveError> move(const QString& path, const QString& fixture,
 }
 
 Expected<QByteArray, MoveError> moveNative(const QByteArray& path, const QString& fixture,
-                                           const std::optional<FileIdentity>& expected)
+                                           const std::optional<FileIdentity>& expected, TrashRoute route)
 {
     const QString fixturePath = cleanFixture(fixture);
     const QString shown = FileNameText::shown(path);
-    if (const std::optional<FixtureDeletionError> refusal =
-            SystemJunkDeletionGuard::refusal(shown, fixturePath, fixturePath))
-        return unexpected(MoveError::refused(*refusal, shown));
+    if (route == TrashRoute::cleaning) {
+        if (const std::optional<FixtureDeletionError> refusal =
+                SystemJunkDeletionGuard::refusal(shown, fixturePath, fixturePath))
+            return unexpected(MoveError::refused(*refusal, shown));
+    }
     // The bytes themselves must name a place below the fixture folder, with
     // no "." or ".." that the walk would have to read through.
     const QByteArray base = QFile::encodeName(fixturePath) + '/';
-    if (!path.startsWith(base) || path.contains('\0'))
+    if (!path.startsWith(base))
+        return unexpected(MoveError::refused(FixtureDeletionError::outsideFixture, shown));
+    if (path.contains('\0'))
         return unexpected(fileSystemError(shown, EINVAL));
     const QList<QByteArray> parts = path.mid(base.size()).split('/');
     QList<QByteArray> kept;
@@ -165,6 +169,9 @@ Expected<QByteArray, MoveError> moveNative(const QByteArray& path, const QString
         if (!part.isEmpty())
             kept << part;
     }
+    // The fixture's Trash and what lies in it stay on every route.
+    if (!kept.isEmpty() && kept.first() == ".Trash")
+        return unexpected(MoveError::refused(FixtureDeletionError::protectedItem, shown));
     return moveParts(shown, kept, fixturePath, expected);
 }
 

@@ -9,6 +9,14 @@
 
 #include <optional>
 
+// What the Trash route refuses besides what no move may do (leave the
+// fixture, read through a link, take a mount along). The cleaning features
+// hand it items their rules picked: it applies the deletion guard, which
+// keeps the user's personal folders. The removal features hand it files the
+// user picked one by one and their own guard has just allowed, personal
+// folders included: like the real Trash, it then keeps only the Trash itself.
+enum class TrashRoute { cleaning, userChosen };
+
 // The Trash of fixture mode: an item goes to ".Trash" inside the fixture
 // folder, under a fresh name, instead of the user's Trash.
 namespace FixtureTrash {
@@ -38,9 +46,10 @@ struct MoveError {
 Expected<QString, MoveError> move(const QString& path, const QString& fixture,
                                   const std::optional<FileIdentity>& expected = std::nullopt);
 // The same by the path's own bytes (a name that is not UTF-8), answering the
-// landing's bytes.
+// landing's bytes; on the user-chosen route without the deletion guard.
 Expected<QByteArray, MoveError> moveNative(const QByteArray& path, const QString& fixture,
-                                           const std::optional<FileIdentity>& expected = std::nullopt);
+                                           const std::optional<FileIdentity>& expected = std::nullopt,
+                                           TrashRoute route = TrashRoute::cleaning);
 
 // The move itself, after the checks: `normalized` (below `fixturePath`) is
 // reached from the fixture folder without following any link, so a folder

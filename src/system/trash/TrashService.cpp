@@ -122,7 +122,8 @@ Expected<QString, TrashMoveError> move(const QString& path)
     return landing;
 }
 
-Expected<QByteArray, TrashMoveError> moveNative(const QByteArray& path, const std::optional<FileIdentity>& expected)
+Expected<QByteArray, TrashMoveError> moveNative(const QByteArray& path, const std::optional<FileIdentity>& expected,
+                                                TrashRoute route)
 {
     const QString shown = FileNameText::shown(path);
     if (LarkspanRuntime::trashFailures().contains(shown))
@@ -130,7 +131,7 @@ Expected<QByteArray, TrashMoveError> moveNative(const QByteArray& path, const st
 
     QByteArray landing;
     if (const std::optional<QString> fixture = LarkspanRuntime::fixtureHome()) {
-        auto moved = FixtureTrash::moveNative(path, *fixture, expected);
+        auto moved = FixtureTrash::moveNative(path, *fixture, expected, route);
         if (!moved)
             return unexpected(fromFixture(moved.error()));
         landing = *moved;

@@ -59,8 +59,10 @@ Expected<QString, TrashMoveError> move(const QString& path);
 // The same by the path's own bytes, answering the landing's bytes. With
 // `expected` (what the caller just checked, as PlatformTrash::identify reads
 // it), an item found in its place stays and the move fails as changed.
+// In fixture mode `route` says which refusals its Trash adds (TrashRoute).
 Expected<QByteArray, TrashMoveError> moveNative(const QByteArray& path,
-                                                const std::optional<FileIdentity>& expected = std::nullopt);
+                                                const std::optional<FileIdentity>& expected = std::nullopt,
+                                                TrashRoute route = TrashRoute::cleaning);
 
 // Moves an item that a move above put in the Trash back to its original
 // path, never replacing anything (PlatformTrash::putBack; in fixture mode

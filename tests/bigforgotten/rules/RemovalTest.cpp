@@ -27,8 +27,8 @@ bool exists(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
-// A fixture home: moves land in its own ".Trash" (its route keeps the personal
-// folders, so the files lie in a folder of the user's own). Paths are bytes, so a name
+// A fixture home: moves land in its own ".Trash", and the files lie in a
+// personal folder, where the user picks them. Paths are bytes, so a name
 // that is not UTF-8 is made and moved as what it is.
 struct FixtureHome {
     QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/bigforgotten-removal-XXXXXX"};
@@ -40,7 +40,7 @@ struct FixtureHome {
     {
         QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
         home = QDir(dir.path()).canonicalPath() + "/home";
-        QDir().mkpath(home + "/Projects");
+        QDir().mkpath(home + "/Movies");
         QDir().mkpath(home + "/Library/Caches");
         LarkspanRuntime::resetForTesting();
         fixture = std::make_unique<ScopedEnv>("LARKSPAN_FIXTURE_HOME", home.toUtf8());
@@ -109,14 +109,14 @@ std::unique_ptr<QProcess> holdOpen(const QByteArray& path)
 TEST(RemovalTest, MovesRealFilesAndChecksEachPathFirst)
 {
     FixtureHome f;
-    const QByteArray movie = f.put("Projects/movie.mov");
-    const QByteArray link = QFile::encodeName(f.home) + "/Projects/movie-link.mov";
+    const QByteArray movie = f.put("Movies/movie.mov");
+    const QByteArray link = QFile::encodeName(f.home) + "/Movies/movie-link.mov";
     ASSERT_EQ(::link(movie.constData(), link.constData()), 0);
-    const QByteArray odd = f.put("Projects/odd-\xff\xfe.bin"); // not UTF-8
+    const QByteArray odd = f.put("Movies/odd-\xff\xfe.bin"); // not UTF-8
     const QByteArray cache = f.put("Library/Caches/blob.bin");
-    const QByteArray held = f.put("Projects/held.iso");
-    const QByteArray touched = f.put("Projects/touched.iso");
-    const QByteArray vanished = f.put("Projects/vanished.iso");
+    const QByteArray held = f.put("Movies/held.iso");
+    const QByteArray touched = f.put("Movies/touched.iso");
+    const QByteArray vanished = f.put("Movies/vanished.iso");
     const QByteArray keys = (QDir().mkpath(f.home + "/.ssh"), f.put(".ssh/id_ed25519"));
 
     const ConfirmedPlan plan = planOf({
@@ -171,14 +171,14 @@ TEST(RemovalTest, MovesRealFilesAndChecksEachPathFirst)
 TEST(RemovalTest, UnknownProbeFailingMoverRepeatsAndSwaps)
 {
     FixtureHome f;
-    const QByteArray a = f.put("Projects/a.bin");
-    const QByteArray b = f.put("Projects/b.bin");
-    const QByteArray c = f.put("Projects/c.bin");
-    const QByteArray swapped = f.put("Projects/swapped.bin");
+    const QByteArray a = f.put("Movies/a.bin");
+    const QByteArray b = f.put("Movies/b.bin");
+    const QByteArray c = f.put("Movies/c.bin");
+    const QByteArray swapped = f.put("Movies/swapped.bin");
     const ConfirmedPlan plan = planOf({{f.reviewed(a)}, {f.reviewed(b)}, {f.reviewed(a)}, {f.reviewed(swapped)},
                                        {f.reviewed(c)}});
     // Another file takes the name; made while the reviewed one still exists, so it has another number.
-    const QByteArray replacement = f.put("Projects/replacement.bin");
+    const QByteArray replacement = f.put("Movies/replacement.bin");
     ASSERT_EQ(::rename(replacement.constData(), swapped.constData()), 0);
 
     Removal::Operations operations = Removal::Operations::system();

@@ -141,26 +141,33 @@ TEST(DirectoryWatch, ReleasingOrStoppingEndsDeliveries)
     idle.stop();
 }
 
-TEST(DirectoryWatch, KeepsTextPathsAndOnlyTheRemovalFlag)
+TEST(DirectoryWatch, KeepsEveryPathWithItsBytesAndOnlyTheRemovalFlag)
 {
     using F = FileTreeWatcher;
     const std::vector<F::Change> changes = {
         {"/w/created", F::Created},
         {"/w/gone", F::Removed | F::IsFolder},
         {"/w/caf\xc3\xa9", F::Modified | F::AttributesChanged},
-        {"/w/not-\xff-text", F::Removed}, // not UTF-8: skipped
+        {"/w/not-\xff-text", F::Removed}, // not UTF-8: still a file
+        {"/w/\xef\xbb\xbfmark", F::Created}, // a leading byte-order mark is part of the name
+        {"", F::Created},
         {"/w/moved", F::Renamed},
         {"/w", F::MustRescan},
     };
     const QList<Event> expected = {
-        {QStringLiteral("/w/created"), false},
-        {QStringLiteral("/w/gone"), true},
-        {QStringLiteral("/w/caf\u00e9"), false},
-        {QStringLiteral("/w/moved"), false},
-        {QStringLiteral("/w"), false},
+        {QStringLiteral("/w/created"), false, {}},
+        {QStringLiteral("/w/gone"), true, {}},
+        {QStringLiteral("/w/caf\u00e9"), false, {}},
+        {QStringLiteral("/w/not-\ufffd-text"), true, "/w/not-\xff-text"},
+        {QStringLiteral("/w/\ufeffmark"), false, {}},
+        {QStringLiteral("/w/moved"), false, {}},
+        {QStringLiteral("/w"), false, {}},
     };
-    EXPECT_EQ(DirectoryWatch::events(changes), expected);
-    EXPECT_TRUE(DirectoryWatch::events({{"/w/\xfe", F::Created}}).isEmpty());
+    const QList<Event> batch = DirectoryWatch::events(changes);
+    EXPECT_EQ(batch, expected);
+    for (qsizetype i = 0; i < batch.size(); ++i)
+        EXPECT_EQ(batch[i].bytes(), (std::vector<QByteArray>{"/w/created", "/w/gone", "/w/caf\xc3\xa9", "/w/not-\xff-text",
+                                                             "/w/\xef\xbb\xbfmark", "/w/moved", "/w"}[size_t(i)]));
 }
 
 TEST(DirectoryWatch, ReportsTheWatchLimit)

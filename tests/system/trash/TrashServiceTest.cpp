@@ -87,6 +87,53 @@ TEST(TrashService, FixtureModeMovesIntoTheFixtureTrashAndSetsTheFlag)
     EXPECT_EQ(refused.error().kind, TrashMoveError::Kind::protectedItem);
 }
 
+// Files the user picked in a personal folder move on the user-chosen route
+// only; what no route may take stays on both.
+TEST(TrashService, TheUserChosenRouteTakesPersonalFilesAndNothingElse)
+{
+    Runtime rt(true);
+    const QByteArray base = QFile::encodeName(rt.home());
+    for (const QString& relative : {QString("Documents/report.pdf"), QString("Movies/cut.mov"),
+                                    QString("Downloads/notes.txt"), QString("Desktop/site.zip"),
+                                    QString(".Trash/earlier.bin"), QString("Elsewhere/x.bin")})
+        touchOrFail(rt.home() + "/" + relative);
+    ASSERT_TRUE(QFile::link(rt.home() + "/Elsewhere", rt.home() + "/Documents/linked"));
+    QTemporaryDir outside(PathFixtures::unitTestFolderTemplate("trash-outside"));
+    touchOrFail(outside.path() + "/stranger.bin");
+
+    for (const QByteArray relative : {"Documents/report.pdf", "Movies/cut.mov", "Downloads/notes.txt"}) {
+        const QByteArray path = base + "/" + relative;
+        const auto cleaning = TrashService::moveNative(path);
+        ASSERT_FALSE(cleaning) << relative.constData();
+        EXPECT_EQ(cleaning.error().kind, TrashMoveError::Kind::protectedItem);
+        const auto chosen = TrashService::moveNative(path, std::nullopt, TrashRoute::userChosen);
+        ASSERT_TRUE(chosen) << relative.constData() << qPrintable(chosen.error().description());
+        EXPECT_TRUE(chosen->startsWith(QByteArray(base + "/.Trash/"))) << chosen->constData();
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(path)));
+    }
+    const struct {
+        QByteArray path;
+        TrashMoveError::Kind kind;
+    } refusals[] = {
+        {base + "/.Trash/earlier.bin", TrashMoveError::Kind::protectedItem},
+        {base + "/.Trash", TrashMoveError::Kind::protectedItem},
+        {base + "/Documents/linked/x.bin", TrashMoveError::Kind::protectedItem},
+        {base, TrashMoveError::Kind::outsideFixture},
+        {QFile::encodeName(outside.path()) + "/stranger.bin", TrashMoveError::Kind::outsideFixture},
+        {base + "/Documents/../Elsewhere/x.bin", TrashMoveError::Kind::fileSystem},
+    };
+    for (const auto& refused : refusals) {
+        const auto moved = TrashService::moveNative(refused.path, std::nullopt, TrashRoute::userChosen);
+        ASSERT_FALSE(moved) << refused.path.constData();
+        EXPECT_EQ(moved.error().kind, refused.kind) << refused.path.constData();
+    }
+    EXPECT_TRUE(QFileInfo::exists(rt.home() + "/.Trash/earlier.bin"));
+    EXPECT_TRUE(QFileInfo::exists(rt.home() + "/Elsewhere/x.bin"));
+    EXPECT_TRUE(QFileInfo::exists(outside.path() + "/stranger.bin"));
+    // The desktop file went nowhere: only the files asked for moved.
+    EXPECT_TRUE(QFileInfo::exists(rt.home() + "/Desktop/site.zip"));
+}
+
 TEST(TrashService, TheTestRefusalSetWinsEvenInFixtureMode)
 {
     Runtime rt(true);
