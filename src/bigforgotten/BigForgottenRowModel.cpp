@@ -36,6 +36,17 @@ QString BigForgottenRowModel::key(const ItemID& id)
     return QString::number(id.device) + QLatin1Char(':') + QString::number(id.fileID);
 }
 
+std::optional<ItemID> BigForgottenRowModel::idOf(const QString& key)
+{
+    const qsizetype colon = key.indexOf(QLatin1Char(':'));
+    bool deviceRead = false;
+    bool fileRead = false;
+    const ItemID id{key.left(colon).toULongLong(&deviceRead), key.mid(colon + 1).toULongLong(&fileRead)};
+    if (colon < 0 || !deviceRead || !fileRead)
+        return std::nullopt;
+    return id;
+}
+
 void BigForgottenRowModel::setStore(BigForgottenStore* store)
 {
     beginResetModel();

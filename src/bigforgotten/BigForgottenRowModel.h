@@ -43,6 +43,7 @@ public:
     std::optional<BigForgotten::Candidate> candidate(const QString& key) const;
 
     static QString key(const BigForgotten::ItemID& id);
+    static std::optional<BigForgotten::ItemID> idOf(const QString& key);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -2,11 +2,12 @@
 
 #include "bigforgotten/BigForgottenViewCopy.h"
 #include "design/formats/ByteFormat.h"
+#include "diskmap/DiskMapScreenModel.h"
 #include "platform/SystemSettings.h"
-#include "system/quicklook/QuickLookPanel.h"
 #include "system/runtime/SystemAccess.h"
 #include "system/trash/TrashService.h"
 
+#include <QDateTime>
 #include <QVariantMap>
 
 using namespace BigForgotten;
@@ -53,7 +54,7 @@ void BigForgottenScreenModel::setStore(QObject* object)
 
 void BigForgottenScreenModel::follow()
 {
-    m_rows->refresh(false);
+    m_rows->refresh(m_store && m_store->isConfirming());
     Q_EMIT changed();
 }
 
@@ -285,12 +286,12 @@ bool BigForgottenScreenModel::revealEnabled() const
 
 bool BigForgottenScreenModel::showsRevealInTrash() const
 {
-    return false;
+    return m_store && m_store->trashRevealPath().has_value();
 }
 
 bool BigForgottenScreenModel::undoEnabled() const
 {
-    return false;
+    return m_store && !m_store->moved().isEmpty();
 }
 
 bool BigForgottenScreenModel::reviewEnabled() const
@@ -300,7 +301,7 @@ bool BigForgottenScreenModel::reviewEnabled() const
 
 bool BigForgottenScreenModel::moveEnabled() const
 {
-    return false;
+    return m_store && m_store->confirmedPlan().has_value() && !counting();
 }
 
 // ---- Empty state ----
@@ -335,12 +336,27 @@ QString BigForgottenScreenModel::emptyActionTitle() const
 
 bool BigForgottenScreenModel::showsReview() const
 {
-    return false;
+    return m_store && m_store->review().has_value();
 }
 
 QVariantList BigForgottenScreenModel::reviewItems() const
 {
-    return {};
+    QVariantList out;
+    if (!m_store || !m_store->review())
+        return out;
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    for (const ReviewItem& item : m_store->review()->items) {
+        const QString name = DiskMapScreenModel::oneLine(Copy::fileName(item.item.primaryPath));
+        QStringList paths{DiskMapScreenModel::oneLine(item.item.primaryPath)};
+        for (const QString& link : item.item.otherLinks)
+            paths.append(DiskMapScreenModel::oneLine(link));
+        out.append(QVariantMap{{QStringLiteral("key"), BigForgottenRowModel::key(item.item.id)},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("paths"), paths},
+                               {QStringLiteral("detail"), Copy::reviewDetail(item.item, now)},
+                               {QStringLiteral("removeLabel"), Copy::removeFromReview(name)}});
+    }
+    return out;
 }
 
 QString BigForgottenScreenModel::reviewTotal() const
@@ -398,14 +414,16 @@ void BigForgottenScreenModel::left()
         m_store->leave();
 }
 
-void BigForgottenScreenModel::primary()
+void BigForgottenScreenModel::scan()
 {
-    if (!m_store)
-        return;
-    if (m_store->phase().kind == ScanPhase::Kind::scanning)
-        m_store->stop();
-    else
+    if (m_store)
         m_store->scan(true);
+}
+
+void BigForgottenScreenModel::stop()
+{
+    if (m_store)
+        m_store->stop(); // does nothing unless a scan runs
 }
 
 void BigForgottenScreenModel::search(const QString& text)
@@ -460,8 +478,7 @@ void BigForgottenScreenModel::openPrivacySettings()
 
 void BigForgottenScreenModel::scanAgain()
 {
-    if (m_store)
-        m_store->scan(true);
+    scan();
 }
 
 void BigForgottenScreenModel::pickSize(int index)
@@ -544,6 +561,58 @@ void BigForgottenScreenModel::emptyAction()
     }
 }
 
+void BigForgottenScreenModel::toggle(const QString& key)
+{
+    if (const std::optional<ItemID> id = BigForgottenRowModel::idOf(key); id && m_store)
+        m_store->toggle(*id);
+}
+
+void BigForgottenScreenModel::selectAll()
+{
+    if (!m_store)
+        return;
+    if (m_store->selection().isEmpty())
+        m_store->selectAllInView();
+    else
+        m_store->clearSelection();
+}
+
+void BigForgottenScreenModel::reveal()
+{
+    if (m_store)
+        m_store->revealSelection();
+}
+
+void BigForgottenScreenModel::revealInTrash()
+{
+    if (m_store && m_store->trashRevealPath())
+        TrashService::reveal({*m_store->trashRevealPath()});
+}
+
+void BigForgottenScreenModel::undo()
+{
+    if (m_store)
+        m_store->undo();
+}
+
+void BigForgottenScreenModel::review()
+{
+    if (m_store)
+        m_store->openReview();
+}
+
+void BigForgottenScreenModel::closeReview()
+{
+    if (m_store)
+        m_store->closeReview();
+}
+
+void BigForgottenScreenModel::move()
+{
+    if (moveEnabled())
+        m_store->requestTrash();
+}
+
 void BigForgottenScreenModel::rowAction(const QString& key, const QString& action)
 {
     if (!m_store)
@@ -554,7 +623,7 @@ void BigForgottenScreenModel::rowAction(const QString& key, const QString& actio
     if (action == u"reveal") {
         TrashService::reveal({row->primaryPath});
     } else if (action == u"quickLook") {
-        QuickLookPanel::show(row->primaryPath);
+        m_store->preview(*row);
     } else if (action == u"showInDiskMap") {
         if (m_store->showInDiskMap)
             m_store->showInDiskMap(Copy::folder(row->primaryPath));
@@ -570,5 +639,5 @@ void BigForgottenScreenModel::previewFirstTicked()
         return;
     const QList<Candidate> ticked = m_store->selectedRows();
     if (!ticked.isEmpty())
-        QuickLookPanel::show(ticked.first().primaryPath);
+        m_store->preview(ticked.first());
 }

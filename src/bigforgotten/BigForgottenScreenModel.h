@@ -151,8 +151,10 @@ public:
     // ---- Actions -----------------------------------------------------------
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void left();
-    // Scan, Refresh, or Stop while a scan runs.
-    Q_INVOKABLE void primary();
+    // "Scan" and "Refresh" start a scan; "Stop" ends a running one and, when
+    // the scan has just ended by itself, does nothing.
+    Q_INVOKABLE void scan();
+    Q_INVOKABLE void stop();
     Q_INVOKABLE void search(const QString& text);
     Q_INVOKABLE void pickView(int index);
     Q_INVOKABLE void chooseScope(int index);
@@ -172,6 +174,16 @@ public:
     Q_INVOKABLE void clearFilters();
     Q_INVOKABLE void emptyAction();
 
+    // The selection, the review and the moves.
+    Q_INVOKABLE void toggle(const QString& key);
+    // "All files": clears a selection, else ticks what the view allows.
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void reveal();
+    Q_INVOKABLE void revealInTrash();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void review();
+    Q_INVOKABLE void closeReview();
+    Q_INVOKABLE void move();
     // A row menu's entry ("reveal", "quickLook", "showInDiskMap", "uninstallInstead").
     Q_INVOKABLE void rowAction(const QString& key, const QString& action);
     // The space bar: previews the first ticked row, if any.

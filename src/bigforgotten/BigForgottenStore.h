@@ -242,6 +242,8 @@ public:
     void openReview();
     // Unticks everything and closes the review.
     void clearSelection();
+    // Closes the review; the ticks stay.
+    void closeReview();
     // Asks before moving the confirmed plan; moves it on consent.
     void requestTrash();
     // Moves the plan's paths off the GUI thread, then lists the outcome.

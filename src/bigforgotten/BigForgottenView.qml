@@ -37,16 +37,17 @@ D.Screen {
         enabled: view.model.revealEnabled
         onActivated: view.model.reveal()
     }
+    // The search field keeps its own editing keys.
     Shortcut {
         objectName: "undoShortcut"
         sequences: ["Ctrl+Z"]
-        enabled: view.model.undoEnabled
+        enabled: view.model.undoEnabled && !search.activeFocus
         onActivated: view.model.undo()
     }
     Shortcut {
         objectName: "reviewShortcut"
         sequences: ["Ctrl+Backspace"]
-        enabled: view.model.reviewEnabled
+        enabled: view.model.reviewEnabled && !search.activeFocus
         onActivated: view.model.review()
     }
 
@@ -99,7 +100,7 @@ D.Screen {
             visible: view.model.primaryIsStop
             text: view.model.primaryTitle
             Accessible.name: text
-            onClicked: view.model.primary()
+            onClicked: view.model.stop()
         }
         D.FilledButtonStyle {
             objectName: view.model.primaryTitle
@@ -107,7 +108,7 @@ D.Screen {
             primary: true
             text: view.model.primaryTitle
             Accessible.name: text
-            onClicked: view.model.primary()
+            onClicked: view.model.scan()
         }
     }
 

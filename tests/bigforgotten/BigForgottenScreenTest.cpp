@@ -96,6 +96,8 @@ BigForgottenStore::Environment screenEnvironment(const QString& home)
     env.volumeSource = [] { return QList<SpaceMapMountedVolume>{}; };
     env.destinationReader = [] { return QList<TimeMachineDestinations::Place>{}; };
     env.volumeIsLocal = [](const QString&) { return std::optional<bool>(true); };
+    // The list stays as scanned: a file deleted later is still listed.
+    env.watchesDisk = false;
     return env;
 }
 
@@ -189,7 +191,8 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
            QFile::encodeName(fixture.home + "/Documents/Trip (copy).mov").constData());
     fixture.put("Library/Caches/com.example.render/cache.bin", 12);
     fixture.put("Downloads/Line\nbreak \u202Egnp.exe", 14);
-    fixture.put("Downloads/" + QString(180, QChar('n')) + ".iso", 16);
+    const QString longName = QString(180, QChar('n')) + ".iso";
+    const QString iso = fixture.put("Downloads/" + longName, 16);
     fixture.put("Applications/Big Tool.app/Contents/MacOS/Big Tool", 60);
     // Files made today were added today unless the index says otherwise.
     QJsonArray records{QJsonObject{{"path", "Movies/Trip.mov"}, {"size", 60000000},
@@ -248,6 +251,7 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
     EXPECT_TRUE(shown("Refresh"));
     EXPECT_TRUE(shown("bigfilesPartial"));
     EXPECT_TRUE(text("bigfilesResults").startsWith("Results from "));
+    render("stopped");
 
     // The full scan of the home, shown as Forgotten at every size.
     gate->release();
@@ -272,6 +276,44 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
     EXPECT_EQ(named(item("Both"), "tileBytes")->property("text").toString(), "60.0 MB");
     EXPECT_TRUE(named(item("bigfilesRow:cache.bin"), "rowCheckbox")->isEnabled());
     render("finished");
+    // Stop pressed as the scan has just ended does nothing.
+    model().stop();
+    EXPECT_EQ(store.phase(), ScanPhase::finished(false));
+
+    // Two rows ticked; one file deleted since the scan. In the search field
+    // Ctrl+Backspace edits the text; elsewhere it opens the review, which
+    // lists both, the deleted one without a path to move.
+    click(named(item("bigfilesRow:cache.bin"), "rowCheckbox"));
+    click(named(item("bigfilesRow:" + longName), "rowCheckbox"));
+    EXPECT_EQ(text("selectedCount"), "2 selected");
+    EXPECT_EQ(item("selectAll")->property("checkState").toString(), "mixed");
+    ASSERT_TRUE(QFile::remove(iso));
+    QQuickItem* search = item("bigfiles.search");
+    search->forceActiveFocus();
+    typeText(harness.window(), "ab");
+    QTest::keyClick(harness.window(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(search->property("text").toString(), QString());
+    EXPECT_FALSE(store.review().has_value());
+    item("bigfilesRow:cache.bin")->forceActiveFocus();
+    EXPECT_FALSE(search->hasActiveFocus());
+    QTest::keyClick(harness.window(), Qt::Key_Backspace, Qt::ControlModifier);
+    ASSERT_TRUE(store.review().has_value());
+    ASSERT_EQ(store.review()->items.size(), 2);
+    harness.settle(50);
+    EXPECT_TRUE(shown("bigfilesReview"));
+    EXPECT_TRUE(shown("reviewItem:" + longName));
+    EXPECT_TRUE(shown("reviewItem:cache.bin"));
+    for (const ReviewItem& reviewed : store.review()->items)
+        EXPECT_EQ(reviewed.paths.isEmpty(), reviewed.item.primaryPath == iso);
+    EXPECT_TRUE(item("Move to Trash")->isEnabled());
+    render("review-deleted");
+    // Close keeps the ticks; the mixed box clears them.
+    click(item("reviewClose"));
+    EXPECT_FALSE(store.review().has_value());
+    EXPECT_EQ(store.selection().size(), 2);
+    click(item("selectAll"));
+    EXPECT_TRUE(store.selection().isEmpty());
+    EXPECT_EQ(item("selectAll")->property("checkState").toString(), "off");
     // An application, dated by its folder made today: big, protected, its box off.
     click(item("Big"));
     EXPECT_TRUE(rowNames().contains("Big Tool.app"));
@@ -281,7 +323,6 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
     click(item("Forgotten"));
 
     // A name typed: the list narrows, "Clear filters" shows and empties it.
-    QQuickItem* search = item("bigfiles.search");
     search->forceActiveFocus();
     typeText(harness.window(), "zzz");
     harness.settle(50);
