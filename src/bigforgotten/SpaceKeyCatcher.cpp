@@ -21,6 +21,16 @@ bool showsSheet(const QQuickWindow* window)
     });
 }
 
+// A popup (a menu, a tooltip that took the focus) lives in the window's
+// overlay; while one has the keyboard it keeps the key.
+bool focusInPopup(const QQuickWindow* window)
+{
+    for (const QQuickItem* item = window->activeFocusItem(); item; item = item->parentItem())
+        if (item->inherits("QQuickOverlay"))
+            return true;
+    return false;
+}
+
 bool takesText(QObject* focus)
 {
     if (!focus)
@@ -55,7 +65,7 @@ bool SpaceKeyCatcher::catches(const QQuickWindow* window, const QObject* receive
         return false;
     if (QWindow* modal = QGuiApplication::modalWindow(); modal && modal != window)
         return false;
-    if (showsSheet(window))
+    if (showsSheet(window) || focusInPopup(window))
         return false;
     return !takesText(const_cast<QQuickWindow*>(window)->focusObject());
 }

@@ -7,8 +7,8 @@
 // exists it watches every key press of the application; a space press is
 // caught (the signal fires and no control sees the key) only when it is
 // meant for the screen: no Control, Alt or Meta held (Shift does not
-// matter), pressed in the catcher's own window, no sheet or modal window
-// open there, and the focus on nothing that takes text. Everything else
+// matter), pressed in the catcher's own window, no sheet, popup or modal
+// window open there, and the focus on nothing that takes text. Everything else
 // passes unchanged, so a search field still types a space and another
 // window keeps its keys.
 class SpaceKeyCatcher : public QQuickItem {

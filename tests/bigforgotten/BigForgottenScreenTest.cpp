@@ -383,6 +383,11 @@ Item {
     Button { objectName: "button"; y: 10; text: "Button"; onClicked: buttonPresses += 1 }
     TextField { objectName: "field"; y: 80; width: 200 }
     Item { objectName: "confirmSheet"; visible: false; anchors.fill: parent; focus: visible }
+    Popup {
+        objectName: "menu"
+        width: 100; height: 60
+        Button { objectName: "menuButton"; text: "Entry" }
+    }
 }
 )";
 
@@ -424,19 +429,28 @@ TEST(SpaceKeyCatcherTest, CatchesOnlySpaceMeantForItsWindow)
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_EQ(caught(), 2);
     sheet->setVisible(false);
+    // So does an open popup.
+    QObject* popup = harness.find("menu");
+    QMetaObject::invokeMethod(popup, "open");
+    harness.settle(20);
+    qobject_cast<QQuickItem*>(harness.find("menuButton"))->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(caught(), 2);
+    QMetaObject::invokeMethod(popup, "close");
+    harness.settle(20);
     button->forceActiveFocus();
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_EQ(caught(), 3);
 
-    // Another window keeps its space.
+    // Another window keeps its space; the catcher's window then takes the keys again.
     {
-    QmlHarness other;
-    ASSERT_TRUE(other.loadText("import QtQuick\nimport QtQuick.Controls.Basic\nItem { property int presses: 0\n"
-                               " Button { objectName: \"otherButton\"; text: \"Other\"; onClicked: parent.presses += 1 } }"));
-    qobject_cast<QQuickItem*>(other.find("otherButton"))->forceActiveFocus();
-    QTest::keyClick(other.window(), Qt::Key_Space);
-    EXPECT_EQ(other.root()->property("presses").toInt(), 1);
-    EXPECT_EQ(caught(), 3);
+        QmlHarness other;
+        ASSERT_TRUE(other.loadText("import QtQuick\nimport QtQuick.Controls.Basic\nItem { property int presses: 0\n"
+                                   " Button { objectName: \"otherButton\"; text: \"Other\"; onClicked: parent.presses += 1 } }"));
+        qobject_cast<QQuickItem*>(other.find("otherButton"))->forceActiveFocus();
+        QTest::keyClick(other.window(), Qt::Key_Space);
+        EXPECT_EQ(other.root()->property("presses").toInt(), 1);
+        EXPECT_EQ(caught(), 3);
     }
     window->requestActivate();
     harness.settle(20);
