@@ -799,7 +799,7 @@ enum class UndoStep { placeTaken, notInTrash, failed, back };
 
 void BigForgottenStore::toggle(const ItemID& id)
 {
-    if (m_busy || m_phase.kind == ScanPhase::Kind::scanning)
+    if (ticksWait())
         return;
     const auto found = std::find_if(m_candidates.cbegin(), m_candidates.cend(),
                                     [&id](const Candidate& row) { return row.id == id; });
@@ -817,7 +817,7 @@ void BigForgottenStore::toggle(const ItemID& id)
 
 void BigForgottenStore::selectAllInView()
 {
-    if (m_busy || m_phase.kind == ScanPhase::Kind::scanning)
+    if (ticksWait())
         return;
     const SelectAll answer = Rules::selectAll(rows());
     const auto* ready = std::get_if<SelectAll::Ready>(&answer.value);
@@ -831,7 +831,7 @@ void BigForgottenStore::selectAllInView()
 
 void BigForgottenStore::openReview()
 {
-    if (m_busy || m_phase.kind == ScanPhase::Kind::scanning)
+    if (ticksWait())
         return;
     rebuildReview();
     Q_EMIT stateChanged();

@@ -329,6 +329,8 @@ private:
     void runNextWatchBatch();
     const Projection& projection(const BigForgotten::Query& query) const;
     bool isStale(int generation) const { return generation != m_generation; }
+    // Ticks and the review wait while a scan, a move or an undo runs.
+    bool ticksWait() const { return m_busy || m_phase.kind == BigForgotten::ScanPhase::Kind::scanning; }
 
     Environment m_env;
     const QString m_home;
