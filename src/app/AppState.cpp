@@ -147,7 +147,7 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
     m_analyze->setParent(this);
     m_folderMap = new AnalyzeStore(home, this);
     m_bigForgotten = new BigForgottenStore(home, this);
-    m_duplicates = new DuplicatesStore(std::nullopt, this);
+    m_duplicates = new DuplicatesStore(std::nullopt, {}, this);
     m_optimize = new OptimizeStore(this);
     m_startup = new StartupStore(home, unsigned(::getuid()), this);
     m_history = new HistoryStore(this);

@@ -1,23 +1,457 @@
 #include "duplicates/DuplicatesStore.h"
 
-#include "design/formats/ByteFormat.h"
+#include "duplicates/rules/DuplicatesCopy.h"
+#include "duplicates/rules/DuplicatesNaming.h"
+#include "platform/RegularFile.h"
+#include "system/files/JunkFile.h"
+#include "system/runtime/LarkspanRuntime.h"
 
-DuplicatesStore::DuplicatesStore(std::optional<QString> supportDirectory, QObject* parent)
-    : QObject(parent), m_supportDirectory(std::move(supportDirectory))
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kHistoryLimit = 200;
+// The folders file is a few lines; anything far larger is not ours.
+constexpr qint64 kFoldersFileLimit = 4 * 1024 * 1024;
+
+// Under unit tests a store given no support folder keeps its history in a
+// folder of this process's own: private (0700), named at random, so nobody
+// else can plant a folder or a link there; removed when the process ends.
+QString unusedSupportFolder()
 {
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/larkspan-duplicates-unused-XXXXXX"));
+    return folder.isValid() ? folder.path() : QString();
+}
+
+QString minimumText(DuplicateMinimum minimum)
+{
+    switch (minimum) {
+    case DuplicateMinimum::tenMegabytes: return QStringLiteral("10");
+    case DuplicateMinimum::hundredMegabytes: return QStringLiteral("100");
+    case DuplicateMinimum::oneMegabyte: break;
+    }
+    return QStringLiteral("1");
+}
+
+DuplicateMinimum minimumFrom(const QString& text)
+{
+    if (text == QLatin1String("10"))
+        return DuplicateMinimum::tenMegabytes;
+    if (text == QLatin1String("100"))
+        return DuplicateMinimum::hundredMegabytes;
+    return DuplicateMinimum::oneMegabyte;
+}
+
+// Whether anything, a dangling link included, is at the path.
+bool existsAt(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    return !native.isEmpty() && !native.contains('\0') && ::lstat(native.constData(), &st) == 0;
+}
+
+// The immutable attribute, which stands for the user and system immutable
+// flags a copy may carry.
+bool isImmutable(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct statx sx {};
+    if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0)
+        return false;
+    return (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (sx.stx_attributes & STATX_ATTR_IMMUTABLE);
+}
+
+QString withoutTrailingSlash(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+}
+
+} // namespace
+
+DuplicatesStore::DuplicatesStore(std::optional<QString> supportDirectory, Functions functions, QObject* parent)
+    : QObject(parent), m_functions(std::move(functions))
+{
+    const QString base = supportDirectory.value_or(LarkspanRuntime::homeURL()
+                                                   + QStringLiteral("/Library/Application Support/Larkspan"));
+    if (!supportDirectory && LarkspanRuntime::isRunningUnitTests()) {
+        m_supportDirectory = unusedSupportFolder();
+        m_persists = false;
+    } else {
+        m_supportDirectory = base;
+        m_persists = true;
+    }
+    installStandardFunctions(base);
+    m_toastTimer.setInterval(200);
+    connect(&m_toastTimer, &QTimer::timeout, this, &DuplicatesStore::tickToast);
+    if (m_persists)
+        load();
+    else
+        m_folders = DuplicatesFolder::defaults(m_supportDirectory);
+}
+
+DuplicatesStore::~DuplicatesStore()
+{
+    // A scan nobody will take over ends at once rather than holding a pool
+    // thread (and the program's way out) until it has read every file.
+    if (m_scanStop)
+        m_scanStop->request_stop();
+}
+
+void DuplicatesStore::installStandardFunctions(const QString& base)
+{
+    Functions& f = m_functions;
+    if (!f.stateOf)
+        f.stateOf = [base](const DuplicateFile& file) {
+            const DuplicateScan::Gate gate = DuplicatesStore::gate(base);
+            return QtConcurrent::run([file, gate] { return recheck(file, gate); });
+        };
+    if (!f.trasher)
+        f.trasher = [](const QString& path) { return TrashService::move(path); };
+    if (!f.restorer)
+        f.restorer = [](const QString& trashed, const QString& original) {
+            return SpaceMapTrash::restore(trashed, original);
+        };
+    if (!f.historian) {
+        const QString url = m_supportDirectory.isEmpty() ? QString() : historyFile(m_supportDirectory);
+        f.historian = [url](const SystemJunkHistoryEntry& entry) -> QFuture<void> {
+            if (url.isEmpty())
+                return QtFuture::makeReadyFuture();
+            // A failed append loses the entry; the move it records stands.
+            return SystemJunkHistory::appendInBackground(entry, url, kHistoryLimit).then([](const auto&) {});
+        };
+    }
+    if (!f.volumeName)
+        f.volumeName = [](const QString& path) { return DuplicatesVolume::read(path).name; };
+    if (!f.isICloud)
+        f.isICloud = [](const QString&) { return false; };
+    if (!f.isExternal)
+        f.isExternal = [](const QString& path) { return DuplicatesVolume::isExternal(path); };
+    if (!f.volumeFacts)
+        f.volumeFacts = [](const QString& path) { return DuplicatesVolume::read(path); };
+    if (!f.scanner)
+        f.scanner = [](const QStringList& roots, DuplicateMinimum minimum, std::stop_token stop) {
+            DuplicateScan::Request request;
+            request.roots = roots;
+            request.home = LarkspanRuntime::homeURL();
+            request.minimum = minimum;
+            request.gate = gate(roots.isEmpty() ? request.home : roots.first());
+            request.concurrency = 4;
+            return QtConcurrent::run([request, stop] { return DuplicateScan::scan(request, stop); });
+        };
+}
+
+// ---- Published state ---------------------------------------------------------
+
+void DuplicatesStore::publish()
+{
+    Q_EMIT changed();
+    const double reclaimable = reclaimableBytes();
+    if (reclaimable != m_publishedReclaimable) {
+        m_publishedReclaimable = reclaimable;
+        Q_EMIT reclaimableBytesChanged();
+    }
+}
+
+void DuplicatesStore::setSelection(const std::optional<QString>& id)
+{
+    m_selection = id;
+    publish();
+}
+
+void DuplicatesStore::setGuardAlert(const std::optional<DuplicatesGuard>& alert)
+{
+    m_guardAlert = alert;
+    publish();
+}
+
+void DuplicatesStore::setMinimum(DuplicateMinimum minimum)
+{
+    m_minimum = minimum;
+    publish();
+}
+
+void DuplicatesStore::setShowsChangedPaths(bool shows)
+{
+    m_showsChangedPaths = shows;
+    publish();
+}
+
+void DuplicatesStore::setQuery(const QString& query)
+{
+    m_query = query;
+    publish();
+}
+
+void DuplicatesStore::setPanelOpen(bool open)
+{
+    m_panelOpen = open;
+    publish();
+}
+
+void DuplicatesStore::setToastPaused(bool paused)
+{
+    m_toastPaused = paused;
+    publish();
+}
+
+// ---- Derived -----------------------------------------------------------------
+
+double DuplicatesStore::reclaimableBytes() const
+{
+    if (m_phase != DuplicatesPhase::results && m_phase != DuplicatesPhase::partial)
+        return 0;
+    std::int64_t total = 0;
+    for (const DuplicateGroup& group : m_groups) {
+        const std::int64_t bytes = ::reclaimableBytes(group);
+        total = bytes > std::numeric_limits<std::int64_t>::max() - total ? std::numeric_limits<std::int64_t>::max()
+                                                                          : total + bytes;
+    }
+    return double(total);
 }
 
 QString DuplicatesStore::badgeSpeech() const
 {
-    if (!(m_reclaimableBytes > 0))
+    const double bytes = reclaimableBytes();
+    if (!(bytes > 0))
         return {};
-    return ByteFormat::string(m_reclaimableBytes) + QStringLiteral(" reclaimable from duplicates");
+    return DuplicatesCopy::spoken(bytes) + QStringLiteral(" reclaimable from duplicates");
 }
 
-void DuplicatesStore::setReclaimableBytes(double bytes)
+bool DuplicatesStore::offersSearch() const
 {
-    if (bytes == m_reclaimableBytes)
+    return (m_phase == DuplicatesPhase::results || m_phase == DuplicatesPhase::partial) && !m_groups.isEmpty();
+}
+
+bool DuplicatesStore::actionDisabled() const
+{
+    if (m_phase == DuplicatesPhase::scanning)
+        return false;
+    return std::none_of(m_folders.begin(), m_folders.end(),
+                        [](const DuplicatesFolder& folder) { return folder.included && !folder.missing; });
+}
+
+QList<DuplicateGroup> DuplicatesStore::visibleGroups() const
+{
+    const QString search = m_query.trimmed().toLower();
+    QList<DuplicateGroup> visible;
+    for (const DuplicateGroup& group : m_groups) {
+        if (m_settled.contains(group.id) && group.members.size() < 2)
+            continue;
+        const bool matches = search.isEmpty() || DuplicatesNaming::name(group).toLower().contains(search)
+            || std::any_of(group.members.begin(), group.members.end(), [&search](const DuplicateFile& file) {
+                   return file.path.toLower().contains(search);
+               });
+        if (matches)
+            visible << group;
+    }
+    return visible;
+}
+
+QList<DuplicateGroup> DuplicatesStore::doneGroups() const
+{
+    QList<DuplicateGroup> done;
+    for (const DuplicateGroup& group : m_groups)
+        if (m_settled.contains(group.id) && group.members.size() < 2)
+            done << group;
+    return done;
+}
+
+std::optional<DuplicateGroup> DuplicatesStore::selectedGroup() const
+{
+    if (m_selection) {
+        for (const DuplicateGroup& group : m_groups)
+            if (group.id == *m_selection)
+                return group;
+    }
+    const QList<DuplicateGroup> visible = visibleGroups();
+    if (visible.isEmpty())
+        return std::nullopt;
+    return visible.first();
+}
+
+// ---- Folders -----------------------------------------------------------------
+
+QString DuplicatesStore::foldersFile(const QString& supportDirectory)
+{
+    return supportDirectory + QStringLiteral("/duplicates-folders.json");
+}
+
+QString DuplicatesStore::historyFile(const QString& supportDirectory)
+{
+    return supportDirectory + QStringLiteral("/duplicates-history.json");
+}
+
+void DuplicatesStore::load()
+{
+    const QString home = LarkspanRuntime::isRunningUnitTests() ? m_supportDirectory : LarkspanRuntime::homeURL();
+    if (m_persists) {
+        const auto bytes = RegularFile::read(foldersFile(m_supportDirectory), kFoldersFileLimit);
+        if (bytes) {
+            if (std::optional<Memory> memory = Memory::decode(*bytes)) {
+                m_folders = memory->folders;
+                m_minimum = minimumFrom(memory->minimum);
+                publish();
+                return;
+            }
+        }
+    }
+    m_folders = DuplicatesFolder::defaults(home);
+    publish();
+}
+
+void DuplicatesStore::save()
+{
+    if (!m_persists)
         return;
-    m_reclaimableBytes = bytes;
-    Q_EMIT reclaimableBytesChanged();
+    // A failure leaves the file as it was; the list in memory stays as changed.
+    (void)JunkFile::replace(Memory{minimumText(m_minimum), m_folders}.encode(), foldersFile(m_supportDirectory));
+}
+
+void DuplicatesStore::toggleIncluded(const QString& path)
+{
+    if (m_phase == DuplicatesPhase::scanning)
+        return;
+    for (DuplicatesFolder& folder : m_folders) {
+        if (folder.path == path) {
+            folder.included = !folder.included;
+            save();
+            publish();
+            return;
+        }
+    }
+}
+
+void DuplicatesStore::addFolder(const QString& path)
+{
+    // The folder picker hands over absolute paths; anything else would be
+    // scanned from wherever the program runs.
+    if (!path.startsWith(QLatin1Char('/')))
+        return;
+    const DuplicatesVolume facts = m_functions.volumeFacts(path);
+    if (facts.network) {
+        m_notice = QStringLiteral("Network folders can't be scanned yet.");
+        publish();
+        return;
+    }
+    const QString added = withoutTrailingSlash(path);
+    for (const DuplicatesFolder& folder : m_folders) {
+        const QString listed = withoutTrailingSlash(folder.path);
+        if (added == listed || added.startsWith(listed + QLatin1Char('/'))
+            || listed.startsWith(added + QLatin1Char('/'))) {
+            m_notice = QStringLiteral("Already included in ") + folder.name + QLatin1Char('.');
+            publish();
+            return;
+        }
+    }
+    if (facts.external) {
+        const QString home = m_functions.volumeFacts(LarkspanRuntime::homeURL()).name;
+        m_startupDisk = home.isEmpty() ? QStringLiteral("the startup disk") : home;
+    }
+    m_folders << DuplicatesFolder{path,          DuplicatesNaming::lastComponent(path), true, facts.external,
+                                  facts.name,    !existsAt(path)};
+    m_notice.clear();
+    save();
+    publish();
+}
+
+void DuplicatesStore::removeFolder(const QString& path)
+{
+    m_folders.removeIf([&path](const DuplicatesFolder& folder) { return folder.path == path; });
+    save();
+    publish();
+}
+
+void DuplicatesStore::refreshFolders()
+{
+    if (!m_persists)
+        return;
+    for (DuplicatesFolder& folder : m_folders)
+        folder.missing = !existsAt(folder.path);
+    publish();
+}
+
+// ---- Scanning ------------------------------------------------------------------
+
+void DuplicatesStore::apply(const DuplicateScan::Report& report)
+{
+    m_groups = report.groups;
+    std::stable_sort(m_groups.begin(), m_groups.end(), &DuplicatesStore::sortGroups);
+    m_skips = report.skips;
+    m_listed = report.listed;
+    m_scannedAt = QDateTime::currentDateTimeUtc();
+    m_ticks.clear();
+    m_settled.clear();
+    m_query.clear();
+    m_selection = m_groups.isEmpty() ? std::nullopt : std::optional<QString>(m_groups.first().id);
+    m_panelOpen = !m_groups.isEmpty();
+    m_phase = m_groups.isEmpty() ? DuplicatesPhase::empty
+                                 : (report.partial ? DuplicatesPhase::partial : DuplicatesPhase::results);
+    m_banner = unreadableLine(m_skips);
+    publish();
+}
+
+// ---- Rules -----------------------------------------------------------------------
+
+QString DuplicatesStore::counted(qsizetype count, const char* one, const char* many)
+{
+    return count == 1 ? QString::fromLatin1(one)
+                      : QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(many);
+}
+
+bool DuplicatesStore::sortGroups(const DuplicateGroup& a, const DuplicateGroup& b)
+{
+    const std::int64_t left = ::reclaimableBytes(a);
+    const std::int64_t right = ::reclaimableBytes(b);
+    if (left != right)
+        return left > right;
+    return DuplicatesNaming::textLess(DuplicatesNaming::name(a), DuplicatesNaming::name(b));
+}
+
+QString DuplicatesStore::unreadableLine(const QList<DuplicateSkip>& skips)
+{
+    QStringList paths;
+    for (const DuplicateSkip& skip : skips)
+        if (skip.reason == DuplicateSkipReason::unreadable)
+            paths << skip.path;
+    if (paths.isEmpty())
+        return {};
+    return QStringLiteral("Couldn't read ") + QString::number(paths.size()) + QStringLiteral(" folder(s): ")
+        + paths.first() + QStringLiteral(". macOS didn't give Larkspan access to it.");
+}
+
+DuplicateScan::Gate DuplicatesStore::gate(const QString& containing)
+{
+    if (const std::optional<QString> fixture = LarkspanRuntime::fixtureHome())
+        return DuplicateScan::Gate::test(*fixture);
+    if (LarkspanRuntime::isRunningUnitTests())
+        return DuplicateScan::Gate::test(containing);
+    return DuplicateScan::Gate::production();
+}
+
+DuplicateMemberState DuplicatesStore::recheck(const DuplicateFile& file, const DuplicateScan::Gate& gate)
+{
+    if (!DuplicateScan::enforce(gate, {file.path}))
+        return DuplicateMemberState::missing;
+    if (!DuplicateScan::status(file.path)) {
+        return DuplicateScan::volumePresence(file) == DuplicateScan::VolumePresence::otherDevice
+            ? DuplicateMemberState::ejected
+            : DuplicateMemberState::missing;
+    }
+    if (isImmutable(file.path))
+        return DuplicateMemberState::locked;
+    const auto reverified = DuplicateScan::reverify(file, gate);
+    if (!reverified)
+        return DuplicateMemberState::missing;
+    if (reverified->isUnchanged())
+        return DuplicateMemberState::unchanged;
+    return reverified->reason() == DuplicateSkipReason::unreadable ? DuplicateMemberState::missing
+                                                                   : DuplicateMemberState::changed;
 }

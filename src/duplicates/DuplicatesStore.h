@@ -1,36 +1,288 @@
 #pragma once
 
+#include "diskmap/services/SpaceMapTrash.h"
+#include "duplicates/DuplicatesFolder.h"
+#include "duplicates/DuplicatesVolume.h"
+#include "duplicates/rules/DuplicateGroup.h"
+#include "duplicates/rules/DuplicateKeepRule.h"
+#include "duplicates/rules/DuplicateMemberState.h"
+#include "duplicates/rules/DuplicateMinimum.h"
+#include "duplicates/rules/DuplicateSkip.h"
+#include "duplicates/rules/DuplicatesGuard.h"
+#include "duplicates/rules/DuplicatesOutcome.h"
+#include "duplicates/rules/DuplicatesPhase.h"
+#include "duplicates/rules/DuplicatesPlan.h"
+#include "duplicates/rules/DuplicatesSheet.h"
+#include "duplicates/scan/DuplicateScan.h"
+#include "platform/Expected.h"
+#include "system/files/SystemJunkHistory.h"
+#include "system/trash/TrashService.h"
+
+#include <QDateTime>
 #include <QFuture>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
+#include <utility>
 
-// The Duplicates store. This is its least form: nothing found yet, so
-// nothing to reclaim; the scan and the moves come with its screen.
+// How the user answered the move confirmation; only confirmMove moves.
+enum class DuplicatesConfirmKey {
+    cancel,
+    escape, // Escape, or any other dismissal of the sheet
+    confirmMove,
+};
+
+// The Duplicates store: the scan folders and minimum size (kept in
+// duplicates-folders.json), the groups of the last scan, the ticks, the
+// selection and search, and what the sidebar badge shows. Lives on the GUI
+// thread; every operation on files is one of its functions, which tests
+// replace, and runs off that thread.
 class DuplicatesStore : public QObject {
     Q_OBJECT
 
 public:
-    // Where the folder list and history live; none: the program's own folder.
-    explicit DuplicatesStore(std::optional<QString> supportDirectory = std::nullopt, QObject* parent = nullptr);
+    using Memory = DuplicatesMemory;
+    using ScanAnswer = Expected<DuplicateScan::Report, DuplicateScan::Failure>;
 
-    // The bytes that removing every extra copy would free, while results
-    // are shown; 0 otherwise.
-    double reclaimableBytes() const { return m_reclaimableBytes; }
-    void setReclaimableBytes(double bytes);
-    // Spoken form of the badge: empty when nothing is reclaimable.
-    QString badgeSpeech() const;
+    // Everything the store does to files and asks of the system. Each one
+    // left empty at construction gets the real one.
+    struct Functions {
+        // Re-checks one copy just before a move. Called on the GUI thread;
+        // the work runs off it.
+        std::function<QFuture<DuplicateMemberState>(const DuplicateFile&)> stateOf;
+        // Moves one path to the Trash and answers where it landed. Blocks:
+        // called off the GUI thread.
+        std::function<Expected<QString, TrashMoveError>(const QString& path)> trasher;
+        // Puts one item back from the Trash. Blocks: called off the GUI thread.
+        std::function<Expected<Done, SpaceMapTrashError>(const QString& trashed, const QString& original)> restorer;
+        // Records one move; the future ends when it is written (or dropped).
+        std::function<QFuture<void>(const SystemJunkHistoryEntry&)> historian;
+        // Names a copy's volume for the move's texts.
+        std::function<QString(const QString& path)> volumeName;
+        // Whether a copy lives in a cloud drive (never here).
+        std::function<bool(const QString& path)> isICloud;
+        // Whether a copy is on another volume than the home folder.
+        std::function<bool(const QString& path)> isExternal;
+        // The facts of a folder being added.
+        std::function<DuplicatesVolume(const QString& path)> volumeFacts;
+        // Runs one scan of the folders off the GUI thread; `stop` ends it
+        // early with what it found so far.
+        std::function<QFuture<ScanAnswer>(const QStringList& roots, DuplicateMinimum minimum, std::stop_token stop)>
+            scanner;
+        // Drives the undo toast's countdown instead of the store's own timer:
+        // told when the countdown starts (true) and ends (false); whoever
+        // sets it calls tickToast() for each 0.2 s.
+        std::function<void(bool counting)> toastClock;
+    };
+    // One copy of the last move: where it was, where it lies in the Trash.
+    using UndoItem = std::pair<QString, QString>;
+
+    // Without a support folder: the program's own one, except under unit
+    // tests, where the store keeps no folders file.
+    explicit DuplicatesStore(std::optional<QString> supportDirectory = std::nullopt, Functions functions = {},
+                             QObject* parent = nullptr);
+    ~DuplicatesStore() override;
+
+    // ---- Published state (changed() after each change) ----------------------
+    DuplicatesPhase phase() const { return m_phase; }
+    const QList<DuplicateGroup>& groups() const { return m_groups; }
+    const QSet<QString>& ticks() const { return m_ticks; }
+    const std::optional<QString>& selection() const { return m_selection; }
+    const std::optional<DuplicatesSheet>& sheet() const { return m_sheet; }
+    const std::optional<DuplicatesGuard>& guardAlert() const { return m_guardAlert; }
+    const QString& banner() const { return m_banner; }
+    const QString& notice() const { return m_notice; }
+    const std::optional<QString>& toast() const { return m_toast; }
+    const std::optional<DuplicatesOutcome>& outcome() const { return m_outcome; }
+    bool lightsCleanSuccess() const { return m_lightsCleanSuccess; }
+    bool toastBolt() const { return m_toastBolt; }
+    DuplicateMinimum minimum() const { return m_minimum; }
+    const QList<DuplicatesFolder>& folders() const { return m_folders; }
+    const QList<DuplicateSkip>& skips() const { return m_skips; }
+    qint64 listed() const { return m_listed; }
+    const std::optional<QDateTime>& scannedAt() const { return m_scannedAt; }
+    const QString& ruleName() const { return m_ruleName; }
+    const QString& ruleResult() const { return m_ruleResult; }
+    const QSet<QString>& settled() const { return m_settled; }
+    int movingDone() const { return m_movingDone; }
+    int movingTotal() const { return m_movingTotal; }
+    const QStringList& changedPaths() const { return m_changedPaths; }
+    bool showsChangedPaths() const { return m_showsChangedPaths; }
+    const QString& query() const { return m_query; }
+    bool panelOpen() const { return m_panelOpen; }
+    bool toastPaused() const { return m_toastPaused; }
+
+    void setSelection(const std::optional<QString>& id);
+    void setGuardAlert(const std::optional<DuplicatesGuard>& alert);
+    void setMinimum(DuplicateMinimum minimum);
+    void setShowsChangedPaths(bool shows);
+    void setQuery(const QString& query);
+    void setPanelOpen(bool open);
+    void setToastPaused(bool paused);
+
+    // ---- Fixed at construction -------------------------------------------
+    const QString& supportDirectory() const { return m_supportDirectory; }
+    bool persists() const { return m_persists; }
+    const Functions& functions() const { return m_functions; }
+    // Name of the home folder's volume, set when an external folder is added.
+    const QString& startupDisk() const { return m_startupDisk; }
 
     // Awaited after each move of duplicates to the Trash; the application
     // state sets it.
     std::function<QFuture<void>()> onDidMove;
 
+    // ---- Derived ---------------------------------------------------------
+    // Space every extra copy would free, while results are shown; else 0.
+    double reclaimableBytes() const;
+    // The badge's spoken label; empty when nothing is reclaimable.
+    QString badgeSpeech() const;
+    bool offersSearch() const;
+    // The main action cannot run: no included folder that exists.
+    bool actionDisabled() const;
+    // The groups listed: not yet done, matching the search.
+    QList<DuplicateGroup> visibleGroups() const;
+    // Groups a move reduced to one copy.
+    QList<DuplicateGroup> doneGroups() const;
+    // The selected group, searched in full; else the first visible one.
+    std::optional<DuplicateGroup> selectedGroup() const;
+
+    // ---- Folders ---------------------------------------------------------
+    void load();
+    void save();
+    void toggleIncluded(const QString& path);
+    void addFolder(const QString& path);
+    void removeFolder(const QString& path);
+    void refreshFolders();
+
+    // ---- Scanning and ticking ---------------------------------------------
+    // Scans the included folders that exist, or says there are none.
+    void scan();
+    // Asks the running scan to stop; it answers with what it found so far.
+    void cancelScan();
+    // A scan task exists (running or finished, until the next one).
+    bool hasScanTask() const { return m_scanStop != nullptr; }
+    // Takes a finished scan over.
+    void apply(const DuplicateScan::Report& report);
+    // Ticks by a keep rule in the selected group or in every group.
+    void apply(const DuplicateKeepRule& rule, bool toAll);
+    // Unticks the selected group or every group.
+    void clearTicks(bool all);
+    // Ticks or unticks one copy; the last unticked copy of a group raises
+    // the last-copy alert instead.
+    void toggle(const QString& path);
+    // Answers the alert of a two-copy group by swapping the ticks.
+    void keepTheOtherCopy();
+
+    // ---- Moving ------------------------------------------------------------
+    // Shows the confirmation for the ticks, unless none or a move runs.
+    void requestMove();
+    DuplicatesSheet makeSheet(const QSet<QString>& ticked) const;
+    void setShowsPaths(bool shows);
+    // Closes the sheet; with confirmMove runs the move. The future ends when
+    // the move has.
+    QFuture<void> confirmChoice(DuplicatesConfirmKey key);
+    // Closes the innermost open thing: the sheet, the alert, the panel.
+    void escape();
+    // The user asked the running move to stop; read before each copy.
+    bool stopMove() const { return m_stopMove; }
+    void setStopMove(bool stop);
+    // A move (re-check, Trash moves, record) is under way.
+    bool isMoving() const { return m_move != nullptr; }
+    const QList<UndoItem>& undoItems() const { return m_undoItems; }
+    // Puts the last move back while its toast shows. The future ends when
+    // every item has been tried.
+    QFuture<void> undo();
+    // One 0.2 s step of the toast countdown.
+    void tickToast();
+    // The clone warning of the moved copies; none when none may be a clone.
+    std::optional<QString> cloneNote(const QList<DuplicateFile>& copies) const;
+
+    // ---- Rules (any thread) -------------------------------------------------
+    // Whether `a` comes before `b`: more space first, then name.
+    static bool sortGroups(const DuplicateGroup& a, const DuplicateGroup& b);
+    // The banner line about folders the scan could not read; empty when none.
+    static QString unreadableLine(const QList<DuplicateSkip>& skips);
+    // The fixture home's folder, else under unit tests the given folder;
+    // otherwise everywhere.
+    static DuplicateScan::Gate gate(const QString& containing);
+    // The file of the folder list in a support folder.
+    static QString foldersFile(const QString& supportDirectory);
+    // The history file in a support folder.
+    static QString historyFile(const QString& supportDirectory);
+    // The standard re-check of one copy against the gate. Blocks.
+    static DuplicateMemberState recheck(const DuplicateFile& file, const DuplicateScan::Gate& gate);
+
 Q_SIGNALS:
+    // Any published field changed.
+    void changed();
+    // The reclaimable bytes changed.
     void reclaimableBytesChanged();
 
 private:
-    std::optional<QString> m_supportDirectory;
-    double m_reclaimableBytes = 0;
+    struct Move;
+
+    // "1 group", else the count and the plural: "3 groups".
+    static QString counted(qsizetype count, const char* one, const char* many);
+    void publish();
+    void installStandardFunctions(const QString& base);
+    QFuture<void> move(const QSet<QString>& ticked);
+    void recheckNext(const std::shared_ptr<Move>& run);
+    void trashNext(const std::shared_ptr<Move>& run);
+    void afterTrashMoves(const std::shared_ptr<Move>& run);
+    void finishMove(const std::shared_ptr<Move>& run);
+    void drop(const QSet<QString>& paths);
+    QFuture<void> record(const std::shared_ptr<Move>& run);
+    void armToast();
+    void stopToast();
+
+    QString m_supportDirectory;
+    bool m_persists = false;
+    Functions m_functions;
+    QString m_startupDisk = QStringLiteral("the startup disk");
+
+    DuplicatesPhase m_phase = DuplicatesPhase::ready;
+    QList<DuplicateGroup> m_groups;
+    QSet<QString> m_ticks;
+    std::optional<QString> m_selection;
+    std::optional<DuplicatesSheet> m_sheet;
+    std::optional<DuplicatesGuard> m_guardAlert;
+    QString m_banner;
+    QString m_notice;
+    std::optional<QString> m_toast;
+    std::optional<DuplicatesOutcome> m_outcome;
+    bool m_lightsCleanSuccess = false;
+    bool m_toastBolt = false;
+    DuplicateMinimum m_minimum = DuplicateMinimum::oneMegabyte;
+    QList<DuplicatesFolder> m_folders;
+    QList<DuplicateSkip> m_skips;
+    qint64 m_listed = 0;
+    std::optional<QDateTime> m_scannedAt;
+    QString m_ruleName;
+    QString m_ruleResult;
+    QSet<QString> m_settled;
+    int m_movingDone = 0;
+    int m_movingTotal = 0;
+    QStringList m_changedPaths;
+    bool m_showsChangedPaths = false;
+    QString m_query;
+    bool m_panelOpen = true;
+    bool m_toastPaused = false;
+
+    double m_publishedReclaimable = 0;
+    std::shared_ptr<std::stop_source> m_scanStop;
+    bool m_stopMove = false;
+    QList<UndoItem> m_undoItems;
+    std::shared_ptr<Move> m_move;
+    bool m_undoing = false;
+    QTimer m_toastTimer;
+    bool m_toastCounting = false;
+    double m_toastRemaining = 0;
 };

@@ -286,7 +286,10 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         built.bytes = 2'400'000'000;
         scene.app->purge()->publish({{}, {built}});
         scene.app->installers()->setTotalBytes(812'000'000);
-        scene.app->duplicates()->setReclaimableBytes(45'000'000);
+        DuplicateScan::Report found;
+        found.groups = {DuplicateGroup{QStringLiteral("g"), 45'000'000,
+                                       {DuplicateFile{QStringLiteral("/a/x")}, DuplicateFile{QStringLiteral("/b/x")}}}};
+        scene.app->duplicates()->apply(found);
         VolumeRow watched;
         watched.name = QStringLiteral("Data");
         watched.thresholds = ResolvedThresholds{20'000'000'000, 5'000'000'000};
@@ -318,6 +321,7 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         EXPECT_TRUE(itemProperty(scene.harness, QStringLiteral("badge.uninstall"), "filled").toBool());
         EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.driveHealth"), "text").toString(), QStringLiteral("Critical"));
         EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.purge"), "text").toString(), QStringLiteral("2.4 GB"));
+        EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.duplicates"), "text").toString(), QStringLiteral("45.0 MB"));
         EXPECT_EQ(scene.text(QStringLiteral("smartPill")), QStringLiteral("Verified"));
         render(scene, QStringLiteral("sidebar-badges"), look.name);
     }

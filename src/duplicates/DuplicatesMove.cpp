@@ -1,0 +1,395 @@
+// The store's move to the Trash: the confirmation, the re-check of every copy
+// of each touched group, the plan, the moves one at a time, the history
+// entry, the undo toast and its countdown, and the undo.
+#include "duplicates/DuplicatesStore.h"
+
+#include "duplicates/rules/DuplicateRules.h"
+#include "duplicates/rules/DuplicatesCopy.h"
+#include "design/formats/ByteFormat.h"
+#include "platform/Afterwards.h"
+
+#include <QFile>
+#include <QMap>
+#include <QPromise>
+#include <QtConcurrent>
+
+#include <sys/stat.h>
+
+namespace {
+
+QFuture<void> done()
+{
+    return QtFuture::makeReadyFuture();
+}
+
+// Whether anything, a dangling link included, stands at the path.
+bool taken(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    return native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) == 0;
+}
+
+} // namespace
+
+// One move from the confirmation to its end.
+struct DuplicatesStore::Move {
+    QSet<QString> ticked;
+    QList<DuplicateFile> toCheck; // every copy of each touched group
+    qsizetype checked = 0;
+    DuplicateRules::States states;
+    DuplicatesPlan plan;
+    qsizetype next = 0; // the plan item to move next
+    QList<std::pair<DuplicatesPlan::Item, QString>> moved; // with where each landed
+    int failed = 0;
+    QPromise<void> finished;
+};
+
+void DuplicatesStore::requestMove()
+{
+    if (m_ticks.isEmpty() || m_movingTotal != 0 || m_move)
+        return;
+    m_sheet = makeSheet(m_ticks);
+    publish();
+}
+
+DuplicatesSheet DuplicatesStore::makeSheet(const QSet<QString>& ticked) const
+{
+    QStringList paths;
+    std::int64_t bytes = 0;
+    int groups = 0;
+    int inCloud = 0;
+    int clones = 0;
+    QMap<QString, int> external; // per volume name, in text order
+    for (const DuplicateGroup& group : m_groups) {
+        bool touched = false;
+        for (const DuplicateFile& file : group.members) {
+            if (!ticked.contains(file.path))
+                continue;
+            touched = true;
+            paths << file.path;
+            bytes += file.byteSize;
+            if (m_functions.isICloud(file.path))
+                ++inCloud;
+            if (group.mayFreeLess == DuplicateCloneNote::mayFreeLess)
+                ++clones;
+            if (m_functions.isExternal(file.path))
+                ++external[m_functions.volumeName(file.path)];
+        }
+        groups += touched ? 1 : 0;
+    }
+    DuplicatesSheet sheet;
+    sheet.lines << QStringLiteral(
+        "Larkspan checks each copy again just before moving it. Anything that changed since the scan stays where it is.");
+    if (inCloud > 0)
+        sheet.lines << DuplicatesCopy::icloud(inCloud);
+    if (clones > 0)
+        sheet.lines << DuplicatesCopy::cloneWarning(clones, bytes);
+    for (auto it = external.cbegin(); it != external.cend(); ++it) {
+        sheet.lines << (it.value() == 1 ? QString(QStringLiteral("1 copy is on ") + it.key()
+                                                  + QStringLiteral(". It goes to that drive's Trash."))
+                                         : QString::number(it.value()) + QStringLiteral(" copies are on ") + it.key()
+                                               + QStringLiteral(". They go to that drive's Trash."));
+    }
+    sheet.lines << QStringLiteral("⌘Z puts them back while the undo is showing. After that, use Put Back in the Trash.");
+    sheet.title = QStringLiteral("Move ") + counted(paths.size(), "1 copy", "copies") + QStringLiteral(" (")
+        + ByteFormat::string(double(bytes)) + QStringLiteral(") to the Trash?");
+    sheet.subtitle = QStringLiteral("From ") + counted(groups, "1 group", "groups")
+        + QStringLiteral(". Every group keeps at least one copy.");
+    sheet.paths = paths;
+    return sheet;
+}
+
+void DuplicatesStore::setShowsPaths(bool shows)
+{
+    if (!m_sheet)
+        return;
+    m_sheet->showsPaths = shows;
+    publish();
+}
+
+QFuture<void> DuplicatesStore::confirmChoice(DuplicatesConfirmKey key)
+{
+    m_sheet.reset();
+    publish();
+    if (key != DuplicatesConfirmKey::confirmMove || m_move)
+        return done();
+    return move(m_ticks);
+}
+
+void DuplicatesStore::escape()
+{
+    if (m_sheet) {
+        (void)confirmChoice(DuplicatesConfirmKey::escape);
+    } else if (m_guardAlert) {
+        m_guardAlert.reset();
+        publish();
+    } else {
+        m_panelOpen = false;
+        publish();
+    }
+}
+
+void DuplicatesStore::setStopMove(bool stop)
+{
+    m_stopMove = stop;
+    publish();
+}
+
+QFuture<void> DuplicatesStore::move(const QSet<QString>& ticked)
+{
+    auto run = std::make_shared<Move>();
+    run->ticked = ticked;
+    run->finished.start();
+    for (const DuplicateGroup& group : m_groups) {
+        const bool touched = std::any_of(group.members.begin(), group.members.end(),
+                                         [&ticked](const DuplicateFile& file) { return ticked.contains(file.path); });
+        if (touched)
+            run->toCheck << group.members;
+    }
+    m_move = run;
+    const QFuture<void> finished = run->finished.future();
+    recheckNext(run);
+    return finished;
+}
+
+// One copy after another: each re-check starts when the last has answered.
+void DuplicatesStore::recheckNext(const std::shared_ptr<Move>& run)
+{
+    if (run->checked < run->toCheck.size()) {
+        const DuplicateFile file = run->toCheck[run->checked];
+        const QFuture<std::optional<DuplicateMemberState>> state = m_functions.stateOf(file).then(
+            [](DuplicateMemberState answer) { return std::optional<DuplicateMemberState>(answer); });
+        afterwards(this, state, [this, run, path = file.path](const std::optional<DuplicateMemberState>& answer) {
+            // A re-check that gave no answer leaves no state: the plan keeps
+            // that copy, and its group if it stays, in place.
+            if (answer)
+                run->states.insert(path, *answer);
+            ++run->checked;
+            recheckNext(run);
+        });
+        return;
+    }
+    run->plan = DuplicatesPlan::make(m_groups, run->ticked, run->states, m_functions.volumeName);
+    m_changedPaths = run->plan.changed;
+    m_showsChangedPaths = false;
+    if (run->plan.items.isEmpty()) {
+        m_banner = run->plan.banner(0);
+        m_outcome.reset();
+        m_lightsCleanSuccess = false;
+        m_toastBolt = false;
+        publish();
+        finishMove(run);
+        return;
+    }
+    m_stopMove = false;
+    m_movingTotal = int(run->plan.items.size());
+    m_movingDone = 0;
+    publish();
+    trashNext(run);
+}
+
+// One copy at a time off the GUI thread; between two copies the screen
+// redraws and a Stop is seen.
+void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
+{
+    if (run->next >= run->plan.items.size() || m_stopMove) {
+        afterTrashMoves(run);
+        return;
+    }
+    const QString path = run->plan.items[run->next].file.path;
+    const QFuture<std::optional<QString>> landed = QtConcurrent::run([trasher = m_functions.trasher, path] {
+        const auto moved = trasher(path);
+        return moved ? std::optional<QString>(*moved) : std::nullopt;
+    });
+    afterwards(this, landed, [this, run](const std::optional<QString>& trashed) {
+        if (trashed) {
+            run->moved.append({run->plan.items[run->next], *trashed});
+            m_movingDone = int(run->moved.size());
+        } else {
+            ++run->failed;
+        }
+        ++run->next;
+        publish();
+        trashNext(run);
+    });
+}
+
+void DuplicatesStore::afterTrashMoves(const std::shared_ptr<Move>& run)
+{
+    m_movingTotal = 0;
+    m_banner = run->plan.banner(int(run->moved.size()));
+    // A copy the Trash refused stays, ticked and in its group; saying so
+    // keeps a partial failure from reading as a success.
+    if (run->failed > 0) {
+        if (!m_banner.isEmpty())
+            m_banner += QLatin1Char('\n');
+        m_banner += run->failed == 1
+            ? QStringLiteral("1 copy couldn't be moved to the Trash and stayed where it is.")
+            : QString::number(run->failed)
+                + QStringLiteral(" copies couldn't be moved to the Trash and stayed where they are.");
+    }
+    if (run->moved.isEmpty()) {
+        m_outcome.reset();
+        publish();
+        finishMove(run);
+        return;
+    }
+    QList<DuplicateFile> files;
+    QSet<QString> paths;
+    QSet<QString> groups;
+    std::int64_t bytes = 0;
+    for (const auto& [item, trashed] : run->moved) {
+        files << item.file;
+        paths.insert(item.file.path);
+        groups.insert(item.groupID);
+        bytes += item.file.byteSize;
+    }
+    const std::optional<QString> clones = cloneNote(files);
+    drop(paths);
+    m_settled.unite(groups);
+    publish();
+    afterwards(this, record(run), [this, run, clones, bytes, groups = int(groups.size())] {
+        m_undoItems.clear();
+        for (const auto& [item, trashed] : run->moved)
+            m_undoItems << UndoItem{item.file.path, trashed};
+        const int copies = int(run->moved.size());
+        if (!m_banner.isEmpty() || m_stopMove)
+            m_outcome.reset();
+        else
+            m_outcome = DuplicatesOutcome{bytes, copies, groups, clones};
+        m_toast = DuplicatesCopy::toast(bytes, copies, groups);
+        m_lightsCleanSuccess = false;
+        m_toastBolt = false;
+        armToast();
+        if (m_stopMove) {
+            m_banner = QStringLiteral("Stopped. ") + QString::number(copies) + QStringLiteral(" of ")
+                + counted(run->plan.items.size(), "1 copy", "copies")
+                + QStringLiteral(" moved before you stopped. Undo puts those back.");
+            m_outcome.reset();
+        }
+        publish();
+        finishMove(run);
+    });
+}
+
+void DuplicatesStore::finishMove(const std::shared_ptr<Move>& run)
+{
+    if (m_move == run)
+        m_move.reset();
+    run->finished.finish();
+}
+
+void DuplicatesStore::drop(const QSet<QString>& paths)
+{
+    for (DuplicateGroup& group : m_groups)
+        group.members.removeIf([&paths](const DuplicateFile& file) { return paths.contains(file.path); });
+    m_groups.removeIf([](const DuplicateGroup& group) { return group.members.isEmpty(); });
+    for (const QString& path : paths)
+        m_ticks.remove(path);
+}
+
+QFuture<void> DuplicatesStore::record(const std::shared_ptr<Move>& run)
+{
+    SystemJunkHistoryEntry entry;
+    entry.startedAt = SystemJunkHistoryEntry::timestamp(QDateTime::currentDateTimeUtc());
+    QSet<QString> groups;
+    for (const auto& [item, trashed] : run->moved) {
+        entry.bytes += double(item.file.byteSize);
+        entry.deletions << SystemJunkHistoryEntry::Row{item.file.path, double(item.file.byteSize),
+                                                       QStringLiteral("trash"), QStringLiteral("kept: ") + item.kept};
+        groups.insert(item.groupID);
+    }
+    entry.trashed = run->moved.size();
+    entry.groups = groups.size();
+    auto recorded = std::make_shared<QPromise<void>>();
+    recorded->start();
+    afterwards(this, m_functions.historian(entry), [this, recorded] {
+        if (!onDidMove) {
+            recorded->finish();
+            return;
+        }
+        afterwards(this, onDidMove(), [recorded] { recorded->finish(); });
+    });
+    return recorded->future();
+}
+
+std::optional<QString> DuplicatesStore::cloneNote(const QList<DuplicateFile>& copies) const
+{
+    QSet<QString> shared;
+    for (const DuplicateGroup& group : m_groups)
+        if (group.mayFreeLess == DuplicateCloneNote::mayFreeLess)
+            for (const DuplicateFile& file : group.members)
+                shared.insert(file.path);
+    const auto count = std::count_if(copies.begin(), copies.end(),
+                                     [&shared](const DuplicateFile& file) { return shared.contains(file.path); });
+    if (count == 0)
+        return std::nullopt;
+    return QString::number(count) + QStringLiteral(" copy may be a clone, so emptying the Trash may free less.");
+}
+
+// ---- The toast ----------------------------------------------------------------
+
+void DuplicatesStore::armToast()
+{
+    stopToast();
+    m_toastRemaining = 10.0;
+    m_toastCounting = true;
+    if (m_functions.toastClock)
+        m_functions.toastClock(true);
+    else
+        m_toastTimer.start();
+}
+
+void DuplicatesStore::stopToast()
+{
+    if (!m_toastCounting)
+        return;
+    m_toastCounting = false;
+    if (m_functions.toastClock)
+        m_functions.toastClock(false);
+    else
+        m_toastTimer.stop();
+}
+
+void DuplicatesStore::tickToast()
+{
+    if (!m_toastCounting)
+        return;
+    if (!m_toastPaused)
+        m_toastRemaining -= 0.2;
+    if (m_toastRemaining > 0)
+        return;
+    stopToast();
+    m_toast.reset();
+    m_undoItems.clear();
+    publish();
+}
+
+QFuture<void> DuplicatesStore::undo()
+{
+    if (!m_toast || m_undoing)
+        return done();
+    // The countdown stops now, so the items stay until they have been tried.
+    stopToast();
+    m_undoing = true;
+    const QList<UndoItem> items = m_undoItems;
+    const QFuture<std::pair<int, int>> tried = QtConcurrent::run([items, restorer = m_functions.restorer] {
+        int putBack = 0;
+        int blocked = 0;
+        for (const auto& [original, trashed] : items) {
+            // Nothing is ever put back over what stands at the original place.
+            if (!taken(original) && restorer(trashed, original))
+                ++putBack;
+            else
+                ++blocked;
+        }
+        return std::pair{putBack, blocked};
+    });
+    return afterwards(this, tried, [this, total = int(items.size())](const std::pair<int, int>& counts) {
+        m_undoing = false;
+        m_toast = DuplicatesCopy::undo(counts.first, total, counts.second);
+        m_undoItems.clear();
+        publish();
+    });
+}

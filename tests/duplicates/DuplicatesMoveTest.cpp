@@ -1,0 +1,361 @@
+#include "DuplicatesStoreTestSupport.h"
+
+#include "design/formats/ByteFormat.h"
+#include "duplicates/rules/DuplicatesCopy.h"
+#include "duplicates/rules/DuplicatesNaming.h"
+#include "system/runtime/LarkspanRuntime.h"
+
+#include <QProcess>
+
+namespace {
+
+using namespace DuplicatesStoreTestSupport;
+
+const QByteArray kPhoto(300'000, 'p');
+
+// Real copies in a support folder of the test's own (where the re-check's
+// gate lets it read), the real re-check, Trash and history; the toast's
+// clock is the test's.
+struct MoveScene {
+    SupportFolder support;
+    DuplicatesStore::Functions f;
+    std::unique_ptr<DuplicatesStore> store;
+    int clockStarts = 0;
+    bool clockRuns = false;
+    QList<QString> didMove; // the toast when onDidMove ran
+
+    QString copy(const char* relative, const QByteArray& content = kPhoto)
+    {
+        const QString path = support / relative;
+        put(path, content);
+        return path;
+    }
+    void start(const QList<DuplicateGroup>& groups)
+    {
+        f.toastClock = [this](bool counting) {
+            clockStarts += counting ? 1 : 0;
+            clockRuns = counting;
+        };
+        store = std::make_unique<DuplicatesStore>(support.path(), f);
+        store->onDidMove = [this] {
+            didMove << store->toast().value_or(QStringLiteral("none"));
+            return QtFuture::makeReadyFuture();
+        };
+        DuplicateScan::Report report;
+        report.groups = groups;
+        store->apply(report);
+    }
+    void tickAndMove(const QStringList& paths)
+    {
+        for (const QString& path : paths)
+            store->toggle(path);
+        store->requestMove();
+        ASSERT_TRUE(store->sheet().has_value());
+        waitFor(store->confirmChoice(DuplicatesConfirmKey::confirmMove));
+        EXPECT_FALSE(store->isMoving());
+    }
+    QList<SystemJunkHistoryEntry> history() const
+    {
+        const auto entries = SystemJunkHistory::read(DuplicatesStore::historyFile(support.path()));
+        return entries ? *entries : QList<SystemJunkHistoryEntry>{};
+    }
+    void tick(int times)
+    {
+        for (int i = 0; i < times; ++i)
+            store->tickToast();
+    }
+};
+
+TEST(DuplicatesMove, ASuccessMovesRecordsThenToastsAndCountsDown)
+{
+    MoveScene scene;
+    const QString a = scene.copy("a/photo.jpg"), b = scene.copy("b/photo.jpg"), c = scene.copy("c/photo.jpg");
+    scene.start({groupOf(s("g"), {a, b, c})});
+    scene.store->toggle(a);
+    scene.store->toggle(b);
+    scene.store->requestMove();
+    ASSERT_TRUE(scene.store->sheet().has_value());
+    EXPECT_EQ(scene.store->sheet()->title, s("Move 2 copies (") + ByteFormat::string(600'000) + s(") to the Trash?"));
+    EXPECT_EQ(scene.store->sheet()->subtitle, s("From 1 group. Every group keeps at least one copy."));
+    EXPECT_EQ(scene.store->sheet()->paths, (QStringList{a, b}));
+
+    // Cancel, Escape: nothing moves, the ticks stay.
+    waitFor(scene.store->confirmChoice(DuplicatesConfirmKey::cancel));
+    scene.store->requestMove();
+    scene.store->escape();
+    EXPECT_FALSE(scene.store->sheet().has_value());
+    EXPECT_TRUE(scene.store->panelOpen());
+    EXPECT_EQ(scene.store->ticks(), (QSet<QString>{a, b}));
+    EXPECT_TRUE(QFile::exists(a));
+
+    scene.tickAndMove({});
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_EQ(readAll(c), kPhoto);
+    ASSERT_EQ(scene.store->undoItems().size(), 2);
+    EXPECT_EQ(readAll(scene.store->undoItems()[0].second), kPhoto);
+    EXPECT_EQ(scene.didMove, QStringList{s("none")}); // onDidMove ran before the toast
+    EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(600'000, 2, 1));
+    EXPECT_EQ(scene.store->outcome(), (DuplicatesOutcome{600'000, 2, 1, std::nullopt}));
+    EXPECT_EQ(scene.store->banner(), QString());
+    EXPECT_TRUE(scene.store->ticks().isEmpty());
+    EXPECT_TRUE(scene.store->visibleGroups().isEmpty());
+    ASSERT_EQ(scene.store->doneGroups().size(), 1);
+    EXPECT_EQ(scene.store->doneGroups()[0].members.size(), 1);
+
+    const QList<SystemJunkHistoryEntry> history = scene.history();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].trashed, 2);
+    EXPECT_EQ(history[0].groups, 1);
+    EXPECT_EQ(history[0].bytes, 600'000);
+    EXPECT_TRUE(history[0].startedAt.endsWith(QLatin1Char('Z')));
+    ASSERT_EQ(history[0].deletions.size(), 2);
+    EXPECT_EQ(history[0].deletions[1], (SystemJunkHistoryEntry::Row{b, 300'000, s("trash"), s("kept: ") + c}));
+
+    // The last copy cannot be ticked.
+    scene.store->toggle(c);
+    EXPECT_EQ(scene.store->guardAlert(), (DuplicatesGuard{s("photo.jpg"), c, false, std::nullopt}));
+
+    // 51 ticks of 0.2 s; held while the pointer is over the toast.
+    EXPECT_EQ(scene.clockStarts, 1);
+    scene.store->setToastPaused(true);
+    scene.tick(100);
+    EXPECT_TRUE(scene.store->toast().has_value());
+    scene.store->setToastPaused(false);
+    scene.tick(50);
+    EXPECT_TRUE(scene.store->toast().has_value());
+    scene.tick(1);
+    EXPECT_FALSE(scene.store->toast().has_value());
+    EXPECT_TRUE(scene.store->undoItems().isEmpty());
+    EXPECT_FALSE(scene.clockRuns);
+
+    // Undo after the toast has gone does nothing.
+    waitFor(scene.store->undo());
+    EXPECT_FALSE(QFile::exists(a));
+}
+
+TEST(DuplicatesMove, UndoPutsBackWhatItCanAndASecondMoveRestartsTheToast)
+{
+    MoveScene scene;
+    const QStringList copies{scene.copy("a/x.bin"), scene.copy("b/x.bin"), scene.copy("c/x.bin"), scene.copy("d/x.bin")};
+    const QString other1 = scene.copy("e/y.bin", QByteArray(200'000, 'y')), other2 = scene.copy("f/y.bin", QByteArray(200'000, 'y'));
+    scene.start({groupOf(s("x"), copies), groupOf(s("y"), {other1, other2})});
+    scene.tickAndMove({copies[0], copies[1], copies[2]});
+    ASSERT_EQ(scene.store->undoItems().size(), 3);
+    scene.tick(30);
+
+    // A second move replaces the undo items and starts the 10 s afresh.
+    scene.tickAndMove({other1});
+    EXPECT_EQ(scene.clockStarts, 2);
+    ASSERT_EQ(scene.store->undoItems().size(), 1);
+    scene.tick(50);
+    ASSERT_TRUE(scene.store->toast().has_value());
+    EXPECT_EQ(scene.history().size(), 2);
+
+    // Undo: one of three originals is taken by a new file, which stays.
+    MoveScene again;
+    const QStringList three{again.copy("a/z.bin"), again.copy("b/z.bin"), again.copy("c/z.bin"), again.copy("d/z.bin")};
+    again.start({groupOf(s("z"), three)});
+    again.tickAndMove({three[0], three[1], three[2]});
+    put(three[1], "someone else's");
+    waitFor(again.store->undo());
+    EXPECT_EQ(again.store->toast(), DuplicatesCopy::undo(2, 3, 1));
+    EXPECT_EQ(again.store->toast(), s("Put back 2 of 3 copies. 1 couldn't go back because a file with the same name is there now."));
+    EXPECT_EQ(readAll(three[0]), kPhoto);
+    EXPECT_EQ(readAll(three[1]), QByteArray("someone else's"));
+    EXPECT_EQ(readAll(three[2]), kPhoto);
+    EXPECT_TRUE(again.store->undoItems().isEmpty());
+    EXPECT_FALSE(again.clockRuns);
+    again.tick(60);
+    EXPECT_TRUE(again.store->toast().has_value()); // no countdown after an undo
+    EXPECT_EQ(again.store->groups()[0].members.size(), 1); // back on disk, not in the groups
+    EXPECT_EQ(again.history().size(), 1);
+}
+
+TEST(DuplicatesMove, WhatTheReCheckFindsDecidesCopyByCopy)
+{
+    MoveScene scene;
+    const QString keptGone = scene.copy("a/1.bin"), ticked1 = scene.copy("b/1.bin");
+    const QString ticked2 = scene.copy("a/2.bin", QByteArray(100'000, '2')), kept2 = scene.copy("b/2.bin", QByteArray(100'000, '2'));
+    const QString edited = scene.copy("a/3.bin", QByteArray(100'000, '3')), moved3 = scene.copy("b/3.bin", QByteArray(100'000, '3'));
+    const QString kept3 = scene.copy("c/3.bin", QByteArray(100'000, '3'));
+    scene.start({groupOf(s("g1"), {keptGone, ticked1}), groupOf(s("g2"), {ticked2, kept2}),
+                 groupOf(s("g3"), {edited, moved3, kept3})});
+    // Between the sheet and the re-check: a kept copy deleted, a ticked one edited.
+    for (const QString& path : {ticked1, ticked2, edited, moved3})
+        scene.store->toggle(path);
+    scene.store->requestMove();
+    ASSERT_TRUE(QFile::remove(keptGone));
+    put(edited, QByteArray(100'001, '3'));
+    waitFor(scene.store->confirmChoice(DuplicatesConfirmKey::confirmMove));
+
+    EXPECT_TRUE(QFile::exists(ticked1));
+    EXPECT_TRUE(QFile::exists(edited));
+    EXPECT_FALSE(QFile::exists(ticked2));
+    EXPECT_FALSE(QFile::exists(moved3));
+    EXPECT_EQ(scene.store->changedPaths(), QStringList{edited});
+    EXPECT_EQ(scene.store->banner(), s("Skipped: the copy you're keeping can't be found.\n")
+                                         + DuplicatesCopy::changed(2, 1));
+    EXPECT_FALSE(scene.store->outcome().has_value());
+    EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(200'000, 2, 2));
+    EXPECT_EQ(scene.store->ticks(), (QSet<QString>{ticked1, edited}));
+    EXPECT_EQ(scene.history().size(), 1);
+}
+
+TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
+{
+    struct Case {
+        const char* name;
+        QSet<int> failing; // the copies the Trash refuses, by number
+        int stopAfter;     // copies moved when Stop is pressed; 0: never
+        QString banner;
+        int moved;
+    };
+    const QList<Case> cases{
+        {"every move fails", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0,
+         s("10 copies couldn't be moved to the Trash and stayed where they are."), 0},
+        {"one move fails", {4}, 0, s("1 copy couldn't be moved to the Trash and stayed where it is."), 9},
+        {"Stop after 3 of 10", {}, 3, s("Stopped. 3 of 10 copies moved before you stopped. Undo puts those back."), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SupportFolder support;
+        QList<DuplicateGroup> groups;
+        QStringList ticked;
+        for (int i = 0; i < 10; ++i) {
+            const QString n = QString::number(i);
+            groups << made(n, 1000 + i, {s("/d/") + n + s("/a"), s("/d/") + n + s("/b")});
+            ticked << s("/d/") + n + s("/a");
+        }
+        QList<QString> trashed;
+        DuplicatesStore::Functions f;
+        f.stateOf = [](const DuplicateFile&) { return QtFuture::makeReadyFuture(DuplicateMemberState::unchanged); };
+        f.trasher = [&c](const QString& path) -> Expected<QString, TrashMoveError> {
+            if (c.failing.contains(path.section(QLatin1Char('/'), 2, 2).toInt()))
+                return unexpected(TrashMoveError{TrashMoveError::Kind::fileSystem, path, s("refused")});
+            return QString(path + s(".trashed"));
+        };
+        int recorded = 0;
+        f.historian = [&recorded](const SystemJunkHistoryEntry&) {
+            ++recorded;
+            return QtFuture::makeReadyFuture();
+        };
+        f.toastClock = [](bool) {};
+        DuplicatesStore store(support.path(), f);
+        int didMove = 0;
+        store.onDidMove = [&didMove] {
+            ++didMove;
+            return QtFuture::makeReadyFuture();
+        };
+        int mostDone = 0;
+        QObject::connect(&store, &DuplicatesStore::changed, [&] {
+            mostDone = std::max(mostDone, store.movingDone());
+            if (c.stopAfter > 0 && store.movingDone() == c.stopAfter && !store.stopMove())
+                store.setStopMove(true);
+        });
+        DuplicateScan::Report report;
+        report.groups = groups;
+        store.apply(report);
+        for (const QString& path : ticked)
+            store.toggle(path);
+        store.requestMove();
+        const QFuture<void> move = store.confirmChoice(DuplicatesConfirmKey::confirmMove);
+        // A move asked for while one runs opens nothing.
+        store.requestMove();
+        EXPECT_FALSE(store.sheet().has_value());
+        waitFor(move);
+        EXPECT_EQ(store.banner(), c.banner);
+        EXPECT_FALSE(store.outcome().has_value());
+        EXPECT_EQ(store.movingTotal(), 0);
+        EXPECT_EQ(mostDone, c.moved);
+        EXPECT_EQ(store.undoItems().size(), c.moved);
+        EXPECT_EQ(store.toast().has_value(), c.moved > 0);
+        EXPECT_EQ(recorded, c.moved > 0 ? 1 : 0);
+        EXPECT_EQ(didMove, c.moved > 0 ? 1 : 0);
+        EXPECT_EQ(store.ticks().size(), 10 - c.moved); // what stayed stays ticked
+        EXPECT_EQ(store.groups().size(), 10);
+    }
+}
+
+TEST(DuplicatesMove, TheSheetNamesCloudClonesAndOtherDrives)
+{
+    SupportFolder support;
+    DuplicatesStore::Functions f;
+    f.isICloud = [](const QString& path) { return path.contains(QLatin1String("cloud")); };
+    f.isExternal = [](const QString& path) { return path.startsWith(QLatin1String("/Volumes/")); };
+    f.volumeName = [](const QString& path) { return path.section(QLatin1Char('/'), 2, 2); };
+    DuplicatesStore store(support.path(), f);
+    DuplicateGroup clones = made(s("c"), 1'500'000, {s("/Volumes/Zeta/a"), s("/Volumes/Alpha/a"), s("/Volumes/Alpha/b"), s("/h/a")});
+    clones.mayFreeLess = DuplicateCloneNote::mayFreeLess;
+    const DuplicateGroup cloud = made(s("d"), 1'500'000, {s("/h/cloud/x"), s("/h/x")});
+    DuplicateScan::Report report;
+    report.groups = {clones, cloud};
+    store.apply(report);
+    const DuplicatesSheet sheet = store.makeSheet({s("/Volumes/Zeta/a"), s("/Volumes/Alpha/a"), s("/Volumes/Alpha/b"),
+                                                   s("/h/cloud/x"), s("/not/listed")});
+    EXPECT_EQ(sheet.lines,
+              (QStringList{s("Larkspan checks each copy again just before moving it. Anything that changed since the scan stays where it is."),
+                           DuplicatesCopy::icloud(1), DuplicatesCopy::cloneWarning(3, 6'000'000),
+                           s("2 copies are on Alpha. They go to that drive's Trash."),
+                           s("1 copy is on Zeta. It goes to that drive's Trash."),
+                           s("⌘Z puts them back while the undo is showing. After that, use Put Back in the Trash.")}));
+    EXPECT_EQ(sheet.subtitle, s("From 2 groups. Every group keeps at least one copy."));
+    EXPECT_EQ(sheet.paths.size(), 4);
+    EXPECT_EQ(store.cloneNote({clones.members[0], cloud.members[0]}), s("1 copy may be a clone, so emptying the Trash may free less."));
+    EXPECT_FALSE(store.cloneNote({cloud.members[0]}).has_value());
+
+    store.toggle(s("/h/cloud/x"));
+    store.requestMove();
+    store.setShowsPaths(true);
+    EXPECT_TRUE(store.sheet()->showsPaths);
+    EXPECT_EQ(store.sheet()->title, s("Move 1 copy (") + ByteFormat::string(1'500'000) + s(") to the Trash?"));
+    store.escape(); // the sheet first
+    EXPECT_FALSE(store.sheet().has_value());
+    EXPECT_TRUE(store.panelOpen());
+    EXPECT_EQ(store.ticks().size(), 1);
+}
+
+// The demo home, scanned by the real scanner in fixture mode: the copies it
+// lays out, the links left out, a keep rule.
+TEST(DuplicatesMove, TheDemoHomeScanned)
+{
+    const QString fixtures = LarkspanRuntime::unitTestFixturesFolder();
+    QDir().mkpath(fixtures);
+    QTemporaryDir folder(fixtures + QStringLiteral("/duplicates-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QString home = folder.path() + QStringLiteral("/home");
+    QProcess maker;
+    maker.start(QStringLiteral("/bin/bash"), {TestEnvironment::sourceDir() + QStringLiteral("/tools/demo-home/make-demo-home.sh"), home});
+    ASSERT_TRUE(maker.waitForFinished(TestEnvironment::patienceMs()) && maker.exitCode() == 0) << maker.readAllStandardError().constData();
+    LarkspanRuntime::resetForTesting();
+    TestEnvironment::ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", home.toUtf8());
+    {
+        const QString support = home + QStringLiteral("/Library/Application Support/Larkspan");
+        DuplicatesStore::Functions f;
+        f.toastClock = [](bool) {};
+        DuplicatesStore store(support, f);
+        for (const char* name : {"Downloads", "Documents", "Desktop"}) {
+            store.removeFolder(support + QLatin1Char('/') + s(name));
+            store.addFolder(home + QLatin1Char('/') + s(name));
+        }
+        store.scan();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&store] { return store.phase() != DuplicatesPhase::scanning; }));
+        ASSERT_EQ(store.phase(), DuplicatesPhase::results) << store.notice().toStdString();
+        ASSERT_EQ(store.groups().size(), 2);
+        EXPECT_EQ(DuplicatesNaming::name(store.groups()[0]), s("Interview.m4a"));
+        EXPECT_EQ(store.groups()[0].members.size(), 2); // neither link is another copy
+        EXPECT_EQ(store.groups()[1].members.size(), 3);
+        EXPECT_EQ(store.reclaimableBytes(), 9'000'000);
+        bool linksSkipped = false;
+        for (const DuplicateSkip& skip : store.skips())
+            linksSkipped |= skip.path.endsWith(QLatin1String("Interview alias.m4a")) && skip.reason == DuplicateSkipReason::symlink;
+        EXPECT_TRUE(linksSkipped);
+
+        // The recording's two copies share their time: the rule leaves them.
+        store.apply(DuplicateKeepRule::oldest(), true);
+        EXPECT_EQ(store.ticks().size(), 2);
+    }
+    LarkspanRuntime::resetForTesting();
+}
+
+} // namespace
