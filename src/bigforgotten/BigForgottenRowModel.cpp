@@ -80,10 +80,12 @@ void BigForgottenRowModel::refresh(bool confirming)
 
 std::optional<Candidate> BigForgottenRowModel::candidate(const QString& key) const
 {
+    const std::optional<ItemID> id = idOf(key);
+    if (!id)
+        return std::nullopt;
     for (qsizetype position : m_indices) {
-        const Candidate& row = m_candidates.at(position);
-        if (BigForgottenRowModel::key(row.id) == key)
-            return row;
+        if (m_candidates.at(position).id == *id)
+            return m_candidates.at(position);
     }
     return std::nullopt;
 }

@@ -261,19 +261,27 @@ QString BigForgottenScreenModel::selectAllState() const
     return m_store && !m_store->selection().isEmpty() ? QStringLiteral("mixed") : QStringLiteral("off");
 }
 
+SelectAll BigForgottenScreenModel::selectAllAnswer() const
+{
+    // A long view is refused by its count alone: its rows are not copied.
+    const qsizetype shown = m_store->rowIndices().size();
+    if (shown > Rules::kSelectAllRows)
+        return {SelectAllBlock{SelectAllBlock::TooManyRows{int(shown)}}};
+    return Rules::selectAll(m_store->rows());
+}
+
 bool BigForgottenScreenModel::selectAllEnabled() const
 {
     if (!m_store)
         return false;
-    return !m_store->selection().isEmpty()
-        || std::holds_alternative<SelectAll::Ready>(Rules::selectAll(m_store->rows()).value);
+    return !m_store->selection().isEmpty() || std::holds_alternative<SelectAll::Ready>(selectAllAnswer().value);
 }
 
 QString BigForgottenScreenModel::selectAllTip() const
 {
     if (!m_store)
         return {};
-    const SelectAll all = Rules::selectAll(m_store->rows());
+    const SelectAll all = selectAllAnswer();
     if (const auto* block = std::get_if<SelectAllBlock>(&all.value))
         return Copy::reason(*block);
     return Copy::selectAllReadyTip();

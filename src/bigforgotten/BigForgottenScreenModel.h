@@ -196,6 +196,7 @@ Q_SIGNALS:
 private:
     void follow();
     void setQuery(const BigForgotten::Query& query);
+    BigForgotten::SelectAll selectAllAnswer() const;
 
     QPointer<BigForgottenStore> m_store;
     BigForgottenRowModel* m_rows;

@@ -435,6 +435,7 @@ D.Screen {
     // "Choose Folder…": made when asked for, opening at the home folder.
     Loader {
         id: folderPanel
+        objectName: "folderPanel"
         active: false
         visible: false
         sourceComponent: FolderDialog {

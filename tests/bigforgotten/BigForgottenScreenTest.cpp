@@ -5,10 +5,9 @@
 #include "bigforgotten/BigForgottenScreenModel.h"
 #include "bigforgotten/BigForgottenStore.h"
 #include "bigforgotten/SpaceKeyCatcher.h"
+#include "StoreFixture.h"
 
 #include "design/AppearanceSource.h"
-#include "design/ConfirmPrompt.h"
-#include "system/runtime/LarkspanRuntime.h"
 
 #include "support/QmlHarness.h"
 #include "support/TestEnvironment.h"
@@ -18,18 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSemaphore>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
@@ -40,65 +35,22 @@ namespace {
 using namespace BigForgotten;
 using TestEnvironment::waitUntil;
 
-constexpr double kScreenNow = 1'800'000'000; // 2027-01-15
 const QByteArray kScreen =
     "import QtQuick\nimport Larkspan.BigForgotten\nBigForgottenView { width: 1180; height: 900 }\n";
 
-// A home with large files of allocated blocks, untouched for over a year.
-struct ScreenHome {
-    bool made = QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
-    QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/bigforgotten-screen-XXXXXX"};
-    QString home = QDir(dir.path()).canonicalPath();
-    std::unique_ptr<TestEnvironment::ScopedEnv> fixture;
-
-    ScreenHome()
-    {
-        QDir().mkpath(home + "/Library/Application Support/Larkspan/file-index-fixtures");
-        LarkspanRuntime::resetForTesting();
-        fixture = std::make_unique<TestEnvironment::ScopedEnv>("LARKSPAN_FIXTURE_HOME", home.toUtf8());
-    }
-    ~ScreenHome()
-    {
-        fixture.reset();
-        LarkspanRuntime::resetForTesting();
-    }
-
-    QString put(const QString& relative, qint64 megabytes)
-    {
-        const QString path = home + "/" + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        EXPECT_GE(fd, 0) << qPrintable(path);
-        EXPECT_EQ(::posix_fallocate(fd, 0, megabytes * 1'000'000), 0);
-        const time_t old = time_t(kScreenNow - 500 * 86400.0);
-        const struct timespec times[2] = {{old, 0}, {old, 0}};
-        ::futimens(fd, times);
-        ::close(fd);
-        return path;
-    }
-
-    void index(const QJsonArray& records) const
-    {
-        QFile file(BigForgottenStore::fixtureIndexFile(home));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(records).toJson());
-    }
-};
-
+// A fixture home's store that reads nothing else of this machine; the list
+// stays as scanned (a file deleted later is still listed).
 BigForgottenStore::Environment screenEnvironment(const QString& home)
 {
-    BigForgottenStore::Environment env = BigForgottenStore::Environment::live(home);
-    env.now = [] { return kScreenNow; };
-    env.calendar = [] { return QTimeZone::utc(); };
-    env.fileIndex = FileIndex::fixtureReader(BigForgottenStore::fixtureIndexFile(home), home);
-    env.runningBundles = [] { return QStringList{}; };
-    env.readsFullDiskAccess = [] { return true; };
-    env.volumeSource = [] { return QList<SpaceMapMountedVolume>{}; };
-    env.destinationReader = [] { return QList<TimeMachineDestinations::Place>{}; };
-    env.volumeIsLocal = [](const QString&) { return std::optional<bool>(true); };
-    // The list stays as scanned: a file deleted later is still listed.
+    BigForgottenStore::Environment env = StoreFixture::quietEnvironment(home);
     env.watchesDisk = false;
     return env;
+}
+
+// Files of allocated blocks, last changed 500 days before the store's clock.
+QString putOld(StoreFixture::StoreHome& fixture, const QString& relative, qint64 megabytes)
+{
+    return fixture.put(relative, megabytes * 1'000'000, StoreFixture::kNow - 500 * 86400.0);
 }
 
 QQuickItem* named(QQuickItem* root, const QString& name)
@@ -184,16 +136,16 @@ protected:
 
 TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
 {
-    ScreenHome fixture;
-    fixture.put("Movies/Trip.mov", 60);
+    StoreFixture::StoreHome fixture;
+    putOld(fixture, "Movies/Trip.mov", 60);
     QDir().mkpath(fixture.home + "/Documents");
     ::link(QFile::encodeName(fixture.home + "/Movies/Trip.mov").constData(),
            QFile::encodeName(fixture.home + "/Documents/Trip (copy).mov").constData());
-    fixture.put("Library/Caches/com.example.render/cache.bin", 12);
-    fixture.put("Downloads/Line\nbreak \u202Egnp.exe", 14);
+    putOld(fixture, "Library/Caches/com.example.render/cache.bin", 12);
+    putOld(fixture, "Downloads/Line\nbreak \u202Egnp.exe", 14);
     const QString longName = QString(180, QChar('n')) + ".iso";
-    const QString iso = fixture.put("Downloads/" + longName, 16);
-    fixture.put("Applications/Big Tool.app/Contents/MacOS/Big Tool", 60);
+    const QString iso = putOld(fixture, "Downloads/" + longName, 16);
+    putOld(fixture, "Applications/Big Tool.app/Contents/MacOS/Big Tool", 60);
     // Files made today were added today unless the index says otherwise.
     QJsonArray records{QJsonObject{{"path", "Movies/Trip.mov"}, {"size", 60000000},
                                    {"dateAdded", "2024-01-02T10:00:00Z"}, {"lastUsed", "2025-02-01T10:00:00Z"}}};
@@ -204,7 +156,7 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
                                                {"Applications/Big Tool.app", 60}};
     for (const auto& [path, megabytes] : added)
         records.append(QJsonObject{{"path", path}, {"size", megabytes * 1'000'000}, {"dateAdded", "2023-05-06T10:00:00Z"}});
-    fixture.index(records);
+    fixture.writeIndex(records);
 
     BigForgottenStore::Environment env = screenEnvironment(fixture.home);
     env.readsFullDiskAccess = [] { return false; };
@@ -348,8 +300,8 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
 
 TEST_F(BigForgottenScreenTest, TheLastOpenedBannerWithoutIndexedDates)
 {
-    ScreenHome fixture;
-    fixture.put("Desktop/old-site.zip", 110);
+    StoreFixture::StoreHome fixture;
+    putOld(fixture, "Desktop/old-site.zip", 110);
     BigForgottenStore store(fixture.home, screenEnvironment(fixture.home));
     ASSERT_TRUE(show(store)) << harness.warnings().join('\n').toStdString();
     EXPECT_FALSE(shown("bigfiles.fdaBanner"));
@@ -362,6 +314,27 @@ TEST_F(BigForgottenScreenTest, TheLastOpenedBannerWithoutIndexedDates)
     EXPECT_EQ(named(item("Big"), "tileBytes")->property("text").toString(), "110.0 MB");
     EXPECT_EQ(named(item("Both"), "tileCount")->property("text").toString(), "0 files");
     render("last-opened");
+    // "Choose Folder…" opens the folder panel at the home; a cancelled panel
+    // changes nothing, a chosen folder becomes the scope.
+    click(item("chooseFolder"));
+    QObject* panel = harness.root()->findChild<QObject*>("folderPanel");
+    ASSERT_TRUE(waitUntil([&] { return panel && panel->property("status").toInt() == 1; })); // Loader.Ready
+    QObject* dialog = panel->property("item").value<QObject*>();
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(fixture.home));
+    QMetaObject::invokeMethod(dialog, "reject");
+    harness.settle(30);
+    EXPECT_FALSE(panel->property("active").toBool());
+    EXPECT_EQ(store.scope().path, fixture.home);
+    QDir().mkpath(fixture.home + "/Projects");
+    model().chooseFolder(fixture.home + "/Projects");
+    EXPECT_EQ(store.scope().path, fixture.home + "/Projects");
+    harness.settle(30);
+    EXPECT_EQ(text("bigfiles.scopePicker.button"), "Projects");
+    const auto settled = [&] { return store.phase().kind != ScanPhase::Kind::scanning; };
+    ASSERT_TRUE(waitUntil(settled));
+    model().chooseScope(0);
+    EXPECT_EQ(store.scope().path, fixture.home);
+    ASSERT_TRUE(waitUntil(settled));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
