@@ -13,6 +13,7 @@ QUrl screen(Feature feature)
     case Feature::uninstall: return QUrl(QStringLiteral("qrc:/Larkspan/Uninstall/UninstallView.qml"));
     case Feature::history: return QUrl(QStringLiteral("qrc:/Larkspan/Overview/HistoryView.qml"));
     case Feature::purge: return QUrl(QStringLiteral("qrc:/Larkspan/Maintenance/PurgeView.qml"));
+    case Feature::installers: return QUrl(QStringLiteral("qrc:/Larkspan/Maintenance/InstallersView.qml"));
     case Feature::optimize: return QUrl(QStringLiteral("qrc:/Larkspan/Maintenance/OptimizeView.qml"));
     case Feature::startup: return QUrl(QStringLiteral("qrc:/Larkspan/Startup/StartupView.qml"));
     case Feature::driveHealth: return QUrl(QStringLiteral("qrc:/Larkspan/Health/DriveHealthView.qml"));

@@ -30,7 +30,14 @@ Rectangle {
         color: tile.glyphColor
     }
     Text {
+        objectName: "tileText"
         anchors.centerIn: parent
+        // A longer text (a four-letter kind) shrinks to stay inside the tile.
+        width: tile.size - 4
+        horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit
+        minimumPointSize: 5
+        minimumPixelSize: 5
         visible: tile.symbol === "" && tile.text !== ""
         text: tile.text
         font: D.Fonts.system(tile.size * 0.42, Font.Bold)

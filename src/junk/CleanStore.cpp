@@ -6,6 +6,7 @@
 #include "junk/JunkWhitelist.h"
 #include "junk/SystemJunkNativeScanner.h"
 #include "junk/rules/RunningAppProbe.h"
+#include "maintenance/installers/InstallerScanner.h"
 #include "platform/HostLayout.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/runtime/SystemAccess.h"
@@ -50,7 +51,7 @@ CleanStore::System CleanStore::realSystem()
         return SystemJunkNativeScanner::scan(home, includeSystem, deep);
     };
     system.artifactScan = [] { return ArtifactScanner::measurements(3, DirectorySize::folderSizes); };
-    system.installerScan = [] { return QList<InstallerFile>{}; };
+    system.installerScan = [] { return InstallerScanner::scan(); };
     system.unavailableRuntimes = [] { return SimulatorRuntimeProbe::unavailable(); };
     system.deleteRuntimes = [](const QStringList& identifiers) {
         return SimulatorRuntimeProbe::deleteRuntimes(identifiers);

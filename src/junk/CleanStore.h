@@ -102,8 +102,7 @@ public:
             nativeScan;
         // Rebuildable project folders, at most three levels deep.
         std::function<QList<ArtifactMeasurement>()> artifactScan;
-        // Leftover installer files. The installer scanner is not part of
-        // this build: none.
+        // Leftover installer files: the scan the Installers store runs.
         std::function<QList<InstallerFile>()> installerScan;
         std::function<QList<SystemJunkCandidate>()> unavailableRuntimes;
         std::function<SimulatorRuntimeProbe::DeleteOutcome(const QStringList& identifiers)> deleteRuntimes;

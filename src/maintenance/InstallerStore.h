@@ -1,22 +1,110 @@
 #pragma once
 
-#include <QObject>
+#include "app/phase/LoadPhase.h"
+#include "maintenance/InstallerRowModel.h"
+#include "maintenance/installers/InstallerFile.h"
+#include "system/trash/TrashService.h"
 
-// The Installers store. This is its least form: nothing listed yet; the scan
-// comes with its screen.
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+// The Installers store: the leftover installer files found in the download
+// folders with their ticks, the phase, and the summary of the last move to
+// the Trash. Lives on the GUI thread; the scan runs on the shared pool.
 class InstallerStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application state owns the Installers store.")
+
+    Q_PROPERTY(LoadPhase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(InstallerRowModel* files READ fileModel CONSTANT)
+    Q_PROPERTY(int count READ count NOTIFY filesChanged)
+    Q_PROPERTY(double totalBytes READ totalBytes NOTIFY totalBytesChanged)
+    Q_PROPERTY(double selectedBytes READ selectedBytes NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(QString lastResult READ lastResult NOTIFY lastResultChanged)
+    Q_PROPERTY(bool hasLastResult READ hasLastResult NOTIFY lastResultChanged)
 
 public:
-    explicit InstallerStore(QObject* parent = nullptr);
+    // The files of one folder together (every file, ticked or not).
+    struct SourceTotal {
+        QString name;
+        double bytes = 0;
+        int count = 0;
+        bool operator==(const SourceTotal&) const = default;
+    };
 
-    // The sizes of every listed installer file together; 0 when none.
-    double totalBytes() const { return m_totalBytes; }
-    void setTotalBytes(double bytes);
+    // What the store asks of the system; every member calls the real system
+    // by default, tests replace them.
+    struct System {
+        // Runs on a pool thread: the installer scan.
+        std::function<QList<InstallerFile>()> scan;
+        // GUI thread: moves the paths in order (see TrashService::trash).
+        std::function<QFuture<TrashOutcome>(const QStringList& paths, const QHash<QString, double>& sizes,
+                                            const std::function<void(double)>& progress, QObject* context)>
+            trash;
+        // GUI thread: shows paths in the file manager.
+        std::function<void(const QStringList& paths)> reveal;
+    };
+    static System realSystem();
+
+    explicit InstallerStore(QObject* parent = nullptr);
+    InstallerStore(System system, QObject* parent = nullptr);
+
+    LoadPhase phase() const { return m_phase; }
+    const QList<InstallerFile>& files() const { return m_files; }
+    InstallerRowModel* fileModel() const { return m_model; }
+    int count() const { return int(m_files.size()); }
+    QString lastResult() const { return m_lastResult.value_or(QString()); }
+    bool hasLastResult() const { return m_lastResult.has_value(); }
+
+    // Every file's bytes, ticked or not (the sidebar's badge).
+    double totalBytes() const;
+    double selectedBytes() const;
+    int selectedCount() const;
+    // "off" with nothing ticked (an empty list too), "on" with every file
+    // ticked, "mixed" otherwise.
+    QString selectionState() const;
+    // One entry per folder that holds a listed file, largest first.
+    QList<SourceTotal> bySource() const;
+
+    // Scans when nothing is listed yet; otherwise keeps the files and ticks.
+    QFuture<void> load();
+    // A fresh scan: every file starts with its default tick.
+    QFuture<void> rescan();
+    // Flips the tick of the file with this path (nothing when gone).
+    void toggle(const QString& path);
+    void selectAll(bool selected);
+    // Moves the ticked files to the Trash, keeps the summary and scans
+    // again. Nothing happens with nothing ticked or while busy.
+    QFuture<void> trashSelected();
+    void reveal(const QStringList& paths) const;
+    // Shows a scan's files, each with its own tick (what a finished scan
+    // does; the shell's tests show files this way).
+    void publish(QList<InstallerFile> files);
 
 Q_SIGNALS:
+    void phaseChanged();
+    void filesChanged();
     void totalBytesChanged();
+    void selectionChanged();
+    void lastResultChanged();
 
 private:
-    double m_totalBytes = 0;
+    void setPhase(const LoadPhase& phase);
+
+    System m_system;
+    QList<InstallerFile> m_files;
+    InstallerRowModel* m_model = nullptr;
+    LoadPhase m_phase = LoadPhase(LoadPhase::Idle{});
+    std::optional<QString> m_lastResult;
+    quint64 m_scanGeneration = 0;
 };

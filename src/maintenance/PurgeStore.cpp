@@ -24,11 +24,8 @@ PurgeStore::System PurgeStore::realSystem()
         // searches them.
         return Scan{ArtifactScanner::scanRoots(), ArtifactScanner::scan(3, DirectorySize::folderSizes)};
     };
-    system.trash = [](const QStringList& paths, const QHash<QString, double>& sizes,
-                      const std::function<void(double)>& progress, QObject* context) {
-        return TrashService::trash(paths, sizes, progress, context);
-    };
-    system.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
+    system.trash = TrashService::trash;
+    system.reveal = TrashService::reveal;
     return system;
 }
 

@@ -3,6 +3,7 @@
 #include "design/formats/ByteFormat.h"
 #include "design/formats/TimeFormat.h"
 #include "engine/BrandCopy.h"
+#include "platform/TildeExpansion.h"
 
 namespace PurgeViewCopy {
 
@@ -28,13 +29,7 @@ QString displayedScanRoots(const QStringList& roots, const QString& accountHome)
 {
     QStringList shown;
     for (const QString& root : roots) {
-        QString line = root;
-        if (!accountHome.isEmpty() && accountHome != u"/") {
-            if (root == accountHome)
-                line = QStringLiteral("~");
-            else if (root.startsWith(accountHome + QLatin1Char('/')))
-                line = QLatin1Char('~') + root.mid(accountHome.size());
-        }
+        const QString line = TildeExpansion::abbreviated(root, accountHome);
         // Still searched; the engine's name never shows.
         if (!BrandCopy::mentionsEngine(line))
             shown.append(line);

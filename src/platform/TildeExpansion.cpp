@@ -46,4 +46,15 @@ QString expand(const QString& path)
     return home + rest;
 }
 
+QString abbreviated(const QString& path, const QString& home)
+{
+    if (home.isEmpty() || home == u"/")
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home) && path.at(home.size()) == QLatin1Char('/'))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
 } // namespace TildeExpansion

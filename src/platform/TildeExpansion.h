@@ -10,4 +10,9 @@ namespace TildeExpansion {
 
 QString expand(const QString& path);
 
+// The reverse for showing a path: `home` itself as "~" and a path below it
+// as "~/..."; only a whole leading folder counts ("/home/u2" is not below
+// "/home/u"). An empty home or "/" shortens nothing.
+QString abbreviated(const QString& path, const QString& home);
+
 } // namespace TildeExpansion

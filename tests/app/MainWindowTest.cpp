@@ -285,7 +285,10 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         built.path = QStringLiteral("/home/u/Projects/app/node_modules");
         built.bytes = 2'400'000'000;
         scene.app->purge()->publish({{}, {built}});
-        scene.app->installers()->setTotalBytes(812'000'000);
+        InstallerFile download;
+        download.path = QStringLiteral("/home/u/Downloads/Setup.dmg");
+        download.bytes = 812'000'000;
+        scene.app->installers()->publish({download});
         DuplicateScan::Report found;
         found.groups = {DuplicateGroup{QStringLiteral("g"), 45'000'000,
                                        {DuplicateFile{QStringLiteral("/a/x")}, DuplicateFile{QStringLiteral("/b/x")}}}};

@@ -152,11 +152,15 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
     static const QRegularExpression counts(QStringLiteral("^(\\d+) items across (\\d+) categories"));
     const QRegularExpressionMatch before = counts.match(subtitleBefore);
     ASSERT_TRUE(before.hasMatch()) << subtitleBefore.toStdString();
-    EXPECT_EQ(scenario.text(QStringLiteral("reclaimSubtitle")),
-              QStringLiteral("%1 items across %2 categories")
-                  .arg(before.captured(1).toInt() - trashedBefore)
-                  .arg(before.captured(2).toInt() - 1))
-        << "before: " << subtitleBefore.toStdString();
+    // (What is left for review, the installers, follows the counts.)
+    const QString subtitleAfter = scenario.text(QStringLiteral("reclaimSubtitle"));
+    const QRegularExpressionMatch after = counts.match(subtitleAfter);
+    ASSERT_TRUE(after.hasMatch()) << subtitleAfter.toStdString();
+    EXPECT_EQ(after.captured(1).toInt(), before.captured(1).toInt() - trashedBefore)
+        << "before: " << subtitleBefore.toStdString() << ", after: " << subtitleAfter.toStdString();
+    EXPECT_EQ(after.captured(2).toInt(), before.captured(2).toInt() - 1)
+        << "before: " << subtitleBefore.toStdString() << ", after: " << subtitleAfter.toStdString();
+    EXPECT_EQ(subtitleAfter.mid(after.capturedEnd()), subtitleBefore.mid(before.capturedEnd()));
     scenario.savePngs(QStringLiteral("empty-trash-done"));
 
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));

@@ -30,6 +30,10 @@ TEST_F(CleanStoreScan, FixtureScanIsNativeOnlyAndPublishesThePlanAndTrash)
     const QString editor = f.cache(s("com.example.editor"), 90'000);
     f.file(s("Library/Logs/ExampleApp/app.log"), 12'000);
     f.file(s(".Trash/old-draft.txt"), 2'500);
+    // The installer scan of the Installers screen: System Junk keeps those
+    // in Downloads, unticked.
+    const QString download = f.file(s("Downloads/Tool.dmg"), 8'000);
+    const QString onDesktop = f.file(s("Desktop/Other.dmg"), 8'000);
 
     std::atomic_int engineRuns = 0;
     bool deep = false;
@@ -62,8 +66,12 @@ TEST_F(CleanStoreScan, FixtureScanIsNativeOnlyAndPublishesThePlanAndTrash)
     ASSERT_NE(itemAt(store, browser), nullptr);
     ASSERT_NE(itemAt(store, editor), nullptr);
     EXPECT_TRUE(itemAt(store, browser)->isSelected);
+    ASSERT_NE(itemAt(store, download), nullptr);
+    EXPECT_EQ(itemAt(store, download)->category, JunkCategory::installers);
+    EXPECT_FALSE(itemAt(store, download)->isSelected);
+    EXPECT_EQ(itemAt(store, onDesktop), nullptr);
     EXPECT_EQ(store.categories()->rowCount(), store.categoryCount());
-    EXPECT_GE(store.categoryCount(), 3); // caches, logs, trash
+    EXPECT_GE(store.categoryCount(), 4); // caches, logs, installers, trash
     EXPECT_GT(store.selectedBytes(), 0);
     EXPECT_TRUE(store.hasCleanRequest());
     // The Trash row follows the scan.

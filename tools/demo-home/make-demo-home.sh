@@ -68,6 +68,15 @@ mkfile "Projects/billing-api/src/server.js" 12
 mkfile "Projects/billing-api/.venv/lib/python3.11/site-packages/requests/api.py" 900
 touch -d "31 days ago" "$home/Projects/billing-api/package.json" "$home/Projects/billing-api/src/server.js" \
   "$home/Projects/billing-api/src" "$home/Projects/billing-api/node_modules" "$home/Projects/billing-api/.venv"
+# Installers: beside the disk image downloaded today (above), one from last
+# autumn, a package left on the Desktop, an archive of exactly 200 MiB (made
+# sparse, so it takes no room) and a small archive that is not listed.
+mkfile "Downloads/PhotoTool-2.3.dmg" 3072
+mkfile "Desktop/Printer Driver.pkg" 1536
+mkfile "Downloads/small-photos.zip" 512
+truncate -s 209715200 "$home/Downloads/site-export.zip"
+touch -d "70 days ago" "$home/Downloads/PhotoTool-2.3.dmg" "$home/Downloads/site-export.zip"
+touch -d "25 days ago" "$home/Desktop/Printer Driver.pkg"
 # Big & Forgotten Files: large files of allocated blocks (about 150 MB, made
 # without writing them), some untouched for years, a hard-link pair, one in
 # the Library's caches, a download that remembers where it came from and a

@@ -252,6 +252,23 @@ bool isLarkspanDataOn(const ComparablePath& c)
     return false;
 }
 
+// A leftover installer file at the top of a folder the Installers screen
+// searches (a package, disk image or zip archive in Downloads, on the
+// Desktop or in the cloud Downloads folder): the user may move it from there.
+// `rel` is the path below the home in list form.
+bool isTopLevelInstaller(const QString& rel, const QString& path)
+{
+    static const QStringList folders = {
+        QStringLiteral("/downloads"),
+        QStringLiteral("/desktop"),
+        QStringLiteral("/library/mobile documents/com~apple~clouddocs/downloads"),
+    };
+    const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash + 1 >= rel.size() || !folders.contains(rel.left(slash)))
+        return false;
+    return hasInstallerExtension(path) || lowerExtension(path) == QLatin1String("zip");
+}
+
 bool isHomeContentBlockedOn(const ComparablePath& c)
 {
     const QString& p = c.path();
@@ -261,6 +278,8 @@ bool isHomeContentBlockedOn(const ComparablePath& c)
     // The home is compared exactly where the host's names do not fold; what
     // lies below it is matched against the folder names in any case.
     const QString& rel = c.belowHome();
+    if (isTopLevelInstaller(rel, p))
+        return false;
     for (const QString& name : personalHomeFolders()) {
         const QString folder = QLatin1Char('/') + name;
         if (!isInside(rel, folder))

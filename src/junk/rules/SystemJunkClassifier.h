@@ -31,7 +31,8 @@ QString normalize(const QString& path, const QString& home);
 // Besides the Mac's lists, what the host's layout names: its system and
 // drive folders, other people's homes (compared exactly where the host's
 // names do not fold), the platform Trash and its records, and the user's
-// personal folders. A path inside a view (a bind mount of a folder) is
+// personal folders (but not a leftover installer at the top of Downloads,
+// the Desktop or the cloud Downloads folder). A path inside a view (a bind mount of a folder) is
 // protected when the place the view shows is.
 bool isProtectedRoot(const QString& path, const QString& home);
 bool isProtectedRoot(const ComparablePath& path);

@@ -1,5 +1,6 @@
 #include "maintenance/artifacts/ProjectArtifact.h"
 
+#include "platform/TildeExpansion.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 QString ProjectArtifact::displayProjectPath() const
@@ -9,11 +10,5 @@ QString ProjectArtifact::displayProjectPath() const
 
 QString ProjectArtifact::displayProjectPath(const QString& home) const
 {
-    if (home.isEmpty() || home == u"/")
-        return projectPath;
-    if (projectPath == home)
-        return QStringLiteral("~");
-    if (projectPath.startsWith(home + QLatin1Char('/')))
-        return QLatin1Char('~') + projectPath.mid(home.size());
-    return projectPath;
+    return TildeExpansion::abbreviated(projectPath, home);
 }

@@ -100,6 +100,30 @@ TEST(SystemJunkProtectedRoot, ProtectsRootsHomeContentAndOtherUsers)
         EXPECT_FALSE(C::isProtectedRoot(s(path), kHome)) << path;
 }
 
+TEST(SystemJunkProtectedRoot, LeftoverInstallersAtTheTopOfTheSearchedFoldersMayGo)
+{
+    const OnTheMac mac;
+    // What the Installers screen lists may move; System Junk still offers
+    // only the installers in Downloads.
+    const char* movable[] = {
+        "~/Downloads/backup.zip", "~/Desktop/Setup.DMG", "~/desktop/tool.pkg", "~/Desktop/big.ZIP",
+        "~/Library/Mobile Documents/com~apple~CloudDocs/Downloads/os.iso",
+    };
+    for (const char* path : movable) {
+        EXPECT_FALSE(C::isProtectedRoot(s(path), kHome)) << path;
+        EXPECT_FALSE(C::isDeletableLocation(s(path), kHome)) << path;
+    }
+    EXPECT_TRUE(C::isDeletableLocation(s("~/Downloads/Setup.DMG"), kHome));
+    const char* kept[] = {
+        "~/Desktop/notes.txt", "~/Desktop/sub/setup.dmg", "~/Desktop/.dmg", "~/Desktop/x.dmg.",
+        "~/Downloads/sub/backup.zip", "~/Documents/setup.dmg", "~/Library/Mobile Documents/com~apple~CloudDocs/x.dmg",
+        "~/Library/Mobile Documents/com~apple~CloudDocs/Downloads", "~/Library/Mobile Documents/x/Downloads/x.dmg",
+        "~/Desktop", "~/Desktop/Setup.DMG/../notes.txt",
+    };
+    for (const char* path : kept)
+        EXPECT_TRUE(C::isProtectedRoot(s(path), kHome)) << path;
+}
+
 TEST(SystemJunkProtectedRoot, OtherUsersHomesAndTemporaryHomes)
 {
     const OnTheMac mac;
@@ -347,7 +371,7 @@ TEST(SystemJunkLinuxRules, ProtectsTheHostsSystemDrivesOtherHomesAndPersonalFold
         "/mnt/data/.cache/x", "/snap/x", "/home/ann/Documents/x", "/home/ann/documents/x", "/home/ann/Videos/clip",
         "/home/ann/Templates/t", "/home/ann/Public", "/home/ann/.ssh/id_ed25519", "/home/ann/.ssh", "/home/ann/.gnupg/x",
         "/home/ann/Downloads/notes.txt", "/home/ann/Desktop", "/data/photos", "/data/photos/x.jpg",
-        "/home/ann/Library/Caches",
+        "/home/ann/Library/Caches", "/home/ann/Desktop/sub/setup.dmg", "/home/Ann/Desktop/setup.dmg",
     };
     for (const char* path : protectedPaths)
         EXPECT_TRUE(C::isProtectedRoot(s(path), home)) << path;
@@ -355,7 +379,7 @@ TEST(SystemJunkLinuxRules, ProtectsTheHostsSystemDrivesOtherHomesAndPersonalFold
     const char* open[] = {
         "/home/ann/.cache/thumbnails", "/home/ann/projects/site/node_modules", "/home/ann/Downloads/setup.iso",
         "/home/ann/Library/Caches/com.example.app", "/home/ann/Videos2/x", "/home/ann/.sshx", "/data/photos2",
-        "/home/ann/Documents2/x",
+        "/home/ann/Documents2/x", "/home/ann/Desktop/setup.dmg", "/home/ann/Downloads/backup.zip",
     };
     for (const char* path : open)
         EXPECT_FALSE(C::isProtectedRoot(s(path), home)) << path;
