@@ -28,6 +28,7 @@
 #include "startup/StartupInventory.h"
 #include "startup/StartupProbes.h"
 #include "startup/StartupStore.h"
+#include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/trash/VolumeRemeasure.h"
 #include "uninstall/UninstallStore.h"
@@ -182,9 +183,17 @@ AppState::AppState(std::optional<OnboardingChoice> onboardingChoice, Dependencie
     // 7. Big & Forgotten Files may reuse the Disk Map's finished scan.
     SpaceMapStore* map = m_analyze;
     m_bigForgotten->cachedSnapshot = [map] { return map->snapshot(); };
+    QPointer<AppState> self(this);
+    m_bigForgotten->showInDiskMap = [self](const QString& folder) {
+        if (self)
+            self->showInDiskMap(folder);
+    };
+    m_bigForgotten->uninstallInstead = [self](const QString& application) {
+        if (self)
+            self->uninstallInstead(application);
+    };
 
     // 8. Drive Health asks to navigate through here.
-    QPointer<AppState> self(this);
     m_storageHealth->onRoute = [self](const StorageHealthRoute& route) {
         if (self)
             self->routeStorageHealth(route);
@@ -253,6 +262,35 @@ void AppState::goTo(const QString& featureName)
 {
     if (const std::optional<Feature> feature = featureFromString(featureName))
         go(*feature);
+}
+
+void AppState::showInDiskMap(const QString& folder)
+{
+    m_analyze->show(folder);
+    m_diskMapOpensWholeDisk = true;
+    go(Feature::analyze);
+}
+
+QString AppState::takeDiskMapPane()
+{
+    const bool wholeDisk = std::exchange(m_diskMapOpensWholeDisk, false);
+    return wholeDisk ? QStringLiteral("wholeDisk") : QStringLiteral("folder");
+}
+
+std::optional<qsizetype> AppState::applicationAt(const QList<ZiveApp>& apps, const QString& path)
+{
+    const QString key = SpaceMapProtection::withoutDataPrefix(path);
+    for (qsizetype i = 0; i < apps.size(); ++i)
+        if (SpaceMapProtection::withoutDataPrefix(apps.at(i).path) == key)
+            return i;
+    return std::nullopt;
+}
+
+void AppState::uninstallInstead(const QString& application)
+{
+    if (const std::optional<qsizetype> found = applicationAt(m_uninstall->apps(), application))
+        (void)m_uninstall->focus(m_uninstall->apps().at(*found));
+    go(Feature::uninstall);
 }
 
 void AppState::setSettingsTab(SettingsTab tab)

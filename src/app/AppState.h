@@ -7,6 +7,7 @@
 #include "app/shell/ZiveSetupPhase.h"
 #include "engine/ZiveInstallError.h"
 #include "engine/ZiveInstallPlan.h"
+#include "engine/ZiveApp.h"
 #include "engine/ZiveInstaller.h"
 #include "health/StorageHealthStore.h"
 #include "platform/Expected.h"
@@ -125,6 +126,18 @@ public:
     // Selects a screen; selecting the current one publishes nothing.
     void go(Feature feature);
     Q_INVOKABLE void goTo(const QString& featureName);
+    // A Big & Forgotten row's "Show in Disk Map": selects the folder in the
+    // whole-disk store and opens the Disk Map on its Whole disk pane.
+    void showInDiskMap(const QString& folder);
+    // The pane the Disk Map screen opens on, asked once as it is made:
+    // "wholeDisk" right after showInDiskMap, else "folder".
+    Q_INVOKABLE QString takeDiskMapPane();
+    // A Big & Forgotten row's "Uninstall Instead": focuses the listed
+    // application at that path, if any, and opens Uninstall.
+    void uninstallInstead(const QString& application);
+    // The first listed application whose path is this one, compared
+    // without letter case and without the data volume's prefix.
+    static std::optional<qsizetype> applicationAt(const QList<ZiveApp>& apps, const QString& path);
     SettingsTab settingsTab() const { return m_settingsTab; }
     QString settingsTabName() const { return toString(m_settingsTab); }
     void setSettingsTab(SettingsTab tab);
@@ -213,6 +226,7 @@ private:
     void observeActivation();
     void installStoreCallbacks();
     void routeStorageHealth(const StorageHealthRoute& route);
+    bool m_diskMapOpensWholeDisk = false;
     void showLiveLine(const QString& title, const QString& line);
     // Engine found: idle, version, Live Status, History.
     QFuture<void> startEngineScreens();

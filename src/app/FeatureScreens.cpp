@@ -19,6 +19,7 @@ QUrl screen(Feature feature)
     case Feature::driveHealth: return QUrl(QStringLiteral("qrc:/Larkspan/Health/DriveHealthView.qml"));
     case Feature::analyze: return QUrl(QStringLiteral("qrc:/Larkspan/DiskMap/DiskMapView.qml"));
     case Feature::duplicates: return QUrl(QStringLiteral("qrc:/Larkspan/Duplicates/DuplicatesView.qml"));
+    case Feature::bigForgotten: return QUrl(QStringLiteral("qrc:/Larkspan/BigForgotten/BigForgottenView.qml"));
     default:
         return {};
     }

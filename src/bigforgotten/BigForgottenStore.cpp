@@ -846,6 +846,14 @@ void BigForgottenStore::clearSelection()
     Q_EMIT stateChanged();
 }
 
+void BigForgottenStore::closeReview()
+{
+    if (!m_review)
+        return;
+    m_review.reset();
+    Q_EMIT stateChanged();
+}
+
 void BigForgottenStore::rebuildReview()
 {
     const QList<Candidate> ticked = selectedRows();

@@ -157,6 +157,11 @@ public:
     // Gives the Disk Map's latest scan, or none. The application state points
     // it at the whole-disk store.
     std::function<std::shared_ptr<const SpaceMapSnapshot>()> cachedSnapshot;
+    // A row's "Show in Disk Map" (with its folder) and "Uninstall Instead"
+    // (with the application's path): the application state hands them to
+    // the features that own them.
+    std::function<void(const QString& folder)> showInDiskMap;
+    std::function<void(const QString& application)> uninstallInstead;
 
     // ---- Published state -----------------------------------------------
     const BigForgotten::ScopeChoice& scope() const { return m_scope; }
@@ -237,6 +242,8 @@ public:
     void openReview();
     // Unticks everything and closes the review.
     void clearSelection();
+    // Closes the review; the ticks stay.
+    void closeReview();
     // Asks before moving the confirmed plan; moves it on consent.
     void requestTrash();
     // Moves the plan's paths off the GUI thread, then lists the outcome.

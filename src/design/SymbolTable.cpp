@@ -68,6 +68,7 @@ constexpr Entry kEntries[] = {
     {"hammer", 0xe869}, // build
     {"hand.raised", 0xe925}, // pan_tool
     {"heart", 0xe87d}, // favorite
+    {"hourglass", 0xe88b}, // hourglass_empty
     {"icloud", 0xe2bd}, // cloud
     {"info.circle", 0xe88f}, // info_outline
     {"info.circle.fill", 0xe88e}, // info

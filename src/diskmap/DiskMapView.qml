@@ -14,6 +14,8 @@ Rectangle {
     readonly property DiskMapScreenModel model: DiskMapScreenModel {
         folder: screen.store ? screen.store.folderMap : null
         wholeDisk: screen.store ? screen.store.analyze : null
+        // A row shown from another feature opens the Whole disk pane.
+        Component.onCompleted: if (screen.store && screen.store.takeDiskMapPane) pane = screen.store.takeDiskMapPane()
     }
 
     color: D.Palette.windowBG

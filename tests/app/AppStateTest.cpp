@@ -7,6 +7,8 @@
 #include "duplicates/DuplicatesStore.h"
 #include "overview/HistoryStore.h"
 #include "overview/StatusStore.h"
+#include "platform/HostLayout.h"
+#include "uninstall/UninstallStore.h"
 
 #include <gtest/gtest.h>
 
@@ -459,3 +461,48 @@ TEST(AppStateTest, DriveHealthRoutesSelectAScreenOrAHelpTopic)
 }
 
 } // namespace
+
+TEST(AppStateTest, UninstallInsteadFindsTheListedApplicationByItsFoldedPath)
+{
+    const ScopedHostLayout mac(HostLayout::macOS());
+    const auto listed = [](const QString& path) {
+        ZiveApp app;
+        app.name = path.section(QLatin1Char('/'), -1);
+        app.path = path;
+        return app;
+    };
+    const QList<ZiveApp> apps{listed(QStringLiteral("/Applications/Editor.app")),
+                              listed(QStringLiteral("/System/Volumes/Data/Applications/Viewer.app")),
+                              listed(QStringLiteral("/Applications/Viewer.app"))};
+    const QList<std::pair<QString, std::optional<qsizetype>>> table{
+        {QStringLiteral("/Applications/Editor.app"), 0},
+        {QStringLiteral("/applications/EDITOR.APP"), 0},
+        {QStringLiteral("/System/Volumes/Data/Applications/Editor.app"), 0},
+        {QStringLiteral("/Applications/Viewer.app"), 1}, // the first listed wins
+        {QStringLiteral("/Applications/Editor.app/Contents"), std::nullopt},
+        {QStringLiteral("/Applications/Edit.app"), std::nullopt},
+    };
+    for (const auto& [path, found] : table)
+        EXPECT_EQ(AppState::applicationAt(apps, path), found) << path.toStdString();
+    EXPECT_EQ(AppState::applicationAt({}, QStringLiteral("/Applications/Editor.app")), std::nullopt);
+}
+
+TEST(AppStateTest, RowsHandedOnOpenUninstallAndTheWholeDiskPane)
+{
+    FakeSystem system;
+    system.unitTests = true;
+    auto app = make(system);
+    // The Uninstall list is still empty: Uninstall only opens.
+    app->uninstallInstead(QStringLiteral("/Applications/Editor.app"));
+    EXPECT_EQ(app->feature(), Feature::uninstall);
+    EXPECT_FALSE(app->uninstall()->focused().has_value());
+
+    // The Disk Map opens once on its Whole disk pane, then as it was.
+    EXPECT_EQ(app->takeDiskMapPane(), QStringLiteral("folder"));
+    QSignalSpy revealed(app->analyze(), &SpaceMapStore::revealed);
+    app->showInDiskMap(QStringLiteral("/tmp"));
+    EXPECT_EQ(app->feature(), Feature::analyze);
+    EXPECT_EQ(revealed.count(), 1);
+    EXPECT_EQ(app->takeDiskMapPane(), QStringLiteral("wholeDisk"));
+    EXPECT_EQ(app->takeDiskMapPane(), QStringLiteral("folder"));
+}

@@ -173,6 +173,9 @@ mkapp Browser com.example.browser Browser 118.0 6144
 mkapp Editor com.example.editor Editor 3.4 3072
 mkapp "Notes Pro" com.example.notespro "Notes Pro" 1.0 1024
 mkfile "Applications/Editor.app/Contents/_MASReceipt/receipt" 4
+# Example carries a large media library of its own: Big & Forgotten Files
+# lists the application, to be removed through Uninstall instead.
+mkbig "Applications/Example.app/Contents/Resources/media.pak" 110 "14 months ago"
 mkfile "Library/Application Support/com.example.browser/Profiles/default.db" 1536
 mkprefs "Library/Preferences/com.example.browser.plist" 8
 mkfile "Library/Saved Application State/com.example.browser.savedState/windows.plist" 16

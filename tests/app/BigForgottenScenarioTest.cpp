@@ -1,0 +1,171 @@
+// Big & Forgotten Files in the running program on the demo home, as a new
+// user goes through it: scan, pick Forgotten, try a kind and clear it, tick
+// two files, review them, move them to the Trash after the confirmation,
+// read the notice and undo; preview a ticked file with the space bar; hand
+// the demo application to Uninstall and a file's folder to the Disk Map.
+#include "support/AppScenario.h"
+
+#include "app/AppState.h"
+#include "bigforgotten/BigForgottenStore.h"
+#include "diskmap/SpaceMapStore.h"
+#include "system/quicklook/QuickLookPanel.h"
+#include "uninstall/UninstallStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString listedRow(const QString& name)
+{
+    return QStringLiteral("bigfilesRow:") + name;
+}
+
+// Scrolls to the item as a user would, then clicks it.
+bool reachAndClick(AppScenario& scenario, QQuickItem* item)
+{
+    return item && scenario.scrollIntoView(item) && scenario.click(item);
+}
+
+bool reachAndClick(AppScenario& scenario, const QString& name)
+{
+    return scenario.waitUntil([&] { return scenario.item(name) != nullptr; })
+        && reachAndClick(scenario, scenario.item(name));
+}
+
+bool tick(AppScenario& scenario, const QString& name)
+{
+    return reachAndClick(scenario, AppScenario::itemIn(scenario.item(listedRow(name)), QStringLiteral("rowCheckbox")));
+}
+
+// Opens a row's menu with a right click and picks the entry.
+bool rowMenu(AppScenario& scenario, const QString& name, const QString& action)
+{
+    QQuickItem* row = scenario.item(listedRow(name));
+    if (!row || !scenario.scrollIntoView(row) || !scenario.click(row, Qt::RightButton))
+        return false;
+    const QString entry = QStringLiteral("rowMenu:") + action;
+    return scenario.waitUntil([&] { return scenario.isShown(entry); }) && scenario.click(entry);
+}
+
+bool inTrash(const QString& home, const QString& name)
+{
+    const QStringList entries = QDir(home + QStringLiteral("/.Trash"))
+                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) { return entry.endsWith(name); });
+}
+
+TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString home = scenario.home();
+    const QString backup = home + QStringLiteral("/Desktop/old-site-backup.zip");
+    const QString scans = home + QStringLiteral("/Documents/Scans 2021.pdf");
+
+    // Uninstall first lists the demo's applications.
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.uninstall")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return !scenario.app().uninstall()->apps().isEmpty(); })) << scenario.report();
+
+    // Big & Forgotten: nothing listed until the scan.
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.bigForgotten")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("Scan"))) << scenario.report();
+    EXPECT_EQ(scenario.item(QStringLiteral("bigfilesEmpty"))->property("title").toString(),
+              QStringLiteral("Find big and forgotten files"));
+    ASSERT_TRUE(scenario.click(QStringLiteral("Scan")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Refresh")); })) << scenario.report();
+    EXPECT_TRUE(scenario.text(QStringLiteral("bigfilesResults")).startsWith(QStringLiteral("Results from ")));
+
+    // Forgotten: the files the index says were last used years ago.
+    ASSERT_TRUE(scenario.click(QStringLiteral("Forgotten")));
+    ASSERT_TRUE(scenario.waitForItem(listedRow(QStringLiteral("old-site-backup.zip")))) << scenario.report();
+    EXPECT_TRUE(scenario.item(listedRow(QStringLiteral("Scans 2021.pdf"))));
+    EXPECT_FALSE(scenario.item(listedRow(QStringLiteral("conference-talk.mp4")))); // opened two months ago
+    scenario.savePngs(QStringLiteral("bigforgotten-forgotten"));
+
+    // Video only, then every kind again.
+    ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("bigfiles.kindPicker.button")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("bigfiles.kindPicker:Video")); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("bigfiles.kindPicker:Video")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return !scenario.item(listedRow(QStringLiteral("old-site-backup.zip"))); }));
+    EXPECT_TRUE(scenario.item(listedRow(QStringLiteral("Raw Footage.mov")))
+                || scenario.item(listedRow(QStringLiteral("Raw Footage (link).mov"))));
+    EXPECT_EQ(scenario.item(QStringLiteral("bigfiles.kindPicker.button"))->property("text").toString(),
+              QStringLiteral("Video"));
+    ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("clearFilters")));
+    ASSERT_TRUE(scenario.waitForItem(listedRow(QStringLiteral("old-site-backup.zip"))));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("clearFilters")));
+
+    // Two ticked files, reviewed.
+    ASSERT_TRUE(tick(scenario, QStringLiteral("old-site-backup.zip")));
+    ASSERT_TRUE(tick(scenario, QStringLiteral("Scans 2021.pdf")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"2 selected"; }));
+    EXPECT_EQ(scenario.text(QStringLiteral("selectedBytes")), QStringLiteral("35.0 MB"));
+    EXPECT_EQ(scenario.item(QStringLiteral("selectAll"))->property("checkState").toString(), QStringLiteral("mixed"));
+    EXPECT_FALSE(scenario.item(QStringLiteral("Move to Trash"))->isEnabled());
+    ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Review")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("bigfilesReview")); }));
+    EXPECT_TRUE(scenario.item(QStringLiteral("reviewItem:old-site-backup.zip")));
+    EXPECT_TRUE(scenario.item(QStringLiteral("reviewItem:Scans 2021.pdf")));
+    EXPECT_EQ(scenario.text(QStringLiteral("reviewTotal")), QStringLiteral("Total 35.0 MB"));
+    scenario.savePngs(QStringLiteral("bigforgotten-review"));
+
+    // Moved after the confirmation; the notice says so; Undo puts the last back.
+    ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Move to Trash")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed"))) << scenario.report();
+    EXPECT_EQ(scenario.text(QStringLiteral("confirmProceed")), QStringLiteral("Move to Trash"));
+    EXPECT_TRUE(QFileInfo::exists(backup)); // nothing moves before the answer
+    ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("bigfilesNotice")); })) << scenario.report();
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_FALSE(QFileInfo::exists(scans));
+    EXPECT_TRUE(inTrash(home, QStringLiteral("old-site-backup.zip")));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("bigfilesReview")));
+    EXPECT_FALSE(scenario.item(listedRow(QStringLiteral("Scans 2021.pdf"))));
+    scenario.savePngs(QStringLiteral("bigforgotten-moved"));
+    ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Undo")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(backup) != QFileInfo::exists(scans); }))
+        << scenario.report();
+
+    // The space bar previews the first ticked file.
+    const QString movie = scenario.item(listedRow(QStringLiteral("Raw Footage.mov"))) ? QStringLiteral("Raw Footage.mov")
+                                                                                        : QStringLiteral("Raw Footage (link).mov");
+    ASSERT_TRUE(tick(scenario, movie));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"1 selected"; }));
+    scenario.press(Qt::Key_Space);
+    ASSERT_TRUE(scenario.waitUntil([&] { return QuickLookPanel::shared().item().endsWith(QLatin1Char('/') + movie); }))
+        << QuickLookPanel::shared().item().toStdString();
+
+    // The demo application is big: Uninstall takes it over, focused.
+    ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Big")));
+    ASSERT_TRUE(scenario.waitForItem(listedRow(QStringLiteral("Example.app")))) << scenario.report();
+    EXPECT_TRUE(AppScenario::itemIn(scenario.item(listedRow(QStringLiteral("Example.app"))),
+                                    QStringLiteral("badge:Protected")));
+    ASSERT_TRUE(rowMenu(scenario, QStringLiteral("Example.app"), QStringLiteral("uninstallInstead")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("detailName")) == u"Example"; }))
+        << scenario.report();
+    EXPECT_EQ(scenario.app().feature(), Feature::uninstall);
+
+    // Show in Disk Map: the file's folder selected on the Whole disk pane,
+    // once the whole disk has been measured.
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("progressLine")) == u"Up to date"; }))
+        << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.bigForgotten")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("Forgotten")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("Forgotten")));
+    ASSERT_TRUE(scenario.waitForItem(listedRow(movie))) << scenario.report();
+    ASSERT_TRUE(rowMenu(scenario, movie, QStringLiteral("showInDiskMap")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("wholeDiskMap")); })) << scenario.report();
+    EXPECT_EQ(scenario.app().feature(), Feature::analyze);
+    const QString folder = movie == u"Raw Footage.mov" ? QStringLiteral("/Movies") : QStringLiteral("/Documents");
+    EXPECT_EQ(scenario.app().analyze()->selectedPath(), std::optional<QString>(home + folder));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+} // namespace
