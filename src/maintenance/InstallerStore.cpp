@@ -1,6 +1,7 @@
 #include "maintenance/InstallerStore.h"
 
 #include "maintenance/InstallersViewCopy.h"
+#include "maintenance/TickedRows.h"
 #include "maintenance/installers/InstallerScanner.h"
 #include "platform/Afterwards.h"
 
@@ -28,25 +29,17 @@ InstallerStore::InstallerStore(System system, QObject* parent)
 
 double InstallerStore::totalBytes() const
 {
-    double sum = 0;
-    for (const InstallerFile& file : m_files)
-        sum += file.bytes;
-    return sum;
+    return TickedRows::totalBytes(m_files);
 }
 
 double InstallerStore::selectedBytes() const
 {
-    double sum = 0;
-    for (const InstallerFile& file : m_files) {
-        if (file.isSelected)
-            sum += file.bytes;
-    }
-    return sum;
+    return TickedRows::selectedBytes(m_files);
 }
 
 int InstallerStore::selectedCount() const
 {
-    return int(std::count_if(m_files.cbegin(), m_files.cend(), [](const InstallerFile& file) { return file.isSelected; }));
+    return TickedRows::selectedCount(m_files);
 }
 
 QString InstallerStore::selectionState() const

@@ -2,6 +2,7 @@
 
 #include "system/files/DirectorySize.h"
 #include "maintenance/PurgeViewCopy.h"
+#include "maintenance/TickedRows.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
 #include "platform/Afterwards.h"
 
@@ -38,26 +39,17 @@ PurgeStore::PurgeStore(System system, QObject* parent)
 
 double PurgeStore::totalBytes() const
 {
-    double sum = 0;
-    for (const ProjectArtifact& row : m_artifacts)
-        sum += row.bytes;
-    return sum;
+    return TickedRows::totalBytes(m_artifacts);
 }
 
 double PurgeStore::selectedBytes() const
 {
-    double sum = 0;
-    for (const ProjectArtifact& row : m_artifacts) {
-        if (row.isSelected)
-            sum += row.bytes;
-    }
-    return sum;
+    return TickedRows::selectedBytes(m_artifacts);
 }
 
 int PurgeStore::selectedCount() const
 {
-    return int(std::count_if(m_artifacts.cbegin(), m_artifacts.cend(),
-                             [](const ProjectArtifact& row) { return row.isSelected; }));
+    return TickedRows::selectedCount(m_artifacts);
 }
 
 QFuture<void> PurgeStore::load()
