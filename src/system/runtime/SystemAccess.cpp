@@ -9,18 +9,28 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SystemAccess {
 
 namespace {
 
+// A canary counts as opened only when it is a file or a folder reached
+// without a link: a named pipe or a device there would hold a plain open (or
+// do something on open), and a link could lead to a path anyone may read.
+// Both leave the question to the next canary.
 std::optional<std::int32_t> openReadOnly(const QString& path)
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::open(QFile::encodeName(path).constData(),
+                                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return errno;
+    struct stat status {};
+    const bool readable = ::fstat(descriptor, &status) == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
     ::close(descriptor);
+    if (!readable)
+        return EINVAL;
     return std::nullopt;
 }
 
