@@ -16,18 +16,28 @@ namespace SystemAccess {
 
 namespace {
 
+bool fileOrFolder(const struct stat& status)
+{
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+}
+
 // A canary counts as opened only when it is a file or a folder reached
-// without a link: a named pipe or a device there would hold a plain open (or
-// do something on open), and a link could lead to a path anyone may read.
-// Both leave the question to the next canary.
+// without a link. Anything else is not even opened (a named pipe would hold
+// a plain open, a device may act on one), and a link could lead to a path
+// anyone may read: both leave the question to the next canary. The open
+// itself never waits either, should the entry be swapped after the look.
 std::optional<std::int32_t> openReadOnly(const QString& path)
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(),
-                                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0)
+        return errno;
+    if (!fileOrFolder(status))
+        return S_ISLNK(status.st_mode) ? ELOOP : EINVAL;
+    const int descriptor = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return errno;
-    struct stat status {};
-    const bool readable = ::fstat(descriptor, &status) == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
+    const bool readable = ::fstat(descriptor, &status) == 0 && fileOrFolder(status);
     ::close(descriptor);
     if (!readable)
         return EINVAL;
