@@ -112,7 +112,7 @@ QStringList HostLayout::xdgPersonalFolders(const QString& rawHome)
     Stamp stamp;
     struct stat st {};
     const QByteArray native = QFile::encodeName(file);
-    if (!native.contains('\0') && ::lstat(native.constData(), &st) == 0)
+    if (!native.contains('\0') && ::stat(native.constData(), &st) == 0)
         stamp = {true, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec), qint64(st.st_size), quint64(st.st_ino)};
 
     static std::mutex cacheMutex;
@@ -123,11 +123,13 @@ QStringList HostLayout::xdgPersonalFolders(const QString& rawHome)
         if (found != cache.constEnd() && found->first == stamp)
             return found->second;
     }
-    // Only a regular file at the path itself is read: a link, a pipe or a
-    // file far larger than any such list leaves the standard folders.
+    // Dotfile managers keep this file elsewhere and link to it, and what it
+    // names only adds protection, so links are followed; but only a regular
+    // file within the cap is read: a pipe or a file far larger than any such
+    // list leaves the standard folders.
     QByteArray text;
     if (stamp.exists) {
-        if (auto read = RegularFile::read(file, userDirsLimit))
+        if (auto read = RegularFile::readFollowingLinks(file, userDirsLimit))
             text = std::move(*read);
     }
     const QStringList folders = readPersonalFolders(home, text);

@@ -314,8 +314,8 @@ TEST(SpaceMapProtection, PersonalFoldersOfThisHostStayLikeTheMacs)
     EXPECT_FALSE(read.contains("relative"));
 }
 
-// The settings file counts only as a regular file at its own path within
-// 64 KiB; anything else there leaves the standard folders, and never waits.
+// The settings file counts only as a regular file within 64 KiB, linked to
+// or not; anything else there leaves the standard folders, and never waits.
 TEST(SpaceMapProtection, PersonalFoldersAreReadOnlyFromARegularSettingsFile)
 {
     QTemporaryDir dir;
@@ -340,6 +340,12 @@ TEST(SpaceMapProtection, PersonalFoldersAreReadOnlyFromARegularSettingsFile)
          [&](const QString& file) {
              QDir().mkpath(QFileInfo(file).absolutePath());
              ASSERT_TRUE(QFile::link(elsewhere, file));
+         },
+         true},
+        {"link to a named pipe",
+         [&](const QString& file) {
+             StuckPipe::make(file + ".pipe");
+             ASSERT_TRUE(QFile::link(file + ".pipe", file));
          },
          false},
         {"named pipe", [&](const QString& file) { StuckPipe::make(file); }, false},
