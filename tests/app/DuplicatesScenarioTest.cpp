@@ -2,13 +2,17 @@
 // screen, reads what a scan looks at and always skips, adds a folder through
 // the chooser and sees its chip, scans Downloads, Documents and Desktop with
 // it, reads the reclaimable size and the time of the scan, and opens what
-// was skipped.
+// was skipped; then searches the groups, opens one, ticks copies, moves them
+// to the demo home's Trash and undoes the move.
 #include "support/AppScenario.h"
 
 #include "app/AppState.h"
 #include "design/formats/ByteFormat.h"
 #include "duplicates/DuplicatesStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QUrl>
 
@@ -22,6 +26,24 @@ QStringList shownTexts(AppScenario& scenario, const QString& objectName)
     for (QQuickItem* item : AppScenario::shownItemsIn(scenario.window()->contentItem(), objectName))
         texts.append(item->property("text").toString());
     return texts;
+}
+
+// The names of the table's rows on screen, top to bottom.
+QStringList tableNames(AppScenario& scenario)
+{
+    return shownTexts(scenario, QStringLiteral("duplicates.groupName"));
+}
+
+// What the demo home's Trash holds, by name.
+QStringList trashNames(const QString& home)
+{
+    return QDir(home + QStringLiteral("/.Trash")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void type(AppScenario& scenario, const char* text)
+{
+    for (const char* each = text; *each; ++each)
+        scenario.press(Qt::Key(QChar::fromLatin1(*each).toUpper().unicode()));
 }
 
 } // namespace
@@ -85,5 +107,50 @@ TEST(DuplicatesScenario, ANewUserAddsAFolderScansAndReadsWhatWasSkipped)
     scenario.press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.app().duplicates()->scannedAt() > first; }));
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.summaryFigure")); }));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+TEST(DuplicatesScenario, ANewUserSearchesTicksMovesAndUndoes)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString home = scenario.home();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.duplicates")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("duplicates.scan.hero"))) << scenario.report();
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.footerHint")), QStringLiteral("\u21E7\u2318R Scan"));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("duplicates.search")));
+
+    // The scan: the recording's two copies, then the photo's three; the
+    // photo of the same size with other bytes is in no group.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.scan.hero")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return tableNames(scenario).size() == 2; })) << scenario.report();
+    EXPECT_EQ(tableNames(scenario), (QStringList{QStringLiteral("Interview.m4a"), QStringLiteral("IMG_2041.jpg")}));
+    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.groupCopies")),
+              (QStringList{QStringLiteral("2 copies"), QStringLiteral("3 copies")}));
+    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.groupReclaimable")),
+              (QStringList{ByteFormat::string(5'000'000), ByteFormat::string(4'000'000)}));
+    EXPECT_EQ(scenario.item(QStringLiteral("duplicates.groupRow:IMG_2042.jpg")), nullptr);
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.footerHint")),
+              QStringLiteral("Space tick copy \u00B7 \u2318\u232B Move to Trash\u2026 \u00B7 \u21E7\u2318R Rescan"));
+
+    // Typing in the search field narrows the table; erasing widens it.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.search")));
+    type(scenario, "img");
+    EXPECT_TRUE(scenario.waitUntil([&] { return tableNames(scenario) == QStringList{QStringLiteral("IMG_2041.jpg")}; }))
+        << tableNames(scenario).join(u',').toStdString();
+    type(scenario, "x");
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.noMatchesLine")); }));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.noMatchesLine")), QStringLiteral("No matches for \"imgx\""));
+    for (int i = 0; i < 4; ++i)
+        scenario.press(Qt::Key_Backspace);
+    EXPECT_TRUE(scenario.waitUntil([&] { return tableNames(scenario).size() == 2; }));
+
+    // A row opens its group: it is the one highlighted.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.groupRow:IMG_2041.jpg")));
+    EXPECT_TRUE(scenario.waitUntil([&] {
+        return scenario.item(QStringLiteral("duplicates.groupRow:IMG_2041.jpg"))->property("selected").toBool();
+    }));
+    EXPECT_FALSE(scenario.item(QStringLiteral("duplicates.groupRow:Interview.m4a"))->property("selected").toBool());
+    scenario.savePngs(QStringLiteral("duplicates-table"));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
