@@ -10,6 +10,7 @@
 #include "duplicates/rules/DuplicatesNaming.h"
 
 #include <QLocale>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
@@ -980,4 +981,42 @@ TEST_F(DuplicatesViewTest, TenThousandGroupsMakeOnlyTheRowsOnScreen)
     // The footer and the scan time stay on screen.
     EXPECT_TRUE(shown(harness, s("duplicates.footerHint")));
     render(harness, "many");
+}
+
+TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)
+{
+    // Each copy waits for the test before it goes to a Trash of the test's own.
+    QSemaphore allowed;
+    const QString trash = support / "Trash";
+    QDir().mkpath(trash);
+    functions.trasher = [&allowed, trash](const QString& path) -> Expected<QString, TrashMoveError> {
+        allowed.acquire();
+        const QString landed = trash + QLatin1Char('/') + QFileInfo(path).fileName() + QString::number(qHash(path));
+        if (!QFile::rename(path, landed))
+            return unexpected(TrashMoveError{TrashMoveError::Kind::fileSystem, path});
+        return landed;
+    };
+    restart();
+    const QString a = copyOf("a/movie.mov"), b = copyOf("b/movie.mov"), c = copyOf("c/movie.mov");
+    store->scan();
+    finishScan(found({groupOf(s("movie"), {a, b, c})}));
+    QmlHarness harness;
+    ASSERT_TRUE(load(harness));
+    store->toggle(b);
+    store->toggle(c);
+    store->requestMove();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return opened(harness, "duplicates.sheet"); }));
+    harness.settle(30);
+    click(harness, item(harness, s("duplicates.confirmMove")));
+    const bool moving = TestEnvironment::waitUntil([&] { return store->movingTotal() == 2; });
+    if (moving)
+        render(harness, "moving");
+    allowed.release(2);
+    ASSERT_TRUE(moving);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !store->isMoving(); }));
+    harness.settle(30);
+    EXPECT_FALSE(QFile::exists(b) || QFile::exists(c));
+    EXPECT_TRUE(shown(harness, s("duplicates.success")));
+    EXPECT_EQ(textOf(harness, s("duplicates.doneHeader")), s("Done this time \u00B7 1 group"));
+    render(harness, "done");
 }
