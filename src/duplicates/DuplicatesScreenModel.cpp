@@ -340,6 +340,11 @@ QString DuplicatesScreenModel::toast() const
     return has() ? m_store->toast().value_or(QString()) : QString();
 }
 
+bool DuplicatesScreenModel::offersUndo() const
+{
+    return hasToast() && !m_store->undoItems().isEmpty();
+}
+
 QString DuplicatesScreenModel::footerHint() const
 {
     return Copy::footerHint(has() ? m_store->phase() : DuplicatesPhase::ready);
@@ -481,7 +486,7 @@ void DuplicatesScreenModel::showInTrash()
 
 void DuplicatesScreenModel::undo()
 {
-    if (has())
+    if (offersUndo())
         (void)m_store->undo();
 }
 

@@ -92,6 +92,9 @@ class DuplicatesScreenModel : public QObject {
 
     // The undo toast and the footer.
     Q_PROPERTY(QString toast READ toast NOTIFY changed)
+    // Undo stays while the last move can still be put back: not on the
+    // toast that tells how an undo went.
+    Q_PROPERTY(bool offersUndo READ offersUndo NOTIFY changed)
     Q_PROPERTY(QString footerHint READ footerHint NOTIFY changed)
 
     // What the rest of the screen places.
@@ -161,6 +164,7 @@ public:
     QString sheetDisclosure() const;
 
     QString toast() const;
+    bool offersUndo() const;
     QString footerHint() const;
 
     bool sheetPresented() const;
@@ -200,7 +204,8 @@ public:
     // Shows the last copy moved in the file manager; nothing once the undo
     // toast has gone.
     Q_INVOKABLE void showInTrash();
-    // The toast's Undo; the pointer over the toast holds its countdown.
+    // The toast's Undo, while it is offered; the pointer over the toast
+    // holds its countdown.
     Q_INVOKABLE void undo();
     Q_INVOKABLE void pauseToast(bool paused);
 

@@ -23,7 +23,7 @@ RowLayout {
     Shortcut {
         objectName: "duplicates.undoKey"
         sequences: ["Ctrl+Z"]
-        enabled: bar.visible && bar.keysEnabled
+        enabled: bar.visible && bar.keysEnabled && bar.model.offersUndo
         onActivated: bar.model.undo()
     }
 
@@ -34,6 +34,7 @@ RowLayout {
         text: bar.model ? bar.model.toast : ""
         D.ToastActionButtonStyle {
             objectName: "duplicates.undo"
+            visible: bar.model ? bar.model.offersUndo : false
             text: bar.model ? bar.model.text.undo : ""
             Accessible.name: text
             onClicked: bar.model.undo()

@@ -805,11 +805,18 @@ TEST_F(DuplicatesScreenModelTest, SheetCardDoneListToastAndShowInTrash)
     EXPECT_TRUE(store->toastPaused());
     model.pauseToast(false);
     EXPECT_FALSE(store->toastPaused());
+    EXPECT_TRUE(model.offersUndo());
     model.undo();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return QFile::exists(b) && QFile::exists(e); }));
     EXPECT_TRUE(QFile::exists(c));
-    // After the undo Show in Trash does nothing; Done closes the card.
+    // The toast now tells how the undo went, with nothing more to undo: a
+    // second Undo leaves that line as it is.
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store->undoItems().isEmpty(); }));
+    EXPECT_EQ(model.toast(), s("Put back 3 copies."));
+    EXPECT_FALSE(model.offersUndo());
+    model.undo();
+    EXPECT_FALSE(TestEnvironment::waitUntil([&] { return model.toast() != s("Put back 3 copies."); }, 300));
+    // After the undo Show in Trash does nothing; Done closes the card.
     model.showInTrash();
     EXPECT_EQ(revealed.size(), 1);
     model.closeOutcome();
@@ -950,6 +957,8 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
     key(harness, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return QFile::exists(b) && QFile::exists(c) && QFile::exists(e); }));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store->undoItems().isEmpty(); }));
+    EXPECT_FALSE(shown(harness, s("duplicates.undo")));
+    EXPECT_TRUE(shown(harness, s("duplicates.toastLine")));
     click(harness, item(harness, s("duplicates.showInTrash")));
     EXPECT_EQ(revealed.size(), 1);
     click(harness, item(harness, s("duplicates.successDone")));
