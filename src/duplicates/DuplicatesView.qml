@@ -56,7 +56,7 @@ Rectangle {
     Shortcut {
         objectName: "duplicates.escapeKey"
         sequence: "Escape"
-        enabled: !view.skippedOpen && !view.sheetPresented && !chooser.active
+        enabled: !view.skippedOpen && !view.sheetPresented && !chooser.active && !groupPanel.choosingFolder
         onActivated: view.model.escape()
     }
 
@@ -435,16 +435,16 @@ Rectangle {
                     }
                 }
 
-                // Shown once the panel draws something.
                 PaneCard {
                     objectName: "duplicates.panel"
-                    visible: view.model.showsPanel && groupPanel.implicitHeight > 0
+                    visible: view.model.showsPanel
                     Layout.fillWidth: false
                     Layout.preferredWidth: 388
                     Layout.alignment: Qt.AlignTop
                     padding: 14
                     spacing: 10
-                    fill: D.Palette.cardSubtle
+                    fill: D.Palette.panel
+                    outlined: false
                     GroupPanel {
                         id: groupPanel
                         store: view.store
