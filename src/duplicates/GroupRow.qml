@@ -20,7 +20,9 @@ T.AbstractButton {
     required property string spokenValue
 
     objectName: "duplicates.groupRow:" + name
-    focusPolicy: Qt.TabFocus
+    // A click takes the keys from the search field, so the screen's
+    // shortcuts answer again; the ring shows only for keyboard focus.
+    focusPolicy: Qt.StrongFocus
     implicitHeight: body.implicitHeight + 12
     Accessible.role: Accessible.Button
     Accessible.name: spokenLabel
@@ -92,6 +94,7 @@ T.AbstractButton {
     }
 
     D.FocusRing {
+        shown: row.visualFocus
         anchors.margins: 1
         radius: 6
     }

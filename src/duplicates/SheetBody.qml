@@ -60,8 +60,9 @@ ColumnLayout {
         implicitHeight: disclosureRow.implicitHeight + 4
         // Reached by Tab; a click leaves Return to the sheet.
         focusPolicy: Qt.TabFocus
+        text: body.model ? body.model.sheetDisclosure : ""
         Accessible.role: Accessible.Button
-        Accessible.name: body.model ? body.model.sheetDisclosure : ""
+        Accessible.name: text
         Accessible.checkable: true
         Accessible.checked: expanded
         onClicked: body.model.showSheetPaths(!expanded)
@@ -76,7 +77,7 @@ ColumnLayout {
             }
             Text {
                 id: disclosureLabel
-                text: body.model ? body.model.sheetDisclosure : ""
+                text: disclosure.text
                 font: D.Fonts.qelBody
                 color: D.Palette.text
             }

@@ -16,6 +16,8 @@
 #include <QQuickItem>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,6 +153,89 @@ TEST(DuplicatesScenario, ANewUserSearchesTicksMovesAndUndoes)
         return scenario.item(QStringLiteral("duplicates.groupRow:IMG_2041.jpg"))->property("selected").toBool();
     }));
     EXPECT_FALSE(scenario.item(QStringLiteral("duplicates.groupRow:Interview.m4a"))->property("selected").toBool());
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("duplicates.panelTitle")) == u"IMG_2041.jpg"; }));
     scenario.savePngs(QStringLiteral("duplicates-table"));
+
+    // Keep Newest through the rule menu: the export's older copy in
+    // Documents is ticked, the two newer ones stay.
+    const QString photo = home + QStringLiteral("/Documents/IMG_2041 copy.jpg");
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.ruleMenu")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.rule:Keep Newest")); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.rule:Keep Newest")));
+    EXPECT_TRUE(scenario.waitUntil([&] {
+        return shownTexts(scenario, QStringLiteral("duplicates.groupCopies"))
+            == QStringList{QStringLiteral("2 copies"), QStringLiteral("1 of 3 ticked")};
+    })) << shownTexts(scenario, QStringLiteral("duplicates.groupCopies")).join(u',').toStdString();
+
+    // The recording: one copy ticked by a click, then the last one, which
+    // raises the notice; Keep the Other Copy swaps the ticks.
+    const QString kept = home + QStringLiteral("/Documents/Interview.m4a");
+    const QString recording = home + QStringLiteral("/Downloads/Interview (1).m4a");
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.groupRow:Interview.m4a")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.copyRow:") + kept); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.copyRow:") + kept));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.copyRow:") + recording));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.keepOther")); }))
+        << scenario.report();
+    scenario.savePngs(QStringLiteral("duplicates-last-copy"));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.keepOther")));
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("duplicates.guard")); }));
+    const QSet<QString> ticked{photo, recording};
+    EXPECT_EQ(scenario.app().duplicates()->ticks(), ticked);
+
+    // Ctrl+Backspace asks to move; Return cancels: the ticks stay, nothing
+    // moved.
+    const QStringList trashBefore = trashNames(home);
+    scenario.press(Qt::Key_Backspace, Qt::ControlModifier);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.cancel")); })) << scenario.report();
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.sheetTitle")), scenario.app().duplicates()->sheet()->title);
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("duplicates.cancel")); }));
+    EXPECT_EQ(scenario.app().duplicates()->ticks(), ticked);
+    EXPECT_TRUE(QFileInfo::exists(photo) && QFileInfo::exists(recording));
+    EXPECT_EQ(trashNames(home), trashBefore);
+
+    // The move button, the paths shown, Move to Trash.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.move")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.showPaths")); }));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.showPaths")), QStringLiteral("Show the 2 copies"));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.showPaths")));
+    EXPECT_TRUE(scenario.waitUntil([&] { return shownTexts(scenario, QStringLiteral("duplicates.sheetPath")).size() == 2; }));
+    scenario.savePngs(QStringLiteral("duplicates-sheet"));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.confirmMove")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.success")); })) << scenario.report();
+
+    // The card, the done list, the table and the demo home's Trash.
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.successFigure")), ByteFormat::string(7'000'000) + QStringLiteral(" moved"));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.successLine")),
+              QStringLiteral("2 copies from 2 groups are in the Trash. Every group still has its kept copy."));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.doneHeader")), QStringLiteral("Done this time \u00B7 1 group"));
+    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.doneName")), QStringList{QStringLiteral("Interview.m4a")});
+    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.doneKept")), QStringList{QStringLiteral("1 copy kept")});
+    EXPECT_EQ(tableNames(scenario), QStringList{QStringLiteral("IMG_2041.jpg")});
+    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.groupCopies")), QStringList{QStringLiteral("2 copies")});
+    EXPECT_FALSE(QFileInfo::exists(photo) || QFileInfo::exists(recording));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    const QStringList trashAfter = trashNames(home);
+    ASSERT_EQ(trashAfter.size(), trashBefore.size() + 2) << trashAfter.join(u',').toStdString();
+    QList<qint64> landedSizes;
+    for (const QString& name : trashAfter)
+        if (!trashBefore.contains(name))
+            landedSizes << QFileInfo(home + QStringLiteral("/.Trash/") + name).size();
+    std::sort(landedSizes.begin(), landedSizes.end());
+    EXPECT_EQ(landedSizes, (QList<qint64>{2'000'000, 5'000'000}));
+    ASSERT_TRUE(scenario.isShown(QStringLiteral("duplicates.toastLine")));
+    scenario.savePngs(QStringLiteral("duplicates-moved"));
+
+    // Ctrl+Z from the toast puts both copies back and empties the Trash of them.
+    scenario.press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(photo) && QFileInfo::exists(recording); }))
+        << scenario.report();
+    EXPECT_TRUE(scenario.waitUntil([&] { return trashNames(home) == trashBefore; })) << trashNames(home).join(u',').toStdString();
+    EXPECT_EQ(QFileInfo(photo).size(), 2'000'000);
+    EXPECT_EQ(QFileInfo(recording).size(), 5'000'000);
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("duplicates.undo")); }));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.toastLine")).contains(QLatin1String("Put back 2 copies")), true)
+        << scenario.text(QStringLiteral("duplicates.toastLine")).toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
