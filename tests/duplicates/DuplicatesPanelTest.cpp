@@ -2,6 +2,7 @@
 // holding groups, and its QML in every state (no warning, both appearances),
 // driven by clicks and keys.
 #include "DuplicatesStoreTestSupport.h"
+#include "DuplicatesViewTestSupport.h"
 #include "maintenance/ScreenTestSupport.h"
 
 #include "design/formats/ByteFormat.h"
@@ -282,7 +283,7 @@ TEST_F(DuplicatesPanelModelTest, OneCopyAGroupThatWentAndAClosedPanel)
 
 // The panel inside the screen: real copies, a Trash the test holds up so a
 // move can be watched while it runs.
-class DuplicatesPanelViewTest : public DuplicatesPanelModelTest {
+class DuplicatesPanelViewTest : public DuplicatesPanelModelTest, protected DuplicatesViewTestSupport::ScreenDriver {
 protected:
     void SetUp() override
     {
@@ -316,33 +317,7 @@ protected:
         put(path, content);
         return path;
     }
-    bool load(QmlHarness& harness)
-    {
-        const bool loaded = harness.loadText(
-            "import QtQuick\nimport Larkspan.Duplicates\nDuplicatesView { width: 980; height: 820 }\n",
-            {{s("store"), QVariant::fromValue(store.get())}}, {980, 820});
-        EXPECT_TRUE(loaded) << harness.warnings().join('\n').toStdString();
-        harness.window()->requestActivate(); // the keys reach its shortcuts
-        harness.settle(60);
-        return loaded;
-    }
-    static QQuickItem* item(QmlHarness& harness, const QString& name)
-    {
-        return findNamed(harness.window()->contentItem(), name);
-    }
-    static bool shown(QmlHarness& harness, const QString& name)
-    {
-        QQuickItem* found = item(harness, name);
-        for (QQuickItem* at = found; at; at = at->parentItem())
-            if (!at->isVisible())
-                return false;
-        return found != nullptr;
-    }
-    static void key(QmlHarness& harness, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-    {
-        QTest::keyClick(harness.window(), key, modifiers);
-        harness.settle(30);
-    }
+    bool load(QmlHarness& harness) { return loadScreen(harness, store.get()); }
     // Every shown item of the panel lies inside the panel's card, and every
     // row's texts end before its mark.
     static void expectInsidePanel(QmlHarness& harness, const char* state)
@@ -372,11 +347,10 @@ protected:
             EXPECT_LE(text->mapToScene({text->width(), 0}).x(), mark->mapToScene({0, 0}).x()) << state;
         }
     }
-    void render(QmlHarness& harness, const char* name)
+    static void render(QmlHarness& harness, const char* name)
     {
         expectInsidePanel(harness, name);
-        renderBoth(harness, s("duplicates"), s(name));
-        EXPECT_TRUE(harness.warnings().isEmpty()) << name << ": " << harness.warnings().join('\n').toStdString();
+        ScreenDriver::render(harness, name);
     }
 
     QSemaphore gate;

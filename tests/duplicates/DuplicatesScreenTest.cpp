@@ -2,6 +2,7 @@
 // QML in every state (no warning, both appearances), driven by clicks and
 // keys.
 #include "DuplicatesStoreTestSupport.h"
+#include "DuplicatesViewTestSupport.h"
 #include "maintenance/ScreenTestSupport.h"
 
 #include "design/formats/ByteFormat.h"
@@ -320,7 +321,7 @@ TEST_F(DuplicatesScreenModelTest, AMoveReportShowsChangedNamesOnlyAfterShowDetai
     EXPECT_TRUE(model.showsSummary());
 }
 
-class DuplicatesViewTest : public DuplicatesScreenModelTest {
+class DuplicatesViewTest : public DuplicatesScreenModelTest, protected DuplicatesViewTestSupport::ScreenDriver {
 protected:
     void SetUp() override
     {
@@ -333,43 +334,7 @@ protected:
         AppearanceSource::instance().force(std::nullopt);
         LarkspanRuntime::resetForTesting();
     }
-    bool load(QmlHarness& harness)
-    {
-        const bool loaded = harness.loadText(
-            "import QtQuick\nimport Larkspan.Duplicates\nDuplicatesView { width: 980; height: 820 }\n",
-            {{s("store"), QVariant::fromValue(store.get())}}, {980, 820});
-        EXPECT_TRUE(loaded) << harness.warnings().join('\n').toStdString();
-        harness.window()->requestActivate(); // the keys reach its shortcuts
-        harness.settle(60);
-        return loaded;
-    }
-    static QQuickItem* item(QmlHarness& harness, const QString& name)
-    {
-        return findNamed(harness.window()->contentItem(), name);
-    }
-    static bool shown(QmlHarness& harness, const QString& name)
-    {
-        QQuickItem* found = item(harness, name);
-        for (QQuickItem* at = found; at; at = at->parentItem())
-            if (!at->isVisible())
-                return false;
-        return found != nullptr;
-    }
-    static bool opened(QmlHarness& harness, const char* popup)
-    {
-        QObject* found = harness.find(s(popup));
-        return found && found->property("opened").toBool();
-    }
-    static void key(QmlHarness& harness, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-    {
-        QTest::keyClick(harness.window(), key, modifiers);
-        harness.settle(30);
-    }
-    static void render(QmlHarness& harness, const char* name)
-    {
-        renderBoth(harness, s("duplicates"), s(name));
-        EXPECT_TRUE(harness.warnings().isEmpty()) << name << ": " << harness.warnings().join('\n').toStdString();
-    }
+    bool load(QmlHarness& harness) { return loadScreen(harness, store.get()); }
 };
 
 TEST_F(DuplicatesViewTest, ReadyScanningAndEmptyByClicksAndKeys)
