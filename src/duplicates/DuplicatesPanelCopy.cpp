@@ -1,17 +1,12 @@
 #include "duplicates/DuplicatesPanelCopy.h"
 
 #include "design/formats/ByteFormat.h"
+#include "duplicates/DuplicatesViewCopy.h"
 #include "duplicates/rules/DuplicatesCopy.h"
 
 namespace DuplicatesPanelCopy {
 
 namespace {
-
-QString counted(qsizetype count, const char* one, const char* many)
-{
-    return count == 1 ? QString(QStringLiteral("1 ") + QLatin1String(one))
-                      : QString(QString::number(count) + QLatin1Char(' ') + QLatin1String(many));
-}
 
 QString size(std::int64_t bytes)
 {
@@ -20,14 +15,15 @@ QString size(std::int64_t bytes)
 
 } // namespace
 
+// The screen's own counts: one wording for copies and groups everywhere.
 QString copies(qsizetype count)
 {
-    return counted(count, "copy", "copies");
+    return DuplicatesViewCopy::copies(count);
 }
 
 QString groups(qsizetype count)
 {
-    return counted(count, "group", "groups");
+    return DuplicatesViewCopy::groupCount(count);
 }
 
 QString closeTitle()

@@ -17,7 +17,6 @@ RowLayout {
     Accessible.name: model ? model.toast : ""
 
     HoverHandler {
-        id: hover
         onHoveredChanged: bar.model.pauseToast(hovered)
     }
     Shortcut {
