@@ -445,17 +445,28 @@ void BigForgottenStore::setQuery(const Query& query)
 
 GuardContext BigForgottenStore::guardContext() const
 {
+    return completed(guardBasis(), m_env.runningBundles);
+}
+
+GuardContext BigForgottenStore::guardBasis() const
+{
     GuardContext context;
     context.scopeRoot = m_scope.path;
     context.home = m_home;
-    struct stat info {};
-    if (::lstat(QFile::encodeName(m_scope.path).constData(), &info) == 0)
-        context.rootDevice = std::int32_t(info.st_dev);
-    context.runningBundlePaths = m_env.runningBundles();
     context.backupDestinations = m_backupMounts;
+    return context;
+}
+
+GuardContext BigForgottenStore::completed(GuardContext context, const std::function<QStringList()>& runningBundles)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(context.scopeRoot).constData(), &info) == 0)
+        context.rootDevice = std::int32_t(info.st_dev);
+    context.runningBundlePaths = runningBundles();
     context.homeIsSystemLocation =
-        SpaceMapProtection::refusal(m_home, HostLayout::current().dataVolume, m_home, std::nullopt, {}, std::nullopt,
-                                    false) == std::optional<SpaceMapRule>(SpaceMapRule::systemLocation);
+        SpaceMapProtection::refusal(context.home, HostLayout::current().dataVolume, context.home, std::nullopt, {},
+                                    std::nullopt, false)
+        == std::optional<SpaceMapRule>(SpaceMapRule::systemLocation);
     return context;
 }
 
@@ -1149,7 +1160,7 @@ void BigForgottenStore::queueWatch(const QList<DirectoryWatch::Event>& batch, in
 {
     if (batch.isEmpty() || session != m_watchSession)
         return;
-    m_watchQueue.append({batch, session, guardContext()});
+    m_watchQueue.append({batch, session, guardBasis()});
     runNextWatchBatch();
 }
 
@@ -1161,8 +1172,12 @@ void BigForgottenStore::runNextWatchBatch()
         return;
     const WatchBatch next = m_watchQueue.takeFirst();
     m_watchChecking = true;
+    // The running programs are read with the batch, off the GUI thread: a
+    // look at the process table can take a while on a busy machine.
     const QFuture<QList<WatchChange>> checked =
-        QtConcurrent::run([events = next.events, context = next.context] { return watchChanges(events, context); });
+        QtConcurrent::run([events = next.events, basis = next.basis, running = m_env.runningBundles] {
+            return watchChanges(events, completed(basis, running));
+        });
     afterwards(this, checked, [this, session = next.session](const QList<WatchChange>& changes) {
         m_watchChecking = false;
         if (session == m_watchSession)

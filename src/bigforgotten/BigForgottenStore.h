@@ -277,6 +277,12 @@ public:
 
     // The guard's context for the current scope.
     BigForgotten::GuardContext guardContext() const;
+    // Its parts the store holds (scope, home, backup destinations), copied on
+    // the GUI thread; completed() adds what the system says (the scope's
+    // device, the running programs, where the home lies) on any thread.
+    BigForgotten::GuardContext guardBasis() const;
+    static BigForgotten::GuardContext completed(BigForgotten::GuardContext basis,
+                                                const std::function<QStringList()>& runningBundles);
     // The Disk Map's finished scan when it covers exactly the scope.
     std::shared_ptr<const SpaceMapSnapshot> matchingCachedSnapshot() const;
 
@@ -367,7 +373,7 @@ private:
     struct WatchBatch {
         QList<DirectoryWatch::Event> events;
         int session = 0;
-        BigForgotten::GuardContext context;
+        BigForgotten::GuardContext basis; // completed off the GUI thread
     };
     DirectoryWatch::Stream m_diskWatch;
     int m_watchSession = 0;

@@ -40,7 +40,9 @@ AnalyzeStore::Environment AnalyzeStore::Environment::live()
             {QStringLiteral("analyze"), QStringLiteral("--json"), folder},
             std::chrono::duration_cast<std::chrono::milliseconds>(kAnalysisLimit));
     };
-    env.trasher = [](const QString& path) { return SpaceMapTrash::move(path); };
+    // The user picked the entry and confirmTrash() has just applied the
+    // Disk Map's protection rules to it: a file in a personal folder goes.
+    env.trasher = [](const QString& path) { return SpaceMapTrash::move(path, std::nullopt, TrashRoute::userChosen); };
     env.runningBundles = [] { return RunningAppProbe::current().bundlePaths; };
     env.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
     return env;

@@ -129,8 +129,10 @@ SpaceMapStore::Environment SpaceMapStore::Environment::live()
         return headline;
     };
     env.readsFullDiskAccess = [] { return SystemAccess::fullDiskAccess() != FullDiskAccess::Denied; };
+    // The user picked the item and trashSelected() has just applied the
+    // Disk Map's protection rules to it: a file in a personal folder goes.
     env.trasher = [](const QByteArray& path, const SpaceMapIdentity& checked) {
-        return SpaceMapTrash::moveNative(path, checked);
+        return SpaceMapTrash::moveNative(path, checked, TrashRoute::userChosen);
     };
     env.restorer = [](const QByteArray& trashed, const QByteArray& original) {
         return SpaceMapTrash::restoreNative(trashed, original);

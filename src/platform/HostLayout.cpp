@@ -1,6 +1,7 @@
 #include "platform/HostLayout.h"
 
 #include "platform/LexicalPath.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,9 @@ QString userDirValue(const QString& raw, const QString& home)
     return value.startsWith(QLatin1Char('/')) ? value : QString();
 }
 
+// A handful of lines in practice.
+constexpr qint64 userDirsLimit = 64 * 1024;
+
 QStringList readPersonalFolders(const QString& home, const QByteArray& fileText)
 {
     QStringList folders;
@@ -108,7 +112,7 @@ QStringList HostLayout::xdgPersonalFolders(const QString& rawHome)
     Stamp stamp;
     struct stat st {};
     const QByteArray native = QFile::encodeName(file);
-    if (!native.contains('\0') && ::stat(native.constData(), &st) == 0)
+    if (!native.contains('\0') && ::lstat(native.constData(), &st) == 0)
         stamp = {true, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec), qint64(st.st_size), quint64(st.st_ino)};
 
     static std::mutex cacheMutex;
@@ -119,11 +123,12 @@ QStringList HostLayout::xdgPersonalFolders(const QString& rawHome)
         if (found != cache.constEnd() && found->first == stamp)
             return found->second;
     }
+    // Only a regular file at the path itself is read: a link, a pipe or a
+    // file far larger than any such list leaves the standard folders.
     QByteArray text;
     if (stamp.exists) {
-        QFile in(file);
-        if (in.open(QIODevice::ReadOnly))
-            text = in.read(256 * 1024);
+        if (auto read = RegularFile::read(file, userDirsLimit))
+            text = std::move(*read);
     }
     const QStringList folders = readPersonalFolders(home, text);
     std::lock_guard lock(cacheMutex);

@@ -53,7 +53,9 @@ struct HostLayout {
     // ".config/user-dirs.dirs", together with the standard ones (Desktop,
     // Documents, Downloads, Music, Pictures, Videos, Templates, Public) and
     // ".ssh" and ".gnupg". A folder that is the home itself, or holds it, is
-    // left out. The file is read again when it changes.
+    // left out. The file is read again when it changes; only a regular file
+    // at the path itself (no link) within 64 KiB is read, else the standard
+    // folders stand alone.
     static QStringList xdgPersonalFolders(const QString& home);
 };
 

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +179,62 @@ TEST(BigForgottenWatch, EventsAfterAStopOrAScopeSwitchChangeNothing)
     ASSERT_TRUE(w.waitListed(project));
     EXPECT_EQ(store.candidates().size(), 1);
     drainPools();
+}
+
+// Each batch reads the running programs off the GUI thread, which stays
+// free while the read takes its time; the rows it adds are guarded by what
+// was read, and a store that goes meanwhile takes nothing from the read.
+TEST(BigForgottenWatch, ABatchReadsTheRunningProgramsOffTheGuiThread)
+{
+    WatchedHome w;
+    w.fixture.putNative("Movies/listed.mov", 20'000'000);
+    struct Reads {
+        std::atomic_int onGui{0};
+        std::atomic_int offGui{0};
+        std::atomic_bool held{false};
+    };
+    const auto reads = std::make_shared<Reads>();
+    const QString tool = w.fixture.home + "/Downloads/tool.bin";
+    BigForgottenStore::Environment env = quietEnvironment(w.fixture.home);
+    env.runningBundles = [reads, tool] {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ++reads->onGui;
+        } else {
+            ++reads->offGui;
+            for (int waited = 0; reads->held && waited < TestEnvironment::patienceMs(); waited += 5)
+                QThread::msleep(5);
+        }
+        return QStringList{tool};
+    };
+    w.start(env);
+    BigForgottenStore& store = *w.store;
+    reads->onGui = 0;
+    reads->held = true;
+
+    const quint64 ticks = store.watchTick();
+    const QByteArray running = w.fixture.putNative("Downloads/tool.bin", 11'000'000);
+    ASSERT_TRUE(waitUntil([&] { return reads->offGui > 0; }));
+    const QByteArray other = w.fixture.putNative("Downloads/other.iso", 11'000'000);
+    // Held in its read, the batch has changed nothing yet.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.watchTick(), ticks);
+    EXPECT_EQ(store.candidates().size(), 1);
+    reads->held = false;
+    ASSERT_TRUE(w.waitListed(running) && w.waitListed(other));
+    EXPECT_EQ(store.candidates().size(), 3);
+    EXPECT_EQ(rowWithId(store, idOf(running))->verdict.reason(),
+              std::optional<ProtectedReason>(ProtectedReason::path(SpaceMapRule::runningAppPackage)));
+    EXPECT_TRUE(rowWithId(store, idOf(other))->verdict.isSelectable());
+    EXPECT_EQ(reads->onGui, 0);
+
+    reads->held = true;
+    const int before = reads->offGui;
+    w.fixture.putNative("Downloads/late.iso", 11'000'000);
+    ASSERT_TRUE(waitUntil([&] { return reads->offGui > before; }));
+    w.store.reset();
+    reads->held = false;
+    drainPools();
+    QCoreApplication::processEvents();
 }
 
 // A row that a live update dropped while its review was open still moves,

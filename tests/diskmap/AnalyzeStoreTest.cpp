@@ -247,6 +247,40 @@ TEST(AnalyzeStore, MovesTheSelectedEntryToTheFixtureTrash)
     EXPECT_TRUE(QFileInfo::exists("/etc/passwd"));
 }
 
+// A file the user picks in a personal folder moves; the folder stays.
+TEST(AnalyzeStore, APersonalFileMovesWhileItsFolderStays)
+{
+    Engine engine;
+    FixtureFolder f;
+    TestEnvironment::writeFile(f.home + "/Documents/report.pdf", 4096);
+    engine.answer("{\"path\":\"@PATH@\",\"entries\":["
+                  "{\"name\":\"report.pdf\",\"path\":\"@PATH@/report.pdf\",\"size\":4096}],"
+                  "\"large_files\":[],\"total_size\":4096,\"total_files\":1}");
+    AnalyzeStore store(f.home);
+    store.load(f.home + "/Documents");
+    ASSERT_TRUE(measured(store));
+    store.select(store.scan().entries[0]);
+    store.requestTrash();
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.lastResult().has_value() || store.trashFailure().has_value(); }));
+    EXPECT_EQ(store.lastResult(), s("Moved “report.pdf” to the Trash."));
+    EXPECT_EQ(store.trashFailure(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(f.home + "/Documents/report.pdf"));
+    EXPECT_EQ(QDir(f.home + "/.Trash").entryList(QDir::Files).size(), 1);
+
+    engine.answer("{\"path\":\"@PATH@\",\"entries\":["
+                  "{\"name\":\"Documents\",\"path\":\"@PATH@/Documents\",\"size\":0,\"is_dir\":true}],"
+                  "\"large_files\":[],\"total_size\":0,\"total_files\":0}");
+    store.load(f.home);
+    ASSERT_TRUE(measured(store));
+    store.select(store.scan().entries[0]);
+    EXPECT_TRUE(store.refusal().has_value());
+    store.requestTrash();
+    EXPECT_EQ(store.trashPrompt(), std::nullopt);
+    store.confirmTrash();
+    EXPECT_TRUE(QFileInfo(f.home + "/Documents").isDir());
+}
+
 TEST(AnalyzeStore, AFailedMoveIsTextThatNamesNoEngine)
 {
     Engine engine;

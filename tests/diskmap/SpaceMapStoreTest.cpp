@@ -637,6 +637,40 @@ TEST(SpaceMapStore, MovesAreCheckedAgainAtTheMomentOfTheMove)
     EXPECT_TRUE(QFileInfo::exists(f.home));
 }
 
+// What a user picks in the map is mostly in personal folders: such a file
+// moves, while the folders themselves, the home and its Trash stay.
+TEST(SpaceMapStore, APersonalFileMovesWhileItsFolderAndTheTrashStay)
+{
+    FixtureStore f;
+    const QString report = f.home + "/Documents/report.pdf";
+    TestEnvironment::writeFile(report, 8192);
+    TestEnvironment::writeFile(f.home + "/Desktop/todo.txt", 10);
+    QDir().mkpath(f.home + "/.Trash");
+    SpaceMapStore& store = f.scanned();
+
+    store.select(report);
+    EXPECT_EQ(store.refusal(), std::nullopt);
+    store.requestTrash();
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.toast().has_value(); }));
+    EXPECT_EQ(store.toast(), s("Moved “report.pdf” to the Trash."));
+    EXPECT_FALSE(QFileInfo::exists(report));
+    ASSERT_TRUE(store.lastTrashedPath());
+    EXPECT_EQ(QFileInfo(*store.lastTrashedPath()).absolutePath(), f.home + "/.Trash");
+    EXPECT_TRUE(QFileInfo::exists(*store.lastTrashedPath()));
+
+    for (const QString& kept : QStringList{f.home + "/Documents", f.home + "/Desktop", f.home + "/.Trash", f.home}) {
+        store.select(kept);
+        EXPECT_TRUE(store.refusal().has_value()) << qPrintable(kept);
+        store.requestTrash();
+        EXPECT_EQ(store.trashPrompt(), std::nullopt) << qPrintable(kept);
+        store.trashSelected();
+        EXPECT_TRUE(QFileInfo::exists(kept)) << qPrintable(kept);
+    }
+    EXPECT_TRUE(QFileInfo::exists(f.home + "/Desktop/todo.txt"));
+    EXPECT_EQ(store.undoStack().size(), 1);
+}
+
 TEST(SpaceMapStore, AnUndoOntoATakenPlaceFailsAndOverwritesNothing)
 {
     FixtureStore f;

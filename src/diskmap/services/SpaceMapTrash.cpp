@@ -43,9 +43,10 @@ SpaceMapTrashError fromRoute(const TrashMoveError& error)
 
 } // namespace
 
-Expected<QString, SpaceMapTrashError> move(const QString& path, const std::optional<SpaceMapIdentity>& checked)
+Expected<QString, SpaceMapTrashError> move(const QString& path, const std::optional<SpaceMapIdentity>& checked,
+                                           TrashRoute route)
 {
-    auto landed = moveNative(QFile::encodeName(path), checked);
+    auto landed = moveNative(QFile::encodeName(path), checked, route);
     if (!landed)
         return unexpected(landed.error());
     return FileNameText::shown(*landed);

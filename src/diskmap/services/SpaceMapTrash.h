@@ -38,9 +38,10 @@ namespace SpaceMapTrash {
 // under unit tests only a test's own items) and answers where it now lies.
 // With `checked` (the identity its caller has just compared), the item is
 // moved only while it is still that entry: one swapped in meanwhile stays,
-// and the move fails as changedSinceScan.
+// and the move fails as changedSinceScan. `route` as for moveNative().
 Expected<QString, SpaceMapTrashError> move(const QString& path,
-                                           const std::optional<SpaceMapIdentity>& checked = std::nullopt);
+                                           const std::optional<SpaceMapIdentity>& checked = std::nullopt,
+                                           TrashRoute route = TrashRoute::cleaning);
 // The same by the path's own bytes, answering the landing's bytes: a name
 // that is not UTF-8 moves, and comes back, as the bytes it is. A feature
 // whose own guard has just allowed a file the user picked passes the

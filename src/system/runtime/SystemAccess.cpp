@@ -9,18 +9,38 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SystemAccess {
 
 namespace {
 
+bool fileOrFolder(const struct stat& status)
+{
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+}
+
+// A canary counts as opened only when it is a file or a folder reached
+// without a link. Anything else is not even opened (a named pipe would hold
+// a plain open, a device may act on one), and a link could lead to a path
+// anyone may read: both leave the question to the next canary. The open
+// itself never waits either, should the entry be swapped after the look.
 std::optional<std::int32_t> openReadOnly(const QString& path)
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0)
+        return errno;
+    if (!fileOrFolder(status))
+        return S_ISLNK(status.st_mode) ? ELOOP : EINVAL;
+    const int descriptor = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return errno;
+    const bool readable = ::fstat(descriptor, &status) == 0 && fileOrFolder(status);
     ::close(descriptor);
+    if (!readable)
+        return EINVAL;
     return std::nullopt;
 }
 

@@ -16,8 +16,9 @@ enum class FullDiskAccess { Granted, Denied, Unknown };
 // what cannot be decided is Unknown (or false for Downloads).
 namespace SystemAccess {
 
-// Tries the canary paths: a path that opens means granted, EPERM means denied,
-// any other failure leaves the question open. Blocks only for a few open calls.
+// Tries the canary paths: a file or folder that opens means granted, EPERM
+// means denied, anything else (missing, a link, a pipe or a device) leaves the
+// question open. Never waits on what it opens.
 FullDiskAccess fullDiskAccess();
 
 // Lists the real home's Downloads folder; the one answer stands for Downloads

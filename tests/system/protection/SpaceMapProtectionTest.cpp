@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace {
 
 namespace SMP = SpaceMapProtection;
@@ -310,6 +312,49 @@ TEST(SpaceMapProtection, PersonalFoldersOfThisHostStayLikeTheMacs)
     EXPECT_FALSE(read.contains(home));
     EXPECT_FALSE(read.contains(home + "/relative"));
     EXPECT_FALSE(read.contains("relative"));
+}
+
+// The settings file counts only as a regular file at its own path within
+// 64 KiB; anything else there leaves the standard folders, and never waits.
+TEST(SpaceMapProtection, PersonalFoldersAreReadOnlyFromARegularSettingsFile)
+{
+    QTemporaryDir dir;
+    const QString base = QDir(dir.path()).canonicalPath();
+    const QByteArray line = "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+    const auto padded = [&](qsizetype size) -> QByteArray {
+        return line + QByteArray(size - line.size() - 1, '#') + '\n';
+    };
+    const QString elsewhere = base + "/elsewhere.dirs";
+    ASSERT_TRUE(PathFixtures::touch(elsewhere, line));
+    struct Shape {
+        const char* name;
+        std::function<void(const QString& file)> make;
+        bool readsTheFile;
+    };
+    const QList<Shape> shapes{
+        {"regular at the cap", [&](const QString& file) { ASSERT_TRUE(PathFixtures::touch(file, padded(64 * 1024))); },
+         true},
+        {"one byte over the cap",
+         [&](const QString& file) { ASSERT_TRUE(PathFixtures::touch(file, padded(64 * 1024 + 1))); }, false},
+        {"link to a regular file",
+         [&](const QString& file) {
+             QDir().mkpath(QFileInfo(file).absolutePath());
+             ASSERT_TRUE(QFile::link(elsewhere, file));
+         },
+         false},
+        {"named pipe", [&](const QString& file) { StuckPipe::make(file); }, false},
+        {"missing", [&](const QString& file) { QDir().mkpath(QFileInfo(file).absolutePath()); }, false},
+    };
+    for (const Shape& shape : shapes) {
+        const QString home = base + "/" + shape.name;
+        const QString file = home + "/.config/user-dirs.dirs";
+        shape.make(file);
+        QStringList read;
+        EXPECT_TRUE(StuckPipe::readerReturns({file}, [&] { read = HostLayout::xdgPersonalFolders(home); }))
+            << shape.name;
+        EXPECT_EQ(read.contains(home + "/Schreibtisch"), shape.readsTheFile) << shape.name;
+        EXPECT_TRUE(read.contains(home + "/Desktop") && read.contains(home + "/.ssh")) << shape.name;
+    }
 }
 
 TEST(SpaceMapProtection, TheTrashRecordsStay)

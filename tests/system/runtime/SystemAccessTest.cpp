@@ -1,5 +1,6 @@
 #include "system/runtime/SystemAccess.h"
 
+#include "support/StuckPipe.h"
 #include "support/TestEnvironment.h"
 #include "system/runtime/LarkspanRuntime.h"
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -109,6 +111,46 @@ TEST_F(SystemAccessTest, OnThisSystemTheCanariesDoNotExistSoTheAnswerIsOpen)
 {
     ScopedEnv real("LARKSPAN_UNIT_TESTS", nullptr);
     EXPECT_EQ(SystemAccess::fullDiskAccess(), FullDiskAccess::Unknown);
+}
+
+// The real probe on the user's own canaries: only a file or a folder reached
+// without a link counts as opened, and a named pipe never holds it.
+TEST_F(SystemAccessTest, OnlyAFileOrFolderAtACanaryOpensAndNothingThereHoldsTheProbe)
+{
+    ScopedEnv real("LARKSPAN_UNIT_TESTS", nullptr);
+    const QString library = TestEnvironment::home() + QStringLiteral("/Library");
+    const QString safari = library + QStringLiteral("/Safari");
+    const QString elsewhere = fixture.filePath(QStringLiteral("readable"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        FullDiskAccess expected;
+    };
+    const QList<Case> cases{
+        {"folder", [&] { QDir().mkpath(safari); }, FullDiskAccess::Granted},
+        {"file",
+         [&] {
+             QDir().mkpath(library);
+             QFile file(safari);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         FullDiskAccess::Granted},
+        {"link to a readable folder",
+         [&] {
+             QDir().mkpath(library);
+             ASSERT_TRUE(QFile::link(elsewhere, safari));
+         },
+         FullDiskAccess::Unknown},
+        {"named pipe", [&] { StuckPipe::make(safari); }, FullDiskAccess::Unknown},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        FullDiskAccess result = FullDiskAccess::Denied;
+        EXPECT_TRUE(StuckPipe::readerReturns({safari}, [&] { result = SystemAccess::fullDiskAccess(); })) << c.name;
+        EXPECT_EQ(result, c.expected) << c.name;
+        QDir(library).removeRecursively();
+    }
 }
 
 TEST_F(SystemAccessTest, SettingsPanesCannotBeOpenedHere)
