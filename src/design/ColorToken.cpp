@@ -42,6 +42,7 @@ constexpr std::array kNames{
     Entry{ColorToken::plum, "plum"},
     Entry{ColorToken::card, "card"},
     Entry{ColorToken::cardSubtle, "cardSubtle"},
+    Entry{ColorToken::panel, "panel"},
     Entry{ColorToken::line, "line"},
     Entry{ColorToken::stroke, "stroke"},
     Entry{ColorToken::strokeFaint, "strokeFaint"},
@@ -86,6 +87,8 @@ QHash<ColorToken, DynamicColor> buildValues()
     v[ColorToken::plum] = dynamic(hex("#2A1238"), hex("#120C17"));
     v[ColorToken::card] = dynamic(hex("#FFFFFF", 0.92), hex("#2C2336"));
     v[ColorToken::cardSubtle] = dynamic(hex("#000000", 0.022), hex("#FFFFFF", 0.028));
+    // A side panel beside a table: a shade off the window in either appearance.
+    v[ColorToken::panel] = dynamic(hex("#F6F1ED"), hex("#251D2E"));
     v[ColorToken::line] = dynamic(hex("#E8DFD8"), hex("#352B3D"));
     // The stroke is the line, not a copy of its values.
     v[ColorToken::stroke] = v[ColorToken::line];

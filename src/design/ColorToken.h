@@ -37,7 +37,7 @@ public:
 // Every colour token of the design, in the order of the token tables.
 enum class ColorToken {
     accent, blue, green, teal, orange, red, purple, pink, yellow, indigo, plum,
-    card, cardSubtle, line, stroke, strokeFaint, track, hover, windowBG, sidebarBG,
+    card, cardSubtle, panel, line, stroke, strokeFaint, track, hover, windowBG, sidebarBG,
     sideText, sideText2, chipFill, text, textSecond, textTertiary,
     primaryFill, primaryLabel, primaryPressed, primaryDisabledFill, primaryDisabledLabel,
     primaryDisabledBorder,

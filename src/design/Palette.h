@@ -38,6 +38,7 @@ class Palette : public QObject {
     Q_PROPERTY(QColor plum READ plum NOTIFY changed)
     Q_PROPERTY(QColor card READ card NOTIFY changed)
     Q_PROPERTY(QColor cardSubtle READ cardSubtle NOTIFY changed)
+    Q_PROPERTY(QColor panel READ panel NOTIFY changed)
     Q_PROPERTY(QColor line READ line NOTIFY changed)
     Q_PROPERTY(QColor stroke READ stroke NOTIFY changed)
     Q_PROPERTY(QColor strokeFaint READ strokeFaint NOTIFY changed)
@@ -93,6 +94,7 @@ public:
     QColor plum() const { return color(ColorToken::plum); }
     QColor card() const { return color(ColorToken::card); }
     QColor cardSubtle() const { return color(ColorToken::cardSubtle); }
+    QColor panel() const { return color(ColorToken::panel); }
     QColor line() const { return color(ColorToken::line); }
     QColor stroke() const { return color(ColorToken::stroke); }
     QColor strokeFaint() const { return color(ColorToken::strokeFaint); }

@@ -4,6 +4,7 @@
 #include "design/formats/TextCase.h"
 #include "duplicates/rules/DuplicatesNaming.h"
 #include "system/runtime/SystemAccess.h"
+#include "system/trash/TrashService.h"
 
 namespace {
 
@@ -19,7 +20,13 @@ QVariantList rows(const QList<Copy::Row>& rows)
 
 } // namespace
 
-DuplicatesScreenModel::DuplicatesScreenModel(QObject* parent) : QObject(parent) {}
+DuplicatesScreenModel::DuplicatesScreenModel(QObject* parent)
+    : QObject(parent)
+    , revealer([](const QStringList& paths) { TrashService::reveal(paths); })
+    , m_groupRows(new DuplicatesGroupRows(DuplicatesGroupRows::Which::visible, this))
+    , m_doneRows(new DuplicatesGroupRows(DuplicatesGroupRows::Which::done, this))
+{
+}
 
 void DuplicatesScreenModel::setStore(DuplicatesStore* store)
 {
@@ -27,8 +34,14 @@ void DuplicatesScreenModel::setStore(DuplicatesStore* store)
         return;
     disconnect(m_connection);
     m_store = store;
+    m_groupRows->setStore(store);
+    m_doneRows->setStore(store);
     if (store)
-        m_connection = connect(store, &DuplicatesStore::changed, this, &DuplicatesScreenModel::changed);
+        m_connection = connect(store, &DuplicatesStore::changed, this, [this] {
+            m_groupRows->refresh();
+            m_doneRows->refresh();
+            Q_EMIT changed();
+        });
     Q_EMIT changed();
 }
 
@@ -52,6 +65,15 @@ QVariantMap DuplicatesScreenModel::text()
             {QStringLiteral("alwaysSkippedCaption"), Copy::alwaysSkippedCaption()},
             {QStringLiteral("alwaysSkipped"), rows(Copy::alwaysSkipped())},
             {QStringLiteral("clearSearch"), Copy::clearSearchTitle()},
+            {QStringLiteral("headers"), Copy::tableHeaders()},
+            {QStringLiteral("searchPrompt"), Copy::searchPrompt()},
+            {QStringLiteral("cancel"), Copy::cancelTitle()},
+            {QStringLiteral("moveToTrash"), Copy::moveToTrashTitle()},
+            {QStringLiteral("successCaption"), Copy::successCaption()},
+            {QStringLiteral("done"), Copy::doneTitle()},
+            {QStringLiteral("showInTrash"), Copy::showInTrashTitle()},
+            {QStringLiteral("undo"), Copy::undoTitle()},
+            {QStringLiteral("footerNote"), Copy::footerNote()},
             // The chooser's own title.
             {QStringLiteral("chooserTitle"), QStringLiteral("Add Folder")}};
 }
@@ -249,6 +271,85 @@ bool DuplicatesScreenModel::showsPanel() const
     return has() && m_store->panelOpen() && m_store->selectedGroup().has_value();
 }
 
+QString DuplicatesScreenModel::doneHeader() const
+{
+    return has() ? Copy::doneHeader(m_store->doneGroups().size()) : QString();
+}
+
+bool DuplicatesScreenModel::offersSearch() const
+{
+    return has() && m_store->offersSearch();
+}
+
+QString DuplicatesScreenModel::query() const
+{
+    return has() ? m_store->query() : QString();
+}
+
+QString DuplicatesScreenModel::successFigure() const
+{
+    return hasOutcome() ? Copy::successFigure(m_store->outcome()->bytes) : QString();
+}
+
+QString DuplicatesScreenModel::successLine() const
+{
+    return hasOutcome() ? Copy::successLine(m_store->outcome()->copies, m_store->outcome()->groups) : QString();
+}
+
+QString DuplicatesScreenModel::cloneNote() const
+{
+    return hasOutcome() ? m_store->outcome()->cloneNote.value_or(QString()) : QString();
+}
+
+QString DuplicatesScreenModel::sheetTitle() const
+{
+    return sheetPresented() ? m_store->sheet()->title : QString();
+}
+
+QString DuplicatesScreenModel::sheetSubtitle() const
+{
+    return sheetPresented() ? m_store->sheet()->subtitle : QString();
+}
+
+QStringList DuplicatesScreenModel::sheetLines() const
+{
+    return sheetPresented() ? m_store->sheet()->lines : QStringList();
+}
+
+QVariantList DuplicatesScreenModel::sheetPaths() const
+{
+    QVariantList out;
+    if (sheetPresented())
+        for (const QString& path : m_store->sheet()->paths)
+            out << QVariantMap{{QStringLiteral("shown"), TextCase::oneLine(path)}, {QStringLiteral("spoken"), path}};
+    return out;
+}
+
+bool DuplicatesScreenModel::sheetShowsPaths() const
+{
+    return sheetPresented() && m_store->sheet()->showsPaths;
+}
+
+QString DuplicatesScreenModel::sheetDisclosure() const
+{
+    return sheetPresented() ? Copy::showPaths(m_store->sheet()->paths.size()) : QString();
+}
+
+QString DuplicatesScreenModel::toast() const
+{
+    return has() ? m_store->toast().value_or(QString()) : QString();
+}
+
+bool DuplicatesScreenModel::offersUndo() const
+{
+    return hasToast() && !m_store->undoItems().isEmpty();
+}
+
+QString DuplicatesScreenModel::footerHint() const
+{
+    return Copy::footerHint(has() ? m_store->phase() : DuplicatesPhase::ready);
+}
+
 bool DuplicatesScreenModel::sheetPresented() const
 {
     return has() && m_store->sheet().has_value();
@@ -337,4 +438,60 @@ void DuplicatesScreenModel::dismissSheet()
 {
     if (has() && m_store->sheet())
         (void)m_store->confirmChoice(DuplicatesConfirmKey::escape);
+}
+
+void DuplicatesScreenModel::select(const QString& groupId)
+{
+    if (!has())
+        return;
+    m_store->setSelection(groupId);
+    m_store->setGuardAlert(std::nullopt);
+}
+
+void DuplicatesScreenModel::search(const QString& text)
+{
+    if (has())
+        m_store->setQuery(text);
+}
+
+void DuplicatesScreenModel::cancelSheet()
+{
+    if (sheetPresented())
+        (void)m_store->confirmChoice(DuplicatesConfirmKey::cancel);
+}
+
+void DuplicatesScreenModel::confirmMove()
+{
+    if (sheetPresented())
+        (void)m_store->confirmChoice(DuplicatesConfirmKey::confirmMove);
+}
+
+void DuplicatesScreenModel::showSheetPaths(bool shows)
+{
+    if (has())
+        m_store->setShowsPaths(shows);
+}
+
+void DuplicatesScreenModel::closeOutcome()
+{
+    if (has())
+        m_store->setOutcome(std::nullopt);
+}
+
+void DuplicatesScreenModel::showInTrash()
+{
+    if (has() && !m_store->undoItems().isEmpty() && revealer)
+        revealer({m_store->undoItems().last().second});
+}
+
+void DuplicatesScreenModel::undo()
+{
+    if (offersUndo())
+        (void)m_store->undo();
+}
+
+void DuplicatesScreenModel::pauseToast(bool paused)
+{
+    if (has() && m_store->toastPaused() != paused)
+        m_store->setToastPaused(paused);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "duplicates/DuplicatesGroupRows.h"
 #include "duplicates/DuplicatesStore.h"
 
 #include <QObject>
@@ -11,10 +12,14 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// What the Duplicates screen shows and does over its store: the header row,
-// the banners, the pane of the phase (ready, scanning, empty, results) with
-// its texts, the folder chips and notes, the summary and what was skipped.
-// Texts come from DuplicatesViewCopy; every action is the store's.
+#include <functional>
+
+// What the Duplicates screen shows and does over its store: the header row
+// and its search field, the banners, the pane of the phase (ready, scanning,
+// empty, results) with its texts, the folder chips and notes, the summary and
+// what was skipped, the group table, the move confirmation, the success card,
+// the done list, the undo toast and the footer. Texts come from
+// DuplicatesViewCopy; every action is the store's.
 class DuplicatesScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -65,6 +70,32 @@ class DuplicatesScreenModel : public QObject {
     Q_PROPERTY(QString noMatches READ noMatches NOTIFY changed)
     Q_PROPERTY(bool showsDone READ showsDone NOTIFY changed)
     Q_PROPERTY(bool showsPanel READ showsPanel NOTIFY changed)
+    Q_PROPERTY(DuplicatesGroupRows* groupRows READ groupRows CONSTANT)
+    Q_PROPERTY(DuplicatesGroupRows* doneRows READ doneRows CONSTANT)
+    Q_PROPERTY(QString doneHeader READ doneHeader NOTIFY changed)
+    Q_PROPERTY(bool offersSearch READ offersSearch NOTIFY changed)
+    Q_PROPERTY(QString query READ query NOTIFY changed)
+
+    // The success card, while there is an outcome.
+    Q_PROPERTY(QString successFigure READ successFigure NOTIFY changed)
+    Q_PROPERTY(QString successLine READ successLine NOTIFY changed)
+    Q_PROPERTY(QString cloneNote READ cloneNote NOTIFY changed)
+
+    // The move confirmation, while there is one.
+    Q_PROPERTY(QString sheetTitle READ sheetTitle NOTIFY changed)
+    Q_PROPERTY(QString sheetSubtitle READ sheetSubtitle NOTIFY changed)
+    Q_PROPERTY(QStringList sheetLines READ sheetLines NOTIFY changed)
+    // [{shown: on one line, spoken: in full}]
+    Q_PROPERTY(QVariantList sheetPaths READ sheetPaths NOTIFY changed)
+    Q_PROPERTY(bool sheetShowsPaths READ sheetShowsPaths NOTIFY changed)
+    Q_PROPERTY(QString sheetDisclosure READ sheetDisclosure NOTIFY changed)
+
+    // The undo toast and the footer.
+    Q_PROPERTY(QString toast READ toast NOTIFY changed)
+    // Undo stays while the last move can still be put back: not on the
+    // toast that tells how an undo went.
+    Q_PROPERTY(bool offersUndo READ offersUndo NOTIFY changed)
+    Q_PROPERTY(QString footerHint READ footerHint NOTIFY changed)
 
     // What the rest of the screen places.
     Q_PROPERTY(bool sheetPresented READ sheetPresented NOTIFY changed)
@@ -115,6 +146,26 @@ public:
     QString noMatches() const;
     bool showsDone() const;
     bool showsPanel() const;
+    DuplicatesGroupRows* groupRows() const { return m_groupRows; }
+    DuplicatesGroupRows* doneRows() const { return m_doneRows; }
+    QString doneHeader() const;
+    bool offersSearch() const;
+    QString query() const;
+
+    QString successFigure() const;
+    QString successLine() const;
+    QString cloneNote() const;
+
+    QString sheetTitle() const;
+    QString sheetSubtitle() const;
+    QStringList sheetLines() const;
+    QVariantList sheetPaths() const;
+    bool sheetShowsPaths() const;
+    QString sheetDisclosure() const;
+
+    QString toast() const;
+    bool offersUndo() const;
+    QString footerHint() const;
 
     bool sheetPresented() const;
     bool hasToast() const;
@@ -139,6 +190,27 @@ public:
     Q_INVOKABLE void escape();
     // The sheet went away other than by its own buttons.
     Q_INVOKABLE void dismissSheet();
+    // A row of the group table: its group goes to the side panel and the
+    // last-copy alert goes.
+    Q_INVOKABLE void select(const QString& groupId);
+    // Every edit of the search field.
+    Q_INVOKABLE void search(const QString& text);
+    // The sheet's buttons and its path list.
+    Q_INVOKABLE void cancelSheet();
+    Q_INVOKABLE void confirmMove();
+    Q_INVOKABLE void showSheetPaths(bool shows);
+    // The success card's buttons.
+    Q_INVOKABLE void closeOutcome();
+    // Shows the last copy moved in the file manager; nothing once the undo
+    // toast has gone.
+    Q_INVOKABLE void showInTrash();
+    // The toast's Undo, while it is offered; the pointer over the toast
+    // holds its countdown.
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void pauseToast(bool paused);
+
+    // Shows paths in the file manager (tests replace it).
+    std::function<void(const QStringList& paths)> revealer;
 
 Q_SIGNALS:
     void changed();
@@ -148,4 +220,6 @@ private:
 
     QPointer<DuplicatesStore> m_store;
     QMetaObject::Connection m_connection;
+    DuplicatesGroupRows* m_groupRows;
+    DuplicatesGroupRows* m_doneRows;
 };

@@ -217,6 +217,12 @@ void DuplicatesStore::setToastPaused(bool paused)
     publish();
 }
 
+void DuplicatesStore::setOutcome(const std::optional<DuplicatesOutcome>& outcome)
+{
+    m_outcome = outcome;
+    publish();
+}
+
 // ---- Derived -----------------------------------------------------------------
 
 double DuplicatesStore::reclaimableBytes() const

@@ -131,6 +131,7 @@ public:
     void setQuery(const QString& query);
     void setPanelOpen(bool open);
     void setToastPaused(bool paused);
+    void setOutcome(const std::optional<DuplicatesOutcome>& outcome);
 
     // ---- Fixed at construction -------------------------------------------
     const QString& supportDirectory() const { return m_supportDirectory; }

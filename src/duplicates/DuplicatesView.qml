@@ -56,7 +56,7 @@ Rectangle {
     Shortcut {
         objectName: "duplicates.escapeKey"
         sequence: "Escape"
-        enabled: !view.skippedOpen && !view.sheetPresented && !chooser.active
+        enabled: !view.skippedOpen && !view.sheetPresented && !chooser.active && !groupPanel.choosingFolder
         onActivated: view.model.escape()
     }
 
@@ -74,8 +74,9 @@ Rectangle {
             spacing: 10
             Item { Layout.fillWidth: true }
             SearchField {
+                id: search
                 objectName: "duplicates.search"
-                store: view.store
+                model: view.model
             }
             D.QuietButtonStyle {
                 objectName: "duplicates.stop"
@@ -389,15 +390,13 @@ Rectangle {
                         }
                     }
 
-                    // Shown once its lines draw something.
                     PaneCard {
                         objectName: "duplicates.success"
-                        visible: view.model.hasOutcome && successLines.implicitHeight > 0
+                        visible: view.model.hasOutcome
                         fill: "#2A1238"
                         outlined: false
                         SuccessLines {
-                            id: successLines
-                            store: view.store
+                            model: view.model
                         }
                     }
 
@@ -424,26 +423,28 @@ Rectangle {
                         objectName: "duplicates.groupTable"
                         visible: view.model.noMatches === ""
                         Layout.fillWidth: true
-                        store: view.store
+                        model: view.model
+                        tallest: Math.max(240, view.height - 280)
                     }
                     DoneSection {
                         objectName: "duplicates.done"
                         visible: view.model.showsDone
                         Layout.fillWidth: true
-                        store: view.store
+                        Layout.topMargin: 8
+                        model: view.model
                     }
                 }
 
-                // Shown once the panel draws something.
                 PaneCard {
                     objectName: "duplicates.panel"
-                    visible: view.model.showsPanel && groupPanel.implicitHeight > 0
+                    visible: view.model.showsPanel
                     Layout.fillWidth: false
                     Layout.preferredWidth: 388
                     Layout.alignment: Qt.AlignTop
                     padding: 14
                     spacing: 10
-                    fill: D.Palette.cardSubtle
+                    fill: D.Palette.panel
+                    outlined: false
                     GroupPanel {
                         id: groupPanel
                         store: view.store
@@ -453,6 +454,18 @@ Rectangle {
             }
         }
 
+        // The undo toast: the scrolled content ends above it.
+        ToastBar {
+            objectName: "duplicates.toast"
+            Layout.fillWidth: false
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: view.room
+            Layout.topMargin: 8
+            Layout.bottomMargin: 12
+            model: view.model
+            keysEnabled: !search.activeFocus
+        }
+
         DuplicatesFooter {
             objectName: "duplicates.footer"
             Layout.fillWidth: true
@@ -460,16 +473,8 @@ Rectangle {
             Layout.rightMargin: 24
             Layout.topMargin: 8
             Layout.bottomMargin: 8
-            store: view.store
+            model: view.model
         }
-    }
-
-    ToastBar {
-        objectName: "duplicates.toast"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
-        store: view.store
     }
 
     // The move confirmation: Escape or any other way out cancels it.
@@ -485,12 +490,9 @@ Rectangle {
         closePolicy: Popup.CloseOnEscape
         onClosed: view.model.dismissSheet()
         background: D.PopupSurface { radius: 12 }
-        contentItem: ColumnLayout {
-            spacing: 12
-            SheetBody {
-                Layout.fillWidth: true
-                store: view.store
-            }
+        contentItem: SheetBody {
+            objectName: "duplicates.sheetBody"
+            model: view.model
         }
     }
 

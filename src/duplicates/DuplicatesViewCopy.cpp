@@ -2,6 +2,7 @@
 
 #include "design/formats/ByteFormat.h"
 #include "design/formats/TextCase.h"
+#include "duplicates/rules/DuplicatesCopy.h"
 
 #include <QLocale>
 
@@ -278,6 +279,121 @@ QString noMatches(const QString& query)
 QString clearSearchTitle()
 {
     return QStringLiteral("Clear Search");
+}
+
+// ---- Group table ---------------------------------------------------------------
+
+QStringList tableHeaders()
+{
+    return {QStringLiteral("FILE"), QStringLiteral("COPIES"), QStringLiteral("EACH"), QStringLiteral("RECLAIMABLE")};
+}
+
+QString searchPrompt()
+{
+    return QStringLiteral("Search duplicates");
+}
+
+QString copies(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 copy") : QString::number(count) + QStringLiteral(" copies");
+}
+
+QString copiesColumn(qsizetype ticked, qsizetype count)
+{
+    if (ticked > 0)
+        return QString::number(ticked) + QStringLiteral(" of ") + QString::number(count) + QStringLiteral(" ticked");
+    return copies(count);
+}
+
+QString reclaimable(const DuplicateGroup& group)
+{
+    return ByteFormat::string(double(reclaimableBytes(group)));
+}
+
+QString rowValue(const DuplicateGroup& group)
+{
+    return copies(group.members.size()) + QStringLiteral(", ") + DuplicatesCopy::spoken(double(reclaimableBytes(group)))
+        + QStringLiteral(" reclaimable");
+}
+
+// ---- Move confirmation -----------------------------------------------------------
+
+QString showPaths(qsizetype paths)
+{
+    return QStringLiteral("Show the ") + copies(paths);
+}
+
+QString cancelTitle()
+{
+    return QStringLiteral("Cancel");
+}
+
+QString moveToTrashTitle()
+{
+    return QStringLiteral("Move to Trash");
+}
+
+// ---- Success card and done list -----------------------------------------------------
+
+QString successCaption()
+{
+    return QStringLiteral("MOVED TO TRASH \u00B7 FINDER CONFIRMED");
+}
+
+QString successFigure(std::int64_t bytes)
+{
+    return ByteFormat::string(double(bytes)) + QStringLiteral(" moved");
+}
+
+QString successLine(int copied, int groups)
+{
+    return copies(copied) + QStringLiteral(" from ") + groupCount(groups)
+        + (copied == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
+        + QStringLiteral(" in the Trash. Every group still has its kept copy.");
+}
+
+QString doneTitle()
+{
+    return QStringLiteral("Done");
+}
+
+QString showInTrashTitle()
+{
+    return QStringLiteral("Show in Trash");
+}
+
+QString doneHeader(qsizetype groups)
+{
+    return QStringLiteral("Done this time \u00B7 ") + groupCount(groups);
+}
+
+QString kept(qsizetype members)
+{
+    return copies(members) + QStringLiteral(" kept");
+}
+
+// ---- Toast and footer --------------------------------------------------------------
+
+QString undoTitle()
+{
+    return QStringLiteral("Undo");
+}
+
+QString footerNote()
+{
+    return QStringLiteral("Items move to the Trash, not straight to deletion.");
+}
+
+QString footerHint(DuplicatesPhase phase)
+{
+    switch (phase) {
+    case DuplicatesPhase::ready: return QStringLiteral("\u21E7\u2318R Scan");
+    case DuplicatesPhase::scanning: return QStringLiteral("\u2318. Stop scan");
+    case DuplicatesPhase::results:
+    case DuplicatesPhase::empty:
+    case DuplicatesPhase::partial: break;
+    }
+    return QStringLiteral("Space tick copy \u00B7 \u2318\u232B Move to Trash\u2026 \u00B7 \u21E7\u2318R Rescan");
 }
 
 } // namespace DuplicatesViewCopy

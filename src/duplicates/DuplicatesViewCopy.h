@@ -1,6 +1,7 @@
 #pragma once
 
 #include "duplicates/DuplicatesFolder.h"
+#include "duplicates/rules/DuplicateGroup.h"
 #include "duplicates/rules/DuplicateMinimum.h"
 #include "duplicates/rules/DuplicateSkip.h"
 #include "duplicates/rules/DuplicatesPhase.h"
@@ -94,5 +95,43 @@ QList<Row> alwaysSkipped();
 // "No matches for \"pdf\"".
 QString noMatches(const QString& query);
 QString clearSearchTitle();
+
+// ---- Group table ---------------------------------------------------------------
+// "FILE", "COPIES", "EACH", "RECLAIMABLE".
+QStringList tableHeaders();
+QString searchPrompt();
+// "1 copy", else "0 copies", "3 copies".
+QString copies(qsizetype count);
+// A row's copies column: "1 of 3 ticked" once any is ticked, else copies().
+QString copiesColumn(qsizetype ticked, qsizetype count);
+// The space every copy but one frees; 0 for fewer than two copies.
+QString reclaimable(const DuplicateGroup& group);
+// The row's spoken value: "3 copies, 8.0 megabytes reclaimable" (ticks unsaid).
+QString rowValue(const DuplicateGroup& group);
+
+// ---- Move confirmation -----------------------------------------------------------
+// "Show the 1 copy", "Show the 5 copies".
+QString showPaths(qsizetype paths);
+QString cancelTitle();
+QString moveToTrashTitle();
+
+// ---- Success card and done list -----------------------------------------------------
+QString successCaption();
+// "1.5 MB moved".
+QString successFigure(std::int64_t bytes);
+// "3 copies from 2 groups are in the Trash. Every group still has its kept copy."
+QString successLine(int copies, int groups);
+QString doneTitle();
+QString showInTrashTitle();
+// "Done this time · 1 group".
+QString doneHeader(qsizetype groups);
+// "1 copy kept", else "<n> copies kept".
+QString kept(qsizetype members);
+
+// ---- Toast and footer --------------------------------------------------------------
+QString undoTitle();
+QString footerNote();
+// The keyboard hint of the phase; the keys as the Help topics write them.
+QString footerHint(DuplicatesPhase phase);
 
 } // namespace DuplicatesViewCopy

@@ -2,15 +2,21 @@
 // screen, reads what a scan looks at and always skips, adds a folder through
 // the chooser and sees its chip, scans Downloads, Documents and Desktop with
 // it, reads the reclaimable size and the time of the scan, and opens what
-// was skipped.
+// was skipped; then searches the groups, opens one, ticks copies, moves them
+// to the demo home's Trash and undoes the move.
 #include "support/AppScenario.h"
 
 #include "app/AppState.h"
 #include "design/formats/ByteFormat.h"
 #include "duplicates/DuplicatesStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +28,24 @@ QStringList shownTexts(AppScenario& scenario, const QString& objectName)
     for (QQuickItem* item : AppScenario::shownItemsIn(scenario.window()->contentItem(), objectName))
         texts.append(item->property("text").toString());
     return texts;
+}
+
+// The names of the table's rows on screen, top to bottom.
+QStringList tableNames(AppScenario& scenario)
+{
+    return shownTexts(scenario, QStringLiteral("duplicates.groupName"));
+}
+
+// What the demo home's Trash holds, by name.
+QStringList trashNames(const QString& home)
+{
+    return QDir(home + QStringLiteral("/.Trash")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void type(AppScenario& scenario, const char* text)
+{
+    for (const char* each = text; *each; ++each)
+        scenario.press(Qt::Key(QChar::fromLatin1(*each).toUpper().unicode()));
 }
 
 } // namespace
@@ -85,5 +109,133 @@ TEST(DuplicatesScenario, ANewUserAddsAFolderScansAndReadsWhatWasSkipped)
     scenario.press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.app().duplicates()->scannedAt() > first; }));
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.summaryFigure")); }));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+TEST(DuplicatesScenario, ANewUserSearchesTicksMovesAndUndoes)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString home = scenario.home();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.duplicates")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("duplicates.scan.hero"))) << scenario.report();
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.footerHint")), QStringLiteral("\u21E7\u2318R Scan"));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("duplicates.search")));
+
+    // The scan: the recording's two copies, then the photo's three; the
+    // photo of the same size with other bytes is in no group.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.scan.hero")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return tableNames(scenario).size() == 2; })) << scenario.report();
+    EXPECT_EQ(tableNames(scenario), (QStringList{QStringLiteral("Interview.m4a"), QStringLiteral("IMG_2041.jpg")}));
+    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.groupCopies")),
+              (QStringList{QStringLiteral("2 copies"), QStringLiteral("3 copies")}));
+    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.groupReclaimable")),
+              (QStringList{ByteFormat::string(5'000'000), ByteFormat::string(4'000'000)}));
+    EXPECT_EQ(scenario.item(QStringLiteral("duplicates.groupRow:IMG_2042.jpg")), nullptr);
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.footerHint")),
+              QStringLiteral("Space tick copy \u00B7 \u2318\u232B Move to Trash\u2026 \u00B7 \u21E7\u2318R Rescan"));
+
+    // Typing in the search field narrows the table; erasing widens it.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.search")));
+    type(scenario, "img");
+    EXPECT_TRUE(scenario.waitUntil([&] { return tableNames(scenario) == QStringList{QStringLiteral("IMG_2041.jpg")}; }))
+        << tableNames(scenario).join(u',').toStdString();
+    type(scenario, "x");
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.noMatchesLine")); }));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.noMatchesLine")), QStringLiteral("No matches for \"imgx\""));
+    for (int i = 0; i < 4; ++i)
+        scenario.press(Qt::Key_Backspace);
+    EXPECT_TRUE(scenario.waitUntil([&] { return tableNames(scenario).size() == 2; }));
+
+    // A row opens its group: it is the one highlighted.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.groupRow:IMG_2041.jpg")));
+    EXPECT_TRUE(scenario.waitUntil([&] {
+        return scenario.item(QStringLiteral("duplicates.groupRow:IMG_2041.jpg"))->property("selected").toBool();
+    }));
+    EXPECT_FALSE(scenario.item(QStringLiteral("duplicates.groupRow:Interview.m4a"))->property("selected").toBool());
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("duplicates.panelTitle")) == u"IMG_2041.jpg"; }));
+    scenario.savePngs(QStringLiteral("duplicates-table"));
+
+    // Keep Newest through the rule menu: the export's older copy in
+    // Documents is ticked, the two newer ones stay.
+    const QString photo = home + QStringLiteral("/Documents/IMG_2041 copy.jpg");
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.ruleMenu")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.rule:Keep Newest")); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.rule:Keep Newest")));
+    EXPECT_TRUE(scenario.waitUntil([&] {
+        return shownTexts(scenario, QStringLiteral("duplicates.groupCopies"))
+            == QStringList{QStringLiteral("2 copies"), QStringLiteral("1 of 3 ticked")};
+    })) << shownTexts(scenario, QStringLiteral("duplicates.groupCopies")).join(u',').toStdString();
+
+    // The recording: one copy ticked by a click, then the last one, which
+    // raises the notice; Keep the Other Copy swaps the ticks.
+    const QString kept = home + QStringLiteral("/Documents/Interview.m4a");
+    const QString recording = home + QStringLiteral("/Downloads/Interview (1).m4a");
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.groupRow:Interview.m4a")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.copyRow:") + kept); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.copyRow:") + kept));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.copyRow:") + recording));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.keepOther")); }))
+        << scenario.report();
+    scenario.savePngs(QStringLiteral("duplicates-last-copy"));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.keepOther")));
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("duplicates.guard")); }));
+    const QSet<QString> ticked{photo, recording};
+    EXPECT_EQ(scenario.app().duplicates()->ticks(), ticked);
+
+    // Ctrl+Backspace asks to move; Return cancels: the ticks stay, nothing
+    // moved.
+    const QStringList trashBefore = trashNames(home);
+    scenario.press(Qt::Key_Backspace, Qt::ControlModifier);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.cancel")); })) << scenario.report();
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.sheetTitle")), scenario.app().duplicates()->sheet()->title);
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("duplicates.cancel")); }));
+    EXPECT_EQ(scenario.app().duplicates()->ticks(), ticked);
+    EXPECT_TRUE(QFileInfo::exists(photo) && QFileInfo::exists(recording));
+    EXPECT_EQ(trashNames(home), trashBefore);
+
+    // The move button, the paths shown, Move to Trash.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.move")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.showPaths")); }));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.showPaths")), QStringLiteral("Show the 2 copies"));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.showPaths")));
+    EXPECT_TRUE(scenario.waitUntil([&] { return shownTexts(scenario, QStringLiteral("duplicates.sheetPath")).size() == 2; }));
+    scenario.savePngs(QStringLiteral("duplicates-sheet"));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.confirmMove")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.success")); })) << scenario.report();
+
+    // The card, the done list, the table and the demo home's Trash.
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.successFigure")), ByteFormat::string(7'000'000) + QStringLiteral(" moved"));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.successLine")),
+              QStringLiteral("2 copies from 2 groups are in the Trash. Every group still has its kept copy."));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.doneHeader")), QStringLiteral("Done this time \u00B7 1 group"));
+    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.doneName")), QStringList{QStringLiteral("Interview.m4a")});
+    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.doneKept")), QStringList{QStringLiteral("1 copy kept")});
+    EXPECT_EQ(tableNames(scenario), QStringList{QStringLiteral("IMG_2041.jpg")});
+    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.groupCopies")), QStringList{QStringLiteral("2 copies")});
+    EXPECT_FALSE(QFileInfo::exists(photo) || QFileInfo::exists(recording));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    const QStringList trashAfter = trashNames(home);
+    ASSERT_EQ(trashAfter.size(), trashBefore.size() + 2) << trashAfter.join(u',').toStdString();
+    QList<qint64> landedSizes;
+    for (const QString& name : trashAfter)
+        if (!trashBefore.contains(name))
+            landedSizes << QFileInfo(home + QStringLiteral("/.Trash/") + name).size();
+    std::sort(landedSizes.begin(), landedSizes.end());
+    EXPECT_EQ(landedSizes, (QList<qint64>{2'000'000, 5'000'000}));
+    ASSERT_TRUE(scenario.isShown(QStringLiteral("duplicates.toastLine")));
+    scenario.savePngs(QStringLiteral("duplicates-moved"));
+
+    // Ctrl+Z from the toast puts both copies back and empties the Trash of them.
+    scenario.press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(photo) && QFileInfo::exists(recording); }))
+        << scenario.report();
+    EXPECT_TRUE(scenario.waitUntil([&] { return trashNames(home) == trashBefore; })) << trashNames(home).join(u',').toStdString();
+    EXPECT_EQ(QFileInfo(photo).size(), 2'000'000);
+    EXPECT_EQ(QFileInfo(recording).size(), 5'000'000);
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("duplicates.undo")); }));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.toastLine")).contains(QLatin1String("Put back 2 copies")), true)
+        << scenario.text(QStringLiteral("duplicates.toastLine")).toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }

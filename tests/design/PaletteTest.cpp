@@ -24,7 +24,7 @@ QColor rgb(const char* code, qreal opacity = 1)
 
 TEST(PaletteTest, TokenNamesRoundTrip)
 {
-    EXPECT_EQ(PaletteTokens::all().size(), 39);
+    EXPECT_EQ(PaletteTokens::all().size(), 40);
     for (ColorToken token : PaletteTokens::all()) {
         const QString name = toString(token);
         ASSERT_FALSE(name.isEmpty());
@@ -46,6 +46,7 @@ TEST(PaletteTest, ValuesFollowTheAppearance)
         {ColorToken::plum, rgb("#2A1238"), rgb("#120C17")},
         {ColorToken::card, rgb("#FFFFFF", 0.92), rgb("#2C2336")},
         {ColorToken::cardSubtle, rgb("#000000", 0.022), rgb("#FFFFFF", 0.028)},
+        {ColorToken::panel, rgb("#F6F1ED"), rgb("#251D2E")},
         {ColorToken::track, rgb("#000000", 0.075), rgb("#FFFFFF", 0.09)},
         {ColorToken::chipFill, rgb("#2A1238", 0.08), rgb("#FFF6EC", 0.1)},
         {ColorToken::text, rgb("#2A1238"), rgb("#FFF6EC")},

@@ -346,6 +346,11 @@ TEST(DuplicatesMove, TheDemoHomeScanned)
         EXPECT_EQ(store.groups()[0].members.size(), 2); // neither link is another copy
         EXPECT_EQ(store.groups()[1].members.size(), 3);
         EXPECT_EQ(store.reclaimableBytes(), 9'000'000);
+        // A photo of the export's very size but other bytes is no copy.
+        for (const DuplicateGroup& group : store.groups())
+            for (const DuplicateFile& file : group.members)
+                EXPECT_FALSE(file.path.endsWith(QLatin1String("IMG_2042.jpg")));
+        ASSERT_TRUE(QFileInfo(home + QStringLiteral("/Documents/IMG_2042.jpg")).size() == 2'000'000);
         bool linksSkipped = false;
         for (const DuplicateSkip& skip : store.skips())
             linksSkipped |= skip.path.endsWith(QLatin1String("Interview alias.m4a")) && skip.reason == DuplicateSkipReason::symlink;

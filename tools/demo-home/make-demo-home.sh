@@ -99,8 +99,9 @@ mkbig "Documents/Scans 2021.pdf" 15 "4 years ago"
 mkbig "Library/Caches/com.example.video/render-cache.bin" 12 "1 month ago"
 # Duplicates: three copies of a 2 MB photo export across Downloads,
 # Documents and Desktop, two of a 5 MB recording, a hard link and a symbolic
-# link to a copy (the scan counts neither as another copy). Bytes of their
-# own, so no other file of the home matches them.
+# link to a copy (the scan counts neither as another copy), and a photo of
+# exactly the export's size with other bytes, which is no copy of it. Bytes
+# of their own, so no other file of the home matches them.
 mkcopy() { # path size-in-bytes text
   local path="$home/$1"
   mkdir -p "${path%/*}"
@@ -110,6 +111,7 @@ mkcopy "Downloads/IMG_2041.jpg" 2000000 "larkspan demo photo export"
 cp -p "$home/Downloads/IMG_2041.jpg" "$home/Documents/IMG_2041 copy.jpg"
 cp -p "$home/Downloads/IMG_2041.jpg" "$home/Desktop/IMG_2041.jpg"
 touch -d "3 days ago" "$home/Documents/IMG_2041 copy.jpg"
+mkcopy "Documents/IMG_2042.jpg" 2000000 "larkspan demo other photo"
 mkcopy "Documents/Interview.m4a" 5000000 "larkspan demo interview recording"
 cp -p "$home/Documents/Interview.m4a" "$home/Downloads/Interview (1).m4a"
 ln "$home/Downloads/Interview (1).m4a" "$home/Downloads/Interview (hard link).m4a"

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "DuplicatesStoreTestSupport.h"
+#include "maintenance/ScreenTestSupport.h"
+
+#include "duplicates/DuplicatesStore.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+// What the Duplicates screen tests share: the screen loaded over a store,
+// its items found by name, keys pressed, both appearances rendered.
+namespace DuplicatesViewTestSupport {
+
+class ScreenDriver {
+protected:
+    // The whole screen, 980 by 820, its window active so keys reach its
+    // shortcuts.
+    static bool loadScreen(QmlHarness& harness, DuplicatesStore* store)
+    {
+        const bool loaded = harness.loadText(
+            "import QtQuick\nimport Larkspan.Duplicates\nDuplicatesView { width: 980; height: 820 }\n",
+            {{QStringLiteral("store"), QVariant::fromValue(store)}}, {980, 820});
+        EXPECT_TRUE(loaded) << harness.warnings().join('\n').toStdString();
+        harness.window()->requestActivate();
+        harness.settle(60);
+        return loaded;
+    }
+    static QQuickItem* item(QmlHarness& harness, const QString& name)
+    {
+        return ScreenTestSupport::findNamed(harness.window()->contentItem(), name);
+    }
+    // Found, and it and every item around it visible.
+    static bool shown(QmlHarness& harness, const QString& name)
+    {
+        QQuickItem* found = item(harness, name);
+        for (QQuickItem* at = found; at; at = at->parentItem())
+            if (!at->isVisible())
+                return false;
+        return found != nullptr;
+    }
+    static bool opened(QmlHarness& harness, const char* popup)
+    {
+        QObject* found = harness.find(QString::fromUtf8(popup));
+        return found && found->property("opened").toBool();
+    }
+    static void key(QmlHarness& harness, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(harness.window(), key, modifiers);
+        harness.settle(30);
+    }
+    // renders/duplicates-<name>-{light,dark}.png, with no warning so far.
+    static void render(QmlHarness& harness, const char* name)
+    {
+        ScreenTestSupport::renderBoth(harness, QStringLiteral("duplicates"), QString::fromUtf8(name));
+        EXPECT_TRUE(harness.warnings().isEmpty()) << name << ": " << harness.warnings().join('\n').toStdString();
+    }
+};
+
+} // namespace DuplicatesViewTestSupport
