@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMutex>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -179,6 +180,27 @@ void QmlHarness::settle(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         flushDeferredDeletes();
     }
+    drawn();
+}
+
+void QmlHarness::drawn()
+{
+    // Layouts place their items, and views make their delegates, as a frame
+    // is prepared. On a loaded machine a timed wait can pass without one, and
+    // a check or a click after it would meet the places from before the last
+    // change.
+    const QPointer<QQuickWindow> window(m_window);
+    if (!window || !window->isExposed())
+        return;
+    bool swapped = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    TestEnvironment::waitUntil([&] {
+        flushDeferredDeletes();
+        return swapped || !window;
+    });
+    QObject::disconnect(connection);
 }
 
 bool QmlHarness::savePng(const QString& path)
