@@ -210,9 +210,13 @@ TEST(DuplicatesScenario, ANewUserSearchesTicksMovesAndUndoes)
     EXPECT_EQ(scenario.text(QStringLiteral("duplicates.successLine")),
               QStringLiteral("2 copies from 2 groups are in the Trash. Every group still has its kept copy."));
     EXPECT_EQ(scenario.text(QStringLiteral("duplicates.doneHeader")), QStringLiteral("Done this time \u00B7 1 group"));
-    EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.doneName")), QStringList{QStringLiteral("Interview.m4a")});
+    // The lists make and drop their rows as the next frame is prepared.
+    EXPECT_TRUE(scenario.waitUntil([&] {
+        return shownTexts(scenario, QStringLiteral("duplicates.doneName")) == QStringList{QStringLiteral("Interview.m4a")};
+    })) << shownTexts(scenario, QStringLiteral("duplicates.doneName")).join(u',').toStdString();
     EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.doneKept")), QStringList{QStringLiteral("1 copy kept")});
-    EXPECT_EQ(tableNames(scenario), QStringList{QStringLiteral("IMG_2041.jpg")});
+    EXPECT_TRUE(scenario.waitUntil([&] { return tableNames(scenario) == QStringList{QStringLiteral("IMG_2041.jpg")}; }))
+        << tableNames(scenario).join(u',').toStdString();
     EXPECT_EQ(shownTexts(scenario, QStringLiteral("duplicates.groupCopies")), QStringList{QStringLiteral("2 copies")});
     EXPECT_FALSE(QFileInfo::exists(photo) || QFileInfo::exists(recording));
     EXPECT_TRUE(QFileInfo::exists(kept));

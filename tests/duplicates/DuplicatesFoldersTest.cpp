@@ -235,13 +235,17 @@ TEST(DuplicatesFolders, WithoutASupportFolderUnderTestsNothingIsKeptButTheHistor
     EXPECT_FALSE(store.folders()[1].missing); // not checked: nothing is kept
     EXPECT_FALSE(QFileInfo::exists(DuplicatesStore::foldersFile(folder)));
 
+    // The folder lasts as long as the process, so an earlier test in it
+    // may have written there too: the move adds one entry.
+    const auto before = SystemJunkHistory::read(DuplicatesStore::historyFile(folder));
+    ASSERT_TRUE(before.hasValue());
     SystemJunkHistoryEntry entry;
     entry.startedAt = QStringLiteral("2026-12-17T08:00:00Z");
     entry.trashed = 1;
     waitFor(store.functions().historian(entry));
     const auto history = SystemJunkHistory::read(DuplicatesStore::historyFile(folder));
     ASSERT_TRUE(history.hasValue());
-    EXPECT_EQ(history->size(), 1);
+    EXPECT_EQ(history->size(), before->size() + 1);
 }
 
 TEST(DuplicatesFolders, DerivedValuesFollowTheResults)

@@ -302,27 +302,13 @@ bool AppScenario::rightClick(const QString& objectName, QQuickWindow* in)
     return click(item(objectName, in), Qt::RightButton);
 }
 
-void AppScenario::drawn(QQuickWindow* window)
-{
-    // Layouts place their items as a frame is prepared: until one is drawn,
-    // an item's place may be the one before the last change.
-    if (!window || !window->isVisible())
-        return;
-    bool swapped = false;
-    const QMetaObject::Connection connection =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
-    window->update();
-    waitUntil([&] { return swapped; }, 2000);
-    QObject::disconnect(connection);
-}
-
 std::optional<QPoint> AppScenario::reach(QQuickItem* item, std::optional<QPointF> at)
 {
     // Waiting for a frame runs the event loop: a delegate found before it
     // (a map tile, a list row) may be rebuilt and deleted meanwhile.
     const QPointer<QQuickItem> alive(item);
     if (item)
-        drawn(item->window());
+        QmlHarness::drawFrame(item->window());
     if (!alive || !isShown(item))
         return std::nullopt;
     const QPoint point = item->mapToScene(at.value_or(QPointF(item->width() / 2, item->height() / 2))).toPoint();
@@ -390,7 +376,7 @@ bool AppScenario::scrollIntoView(QQuickItem* item)
         const qreal centre = item->mapToItem(content, QPointF(0, item->height() / 2)).y();
         const qreal most = std::max<qreal>(0, each->property("contentHeight").toReal() - each->height());
         each->setProperty("contentY", std::clamp(centre - each->height() / 2, qreal(0), most));
-        drawn(item->window());
+        QmlHarness::drawFrame(item->window());
     }
     return isShown(item);
 }

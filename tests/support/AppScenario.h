@@ -154,8 +154,6 @@ public:
 
 private:
     QQuickWindow* target(QQuickWindow* in) const;
-    // Waits for the window's next frame, by which its layouts are current.
-    void drawn(QQuickWindow* window);
     // Brings the pointer onto a shown item (its centre, or `at`); where it is.
     std::optional<QPoint> reach(QQuickItem* item, std::optional<QPointF> at);
 

@@ -180,17 +180,17 @@ void QmlHarness::settle(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         flushDeferredDeletes();
     }
-    drawn();
+    drawFrame(m_window);
 }
 
-void QmlHarness::drawn()
+void QmlHarness::drawFrame(QQuickWindow* shown)
 {
-    // Layouts place their items, and views make their delegates, as a frame
-    // is prepared. On a loaded machine a timed wait can pass without one, and
-    // a check or a click after it would meet the places from before the last
-    // change.
-    const QPointer<QQuickWindow> window(m_window);
-    if (!window || !window->isExposed())
+    // Layouts place their items, and views make and drop their rows, as a
+    // frame is prepared. On a loaded machine a timed wait can pass without
+    // one, and a check or a click after it would meet the places from before
+    // the last change.
+    const QPointer<QQuickWindow> window(shown);
+    if (!window || !window->isVisible() || !window->isExposed())
         return;
     bool swapped = false;
     const QMetaObject::Connection connection =

@@ -55,9 +55,9 @@ public:
     // Lets pending bindings, timers and frames run for a moment, and ends
     // once a frame has been drawn after it (however loaded the machine).
     void settle(int milliseconds = 50);
-    // Draws a frame and waits for it: every item is then where its layout
-    // puts it. Nothing while the window is not on screen.
-    void drawn();
+    // Draws a frame of the window and waits for it: every item is then where
+    // its layout puts it. Nothing while the window is not on screen.
+    static void drawFrame(QQuickWindow* window);
 
     // Renders the window and writes it as PNG; false on failure.
     bool savePng(const QString& path);
