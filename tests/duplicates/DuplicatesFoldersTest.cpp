@@ -236,7 +236,7 @@ TEST(DuplicatesFolders, WithoutASupportFolderUnderTestsNothingIsKeptButTheHistor
     EXPECT_FALSE(QFileInfo::exists(DuplicatesStore::foldersFile(folder)));
 
     // The folder lasts as long as the process, so an earlier test in it
-    // may have written there too: the move adds one entry.
+    // may have written there too: this record adds one entry.
     const auto before = SystemJunkHistory::read(DuplicatesStore::historyFile(folder));
     ASSERT_TRUE(before.hasValue());
     SystemJunkHistoryEntry entry;
