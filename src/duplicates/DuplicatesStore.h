@@ -61,10 +61,10 @@ public:
         // the work runs off it.
         std::function<QFuture<DuplicateMemberState>(const DuplicateFile&)> stateOf;
         // Moves one copy to the Trash while it is still the copy its re-check
-        // found unchanged (the device and inode the scan recorded): another
-        // item that took its place meanwhile stays, and the move fails as
-        // changedSinceScan. Answers where the copy landed. Blocks: called off
-        // the GUI thread.
+        // found unchanged (a regular file of the size, time, device and inode
+        // the scan recorded): another item that took its place meanwhile
+        // stays, and the move fails as changedSinceScan. Answers where the
+        // copy landed. Blocks: called off the GUI thread.
         std::function<Expected<QString, SpaceMapTrashError>(const DuplicateFile& copy)> trasher;
         // Puts one item back from the Trash. Blocks: called off the GUI thread.
         std::function<Expected<Done, SpaceMapTrashError>(const QString& trashed, const QString& original)> restorer;
