@@ -1,5 +1,7 @@
 #include "diskmap/MapRowsModel.h"
 
+#include "design/ChangedRows.h"
+
 MapRowsModel::MapRowsModel(QList<QByteArray> roles, QObject* parent)
     : QAbstractListModel(parent), m_roles(std::move(roles))
 {
@@ -35,11 +37,5 @@ void MapRowsModel::setRows(QList<QVariantMap> rows)
         Q_EMIT countChanged();
         return;
     }
-    // Same length: only the rows that differ are announced.
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] == m_rows[i])
-            continue;
-        m_rows[i] = rows[i];
-        Q_EMIT dataChanged(index(int(i)), index(int(i)));
-    }
+    ChangedRows::update(*this, m_rows, rows);
 }

@@ -1,5 +1,6 @@
 #include "duplicates/DuplicatesCopyRows.h"
 
+#include "design/ChangedRows.h"
 #include "design/formats/TextCase.h"
 #include "duplicates/DuplicatesPanelCopy.h"
 #include "duplicates/rules/DuplicatesNaming.h"
@@ -92,10 +93,5 @@ void DuplicatesCopyRows::setRows(QList<Row> rows)
         return;
     }
     // The same copies: only the rows whose ticks changed are redrawn.
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] == m_rows[i])
-            continue;
-        m_rows[i] = rows[i];
-        Q_EMIT dataChanged(index(int(i)), index(int(i)));
-    }
+    ChangedRows::update(*this, m_rows, rows);
 }

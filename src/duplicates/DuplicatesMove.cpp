@@ -197,15 +197,18 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
         afterTrashMoves(run);
         return;
     }
-    const QString path = run->plan.items[run->next].file.path;
-    const QFuture<std::optional<QString>> landed = QtConcurrent::run([trasher = m_functions.trasher, path] {
-        const auto moved = trasher(path);
-        return moved ? std::optional<QString>(*moved) : std::nullopt;
-    });
-    afterwards(this, landed, [this, run](const std::optional<QString>& trashed) {
-        if (trashed) {
-            run->moved.append({run->plan.items[run->next], *trashed});
+    using Landing = std::optional<Expected<QString, SpaceMapTrashError>>;
+    const QFuture<Landing> landed = QtConcurrent::run(
+        [trasher = m_functions.trasher, copy = run->plan.items[run->next].file] { return Landing(trasher(copy)); });
+    afterwards(this, landed, [this, run](const Landing& trashed) {
+        const DuplicatesPlan::Item& item = run->plan.items[run->next];
+        if (trashed && *trashed) {
+            run->moved.append({item, **trashed});
             m_movingDone = int(run->moved.size());
+        } else if (trashed && trashed->error().kind == SpaceMapTrashError::Kind::changedSinceScan) {
+            // Another item took the copy's place after its re-check: it
+            // stays, and is said like every copy that changed since the scan.
+            run->plan.changed.append(item.file.path);
         } else {
             ++run->failed;
         }
@@ -218,6 +221,7 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
 void DuplicatesStore::afterTrashMoves(const std::shared_ptr<Move>& run)
 {
     m_movingTotal = 0;
+    m_changedPaths = run->plan.changed;
     m_banner = run->plan.banner(int(run->moved.size()));
     // A copy the Trash refused stays, ticked and in its group; saying so
     // keeps a partial failure from reading as a success.

@@ -1,5 +1,6 @@
 #include "duplicates/DuplicatesStore.h"
 
+#include "duplicates/rules/DuplicateRules.h"
 #include "duplicates/rules/DuplicatesCopy.h"
 #include "duplicates/rules/DuplicatesNaming.h"
 #include "platform/RegularFile.h"
@@ -56,6 +57,20 @@ bool existsAt(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     return !native.isEmpty() && !native.contains('\0') && ::lstat(native.constData(), &st) == 0;
+}
+
+// The copy at its path is still the one its re-check found unchanged: a
+// regular file with the recorded size, time, device and inode (the contents
+// were read by the re-check). The time and type also catch an item that took
+// over the freed inode number of a copy deleted meanwhile; the move itself
+// then looks for that device and inode once more as it renames.
+bool stillTheCopy(const DuplicateFile& copy)
+{
+    const std::optional<DuplicateScan::Listed> now = DuplicateScan::status(copy.path);
+    if (!now || !now->regular)
+        return false;
+    const DuplicateFile current{copy.path, now->size, now->modified, now->device, now->inode, copy.contentHash};
+    return DuplicateRules::reverify(copy, current).isUnchanged();
 }
 
 // The immutable attribute, which stands for the user and system immutable
@@ -124,8 +139,11 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
         // Each copy the user ticked has just passed its group's re-check: it
         // takes the user-chosen route, which in fixture mode keeps only what no
         // move may do (personal folders are where duplicates live).
-        f.trasher = [](const QString& path) -> Expected<QString, TrashMoveError> {
-            auto landed = TrashService::moveNative(QFile::encodeName(path), std::nullopt, TrashRoute::userChosen);
+        f.trasher = [](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
+            if (!stillTheCopy(copy))
+                return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
+            const SpaceMapIdentity checked{copy.device, copy.inode, copy.modified};
+            auto landed = SpaceMapTrash::moveNative(QFile::encodeName(copy.path), checked, TrashRoute::userChosen);
             if (!landed)
                 return unexpected(landed.error());
             return QFile::decodeName(*landed);

@@ -16,7 +16,6 @@
 #include "duplicates/scan/DuplicateScan.h"
 #include "platform/Expected.h"
 #include "system/files/SystemJunkHistory.h"
-#include "system/trash/TrashService.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -61,9 +60,12 @@ public:
         // Re-checks one copy just before a move. Called on the GUI thread;
         // the work runs off it.
         std::function<QFuture<DuplicateMemberState>(const DuplicateFile&)> stateOf;
-        // Moves one path to the Trash and answers where it landed. Blocks:
-        // called off the GUI thread.
-        std::function<Expected<QString, TrashMoveError>(const QString& path)> trasher;
+        // Moves one copy to the Trash while it is still the copy its re-check
+        // found unchanged (a regular file of the size, time, device and inode
+        // the scan recorded): another item that took its place meanwhile
+        // stays, and the move fails as changedSinceScan. Answers where the
+        // copy landed. Blocks: called off the GUI thread.
+        std::function<Expected<QString, SpaceMapTrashError>(const DuplicateFile& copy)> trasher;
         // Puts one item back from the Trash. Blocks: called off the GUI thread.
         std::function<Expected<Done, SpaceMapTrashError>(const QString& trashed, const QString& original)> restorer;
         // Records one move; the future ends when it is written (or dropped).

@@ -1,5 +1,6 @@
 #include "startup/StartupRowModel.h"
 
+#include "design/ChangedRows.h"
 #include "startup/StartupViewCopy.h"
 
 #include <QVariantMap>
@@ -98,10 +99,5 @@ void StartupRowModel::setRows(QList<Shown> rows)
         endResetModel();
         return;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows.at(i) == m_rows.at(i))
-            continue;
-        m_rows[i] = rows.at(i);
-        Q_EMIT dataChanged(index(int(i)), index(int(i)));
-    }
+    ChangedRows::update(*this, m_rows, rows);
 }

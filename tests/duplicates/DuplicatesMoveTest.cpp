@@ -7,6 +7,9 @@
 
 #include <QProcess>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 using namespace DuplicatesStoreTestSupport;
@@ -202,6 +205,70 @@ TEST(DuplicatesMove, WhatTheReCheckFindsDecidesCopyByCopy)
     EXPECT_EQ(scene.history().size(), 1);
 }
 
+TEST(DuplicatesMove, ACopyReplacedAfterItsReCheckStaysAsChanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path, const QString& kept)> replace;
+        bool link; // else a regular file under a new inode number
+    };
+    const QList<Case> cases{
+        {"another file with the same bytes and time",
+         [](const QString& path, const QString&) {
+             struct stat before {};
+             ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
+             const QString fresh = path + s(".fresh");
+             put(fresh, kPhoto);
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(fresh).constData(), times, 0), 0);
+             ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+         },
+         false},
+        // Made once the copy is gone, the link may well get its inode number.
+        {"a link to the kept copy",
+         [](const QString& path, const QString& kept) {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::link(kept, path));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveScene scene;
+        const QString a = scene.copy("a/photo.jpg"), b = scene.copy("b/photo.jpg"), kept = scene.copy("c/photo.jpg");
+        // The real re-check; once it has found b unchanged, b is replaced.
+        scene.f.stateOf = [&scene, &c, b, kept](const DuplicateFile& file) {
+            const DuplicateMemberState state = DuplicatesStore::recheck(file, DuplicatesStore::gate(scene.support.path()));
+            EXPECT_EQ(state, DuplicateMemberState::unchanged) << file.path.toStdString();
+            if (file.path == b)
+                c.replace(b, kept);
+            return QtFuture::makeReadyFuture(state);
+        };
+        const DuplicateGroup group = groupOf(s("g"), {a, b, kept});
+        scene.start({group});
+        scene.tickAndMove({a, b});
+        struct stat replaced {};
+        ASSERT_EQ(::lstat(QFile::encodeName(b).constData(), &replaced), 0);
+
+        EXPECT_FALSE(QFileInfo::exists(a));
+        EXPECT_EQ(readAll(kept), kPhoto);
+        EXPECT_EQ(readAll(b), kPhoto); // what took b's place stays, untouched
+        EXPECT_EQ(S_ISLNK(replaced.st_mode), c.link);
+        if (!c.link)
+            EXPECT_NE(std::uint64_t(replaced.st_ino), group.members[1].inode);
+        EXPECT_EQ(scene.store->changedPaths(), QStringList{b});
+        EXPECT_EQ(scene.store->banner(), DuplicatesCopy::changed(1, 1));
+        EXPECT_FALSE(scene.store->outcome().has_value());
+        EXPECT_EQ(scene.store->ticks(), QSet<QString>{b});
+        ASSERT_EQ(scene.store->undoItems().size(), 1);
+        EXPECT_EQ(scene.store->undoItems()[0].first, a);
+        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(300'000, 1, 1));
+        const QList<SystemJunkHistoryEntry> history = scene.history();
+        ASSERT_EQ(history.size(), 1);
+        EXPECT_EQ(history[0].trashed, 1);
+    }
+}
+
 TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
 {
     struct Case {
@@ -230,10 +297,10 @@ TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
         QList<QString> trashed;
         DuplicatesStore::Functions f;
         f.stateOf = [](const DuplicateFile&) { return QtFuture::makeReadyFuture(DuplicateMemberState::unchanged); };
-        f.trasher = [&c](const QString& path) -> Expected<QString, TrashMoveError> {
-            if (c.failing.contains(path.section(QLatin1Char('/'), 2, 2).toInt()))
-                return unexpected(TrashMoveError{TrashMoveError::Kind::fileSystem, path, s("refused")});
-            return QString(path + s(".trashed"));
+        f.trasher = [&c](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
+            if (c.failing.contains(copy.path.section(QLatin1Char('/'), 2, 2).toInt()))
+                return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::failed, s("refused")});
+            return QString(copy.path + s(".trashed"));
         };
         int recorded = 0;
         f.historian = [&recorded](const SystemJunkHistoryEntry&) {

@@ -292,12 +292,12 @@ protected:
         functions.stateOf = [](const DuplicateFile&) { return QtFuture::makeReadyFuture(DuplicateMemberState::unchanged); };
         // Each copy lands in the test's own trash folder; after the first,
         // each waits for the test to let it through.
-        functions.trasher = [this](const QString& path) -> Expected<QString, TrashMoveError> {
+        functions.trasher = [this](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
             if (trashed.fetch_add(1) >= 1)
                 gate.acquire();
             const QString landed = trashFolder() + QLatin1Char('/') + QString::number(trashed.load());
-            if (!QFile::rename(path, landed))
-                return unexpected(TrashMoveError{});
+            if (!QFile::rename(copy.path, landed))
+                return unexpected(SpaceMapTrashError{});
             return landed;
         };
         QDir().mkpath(trashFolder());

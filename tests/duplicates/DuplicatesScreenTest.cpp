@@ -963,11 +963,11 @@ TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)
     QSemaphore allowed;
     const QString trash = support / "Trash";
     QDir().mkpath(trash);
-    functions.trasher = [&allowed, trash](const QString& path) -> Expected<QString, TrashMoveError> {
+    functions.trasher = [&allowed, trash](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
         allowed.acquire();
-        const QString landed = trash + QLatin1Char('/') + QFileInfo(path).fileName() + QString::number(qHash(path));
-        if (!QFile::rename(path, landed))
-            return unexpected(TrashMoveError{TrashMoveError::Kind::fileSystem, path});
+        const QString landed = trash + QLatin1Char('/') + QFileInfo(copy.path).fileName() + QString::number(qHash(copy.path));
+        if (!QFile::rename(copy.path, landed))
+            return unexpected(SpaceMapTrashError{});
         return landed;
     };
     restart();

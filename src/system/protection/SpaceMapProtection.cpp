@@ -5,9 +5,11 @@
 #include "platform/MountTable.h"
 #include "platform/PlatformTrash.h"
 #include "system/probes/PropertyList.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 
 #include <sys/stat.h>
@@ -31,6 +33,7 @@ struct RuleContext {
     QString scanExact;  // exact key of the scan root
     QStringList removableFolders; // keys of the host's drive folders
     QStringList personalFolders;  // exact keys of the user's personal folders
+    QStringList trashFolders;     // exact keys of the folders that hold trashed items
 };
 
 namespace {
@@ -183,6 +186,28 @@ bool isPlatformTrashRecord(const QString& key)
         return false;
     return equalsOrBelow(key, root + QStringLiteral("/info")) || equalsOrBelow(key, root + QStringLiteral("/expunged"))
         || key == root + QStringLiteral("/directorysizes");
+}
+
+// The folders whose entries are trashed items: the platform Trash's, and in
+// fixture mode the fixture's own Trash, each as written and as resolved.
+// Moving such an item to the Trash again would orphan its record.
+QStringList trashFoldersOf(bool folds)
+{
+    QStringList folders{PlatformTrash::trashFolder()};
+    if (const std::optional<QString> fixture = LarkspanRuntime::fixtureHome())
+        folders << *fixture + QStringLiteral("/.Trash");
+    QStringList keys;
+    for (const QString& folder : folders)
+        for (const QString& form : {lexical(folder), resolve(folder)})
+            if (const QString key = hostKey(form, folds); key != QLatin1String("/") && !keys.contains(key))
+                keys << key;
+    return keys;
+}
+
+bool isInsideTrash(const QString& exact, const RuleContext& ctx)
+{
+    return std::any_of(ctx.trashFolders.cbegin(), ctx.trashFolders.cend(),
+                       [&exact](const QString& folder) { return exact.startsWith(folder + QLatin1Char('/')); });
 }
 
 // The removable drive a key lies on: the direct child of the deepest drive
@@ -403,7 +428,7 @@ std::optional<SpaceMapRule> ruleFor(const QString& path, const RuleContext& ctx,
         return SpaceMapRule::systemLocation;
     if (isDirectoryRoot(rel, ctx.layout))
         return SpaceMapRule::directoryRoot;
-    if (isPlatformTrashRecord(key))
+    if (isPlatformTrashRecord(key) || isInsideTrash(exact, ctx))
         return SpaceMapRule::systemLocation;
     if (isHomeFolder(rel, ctx.homeKey, exact, ctx) || isPlatformTrash(key) || ctx.personalFolders.contains(exact))
         return SpaceMapRule::homeFolder;
@@ -467,6 +492,7 @@ PreparedRefusal::PreparedRefusal(const QString& scanRoot, const QString& home, s
         if (key != QLatin1String("/"))
             ctx->removableFolders << key;
     }
+    ctx->trashFolders = trashFoldersOf(ctx->folds);
     if (ctx->layout.personalFolders && !ctx->homeExact.isEmpty()) {
         for (const QString& folder : ctx->layout.personalFolders(lexical(home)))
             ctx->personalFolders << hostKey(folder, ctx->folds);

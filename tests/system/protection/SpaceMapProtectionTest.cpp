@@ -383,7 +383,46 @@ TEST(SpaceMapProtection, ThePlatformTrashStaysLikeTheHomeTrash)
     ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
     EXPECT_EQ(refuse(PlatformTrash::trashFolder(), "/", TestEnvironment::home()), Rule::homeFolder);
     EXPECT_EQ(refuse(PlatformTrash::trashRoot() + "/", "/", TestEnvironment::home()), Rule::homeFolder);
-    EXPECT_EQ(refuse(PlatformTrash::trashFolder() + "/old", "/", TestEnvironment::home()), nullopt);
+    LarkspanRuntime::resetForTesting();
+}
+
+// An item already in a Trash, moved to the Trash again, would leave its
+// first record pointing at nothing: the platform Trash and the fixture's own
+// keep what they hold, however the item is reached.
+TEST(SpaceMapProtection, WhatLiesInATrashStays)
+{
+    LarkspanRuntime::resetForTesting();
+    const QString home = TestEnvironment::home();
+    const QString fixtureHome = QFileInfo(home).absolutePath();
+    ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", fixtureHome.toUtf8());
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
+    QTemporaryDir place(home + "/trash-place-XXXXXX");
+    ASSERT_TRUE(place.isValid());
+    // The data folder reached through a link: the scan of "/" meets the
+    // Trash where it really is.
+    const QString data = place.path() + "/data", linked = place.path() + "/data-link";
+    ASSERT_TRUE(QDir().mkpath(data + "/Trash/files/old folder"));
+    ASSERT_TRUE(QFile::link(data, linked));
+    ASSERT_TRUE(QFile::link(data + "/Trash/files", place.path() + "/to-trash"));
+    ScopedEnv dataHome("XDG_DATA_HOME", linked.toUtf8());
+    ASSERT_EQ(PlatformTrash::trashFolder(), linked + "/Trash/files");
+    const QString files = PlatformTrash::trashFolder(), fixtureTrash = fixtureHome + "/.Trash";
+    const QList<Case> cases{
+        {files + "/old folder", Rule::systemLocation, "/"},
+        {files + "/old folder/inner.txt", Rule::systemLocation, "/"},
+        {files + "/.hidden", Rule::systemLocation, "/"},
+        {data + "/Trash/files/old folder", Rule::systemLocation, "/"},      // where it really is
+        {place.path() + "/to-trash/old folder", Rule::systemLocation, "/"}, // through a link
+        {fixtureTrash + "/3F2A-photo.jpg", Rule::systemLocation, "/"},
+        {fixtureTrash + "/3F2A-folder/x", Rule::systemLocation, "/"},
+        // The Trash folders themselves stay as before; their neighbours move.
+        {files, Rule::homeFolder, "/"},
+        {data + "/Trash/filesx/a", nullopt, "/"},
+        {data + "/Trash/old", nullopt, "/"},
+        {fixtureHome + "/.Trashy/a", nullopt, "/"},
+        {fixtureHome + "/.trash/a", nullopt, "/"}, // names do not fold here
+    };
+    expectRules(cases, home);
     LarkspanRuntime::resetForTesting();
 }
 
