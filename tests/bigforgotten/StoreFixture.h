@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -124,7 +125,26 @@ inline QStringList primaryPaths(const QList<Candidate>& rows)
 
 // A walk that waits for the test: each call is gated separately, delivers
 // what the real scanner delivers for its path, and counts itself.
+// Gated walks hold their global-pool threads until released, and a test may
+// hold three at once while the store's other steps need the pool too: on a
+// machine with two cores the pool would run out of threads and the test
+// would wait for ever. The pool gets room for them while the runner lives.
+class GlobalPoolRoom {
+public:
+    explicit GlobalPoolRoom(int threads) : m_before(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(m_before, threads));
+    }
+    ~GlobalPoolRoom() { QThreadPool::globalInstance()->setMaxThreadCount(m_before); }
+    GlobalPoolRoom(const GlobalPoolRoom&) = delete;
+    GlobalPoolRoom& operator=(const GlobalPoolRoom&) = delete;
+
+private:
+    int m_before;
+};
+
 struct GatedRunner {
+    GlobalPoolRoom room{6};
     std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>(0);
     std::shared_ptr<std::atomic_int> calls = std::make_shared<std::atomic_int>(0);
 
