@@ -36,9 +36,15 @@ bool reachAndClick(AppScenario& scenario, const QString& name)
         && reachAndClick(scenario, scenario.item(name));
 }
 
+// The list can be rebuilt under the pointer (a put-back file coming in):
+// the row is looked up again until a click lands; one that found no row
+// clicked nothing.
 bool tick(AppScenario& scenario, const QString& name)
 {
-    return reachAndClick(scenario, AppScenario::itemIn(scenario.item(listedRow(name)), QStringLiteral("rowCheckbox")));
+    return scenario.waitUntil([&] {
+        return reachAndClick(scenario,
+                             AppScenario::itemIn(scenario.item(listedRow(name)), QStringLiteral("rowCheckbox")));
+    });
 }
 
 // Opens a row's menu with a right click and picks the entry.
