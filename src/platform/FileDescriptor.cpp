@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 bool writeAllTo(int fd, const QByteArray& bytes)
 {
     qsizetype written = 0;

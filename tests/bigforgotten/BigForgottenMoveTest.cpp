@@ -19,6 +19,7 @@
 #include <QSemaphore>
 #include <QTimeZone>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

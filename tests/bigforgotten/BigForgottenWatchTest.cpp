@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

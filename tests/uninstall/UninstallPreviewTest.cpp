@@ -2,6 +2,8 @@
 
 #include "platform/ProcessWaitPool.h"
 
+#include <unistd.h>
+
 using namespace UninstallTestSupport;
 using AppLeftovers::LeftoverConfidence;
 using AppLeftovers::LeftoverItem;

@@ -17,6 +17,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
