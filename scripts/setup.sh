@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev
   libssl-dev libplist-dev
   fonts-inter fonts-lato fonts-jetbrains-mono fonts-material-design-icons-iconfont
-  xvfb xauth attr dbus sqlite3
+  xvfb xauth attr dbus sqlite3 python3
 )
 
 missing=()
