@@ -394,7 +394,10 @@ void DuplicatesStore::addFolder(const QString& path)
     }
     if (facts.external) {
         const QString home = m_functions.volumeFacts(LarkspanRuntime::homeURL()).name;
-        m_startupDisk = home.isEmpty() ? QStringLiteral("the startup disk") : home;
+        // The home folder's volume without a label of its own is said the
+        // way a sentence names the startup disk.
+        m_startupDisk = home.isEmpty() || home == DuplicatesVolume::startupDisk() ? QStringLiteral("the startup disk")
+                                                                                   : home;
     }
     m_folders << DuplicatesFolder{path,          DuplicatesNaming::lastComponent(path), true, facts.external,
                                   facts.name,    !existsAt(path)};
