@@ -75,6 +75,9 @@ TEST(DuplicatesFolders, BrokenFilesGiveTheDefaultsAndKeepTheMinimum)
         {"one folder lacks missing", QByteArray(R"({"minimum":"10","folders":[)") + folder
              + R"(,{"path":"/q","name":"q","included":true,"external":false,"volume":""}]})"},
         {"a relative path", R"({"minimum":"10","folders":[{"path":"Photos","name":"Photos","included":true,"external":false,"volume":"","missing":false}]})"},
+        // Read as text, a lone surrogate is written back and scanned as "?".
+        {"a lone surrogate in a path", R"({"minimum":"10","folders":[{"path":"/data/Ph\ud800otos","name":"Photos","included":true,"external":false,"volume":"","missing":false}]})"},
+        {"a lone surrogate in a volume", R"({"minimum":"10","folders":[{"path":"/data/Photos","name":"Photos","included":true,"external":true,"volume":"\udc00","missing":false}]})"},
     };
     for (const Case& c : broken) {
         SCOPED_TRACE(c.name);
