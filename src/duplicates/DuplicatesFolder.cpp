@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringView>
 
 QList<DuplicatesFolder> DuplicatesFolder::defaults(const QString& home)
 {
@@ -51,6 +52,11 @@ std::optional<DuplicatesFolder> folderFrom(const QJsonValue& value)
     if (!path.isString() || !name.isString() || !included.isBool() || !external.isBool() || !volume.isString()
         || !missing.isBool())
         return std::nullopt;
+    // An escaped lone surrogate is no text: written back or turned into a
+    // path it becomes "?", which names another folder.
+    for (const QJsonValue& text : {path, name, volume})
+        if (!QStringView(text.toString()).isValidUtf16())
+            return std::nullopt;
     // A relative path would be scanned from wherever the program happens to
     // run: such a file was not written by us.
     if (!path.toString().startsWith(QLatin1Char('/')))

@@ -9,9 +9,13 @@
 #include "platform/Afterwards.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QPromise>
+#include <QSet>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -39,6 +43,8 @@ struct DuplicatesStore::Move {
     qsizetype checked = 0;
     DuplicateRules::States states;
     DuplicatesPlan plan;
+    QHash<QString, QList<DuplicateFile>> kept; // per group id, the copies that stay
+    QSet<QString> keptGone; // groups whose kept copy failed its last look
     qsizetype next = 0; // the plan item to move next
     QList<std::pair<DuplicatesPlan::Item, QString>> moved; // with where each landed
     int failed = 0;
@@ -171,6 +177,10 @@ void DuplicatesStore::recheckNext(const std::shared_ptr<Move>& run)
         return;
     }
     run->plan = DuplicatesPlan::make(m_groups, run->ticked, run->states, m_functions.volumeName);
+    for (const DuplicateGroup& group : m_groups)
+        for (const DuplicateFile& member : group.members)
+            if (!run->ticked.contains(member.path))
+                run->kept[group.id] << member;
     m_changedPaths = run->plan.changed;
     m_showsChangedPaths = false;
     if (run->plan.items.isEmpty()) {
@@ -193,16 +203,37 @@ void DuplicatesStore::recheckNext(const std::shared_ptr<Move>& run)
 // redraws and a Stop is seen.
 void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
 {
+    // What is left of a group whose kept copy is gone stays, ticked.
+    while (run->next < run->plan.items.size() && run->keptGone.contains(run->plan.items[run->next].groupID))
+        ++run->next;
     if (run->next >= run->plan.items.size() || m_stopMove) {
         afterTrashMoves(run);
         return;
     }
-    using Landing = std::optional<Expected<QString, SpaceMapTrashError>>;
-    const QFuture<Landing> landed = QtConcurrent::run(
-        [trasher = m_functions.trasher, copy = run->plan.items[run->next].file] { return Landing(trasher(copy)); });
-    afterwards(this, landed, [this, run](const Landing& trashed) {
+    // The group's kept copies are looked at again just before the ticked one
+    // goes, the way the trasher looks at the ticked one: a kept copy deleted
+    // or replaced while earlier copies moved keeps its group in place, so no
+    // group loses its last copy.
+    struct Attempt {
+        bool answered = false; // a task that ended without an answer moved nothing
+        bool keptHolds = false;
+        std::optional<Expected<QString, SpaceMapTrashError>> landing;
+    };
+    const DuplicatesPlan::Item& going = run->plan.items[run->next];
+    const QFuture<Attempt> landed = QtConcurrent::run(
+        [trasher = m_functions.trasher, keptHolds = m_functions.keptHolds, copy = going.file,
+         kept = run->kept.value(going.groupID)] {
+            if (kept.isEmpty() || !std::all_of(kept.begin(), kept.end(), keptHolds))
+                return Attempt{true, false, std::nullopt};
+            return Attempt{true, true, trasher(copy)};
+        });
+    afterwards(this, landed, [this, run](const Attempt& attempt) {
         const DuplicatesPlan::Item& item = run->plan.items[run->next];
-        if (trashed && *trashed) {
+        const std::optional<Expected<QString, SpaceMapTrashError>>& trashed = attempt.landing;
+        if (attempt.answered && !attempt.keptHolds) {
+            run->keptGone.insert(item.groupID);
+            run->plan.blocked.append(DuplicatesCopy::keptNotFound());
+        } else if (trashed && *trashed) {
             run->moved.append({item, **trashed});
             m_movingDone = int(run->moved.size());
         } else if (trashed && trashed->error().kind == SpaceMapTrashError::Kind::changedSinceScan) {
@@ -291,6 +322,18 @@ void DuplicatesStore::drop(const QSet<QString>& paths)
     m_groups.removeIf([](const DuplicateGroup& group) { return group.members.isEmpty(); });
     for (const QString& path : paths)
         m_ticks.remove(path);
+    // Ticks changed while the copies were re-checked may cover every copy a
+    // group has left: those copies are the group's last, so none stays ticked.
+    for (const DuplicateGroup& group : m_groups) {
+        const bool everyCopyTicked = std::all_of(group.members.begin(), group.members.end(),
+                                                 [this](const DuplicateFile& file) { return m_ticks.contains(file.path); });
+        if (everyCopyTicked)
+            for (const DuplicateFile& file : group.members)
+                m_ticks.remove(file.path);
+    }
+    // An alert raised before the move may name a copy that is gone or a
+    // group that is smaller now.
+    m_guardAlert.reset();
 }
 
 QFuture<void> DuplicatesStore::record(const std::shared_ptr<Move>& run)

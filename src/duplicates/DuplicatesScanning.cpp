@@ -7,6 +7,8 @@
 #include "duplicates/rules/DuplicatesNaming.h"
 #include "platform/Afterwards.h"
 
+#include <algorithm>
+
 void DuplicatesStore::scan()
 {
     QList<DuplicatesFolder> scanned;
@@ -149,6 +151,20 @@ void DuplicatesStore::keepTheOtherCopy()
 {
     if (!m_guardAlert || !m_guardAlert->twoCopy || !m_guardAlert->otherPath)
         return;
+    // The swap is sound only while both copies still make up one group of
+    // two; otherwise the alert is stale and would tick a group's only copy.
+    const QString& wanted = m_guardAlert->path;
+    const QString& other = *m_guardAlert->otherPath;
+    const bool stillAPair = std::any_of(m_groups.cbegin(), m_groups.cend(), [&](const DuplicateGroup& group) {
+        return group.members.size() == 2
+            && ((group.members[0].path == wanted && group.members[1].path == other)
+                || (group.members[0].path == other && group.members[1].path == wanted));
+    });
+    if (!stillAPair) {
+        m_guardAlert.reset();
+        publish();
+        return;
+    }
     m_ticks.remove(*m_guardAlert->otherPath);
     m_ticks.insert(m_guardAlert->path);
     m_guardAlert.reset();

@@ -28,10 +28,25 @@ DuplicatesScreenModel::DuplicatesScreenModel(QObject* parent)
 {
 }
 
+DuplicatesScreenModel::~DuplicatesScreenModel()
+{
+    // Left by the keyboard, the screen never sees the pointer leave its
+    // toast: the hold ends with the screen, or Undo would be offered for ever.
+    releaseToast();
+}
+
+void DuplicatesScreenModel::releaseToast()
+{
+    if (m_holdsToast && m_store && m_store->toastPaused())
+        m_store->setToastPaused(false);
+    m_holdsToast = false;
+}
+
 void DuplicatesScreenModel::setStore(DuplicatesStore* store)
 {
     if (store == m_store)
         return;
+    releaseToast();
     disconnect(m_connection);
     m_store = store;
     m_groupRows->setStore(store);
@@ -492,6 +507,9 @@ void DuplicatesScreenModel::undo()
 
 void DuplicatesScreenModel::pauseToast(bool paused)
 {
-    if (has() && m_store->toastPaused() != paused)
+    if (!has())
+        return;
+    m_holdsToast = paused;
+    if (m_store->toastPaused() != paused)
         m_store->setToastPaused(paused);
 }

@@ -104,6 +104,8 @@ class DuplicatesScreenModel : public QObject {
 
 public:
     explicit DuplicatesScreenModel(QObject* parent = nullptr);
+    // A screen that goes while the pointer rests on the toast lets go of it.
+    ~DuplicatesScreenModel() override;
 
     DuplicatesStore* store() const { return m_store; }
     void setStore(DuplicatesStore* store);
@@ -218,8 +220,12 @@ Q_SIGNALS:
 private:
     bool has() const { return m_store != nullptr; }
 
+    // Lets go of the toast's countdown if this screen holds it.
+    void releaseToast();
+
     QPointer<DuplicatesStore> m_store;
     QMetaObject::Connection m_connection;
+    bool m_holdsToast = false; // the pointer rests on this screen's toast
     DuplicatesGroupRows* m_groupRows;
     DuplicatesGroupRows* m_doneRows;
 };

@@ -148,6 +148,8 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
                 return unexpected(landed.error());
             return QFile::decodeName(*landed);
         };
+    if (!f.keptHolds)
+        f.keptHolds = [](const DuplicateFile& kept) { return stillTheCopy(kept); };
     if (!f.restorer)
         f.restorer = [](const QString& trashed, const QString& original) {
             return SpaceMapTrash::restore(trashed, original);
@@ -392,7 +394,10 @@ void DuplicatesStore::addFolder(const QString& path)
     }
     if (facts.external) {
         const QString home = m_functions.volumeFacts(LarkspanRuntime::homeURL()).name;
-        m_startupDisk = home.isEmpty() ? QStringLiteral("the startup disk") : home;
+        // The home folder's volume without a label of its own is said the
+        // way a sentence names the startup disk.
+        m_startupDisk = home.isEmpty() || home == DuplicatesVolume::startupDisk() ? QStringLiteral("the startup disk")
+                                                                                   : home;
     }
     m_folders << DuplicatesFolder{path,          DuplicatesNaming::lastComponent(path), true, facts.external,
                                   facts.name,    !existsAt(path)};
@@ -429,6 +434,8 @@ void DuplicatesStore::apply(const DuplicateScan::Report& report)
     m_ticks.clear();
     m_settled.clear();
     m_query.clear();
+    // The last-copy alert belongs to the groups it was raised in.
+    m_guardAlert.reset();
     m_selection = m_groups.isEmpty() ? std::nullopt : std::optional<QString>(m_groups.first().id);
     m_panelOpen = !m_groups.isEmpty();
     m_phase = m_groups.isEmpty() ? DuplicatesPhase::empty

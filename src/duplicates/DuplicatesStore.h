@@ -66,6 +66,12 @@ public:
         // stays, and the move fails as changedSinceScan. Answers where the
         // copy landed. Blocks: called off the GUI thread.
         std::function<Expected<QString, SpaceMapTrashError>(const DuplicateFile& copy)> trasher;
+        // Whether a kept copy is still the one its re-check found: a regular
+        // file of the size, time, device and inode the scan recorded. Asked
+        // just before each ticked copy of its group goes, as a kept copy may
+        // be deleted or replaced while earlier copies move. Blocks: called off
+        // the GUI thread.
+        std::function<bool(const DuplicateFile& kept)> keptHolds;
         // Puts one item back from the Trash. Blocks: called off the GUI thread.
         std::function<Expected<Done, SpaceMapTrashError>(const QString& trashed, const QString& original)> restorer;
         // Records one move; the future ends when it is written (or dropped).

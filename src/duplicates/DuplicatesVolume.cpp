@@ -30,6 +30,11 @@ bool onOtherDevice(const QString& path)
 
 } // namespace
 
+QString DuplicatesVolume::startupDisk()
+{
+    return QStringLiteral("Startup disk");
+}
+
 std::optional<std::uint64_t> DuplicatesVolume::device(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -56,9 +61,11 @@ DuplicatesVolume DuplicatesVolume::read(const QString& path)
         facts.name = QStorageInfo(path).name();
         facts.network = !DuplicateScan::mountedLocal(path);
     }
-    if (facts.name.isEmpty())
-        facts.name = QStringLiteral("External");
     if (!facts.network)
         facts.external = onOtherDevice(path);
+    // Without a label the disk that holds the home folder is the startup
+    // disk, never "External".
+    if (facts.name.isEmpty())
+        facts.name = facts.external || facts.network ? QStringLiteral("External") : DuplicatesVolume::startupDisk();
     return facts;
 }

@@ -74,6 +74,11 @@ QList<Entry> list(const QString& folder)
             continue; // hidden, and "." and ".."
         Entry entry;
         entry.name = QFile::decodeName(item->d_name);
+        // A name that is not UTF-8, or starts with a byte-order mark (which
+        // decoding drops), comes back as the bytes of another file: such an
+        // entry is left out rather than named, moved or put back as that one.
+        if (QFile::encodeName(entry.name) != item->d_name)
+            continue;
         entry.path = folder.endsWith(QLatin1Char('/')) ? QString(folder + entry.name)
                                                        : QString(folder + QLatin1Char('/') + entry.name);
         if (item->d_type == DT_UNKNOWN) {

@@ -37,7 +37,8 @@ struct Entry {
 };
 
 // The folder's entries, hidden ones skipped, sorted by name; an unlistable
-// folder gives nothing.
+// folder gives nothing. An entry whose name is not UTF-8 or starts with a
+// byte-order mark is left out: its text would name another file.
 QList<Entry> list(const QString& folder);
 
 // Bundles and profiles come from outside: files above this size are not read.

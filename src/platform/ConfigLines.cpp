@@ -33,7 +33,10 @@ std::optional<QStringList> read(const QString& path)
     const auto bytes = RegularFile::readFollowingLinks(path, kLimit);
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringConverter::Utf8); // a leading byte-order mark is dropped
+    // The whole file at once: a stateful decoder would keep a last character
+    // cut short for more input and report no error. A leading byte-order
+    // mark is dropped.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(*bytes);
     if (decoder.hasError())
         return std::nullopt;

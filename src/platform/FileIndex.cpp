@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QVariantMap>
 
+#include <cmath>
+
 namespace FileIndex {
 
 namespace {
@@ -67,7 +69,9 @@ QList<QVariant> fixtureResults(const QString& indexFile, const QString& home, co
         if (path != scope && !path.startsWith(scope == QLatin1String("/") ? scope : scope + QLatin1Char('/')))
             continue;
         const double size = record.value(QStringLiteral("size")).toDouble(-1);
-        if (size < 0 || size < double(request.minimumBytes))
+        // A size that is no byte count a file can have (not finite, negative,
+        // or beyond 64 bits) is refused before it is converted.
+        if (!std::isfinite(size) || size < 0 || size >= 0x1p63 || size < double(request.minimumBytes))
             continue;
         QVariantMap item;
         item.insert(kPath, path);

@@ -2,6 +2,8 @@
 
 #include "duplicates/rules/DuplicatesCopy.h"
 
+#include <QStorageInfo>
+
 #include <sys/stat.h>
 
 namespace {
@@ -73,6 +75,9 @@ TEST(DuplicatesFolders, BrokenFilesGiveTheDefaultsAndKeepTheMinimum)
         {"one folder lacks missing", QByteArray(R"({"minimum":"10","folders":[)") + folder
              + R"(,{"path":"/q","name":"q","included":true,"external":false,"volume":""}]})"},
         {"a relative path", R"({"minimum":"10","folders":[{"path":"Photos","name":"Photos","included":true,"external":false,"volume":"","missing":false}]})"},
+        // Read as text, a lone surrogate is written back and scanned as "?".
+        {"a lone surrogate in a path", R"({"minimum":"10","folders":[{"path":"/data/Ph\ud800otos","name":"Photos","included":true,"external":false,"volume":"","missing":false}]})"},
+        {"a lone surrogate in a volume", R"({"minimum":"10","folders":[{"path":"/data/Photos","name":"Photos","included":true,"external":true,"volume":"\udc00","missing":false}]})"},
     };
     for (const Case& c : broken) {
         SCOPED_TRACE(c.name);
@@ -174,6 +179,27 @@ TEST(DuplicatesFolders, AFolderThatIsNotThereIsAddedMissingAndAnExternalOneNames
               (DuplicatesFolder{s("/media/Backup/Photos/"), s("Photos"), true, true, s("Backup"), true}));
     EXPECT_EQ(store.startupDisk(), QStringLiteral("Macintosh HD"));
     EXPECT_FALSE(store.actionDisabled());
+}
+
+// The disk that holds the home folder is never called external: without a
+// label of its own it is the startup disk, in the facts and in the note.
+TEST(DuplicatesFolders, AnUnlabelledHomeDiskIsTheStartupDisk)
+{
+    const QString home = TestEnvironment::home();
+    const QString label = QStorageInfo(home).name();
+    const DuplicatesVolume facts = DuplicatesVolume::read(home);
+    EXPECT_FALSE(facts.external);
+    EXPECT_EQ(facts.name, label.isEmpty() ? s("Startup disk") : label);
+
+    SupportFolder support;
+    DuplicatesStore::Functions f;
+    f.volumeFacts = [home](const QString& path) {
+        return path == home ? DuplicatesVolume::read(path) : DuplicatesVolume{QStringLiteral("Backup"), true, false};
+    };
+    DuplicatesStore store(support.path(), f);
+    store.addFolder(s("/media/Backup/Photos"));
+    EXPECT_EQ(store.startupDisk(), label.isEmpty() ? s("the startup disk") : label);
+    EXPECT_NE(store.startupDisk(), s("External"));
 }
 
 TEST(DuplicatesFolders, RemovingAndRefreshing)

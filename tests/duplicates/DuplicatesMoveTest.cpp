@@ -1,6 +1,7 @@
 #include "DuplicatesStoreTestSupport.h"
 
 #include "design/formats/ByteFormat.h"
+#include "duplicates/DuplicatesScreenModel.h"
 #include "duplicates/rules/DuplicatesCopy.h"
 #include "duplicates/rules/DuplicatesNaming.h"
 #include "system/runtime/LarkspanRuntime.h"
@@ -269,6 +270,122 @@ TEST(DuplicatesMove, ACopyReplacedAfterItsReCheckStaysAsChanged)
     }
 }
 
+// The kept copy is looked at again just before each ticked copy of its group
+// goes: one that went after the re-checks keeps its group in place, said as
+// the group whose kept copy can't be found, with no success card.
+TEST(DuplicatesMove, AKeptCopyGoneDuringTheMoveKeepsItsGroup)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& kept)> change;
+    };
+    const QList<Case> cases{
+        {"deleted", [](const QString& kept) { ASSERT_TRUE(QFile::remove(kept)); }},
+        {"replaced by a file of the same bytes",
+         [](const QString& kept) {
+             put(kept + s(".new"), kPhoto);
+             ASSERT_EQ(::rename(QFile::encodeName(kept + s(".new")).constData(), QFile::encodeName(kept).constData()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveScene scene;
+        // The first group is the larger, so its copy moves first.
+        const QByteArray big(400'000, 'b');
+        const QString kept1 = scene.copy("a/big.bin", big), ticked1 = scene.copy("b/big.bin", big);
+        const QString kept2 = scene.copy("a/photo.jpg"), ticked2 = scene.copy("b/photo.jpg");
+        // The real re-checks; the last one over, the second group's kept
+        // copy changes before anything has moved.
+        scene.f.stateOf = [&scene, &c, ticked2, kept2](const DuplicateFile& file) {
+            const DuplicateMemberState state = DuplicatesStore::recheck(file, DuplicatesStore::gate(scene.support.path()));
+            if (file.path == ticked2)
+                c.change(kept2);
+            return QtFuture::makeReadyFuture(state);
+        };
+        scene.start({groupOf(s("g2"), {kept2, ticked2}), groupOf(s("g1"), {kept1, ticked1})});
+        ASSERT_EQ(scene.store->groups()[0].id, s("g1"));
+        scene.tickAndMove({ticked1, ticked2});
+
+        EXPECT_FALSE(QFileInfo::exists(ticked1));
+        EXPECT_EQ(readAll(ticked2), kPhoto); // the group's last copy stays
+        EXPECT_EQ(scene.store->banner(), DuplicatesCopy::keptNotFound());
+        EXPECT_FALSE(scene.store->outcome().has_value());
+        EXPECT_EQ(scene.store->ticks(), QSet<QString>{ticked2});
+        EXPECT_TRUE(scene.store->changedPaths().isEmpty());
+        ASSERT_EQ(scene.store->undoItems().size(), 1);
+        EXPECT_EQ(scene.store->undoItems()[0].first, ticked1);
+        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(400'000, 1, 1));
+        const QList<SystemJunkHistoryEntry> history = scene.history();
+        ASSERT_EQ(history.size(), 1);
+        EXPECT_EQ(history[0].trashed, 1);
+    }
+}
+
+// What was ticked or alerted before a move must not outlive it: no group is
+// left with every copy it has ticked, and a last-copy alert that names a
+// copy gone or a group no longer of two swaps nothing.
+TEST(DuplicatesMove, NoGroupIsLeftWithItsOnlyCopiesTicked)
+{
+    {
+        SCOPED_TRACE("ticks changed while the copies are re-checked");
+        MoveScene scene;
+        const QString a = scene.copy("a/photo.jpg"), b = scene.copy("b/photo.jpg"), c = scene.copy("c/photo.jpg");
+        scene.f.stateOf = [&scene, a, c](const DuplicateFile& file) {
+            if (file.path == a) {
+                scene.store->toggle(a); // untick a, then tick c: allowed, a stays
+                scene.store->toggle(c);
+            }
+            return QtFuture::makeReadyFuture(DuplicatesStore::recheck(file, DuplicatesStore::gate(scene.support.path())));
+        };
+        scene.start({groupOf(s("g"), {a, b, c})});
+        scene.tickAndMove({a, b}); // the move takes the ticks of its confirmation
+        EXPECT_FALSE(QFileInfo::exists(a) || QFileInfo::exists(b));
+        EXPECT_EQ(readAll(c), kPhoto);
+        EXPECT_TRUE(scene.store->ticks().isEmpty());
+    }
+    {
+        SCOPED_TRACE("an alert raised before the move");
+        MoveScene scene;
+        const QString a = scene.copy("a/photo.jpg"), b = scene.copy("b/photo.jpg");
+        scene.start({groupOf(s("g"), {a, b})});
+        scene.store->toggle(b);
+        scene.store->toggle(a);
+        ASSERT_TRUE(scene.store->guardAlert().has_value());
+        scene.tickAndMove({});
+        EXPECT_FALSE(QFileInfo::exists(b));
+        EXPECT_FALSE(scene.store->guardAlert().has_value());
+        // The same alert, still up or raised again, ticks nothing.
+        scene.store->setGuardAlert(DuplicatesGuard{s("photo.jpg"), a, true, b});
+        scene.store->keepTheOtherCopy();
+        EXPECT_TRUE(scene.store->ticks().isEmpty());
+        EXPECT_FALSE(scene.store->guardAlert().has_value());
+        scene.store->requestMove();
+        EXPECT_FALSE(scene.store->sheet().has_value());
+    }
+}
+
+// Left by the keyboard, the screen never sees the pointer leave its toast:
+// the hold goes with the screen, and the countdown runs out.
+TEST(DuplicatesMove, TheToastsHoldEndsWithTheScreen)
+{
+    MoveScene scene;
+    const QString a = scene.copy("a/photo.jpg"), b = scene.copy("b/photo.jpg");
+    scene.start({groupOf(s("g"), {a, b})});
+    scene.tickAndMove({a});
+    ASSERT_TRUE(scene.store->toast().has_value());
+    {
+        DuplicatesScreenModel screen;
+        screen.setStore(scene.store.get());
+        screen.pauseToast(true);
+        scene.tick(60);
+        EXPECT_TRUE(scene.store->toast().has_value());
+    }
+    EXPECT_FALSE(scene.store->toastPaused());
+    scene.tick(51);
+    EXPECT_FALSE(scene.store->toast().has_value());
+    EXPECT_TRUE(scene.store->undoItems().isEmpty());
+}
+
 TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
 {
     struct Case {
@@ -297,6 +414,7 @@ TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
         QList<QString> trashed;
         DuplicatesStore::Functions f;
         f.stateOf = [](const DuplicateFile&) { return QtFuture::makeReadyFuture(DuplicateMemberState::unchanged); };
+        f.keptHolds = [](const DuplicateFile&) { return true; }; // the copies are made up
         f.trasher = [&c](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
             if (c.failing.contains(copy.path.section(QLatin1Char('/'), 2, 2).toInt()))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::failed, s("refused")});

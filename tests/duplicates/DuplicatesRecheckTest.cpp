@@ -145,7 +145,12 @@ TEST(DuplicatesRecheck, VolumeFactsOfAnotherMount)
         if (store.folders().size() != 4 || !store.folders().last().external || store.folders().last().volume != QLatin1String("External")
             || store.folders().last().name != QLatin1String("Stick"))
             problems += "folder not added as external; ";
-        if (store.startupDisk() != DuplicatesVolume::read(home).name)
+        // The home folder's disk is never the external one: its own label,
+        // else the startup disk.
+        const QString homeDisk = DuplicatesVolume::read(home).name;
+        if (store.startupDisk()
+                != (homeDisk == DuplicatesVolume::startupDisk() ? QStringLiteral("the startup disk") : homeDisk)
+            || store.startupDisk() == QLatin1String("External"))
             problems += "startup disk " + store.startupDisk().toUtf8() + "; ";
         if (DuplicatesStore(support.path()).folders() != store.folders())
             problems += "not kept; ";
