@@ -44,7 +44,7 @@ SpaceMapHeadline demoVolume()
 
 QVariant itemProperty(QmlHarness& harness, const QString& objectName, const char* name)
 {
-    QQuickItem* item = QmlHarness::findItem(harness.window()->contentItem(), objectName);
+    QQuickItem* item = harness.item(objectName);
     return item ? item->property(name) : QVariant();
 }
 
@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, OnboardingFillsTheWindowUntilDismissed)
         EXPECT_FALSE(scene.visible(QStringLiteral("root.split")));
         EXPECT_EQ(scene.harness.window()->title(), QStringLiteral("Larkspan"));
         // The two columns sit centred in the window, as one block.
-        QQuickItem* columns = QmlHarness::findItem(scene.harness.window()->contentItem(), QStringLiteral("onboardingColumns"));
+        QQuickItem* columns = scene.harness.item(QStringLiteral("onboardingColumns"));
         ASSERT_NE(columns, nullptr);
         const QRectF block = columns->mapRectToScene(QRectF(0, 0, columns->width(), columns->height()));
         EXPECT_NEAR(block.center().x(), scene.harness.window()->width() / 2.0, 1);
@@ -327,7 +327,7 @@ TEST_F(MainWindowTest, ClickingThroughTheSidebarReachesEveryScreen)
     ASSERT_NE(sidebar, nullptr);
     for (const Feature feature : kAllFeatures) {
         SCOPED_TRACE(toString(feature).toStdString());
-        QQuickItem* row = QmlHarness::findItem(scene.harness.window()->contentItem(), QStringLiteral("sidebarRow.") + toString(feature));
+        QQuickItem* row = scene.harness.item(QStringLiteral("sidebarRow.") + toString(feature));
         ASSERT_NE(row, nullptr);
         const int measured = sidebar->measureCount();
         const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
@@ -379,7 +379,7 @@ TEST_F(MainWindowTest, PermissionsCalloutShowsEachMissingPermission)
             harness.settle();
             QStringList rows;
             for (const char* row : {"fullDiskAccess", "downloadsDesktop"}) {
-                if (QmlHarness::findItem(harness.window()->contentItem(), QStringLiteral("permissionRow.") + QLatin1String(row)))
+                if (harness.item(QStringLiteral("permissionRow.") + QLatin1String(row)))
                     rows.append(QString::fromLatin1(row));
             }
             EXPECT_EQ(rows, c.rows);

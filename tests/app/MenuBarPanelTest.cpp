@@ -29,7 +29,7 @@ using TestEnvironment::s;
 
 void click(QmlHarness& harness, const char* name)
 {
-    QQuickItem* item = QmlHarness::findItem(harness.window()->contentItem(), s(name));
+    QQuickItem* item = harness.item(s(name));
     ASSERT_TRUE(item) << name;
     // A press and release as the platform delivers them (the test helpers'
     // own clicks assume a widgets application here).
@@ -73,7 +73,7 @@ TEST(MenuBarPanelTest, ReviewSystemJunkSelectsTheScreenAndShowsTheMainWindow)
             << harness.warnings().join('\n').toStdString();
         harness.window()->show();
         harness.settle(50);
-        EXPECT_EQ(QmlHarness::findItem(harness.window()->contentItem(), s("panelFrame"))->width(), 296);
+        EXPECT_EQ(harness.item(s("panelFrame"))->width(), 296);
         EXPECT_EQ(windows.window(s("main")), nullptr);
 
         app->go(Feature::history);

@@ -80,18 +80,18 @@ protected:
 
     static QString text(QmlHarness& harness, const char* name)
     {
-        QQuickItem* item = QmlHarness::findItem(harness.window()->contentItem(), s(name));
+        QQuickItem* item = harness.item(s(name));
         return item ? item->property("text").toString() : s("<missing>");
     }
     static bool visible(QmlHarness& harness, const char* name)
     {
-        QQuickItem* item = QmlHarness::findItem(harness.window()->contentItem(), s(name));
+        QQuickItem* item = harness.item(s(name));
         return item && item->isVisible();
     }
     static void click(QmlHarness& harness, QQuickItem* item) { harness.click(item, 10); }
     static void click(QmlHarness& harness, const char* name)
     {
-        click(harness, QmlHarness::findItem(harness.window()->contentItem(), s(name)));
+        click(harness, harness.item(s(name)));
     }
 };
 
@@ -117,13 +117,13 @@ TEST_F(DashboardViewTest, WithNothingYetEveryCardShowsItsFallback)
         EXPECT_FALSE(visible(harness, "reclaimBar"));
         EXPECT_EQ(text(harness, "reclaimFigure"), s("0"));
         EXPECT_EQ(text(harness, "reclaimUnit"), s("B"));
-        QQuickItem* review = QmlHarness::findItem(harness.window()->contentItem(), s("reviewAndClean"));
+        QQuickItem* review = harness.item(s("reviewAndClean"));
         ASSERT_TRUE(review);
         EXPECT_FALSE(review->isEnabled());
         EXPECT_TRUE(visible(harness, "noActivity"));
         EXPECT_EQ(QmlHarness::findItems(harness.window()->contentItem(), s("tile"), true).size(), 4);
         // The drive-health card is there, taking no room until it draws.
-        EXPECT_NE(QmlHarness::findItem(harness.window()->contentItem(), s("storageCardLoader")), nullptr);
+        EXPECT_NE(harness.item(s("storageCardLoader")), nullptr);
         EXPECT_FALSE(visible(harness, "permissionsCalloutLoader"));
         EXPECT_TRUE(harness.savePng(renderDirectory() + s("/dashboard-empty-") + appearanceName(appearance) + s(".png")));
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
@@ -149,15 +149,15 @@ TEST_F(DashboardViewTest, WithASampleAPlanAndHistoryEveryCardFills)
         EXPECT_TRUE(visible(harness, "updatePill"));
         EXPECT_TRUE(text(harness, "updatePill").startsWith(s("updated ")));
         // The grade pill grew with its new words; the update pill stands beside it.
-        QQuickItem* gradePill = QmlHarness::findItem(harness.window()->contentItem(), s("gradePill"));
-        QQuickItem* updatePill = QmlHarness::findItem(harness.window()->contentItem(), s("updatePill"));
+        QQuickItem* gradePill = harness.item(s("gradePill"));
+        QQuickItem* updatePill = harness.item(s("updatePill"));
         ASSERT_TRUE(gradePill && updatePill);
         EXPECT_GE(updatePill->x(), gradePill->x() + gradePill->width() + 7);
         EXPECT_TRUE(visible(harness, "uptimeRow"));
         EXPECT_TRUE(visible(harness, "reclaimLegend"));
         EXPECT_FALSE(visible(harness, "noSegments"));
         EXPECT_NE(text(harness, "reclaimFigure"), s("0"));
-        EXPECT_TRUE(QmlHarness::findItem(harness.window()->contentItem(), s("reviewAndClean"))->isEnabled());
+        EXPECT_TRUE(harness.item(s("reviewAndClean"))->isEnabled());
         EXPECT_EQ(QmlHarness::findItems(harness.window()->contentItem(), s("recentRow"), true).size(), 5);
         EXPECT_FALSE(visible(harness, "noActivity"));
         EXPECT_TRUE(harness.savePng(renderDirectory() + s("/dashboard-full-") + appearanceName(appearance) + s(".png")));

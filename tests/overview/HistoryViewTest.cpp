@@ -239,7 +239,7 @@ TEST_F(HistoryViewTest, RowsAreCappedTheFilterActsOnSessionsOnlyAndRevealLogReve
     }
 
     // The permanent notice makes its row one spoken element.
-    QQuickItem* notice = QmlHarness::findItem(harness.window()->contentItem(), s("deletionNotice"));
+    QQuickItem* notice = harness.item(s("deletionNotice"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->property("text").toString(), s("Permanent. The Trash cannot restore this."));

@@ -196,7 +196,7 @@ TEST_F(StatusViewTest, PickerResortsWithoutAPoll)
     harness.settle();
     EXPECT_EQ(processNames(), (QStringList{"Browser Helper", "Editor", "WindowServer"}));
     EXPECT_EQ(engine->count(), polls);
-    auto* figure = QmlHarness::findItem(harness.window()->contentItem(), QStringLiteral("processFigure"));
+    auto* figure = harness.item(QStringLiteral("processFigure"));
     ASSERT_TRUE(figure);
     EXPECT_EQ(figure->property("text").toString(), QStringLiteral("6.4%"));
 }
