@@ -4,6 +4,7 @@
 #include "app/FeatureScreens.h"
 #include "app/ShellRules.h"
 #include "overview/StatusStore.h"
+#include "platform/SignalRelay.h"
 
 RootModel::RootModel(QObject* parent) : QObject(parent) {}
 
@@ -11,15 +12,11 @@ void RootModel::setApp(AppState* app)
 {
     if (app == m_app)
         return;
-    for (const auto& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
     m_app = app;
-    if (m_app) {
-        for (auto signal : {&AppState::featureChanged, &AppState::engineChanged, &AppState::setupPhaseChanged,
-                            &AppState::accessChanged})
-            m_connections << connect(m_app, signal, this, &RootModel::changed);
-    }
+    relaySignals(m_connections, app,
+                 {&AppState::featureChanged, &AppState::engineChanged, &AppState::setupPhaseChanged,
+                  &AppState::accessChanged},
+                 this, &RootModel::changed);
     Q_EMIT changed();
 }
 

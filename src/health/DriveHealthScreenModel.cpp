@@ -3,6 +3,7 @@
 #include "health/DriveHealthViewCopy.h"
 #include "health/HealthNavigation.h"
 #include "health/StorageHealthStore.h"
+#include "platform/SignalRelay.h"
 #include "platform/SystemSettings.h"
 
 DriveHealthScreenModel::DriveHealthScreenModel(QObject* parent) : QObject(parent)
@@ -19,17 +20,10 @@ void DriveHealthScreenModel::setStore(StorageHealthStore* store)
 {
     if (store == m_store)
         return;
-    for (const auto& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
     m_store = store;
     m_acknowledged.reset();
-    if (store) {
-        m_connections = {
-            connect(store, &StorageHealthStore::snapshotChanged, this, &DriveHealthScreenModel::rebuild),
-            connect(store, &StorageHealthStore::settingsChanged, this, &DriveHealthScreenModel::rebuild),
-        };
-    }
+    relaySignals(m_connections, store, {&StorageHealthStore::snapshotChanged, &StorageHealthStore::settingsChanged},
+                 this, &DriveHealthScreenModel::rebuild);
     Q_EMIT storeChanged();
     rebuild();
 }

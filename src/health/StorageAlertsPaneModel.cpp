@@ -3,6 +3,7 @@
 #include "health/StorageAlertsPaneCopy.h"
 #include "health/StorageHealthStore.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/SignalRelay.h"
 #include "platform/SystemSettings.h"
 
 using StorageAlertsPaneCopy::RuleNumber;
@@ -18,17 +19,11 @@ void StorageAlertsPaneModel::setStore(StorageHealthStore* store)
 {
     if (store == m_store)
         return;
-    for (const auto& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
     m_store = store;
-    if (store) {
-        m_connections = {
-            connect(store, &StorageHealthStore::snapshotChanged, this, &StorageAlertsPaneModel::rebuild),
-            connect(store, &StorageHealthStore::settingsChanged, this, &StorageAlertsPaneModel::rebuild),
-            connect(store, &StorageHealthStore::permissionChanged, this, &StorageAlertsPaneModel::rebuild),
-        };
-    }
+    relaySignals(m_connections, store,
+                 {&StorageHealthStore::snapshotChanged, &StorageHealthStore::settingsChanged,
+                  &StorageHealthStore::permissionChanged},
+                 this, &StorageAlertsPaneModel::rebuild);
     Q_EMIT storeChanged();
     rebuild();
 }

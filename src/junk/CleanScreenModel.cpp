@@ -1,6 +1,7 @@
 #include "junk/CleanScreenModel.h"
 
 #include "engine/BrandCopy.h"
+#include "platform/SignalRelay.h"
 #include "platform/SystemSettings.h"
 #include "system/runtime/SystemAccess.h"
 #include "system/trash/TrashEmptyCopy.h"
@@ -15,19 +16,14 @@ void CleanScreenModel::setStore(CleanStore* store)
 {
     if (m_store == store)
         return;
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
     m_store = store;
-    if (store) {
-        for (auto signal : {&CleanStore::phaseChanged, &CleanStore::planChanged, &CleanStore::selectionChanged,
-                            &CleanStore::outcomeChanged, &CleanStore::dryRunChanged, &CleanStore::trashChanged,
-                            &CleanStore::emptyNoticeChanged})
-            m_connections << connect(store, signal, this, &CleanScreenModel::textsChanged);
-        m_connections << connect(store, &CleanStore::planChanged, this, &CleanScreenModel::transcriptTextChanged);
-        m_connections << connect(store, &CleanStore::showTranscriptChanged, this,
-                                 &CleanScreenModel::transcriptTextChanged);
-    }
+    relaySignals(m_connections, store,
+                 {&CleanStore::phaseChanged, &CleanStore::planChanged, &CleanStore::selectionChanged,
+                  &CleanStore::outcomeChanged, &CleanStore::dryRunChanged, &CleanStore::trashChanged,
+                  &CleanStore::emptyNoticeChanged},
+                 this, &CleanScreenModel::textsChanged);
+    relaySignals(m_transcriptConnections, store, {&CleanStore::planChanged, &CleanStore::showTranscriptChanged}, this,
+                 &CleanScreenModel::transcriptTextChanged);
     Q_EMIT storeChanged();
     Q_EMIT textsChanged();
     Q_EMIT transcriptTextChanged();

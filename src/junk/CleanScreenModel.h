@@ -163,5 +163,6 @@ private:
     QPointer<CleanStore> m_store;
     bool m_fullDiskAccessDenied = false;
     QStringList m_expanded;
-    QList<QMetaObject::Connection> m_connections;
+    QList<QMetaObject::Connection> m_connections;           // to textsChanged
+    QList<QMetaObject::Connection> m_transcriptConnections; // to transcriptTextChanged
 };

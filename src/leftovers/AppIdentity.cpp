@@ -7,19 +7,13 @@
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/probes/PropertyList.h"
 
-#include <QDir>
 #include <QSet>
 
 namespace AppLeftovers {
 
 namespace {
 
-QString standardized(const QString& path)
-{
-    if (path.isEmpty())
-        return path;
-    return LexicalPath::resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-}
+using LexicalPath::standardized;
 
 QString string(const QVariantMap& dictionary, const QString& key)
 {

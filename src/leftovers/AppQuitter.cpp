@@ -10,7 +10,6 @@
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QThread>
@@ -24,12 +23,7 @@ namespace AppQuitter {
 
 namespace {
 
-QString standardized(const QString& path)
-{
-    if (path.isEmpty())
-        return path;
-    return LexicalPath::resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-}
+using LexicalPath::standardized;
 
 bool isInsideOrEqual(const QString& path, const QString& folder)
 {

@@ -8,7 +8,6 @@
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/runtime/LaunchctlRunner.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -18,12 +17,7 @@ namespace UserAgentUnload {
 
 namespace {
 
-QString standardized(const QString& path)
-{
-    if (path.isEmpty())
-        return path;
-    return LexicalPath::resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-}
+using LexicalPath::standardized;
 
 bool notFound(const RunResult& result)
 {

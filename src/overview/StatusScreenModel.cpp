@@ -1,5 +1,6 @@
 #include "overview/StatusScreenModel.h"
 
+#include "platform/SignalRelay.h"
 #include "platform/SystemMonitor.h"
 #include "system/runtime/LarkspanRuntime.h"
 
@@ -12,21 +13,17 @@ void StatusScreenModel::setStore(StatusStore* store)
 {
     if (m_store == store)
         return;
-    for (const QMetaObject::Connection& connection : m_connections)
-        disconnect(connection);
-    m_connections.clear();
     m_store = store;
-    if (store) {
-        // Every publication of the store, the poll flag included, redraws:
-        // the update line has no clock of its own and ages with each poll.
-        for (auto signal : {&StatusStore::statusChanged, &StatusStore::lastUpdateChanged,
-                            &StatusStore::errorMessageChanged, &StatusStore::isRefreshingChanged,
-                            &StatusStore::cpuHistoryChanged, &StatusStore::memoryHistoryChanged,
-                            &StatusStore::readHistoryChanged, &StatusStore::writeHistoryChanged})
-            m_connections << connect(store, signal, this, &StatusScreenModel::scheduleRebuild);
-        if (m_complete)
-            store->start();
-    }
+    // Every publication of the store, the poll flag included, redraws: the
+    // update line has no clock of its own and ages with each poll.
+    relaySignals(m_connections, store,
+                 {&StatusStore::statusChanged, &StatusStore::lastUpdateChanged, &StatusStore::errorMessageChanged,
+                  &StatusStore::isRefreshingChanged, &StatusStore::cpuHistoryChanged,
+                  &StatusStore::memoryHistoryChanged, &StatusStore::readHistoryChanged,
+                  &StatusStore::writeHistoryChanged},
+                 this, &StatusScreenModel::scheduleRebuild);
+    if (store && m_complete)
+        store->start();
     Q_EMIT storeChanged();
     rebuild();
 }

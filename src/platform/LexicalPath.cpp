@@ -1,5 +1,6 @@
 #include "platform/LexicalPath.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace LexicalPath {
@@ -49,6 +50,13 @@ QString resolved(const QString& path)
         kept.append(part);
     }
     return QLatin1Char('/') + kept.join(QLatin1Char('/'));
+}
+
+QString standardized(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
 }
 
 } // namespace LexicalPath

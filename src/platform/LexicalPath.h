@@ -9,4 +9,8 @@ namespace LexicalPath {
 // the root. The result always begins with "/".
 QString resolved(const QString& path);
 
+// The path made absolute (against the current folder) and then resolved();
+// the empty path stays empty.
+QString standardized(const QString& path);
+
 } // namespace LexicalPath

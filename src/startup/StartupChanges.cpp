@@ -2,11 +2,11 @@
 // removing an Open-at-Login item, moving broken or orphaned agent files to
 // the Trash, and the journal that lets each be undone.
 #include "startup/StartupStore.h"
+#include "startup/StartupJournalFile.h"
 #include "startup/StartupOffMain.h"
 
 #include "system/files/SystemJunkHistory.h"
 #include "platform/RegularFile.h"
-#include "platform/SafeFileWrite.h"
 #include "startup/rules/StartupActions.h"
 #include "startup/rules/StartupJournal.h"
 #include "startup/rules/StartupRules.h"
@@ -15,14 +15,20 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QFile>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
 
 using namespace StartupItems;
 
 namespace {
+
+// A launchd property list is small; anything larger is not one.
+constexpr qint64 kAgentReadLimit = 8 * 1024 * 1024;
 
 const QString& busyText()
 {
@@ -46,22 +52,33 @@ QString now()
     return SystemJunkHistoryEntry::timestamp(QDateTime::currentDateTimeUtc());
 }
 
-// Writes of the journal run one at a time, and a write never replaces a
-// newer one that finished first.
-QMutex& journalWriteLock()
+// The file at the path as it is now, a link there not followed.
+std::optional<MovedFile> movedFile(const QString& path)
 {
-    static QMutex mutex;
-    return mutex;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return MovedFile{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+                     std::int64_t(st.st_mtim.tv_sec) * 1000000000 + std::int64_t(st.st_mtim.tv_nsec)};
 }
 
-void writeJournal(const QString& url, const QByteArray& bytes, quint64 generation,
-                  const std::shared_ptr<quint64>& written)
+const QString& notTheOneText()
 {
-    QMutexLocker locker(&journalWriteLock());
-    if (generation <= *written)
-        return;
-    if (SafeFileWrite::replaceInOwnFolder(url, bytes))
-        *written = generation;
+    static const QString text =
+        QStringLiteral("The file in the Trash isn\u2019t the one Larkspan moved, so it stays there.");
+    return text;
+}
+
+const QString& notPutBackText()
+{
+    static const QString text = QStringLiteral("Couldn\u2019t put the file back. The file is still in the Trash.");
+    return text;
+}
+
+const QString& takenText()
+{
+    static const QString text = QStringLiteral("The original place is taken. The file is still in the Trash.");
+    return text;
 }
 
 // The fixture's own home, when one is configured and it is this store's.
@@ -245,8 +262,9 @@ bool StartupStore::recheck(const Listed& row) const
         SpaceMapProtection::refusal(path, m_home, m_home, std::nullopt, {}, std::nullopt, false);
     if (rule && !(rule == SpaceMapRule::systemLocation && fixtureAdmits(path, m_home)))
         return false;
-    // Read again: what stands there now decides, not what was listed.
-    const auto read = RegularFile::read(path, 8 * 1024 * 1024);
+    // Read again, through a link as the listing reads: what stands there
+    // now decides, not what was listed.
+    const auto read = RegularFile::readFollowingLinks(path, kAgentReadLimit);
     const QByteArray contents = read ? *read : QByteArray();
     const Parsed parsed = Rules::parse(contents, path);
     const QHash<QString, QString>& teams = m_snapshot.teams;
@@ -259,16 +277,16 @@ bool StartupStore::recheck(const Listed& row) const
     return parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !m_deps.exists(*parsed.program);
 }
 
-QList<StartupStore::TrashedStartupFile>
-StartupStore::moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
-                          const std::function<Expected<QString, QString>(const QString&)>& trasher,
-                          const QHash<QString, std::int32_t>& running)
+StartupStore::TrashRun StartupStore::moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
+                                                 const std::function<Expected<QString, QString>(const QString&)>& trasher,
+                                                 const QHash<QString, std::int32_t>& running, bool launchctl)
 {
-    QList<TrashedStartupFile> moved;
+    TrashRun outcome;
+    outcome.withoutLaunchctl = !launchctl && !rows.isEmpty();
     for (const Listed& row : rows) {
         const QString path = row.plistPath.value_or(QString());
         bool unloaded = false;
-        if (Rules::isSafeLabel(row.label)) {
+        if (launchctl && Rules::isSafeLabel(row.label)) {
             const CommandResult result = run({QStringLiteral("bootout"), Rules::serviceTarget(uid, row.label)});
             if (!Rules::bootoutCanContinue(result.status, result.error))
                 continue;
@@ -282,9 +300,10 @@ StartupStore::moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Ru
                 run({QStringLiteral("bootstrap"), Rules::domainTarget(uid), path});
             continue;
         }
-        moved.append({row.id, row.label, path, *landed, Rules::stateText(row.state), running.contains(path)});
+        outcome.moved.append({row.id, row.label, path, *landed, Rules::stateText(row.state), running.contains(path),
+                              movedFile(*landed)});
     }
-    return moved;
+    return outcome;
 }
 
 void StartupStore::trash(const QList<Listed>& rows)
@@ -302,23 +321,30 @@ void StartupStore::trash(const QList<Listed>& rows)
     const std::uint32_t uid = m_uid;
     const Runner runner = m_deps.runner;
     const auto trasher = m_deps.trasher;
+    const auto hasLaunchctl = m_deps.hasLaunchctl;
     const QHash<QString, std::int32_t> running = m_running;
     QPointer<StartupStore> self(this);
-    offMain<QList<TrashedStartupFile>>(
-        [going, uid, runner, trasher, running] { return moveToTrash(going, uid, runner, trasher, running); },
-        [self](const QList<TrashedStartupFile>& moved) {
+    offMain<TrashRun>(
+        [going, uid, runner, trasher, running, hasLaunchctl] {
+            return moveToTrash(going, uid, runner, trasher, running, hasLaunchctl());
+        },
+        [self](const TrashRun& run) {
             if (!self)
                 return;
             StartupStore& store = *self;
-            for (const TrashedStartupFile& file : moved) {
+            for (const TrashedStartupFile& file : run.moved) {
                 store.m_trashedBack.insert(file.path, file.destination);
                 store.m_chosen.remove(file.id);
                 store.journal(Change{now(), file.label, file.previous, QStringLiteral("trash"), file.path,
-                                     file.wasLoaded, std::nullopt, std::nullopt, std::nullopt, file.destination});
+                                     file.wasLoaded, std::nullopt, std::nullopt, std::nullopt, file.destination,
+                                     file.file});
             }
             store.m_review.clear();
-            store.setNotice(QStringLiteral("Moved %1 to the Trash. Space is freed when you empty the Trash.")
-                                .arg(plural(moved.size(), QStringLiteral("startup file"))));
+            QString notice = QStringLiteral("Moved %1 to the Trash. Space is freed when you empty the Trash.")
+                                 .arg(plural(run.moved.size(), QStringLiteral("startup file")));
+            if (run.withoutLaunchctl)
+                notice += QStringLiteral(" There is no launchctl here, so nothing was unloaded first.");
+            store.setNotice(notice);
             store.m_actionInFlight = false;
             store.refresh();
         });
@@ -372,17 +398,12 @@ void StartupStore::journal(const Change& change)
 
 void StartupStore::saveChanges()
 {
-    const QByteArray bytes = StartupJournal::encode(m_changes);
-    const quint64 generation = ++m_journalWrites;
-    const QString url = m_deps.logURL;
-    const std::shared_ptr<quint64> written = m_journalWritten;
-    if (inline_()) {
-        writeJournal(url, bytes, generation, written);
-        return;
-    }
-    // A small file, but the disk may be slow: off the GUI thread; a write
-    // that comes late never replaces a newer journal.
-    (void)QtConcurrent::run([url, bytes, generation, written] { writeJournal(url, bytes, generation, written); });
+    ++m_journalEdits;
+    // A small file, but the disk may be slow: written by the journal's own
+    // thread, in order with its reads.
+    m_journalFile->write(m_deps.logURL, StartupJournal::encode(m_changes));
+    if (inline_())
+        m_journalFile->wait();
 }
 
 void StartupStore::forgetChange(const Change& change)
@@ -390,6 +411,7 @@ void StartupStore::forgetChange(const Change& change)
     const qsizetype at = m_changes.lastIndexOf(change);
     if (at >= 0) {
         m_changes.removeAt(at);
+        ++m_journalEdits;
         Q_EMIT changesChanged();
     }
 }
@@ -456,26 +478,48 @@ void StartupStore::revert(const Change& change, std::function<void(const std::op
         // The journal is a file: put back only what lies in the Trash in
         // use, and only to one of the home's own agent files.
         if (!mayPutBack(*trashed, original, m_deps.trashFolder(), m_home)) {
-            then(QStringLiteral("Couldn\u2019t put the file back. The file is still in the Trash."));
+            then(notPutBackText());
             return;
         }
         const auto exists = m_deps.exists;
         const auto restorer = m_deps.restorer;
-        const std::optional<CommandList> reload =
-            change.wasLoaded ? Rules::enableCommands(m_uid, change.identity, original, m_home) : std::nullopt;
+        const std::optional<MovedFile> moved = change.trashedFile;
+        // An entry from before moved files were recorded cannot tell its
+        // file from another of the same name: it is never loaded.
+        const std::optional<CommandList> reload = change.wasLoaded && moved
+                                                      ? Rules::enableCommands(m_uid, change.identity, original, m_home)
+                                                      : std::nullopt;
         const QString from = *trashed;
+        const QString label = change.identity;
         offMain<Outcome>(
-            [exists, restorer, runner, reload, from, original]() -> Outcome {
+            [exists, restorer, runner, reload, from, original, moved, label]() -> Outcome {
                 if (exists(original))
-                    return QStringLiteral("The original place is taken. The file is still in the Trash.");
+                    return takenText();
+                // The Trash may have been emptied and another file given
+                // the name since: only the file moved goes back.
+                if (moved) {
+                    const std::optional<MovedFile> there = movedFile(from);
+                    if (!there)
+                        return notPutBackText();
+                    if (*there != *moved)
+                        return notTheOneText();
+                } else {
+                    const auto read = RegularFile::read(from, kAgentReadLimit);
+                    if (!read && read.error().kind == RegularFile::ReadError::Kind::missing)
+                        return notPutBackText();
+                    if (!read || Rules::parse(*read, from).label != label)
+                        return notTheOneText();
+                }
                 if (const auto back = restorer(from, original); !back) {
                     // The place may have been taken in the meantime: the
                     // put-back never replaces.
                     if (exists(original))
-                        return QStringLiteral("The original place is taken. The file is still in the Trash.");
-                    return QStringLiteral("Couldn\u2019t put the file back. The file is still in the Trash.");
+                        return takenText();
+                    return notPutBackText();
                 }
-                if (reload)
+                // Loaded only once it is back, and only while it is still
+                // the file that was moved.
+                if (reload && movedFile(original) == moved)
                     perform(*reload, runner);
                 return std::nullopt;
             },

@@ -3,12 +3,12 @@
 
 #include "platform/Afterwards.h"
 #include "platform/ProcessWaitPool.h"
-#include "platform/RegularFile.h"
 #include "startup/LoginItemsScripting.h"
 #include "startup/StartupCron.h"
 #include "startup/StartupFolderWatch.h"
 #include "startup/StartupHistory.h"
 #include "startup/StartupInventory.h"
+#include "startup/StartupJournalFile.h"
 #include "startup/StartupProbes.h"
 #include "startup/SystemEventsLoginItems.h"
 #include "design/ConfirmPrompt.h"
@@ -17,7 +17,6 @@
 #include "platform/PlatformTrash.h"
 #include "system/trash/TrashService.h"
 #include "startup/rules/StartupActions.h"
-#include "startup/rules/StartupJournal.h"
 #include "startup/rules/StartupRules.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/runtime/LaunchctlRunner.h"
@@ -25,18 +24,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QTime>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace StartupItems;
 
 namespace {
-
-// The journal is the store's own small file; anything larger is not it.
-constexpr qint64 kJournalReadLimit = 16 * 1024 * 1024;
 
 // Under unit tests nothing reads real signatures.
 class SilentSignatureReader final : public CodeSignatureReading {
@@ -114,6 +108,13 @@ StartupStore::Dependencies StartupStore::production(const QString& home)
             LaunchctlRunner::run(QStringLiteral("/bin/launchctl"), arguments, StartupTools::kTimeoutSeconds);
         return CommandResult{std::int32_t(result.status), result.output, result.error};
     };
+    deps.hasLaunchctl = [] {
+        // The runner records launchctl's runs instead in these modes.
+        if (LarkspanRuntime::currentDoubles() || LarkspanRuntime::isRunningUnitTests())
+            return true;
+        const QFileInfo tool(QStringLiteral("/bin/launchctl"));
+        return tool.isFile() && tool.isExecutable();
+    };
     const QString support = QDir::cleanPath(LarkspanRuntime::homeURL())
                             + QStringLiteral("/Library/Application Support/Larkspan");
     const QString historyFile = support + QStringLiteral("/startup-history.json");
@@ -169,7 +170,8 @@ StartupStore::Dependencies StartupStore::production(const QString& home)
 
 StartupStore::StartupStore(QString home, std::uint32_t uid, QObject* parent)
     : QObject(parent), m_home(std::move(home)), m_uid(uid), m_deps(production(m_home)),
-      m_probeToken(QUuid::createUuid()), m_signerToken(QUuid::createUuid())
+      m_probeToken(QUuid::createUuid()), m_signerToken(QUuid::createUuid()),
+      m_journalFile(std::make_unique<StartupJournalFile>())
 {
     QPointer<StartupStore> self(this);
     m_deps.scheduleLoadRefresh = [self](int intervalMs, std::function<void()> action) {
@@ -252,22 +254,27 @@ void StartupStore::open()
 {
     const QUuid token = QUuid::createUuid();
     m_probeToken = token;
-    const QString logURL = m_deps.logURL;
+    const quint64 edits = m_journalEdits;
     QPointer<StartupStore> self(this);
-    offMain<QList<Change>>(
-        [logURL] {
-            auto bytes = RegularFile::read(logURL, kJournalReadLimit);
-            return bytes ? StartupJournal::decode(*bytes).value_or(QList<Change>()) : QList<Change>();
-        },
-        [self, token](const QList<Change>& changes) {
-            if (!self)
-                return;
-            self->m_changes = changes;
-            self->m_disabled = Rules::disabledPaths(changes);
+    const auto apply = [self, token, edits](const StartupJournalFile::Reading& reading) {
+        if (!self)
+            return;
+        // The file may be older than the journal held here: a write that
+        // failed, or a change made while the reading was on its way.
+        if (!reading.behind && self->m_journalEdits == edits) {
+            self->m_changes = reading.changes;
+            self->m_disabled = Rules::disabledPaths(reading.changes);
             Q_EMIT self->changesChanged();
-            if (self->m_probeToken == token)
-                self->refresh();
-        });
+        }
+        if (self->m_probeToken == token)
+            self->refresh();
+    };
+    if (inline_()) {
+        m_journalFile->wait();
+        apply(m_journalFile->read(m_deps.logURL).result());
+    } else {
+        afterwards(this, m_journalFile->read(m_deps.logURL), apply);
+    }
     beginWatching();
     QPointer<StartupStore> weak(this);
     m_deps.scheduleLoadRefresh(m_deps.loadRefreshIntervalMs, [weak] {

@@ -22,6 +22,7 @@
 
 class QTimer;
 class StartupFolderWatch;
+class StartupJournalFile;
 
 // What starts for the user: the launch agents and daemons, the Open-at-Login
 // items and the crontab, gathered off the GUI thread into rows with their
@@ -123,7 +124,16 @@ public:
         QString destination;
         QString previous; // the row's state text before the move
         bool wasLoaded = false;
+        std::optional<StartupItems::MovedFile> file; // what landed, as it landed
         bool operator==(const TrashedStartupFile&) const = default;
+    };
+
+    // One Trash move's outcome: the files moved, and whether they went
+    // without a bootout because there is no launchctl to run.
+    struct TrashRun {
+        QList<TrashedStartupFile> moved;
+        bool withoutLaunchctl = false;
+        bool operator==(const TrashRun&) const = default;
     };
 
     // The store's reach into the system. The constructor installs the
@@ -138,6 +148,9 @@ public:
         std::function<QString()> extensionList;
         std::function<bool(const QString& plistPath)> requiresApproval;
         Runner runner;
+        // Whether launchctl is there to run (recorded runs count); asked off
+        // the GUI thread.
+        std::function<bool()> hasLaunchctl;
         std::function<void(const StartupItems::Change&)> historian;
         QString logURL;
         std::function<LoginList()> loginList;
@@ -234,10 +247,12 @@ public:
     Q_INVOKABLE void restoreAll();
     Q_INVOKABLE void reveal(const QString& id);
     // The Trash move off the GUI thread: boot out, move, and load again an
-    // agent whose move failed after its bootout unloaded it.
-    static QList<TrashedStartupFile> moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
-                                                 const std::function<Expected<QString, QString>(const QString&)>& trasher,
-                                                 const QHash<QString, std::int32_t>& running);
+    // agent whose move failed after its bootout unloaded it. Without
+    // launchctl nothing here can have loaded an agent: the bootout is left
+    // out and the files move after their checks.
+    static TrashRun moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
+                                const std::function<Expected<QString, QString>(const QString&)>& trasher,
+                                const QHash<QString, std::int32_t>& running, bool launchctl);
     // Whether a journal's Trash location may be put back to its plist path:
     // from inside the Trash in use, to one of the home's own agent files.
     static bool mayPutBack(const QString& trashed, const QString& original, const QString& trashFolder,
@@ -245,7 +260,8 @@ public:
 
     // ---- Readers and rules shared with the changes -------------------------
     // The property lists of the agent folders (fixture layout in fixture
-    // mode), in listing order: regular files whose name ends ".plist".
+    // mode), in listing order: regular files, or links that lead to one,
+    // whose name ends ".plist".
     static QList<AgentFile> readAgents(const QString& home, bool includeApple);
     // The folders readAgents() lists, in order.
     static QStringList agentFolders(const QString& home, bool includeApple);
@@ -333,6 +349,8 @@ private:
     QSet<QString> m_chosen;
     QList<Listed> m_review;
     QHash<QString, QString> m_trashedBack;
-    quint64 m_journalWrites = 0;
-    std::shared_ptr<quint64> m_journalWritten = std::make_shared<quint64>(0); // the newest generation on disk
+    // The journal file's one owner, and how often the journal in memory has
+    // changed: a reading asked before a change never replaces it.
+    std::unique_ptr<StartupJournalFile> m_journalFile;
+    quint64 m_journalEdits = 0;
 };

@@ -152,8 +152,10 @@ QList<StartupStore::AgentFile> StartupStore::readAgents(const QString& home, boo
             if (!name.endsWith(QLatin1String(".plist")) || name.contains(QChar::ReplacementCharacter))
                 continue;
             const QString path = folder + QLatin1Char('/') + name;
-            // A regular file only: a link is not followed, a pipe never waited on.
-            auto bytes = RegularFile::read(path, kAgentReadLimit);
+            // Read through a link (agents kept elsewhere and linked in) to a
+            // regular file only: a dangling link or one to a folder is left
+            // out, a pipe never waited on.
+            auto bytes = RegularFile::readFollowingLinks(path, kAgentReadLimit);
             if (bytes)
                 agents.append({path, *std::move(bytes)});
         }

@@ -27,12 +27,7 @@ QFuture<T> readyValue(T value)
 }
 
 // The path made absolute with "." and ".." resolved by text, links not followed.
-inline QString standardized(const QString& path)
-{
-    if (path.isEmpty())
-        return path;
-    return LexicalPath::resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-}
+using LexicalPath::standardized;
 
 inline bool isSystemPath(const QString& path)
 {

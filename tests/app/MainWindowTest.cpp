@@ -42,23 +42,9 @@ SpaceMapHeadline demoVolume()
     return volume;
 }
 
-// Views made by lists and repeaters are reached through the visual tree only.
-QQuickItem* findItem(QQuickItem* item, const QString& objectName)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 QVariant itemProperty(QmlHarness& harness, const QString& objectName, const char* name)
 {
-    QQuickItem* item = findItem(harness.window()->contentItem(), objectName);
+    QQuickItem* item = harness.item(objectName);
     return item ? item->property(name) : QVariant();
 }
 
@@ -145,7 +131,7 @@ TEST_F(MainWindowTest, OnboardingFillsTheWindowUntilDismissed)
         EXPECT_FALSE(scene.visible(QStringLiteral("root.split")));
         EXPECT_EQ(scene.harness.window()->title(), QStringLiteral("Larkspan"));
         // The two columns sit centred in the window, as one block.
-        QQuickItem* columns = findItem(scene.harness.window()->contentItem(), QStringLiteral("onboardingColumns"));
+        QQuickItem* columns = scene.harness.item(QStringLiteral("onboardingColumns"));
         ASSERT_NE(columns, nullptr);
         const QRectF block = columns->mapRectToScene(QRectF(0, 0, columns->width(), columns->height()));
         EXPECT_NEAR(block.center().x(), scene.harness.window()->width() / 2.0, 1);
@@ -341,7 +327,7 @@ TEST_F(MainWindowTest, ClickingThroughTheSidebarReachesEveryScreen)
     ASSERT_NE(sidebar, nullptr);
     for (const Feature feature : kAllFeatures) {
         SCOPED_TRACE(toString(feature).toStdString());
-        QQuickItem* row = findItem(scene.harness.window()->contentItem(), QStringLiteral("sidebarRow.") + toString(feature));
+        QQuickItem* row = scene.harness.item(QStringLiteral("sidebarRow.") + toString(feature));
         ASSERT_NE(row, nullptr);
         const int measured = sidebar->measureCount();
         const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
@@ -393,7 +379,7 @@ TEST_F(MainWindowTest, PermissionsCalloutShowsEachMissingPermission)
             harness.settle();
             QStringList rows;
             for (const char* row : {"fullDiskAccess", "downloadsDesktop"}) {
-                if (findItem(harness.window()->contentItem(), QStringLiteral("permissionRow.") + QLatin1String(row)))
+                if (harness.item(QStringLiteral("permissionRow.") + QLatin1String(row)))
                     rows.append(QString::fromLatin1(row));
             }
             EXPECT_EQ(rows, c.rows);

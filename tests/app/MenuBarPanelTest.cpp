@@ -27,21 +27,9 @@ const QUrl kDashboard(QStringLiteral("qrc:/Larkspan/Overview/DashboardView.qml")
 
 using TestEnvironment::s;
 
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 void click(QmlHarness& harness, const char* name)
 {
-    QQuickItem* item = findItem(harness.window()->contentItem(), s(name));
+    QQuickItem* item = harness.item(s(name));
     ASSERT_TRUE(item) << name;
     // A press and release as the platform delivers them (the test helpers'
     // own clicks assume a widgets application here).
@@ -85,7 +73,7 @@ TEST(MenuBarPanelTest, ReviewSystemJunkSelectsTheScreenAndShowsTheMainWindow)
             << harness.warnings().join('\n').toStdString();
         harness.window()->show();
         harness.settle(50);
-        EXPECT_EQ(findItem(harness.window()->contentItem(), s("panelFrame"))->width(), 296);
+        EXPECT_EQ(harness.item(s("panelFrame"))->width(), 296);
         EXPECT_EQ(windows.window(s("main")), nullptr);
 
         app->go(Feature::history);
@@ -137,10 +125,10 @@ TEST(MenuBarPanelTest, ThePanelIsFramedInBothAppearances)
         EXPECT_GE(window->requestedFormat().alphaBufferSize(), 8);
         window->show();
         harness.settle(100);
-        QQuickItem* frame = findItem(window->contentItem(), s("panelFrame"));
+        QQuickItem* frame = QmlHarness::findItem(window->contentItem(), s("panelFrame"));
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->property("radius").toReal(), 12);
-        QQuickItem* surface = findItem(frame, s("popupSurface"));
+        QQuickItem* surface = QmlHarness::findItem(frame, s("popupSurface"));
         ASSERT_TRUE(surface);
         EXPECT_EQ(surface->property("border").value<QObject*>()->property("width").toReal(), 1);
         const int margin = harness.root()->property("shadowMargin").toInt();

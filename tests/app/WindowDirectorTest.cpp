@@ -23,19 +23,6 @@ Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* item, const QString& objectName)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 // A key press and release as the platform delivers them. (QTest's key
 // helpers take the application for a widgets one when widgets are linked.)
 void clickKey(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
@@ -156,7 +143,7 @@ TEST(WindowDirectorTest, TopicJumpSelectsTheScreenInTheMainWindow)
     QQuickWindow* help = shell.windows->window(QStringLiteral("help"));
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(shell.windows->window(QStringLiteral("main")), nullptr);
-    QQuickItem* button = findItem(help->contentItem(), QStringLiteral("showFeatureButton"));
+    QQuickItem* button = QmlHarness::findItem(help->contentItem(), QStringLiteral("showFeatureButton"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Show Disk Map"));
     QMetaObject::invokeMethod(button, "clicked");
@@ -172,7 +159,7 @@ TEST(WindowDirectorTest, TopicJumpSelectsTheScreenInTheMainWindow)
     QQuickWindow* settings = shell.windows->window(QStringLiteral("settings"));
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());
-    QQuickItem* slider = findItem(settings->contentItem(), QStringLiteral("intervalSlider"));
+    QQuickItem* slider = QmlHarness::findItem(settings->contentItem(), QStringLiteral("intervalSlider"));
     ASSERT_NE(slider, nullptr);
     slider->setProperty("value", 4);
     QMetaObject::invokeMethod(slider, "moved");

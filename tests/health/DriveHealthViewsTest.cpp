@@ -26,31 +26,6 @@ const QUrl kPane(QStringLiteral("qrc:/Larkspan/Health/StorageAlertsPane.qml"));
 const QUrl kCard(QStringLiteral("qrc:/Larkspan/Health/DashboardStorageCard.qml"));
 const QUrl kSection(QStringLiteral("qrc:/Larkspan/Health/StorageHealthHUDSection.qml"));
 
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QList<QQuickItem*> findAll(QQuickItem* item, const QString& name)
-{
-    QList<QQuickItem*> found;
-    if (!item)
-        return found;
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        found += findAll(child, name);
-    return found;
-}
-
 QQuickItem* rootItem(QmlHarness& harness)
 {
     return harness.window() ? harness.window()->contentItem() : nullptr;
@@ -58,26 +33,24 @@ QQuickItem* rootItem(QmlHarness& harness)
 
 bool shown(QmlHarness& harness, const QString& name)
 {
-    QQuickItem* item = findItem(rootItem(harness), name);
+    QQuickItem* item = QmlHarness::findItem(rootItem(harness), name);
     return item && item->isVisible();
 }
 
 QString textOf(QmlHarness& harness, const QString& name)
 {
-    QQuickItem* item = findItem(rootItem(harness), name);
+    QQuickItem* item = QmlHarness::findItem(rootItem(harness), name);
     return item ? item->property("text").toString() : QStringLiteral("<missing ") + name + u'>';
 }
 
 void click(QmlHarness& harness, QQuickItem* item)
 {
-    ASSERT_TRUE(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    harness.click(item, 0);
 }
 
 void click(QmlHarness& harness, const QString& name)
 {
-    click(harness, findItem(rootItem(harness), name));
+    click(harness, QmlHarness::findItem(rootItem(harness), name));
 }
 
 template <typename Condition>
@@ -244,9 +217,9 @@ TEST_F(DriveHealthViewsTest, ScreenInEachStateLoadsWithoutWarnings)
         harness.settle();
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
         EXPECT_TRUE(shown(harness, QString::fromLatin1(c.drivesLine)));
-        EXPECT_EQ(findAll(rootItem(harness), "volumeWell").size(), c.wells);
+        EXPECT_EQ(QmlHarness::findItems(rootItem(harness), "volumeWell").size(), c.wells);
         EXPECT_EQ(shown(harness, "checkingFreeSpace"), c.wells == 0);
-        EXPECT_EQ(findAll(rootItem(harness), "failingCard").size(), c.failingCards);
+        EXPECT_EQ(QmlHarness::findItems(rootItem(harness), "failingCard").size(), c.failingCards);
         EXPECT_EQ(shown(harness, "batteryCard"), c.battery);
         EXPECT_TRUE(shown(harness, "alertsOffCard")); // alerts are off by default
         EXPECT_TRUE(shown(harness, "footnote"));
@@ -287,12 +260,12 @@ TEST_F(DriveHealthViewsTest, ScreenShowsTheBannerCardsAndWells)
     EXPECT_EQ(textOf(harness, "failingTitle"), "Old Disk is failing");
     EXPECT_EQ(textOf(harness, "volumeAvailable"), "250.0 GB available");
     // The free amount's digits are all one width, so figures line up as they change.
-    const QFontMetricsF amount(findItem(rootItem(harness), "volumeAvailable")->property("font").value<QFont>());
+    const QFontMetricsF amount(QmlHarness::findItem(rootItem(harness), "volumeAvailable")->property("font").value<QFont>());
     for (QChar digit : QStringLiteral("123456789"))
         EXPECT_EQ(amount.horizontalAdvance(digit), amount.horizontalAdvance(u'0')) << QString(digit).toStdString();
     EXPECT_EQ(textOf(harness, "batteryCapacity"), "90% maximum");
     EXPECT_EQ(textOf(harness, "batteryCycles"), "42 cycles");
-    const QList<QQuickItem*> words = findAll(rootItem(harness), "smartWord");
+    const QList<QQuickItem*> words = QmlHarness::findItems(rootItem(harness), "smartWord");
     ASSERT_EQ(words.size(), 2);
     EXPECT_EQ(words[0]->property("text").toString(), "Verified");
     EXPECT_EQ(words[1]->property("text").toString(), "Failing");
@@ -317,9 +290,9 @@ TEST_F(DriveHealthViewsTest, SnoozeSilencesThatCardsDriveOnly)
     QmlHarness harness;
     ASSERT_TRUE(harness.load(kScreen, withStore({900, 1500}), {900, 1500}));
     harness.settle();
-    const QList<QQuickItem*> cards = findAll(rootItem(harness), "failingCard");
+    const QList<QQuickItem*> cards = QmlHarness::findItems(rootItem(harness), "failingCard");
     ASSERT_EQ(cards.size(), 2);
-    click(harness, findItem(cards[1], "snooze"));
+    click(harness, QmlHarness::findItem(cards[1], "snooze"));
     // Saved at once, for the second drive alone, about 7 days ahead.
     const AlertLedger ledger = files.load().second;
     ASSERT_EQ(ledger.snoozedUntil.size(), 1u);
@@ -397,7 +370,7 @@ TEST_F(DriveHealthViewsTest, CheckNowWatchAndTurnOnAlerts)
     click(harness, "checkNow");
     ASSERT_TRUE(waitFor([&] { return !store->snapshot().volumes.isEmpty() && !store->checking(); }));
     harness.settle();
-    EXPECT_EQ(findAll(rootItem(harness), "volumeWell").size(), 1);
+    EXPECT_EQ(QmlHarness::findItems(rootItem(harness), "volumeWell").size(), 1);
     EXPECT_TRUE(shown(harness, "watchThisDisk"));
 
     // Watch this disk: saved as watched with the defaults, checked again.
@@ -488,7 +461,7 @@ TEST_F(DriveHealthViewsTest, PaneBeforeTheFirstCheck)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
     EXPECT_TRUE(shown(harness, "noVolumes"));
     EXPECT_FALSE(shown(harness, "permissionRow"));
-    EXPECT_EQ(findAll(rootItem(harness), "volumeSection").size(), 0);
+    EXPECT_EQ(QmlHarness::findItems(rootItem(harness), "volumeSection").size(), 0);
 }
 
 TEST_F(DriveHealthViewsTest, PaneStepsAndWatchesThroughTheStore)
@@ -505,33 +478,33 @@ TEST_F(DriveHealthViewsTest, PaneStepsAndWatchesThroughTheStore)
     harness.settle();
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 
-    const QList<QQuickItem*> sections = findAll(rootItem(harness), "volumeSection");
+    const QList<QQuickItem*> sections = QmlHarness::findItems(rootItem(harness), "volumeSection");
     ASSERT_EQ(sections.size(), 2);
     const auto labels = [&](QQuickItem* section) {
         QStringList list;
-        for (QQuickItem* label : findAll(section, "stepperLabel"))
+        for (QQuickItem* label : QmlHarness::findItems(section, "stepperLabel"))
             list.append(label->property("text").toString());
         return list;
     };
     const QStringList defaults{"Low, 15 GB", "Low, 10 percent", "Critical, 5 GB", "Critical, 3 percent"};
     EXPECT_EQ(labels(sections[0]), defaults);
     EXPECT_EQ(labels(sections[1]), defaults);
-    EXPECT_TRUE(findItem(findItem(sections[0], "watchToggle"), "switch")->property("checked").toBool());
-    EXPECT_FALSE(findItem(findItem(sections[1], "watchToggle"), "switch")->property("checked").toBool());
+    EXPECT_TRUE(QmlHarness::findItem(QmlHarness::findItem(sections[0], "watchToggle"), "switch")->property("checked").toBool());
+    EXPECT_FALSE(QmlHarness::findItem(QmlHarness::findItem(sections[1], "watchToggle"), "switch")->property("checked").toBool());
 
     // + on the other volume's low gigabytes: a rule with 16, unwatched as shown.
-    click(harness, findItem(findItem(sections[1], "stepper.lowGigabytes"), "raise"));
+    click(harness, QmlHarness::findItem(QmlHarness::findItem(sections[1], "stepper.lowGigabytes"), "raise"));
     ASSERT_TRUE(waitFor([&] { return store->settings().volumes.count(VolumeID{"B-OTHER"}) == 1 && !store->checking(); }));
     EXPECT_EQ(store->settings().volumes.at(VolumeID{"B-OTHER"}), (VolumeRule{false, {16, 10}, {5, 3}}));
     harness.settle();
-    EXPECT_EQ(labels(findAll(rootItem(harness), "volumeSection")[1])[0], "Low, 16 GB");
+    EXPECT_EQ(labels(QmlHarness::findItems(rootItem(harness), "volumeSection")[1])[0], "Low, 16 GB");
 
     // Switching the startup volume off saves a rule for it.
-    click(harness, findItem(findItem(findAll(rootItem(harness), "volumeSection")[0], "watchToggle"), "switch"));
+    click(harness, QmlHarness::findItem(QmlHarness::findItem(QmlHarness::findItems(rootItem(harness), "volumeSection")[0], "watchToggle"), "switch"));
     ASSERT_TRUE(waitFor([&] { return store->settings().volumes.count(VolumeID{"A-START"}) == 1 && !store->checking(); }));
     EXPECT_EQ(store->settings().volumes.at(VolumeID{"A-START"}), (VolumeRule{false, {15, 10}, {5, 3}}));
     harness.settle();
-    EXPECT_FALSE(findItem(findItem(findAll(rootItem(harness), "volumeSection")[0], "watchToggle"), "switch")
+    EXPECT_FALSE(QmlHarness::findItem(QmlHarness::findItem(QmlHarness::findItems(rootItem(harness), "volumeSection")[0], "watchToggle"), "switch")
                      ->property("checked")
                      .toBool());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
@@ -546,7 +519,7 @@ TEST_F(DriveHealthViewsTest, PaneWithNotificationsRefused)
     EXPECT_TRUE(shown(harness, "permissionRow"));
 
     // Turning alerts on while refused leaves the switch off.
-    QQuickItem* alerts = findItem(findItem(rootItem(harness), "alertsToggle"), "switch");
+    QQuickItem* alerts = QmlHarness::findItem(QmlHarness::findItem(rootItem(harness), "alertsToggle"), "switch");
     click(harness, alerts);
     ASSERT_TRUE(waitFor([&] { return !store->checking(); }));
     harness.settle();
@@ -602,14 +575,14 @@ TEST_F(DriveHealthViewsTest, PaneLabelsOfAHandEditedFile)
     ASSERT_TRUE(harness.load(kPane, withStore({560, 700}), {560, 700}));
     harness.settle();
     QStringList labels;
-    for (QQuickItem* label : findAll(rootItem(harness), "stepperLabel"))
+    for (QQuickItem* label : QmlHarness::findItems(rootItem(harness), "stepperLabel"))
         labels.append(label->property("text").toString());
     EXPECT_EQ(labels, (QStringList{"Low, 9223372036854775807 GB", "Low, 9223372036854775807 percent",
                                    "Critical, 12 GB", "Critical, -9223372036854775808 percent"}));
 
     // A step from a number beyond the range lands back inside it.
-    QQuickItem* section = findAll(rootItem(harness), "volumeSection").value(0);
-    click(harness, findItem(findItem(section, "stepper.lowGigabytes"), "lower"));
+    QQuickItem* section = QmlHarness::findItems(rootItem(harness), "volumeSection").value(0);
+    click(harness, QmlHarness::findItem(QmlHarness::findItem(section, "stepper.lowGigabytes"), "lower"));
     ASSERT_TRUE(waitFor([&] {
         return store->settings().volumes.at(VolumeID{"A-START"}).low.gigabytes == 500 && !store->checking();
     }));
@@ -665,7 +638,7 @@ TEST_F(DriveHealthViewsTest, GlanceShowsTheFirstThreeVolumes)
         store->setSnapshot(five);
         harness.settle();
         EXPECT_FALSE(shown(harness, "glanceChecking"));
-        const QList<QQuickItem*> names = findAll(rootItem(harness), "glanceName");
+        const QList<QQuickItem*> names = QmlHarness::findItems(rootItem(harness), "glanceName");
         ASSERT_EQ(names.size(), 3);
         EXPECT_EQ(names[0]->property("text").toString(), "One");
         EXPECT_EQ(names[2]->property("text").toString(), "Three");

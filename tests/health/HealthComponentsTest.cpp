@@ -15,19 +15,6 @@ Q_IMPORT_QML_PLUGIN(Larkspan_HealthPlugin)
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 struct ScopedAppearance {
     explicit ScopedAppearance(Appearance appearance) { AppearanceSource::instance().force(appearance); }
     ~ScopedAppearance() { AppearanceSource::instance().force(std::nullopt); }
@@ -141,17 +128,17 @@ Rectangle {
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 
         auto* root = qobject_cast<QQuickItem*>(harness.root());
-        QQuickItem* unwatched = findItem(root, "well3");
+        QQuickItem* unwatched = QmlHarness::findItem(root, "well3");
         ASSERT_TRUE(unwatched);
-        EXPECT_TRUE(findItem(unwatched, "watchThisDisk")->isVisible());
-        EXPECT_FALSE(findItem(unwatched, "freeSpaceEyebrow")->isVisible());
-        QQuickItem* low = findItem(root, "well1");
-        EXPECT_TRUE(findItem(low, "lowZoneLabel")->isVisible());
-        EXPECT_FALSE(findItem(low, "watchThisDisk")->isVisible());
-        EXPECT_FALSE(findItem(findItem(root, "well0"), "lowZoneLabel")->isVisible());
-        EXPECT_FALSE(findItem(findItem(root, "well2"), "wellSparkline")->isVisible()); // one day: no line
-        EXPECT_EQ(findItem(findItem(root, "well0"), "freeSpaceLine")->property("values").toList().size(), 8);
-        EXPECT_EQ(findItem(findItem(root, "well0"), "volumeAvailable")->property("text").toString(),
+        EXPECT_TRUE(QmlHarness::findItem(unwatched, "watchThisDisk")->isVisible());
+        EXPECT_FALSE(QmlHarness::findItem(unwatched, "freeSpaceEyebrow")->isVisible());
+        QQuickItem* low = QmlHarness::findItem(root, "well1");
+        EXPECT_TRUE(QmlHarness::findItem(low, "lowZoneLabel")->isVisible());
+        EXPECT_FALSE(QmlHarness::findItem(low, "watchThisDisk")->isVisible());
+        EXPECT_FALSE(QmlHarness::findItem(QmlHarness::findItem(root, "well0"), "lowZoneLabel")->isVisible());
+        EXPECT_FALSE(QmlHarness::findItem(QmlHarness::findItem(root, "well2"), "wellSparkline")->isVisible()); // one day: no line
+        EXPECT_EQ(QmlHarness::findItem(QmlHarness::findItem(root, "well0"), "freeSpaceLine")->property("values").toList().size(), 8);
+        EXPECT_EQ(QmlHarness::findItem(QmlHarness::findItem(root, "well0"), "volumeAvailable")->property("text").toString(),
                   "250.0 GB available");
 
         const QString name = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");

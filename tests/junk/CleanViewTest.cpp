@@ -43,19 +43,13 @@ protected:
                                      {1040, 900}))
             << harness.warnings().join('\n').toStdString();
     }
-    // Items made by repeaters and views are found through the item tree.
+    // Items made by repeaters and views are found through the item tree,
+    // the rest among the objects.
     static QQuickItem* findItem(QQuickItem* root, const QString& name)
     {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name)
-            return root;
-        for (QQuickItem* child : root->childItems())
-            if (QQuickItem* found = findItem(child, name))
-                return found;
-        if (QQuickItem* found = root->findChild<QQuickItem*>(name))
+        if (QQuickItem* found = QmlHarness::findItem(root, name))
             return found;
-        return nullptr;
+        return root ? root->findChild<QQuickItem*>(name) : nullptr;
     }
     static QQuickItem* item(QmlHarness& harness, const QString& name)
     {
@@ -73,9 +67,7 @@ protected:
             scroller->setProperty("contentY", top);
             harness.settle(20);
         }
-        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(harness.window(), button, Qt::NoModifier, at);
-        harness.settle(30);
+        harness.click(target, 30, button);
     }
     static QQuickItem* childOf(QQuickItem* parent, const QString& name)
     {

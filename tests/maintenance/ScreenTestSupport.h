@@ -31,15 +31,7 @@ struct ScriptedPresenter : ConfirmPrompt::Presenter {
 // The first item by objectName below `root`, delegates included.
 inline QQuickItem* findNamed(QQuickItem* root, const QString& name)
 {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
+    return QmlHarness::findItem(root, name);
 }
 
 // A fresh runtime, the light appearance, and every prompt answered by
@@ -84,21 +76,13 @@ inline void click(QmlHarness& harness, QQuickItem* target)
 {
     ASSERT_NE(target, nullptr);
     awaitUnblocked(harness);
-    QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier,
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    harness.settle(30);
+    harness.click(target);
 }
 
 // renders/<screen>-<name>-{light,dark}.png of the screen as it stands.
 inline void renderBoth(QmlHarness& harness, const QString& screen, const QString& name)
 {
-    for (const auto& [look, suffix] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
-        AppearanceSource::instance().force(look);
-        harness.settle(60);
-        EXPECT_TRUE(harness.savePng(renderDirectory() + QLatin1Char('/') + screen + QLatin1Char('-') + name + QLatin1Char('-')
-                                    + QLatin1String(suffix) + QStringLiteral(".png")));
-    }
-    AppearanceSource::instance().force(Appearance::light);
+    harness.renderBoth(screen + QLatin1Char('-') + name);
 }
 
 } // namespace ScreenTestSupport

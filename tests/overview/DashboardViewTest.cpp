@@ -60,30 +60,6 @@ Rectangle {
 }
 )";
 
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-QList<QQuickItem*> findAll(QQuickItem* item, const QString& name)
-{
-    QList<QQuickItem*> found;
-    if (!item)
-        return found;
-    if (item->objectName() == name && item->isVisible())
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        found += findAll(child, name);
-    return found;
-}
-
 QVariantMap storeMap(Stores& stores)
 {
     return {{s("status"), QVariant::fromValue<QObject*>(stores.status.get())},
@@ -104,24 +80,18 @@ protected:
 
     static QString text(QmlHarness& harness, const char* name)
     {
-        QQuickItem* item = findItem(harness.window()->contentItem(), s(name));
+        QQuickItem* item = harness.item(s(name));
         return item ? item->property("text").toString() : s("<missing>");
     }
     static bool visible(QmlHarness& harness, const char* name)
     {
-        QQuickItem* item = findItem(harness.window()->contentItem(), s(name));
+        QQuickItem* item = harness.item(s(name));
         return item && item->isVisible();
     }
-    static void click(QmlHarness& harness, QQuickItem* item)
-    {
-        ASSERT_TRUE(item);
-        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
-                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-        harness.settle(10);
-    }
+    static void click(QmlHarness& harness, QQuickItem* item) { harness.click(item, 10); }
     static void click(QmlHarness& harness, const char* name)
     {
-        click(harness, findItem(harness.window()->contentItem(), s(name)));
+        click(harness, harness.item(s(name)));
     }
 };
 
@@ -147,13 +117,13 @@ TEST_F(DashboardViewTest, WithNothingYetEveryCardShowsItsFallback)
         EXPECT_FALSE(visible(harness, "reclaimBar"));
         EXPECT_EQ(text(harness, "reclaimFigure"), s("0"));
         EXPECT_EQ(text(harness, "reclaimUnit"), s("B"));
-        QQuickItem* review = findItem(harness.window()->contentItem(), s("reviewAndClean"));
+        QQuickItem* review = harness.item(s("reviewAndClean"));
         ASSERT_TRUE(review);
         EXPECT_FALSE(review->isEnabled());
         EXPECT_TRUE(visible(harness, "noActivity"));
-        EXPECT_EQ(findAll(harness.window()->contentItem(), s("tile")).size(), 4);
+        EXPECT_EQ(QmlHarness::findItems(harness.window()->contentItem(), s("tile"), true).size(), 4);
         // The drive-health card is there, taking no room until it draws.
-        EXPECT_NE(findItem(harness.window()->contentItem(), s("storageCardLoader")), nullptr);
+        EXPECT_NE(harness.item(s("storageCardLoader")), nullptr);
         EXPECT_FALSE(visible(harness, "permissionsCalloutLoader"));
         EXPECT_TRUE(harness.savePng(renderDirectory() + s("/dashboard-empty-") + appearanceName(appearance) + s(".png")));
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
@@ -179,16 +149,16 @@ TEST_F(DashboardViewTest, WithASampleAPlanAndHistoryEveryCardFills)
         EXPECT_TRUE(visible(harness, "updatePill"));
         EXPECT_TRUE(text(harness, "updatePill").startsWith(s("updated ")));
         // The grade pill grew with its new words; the update pill stands beside it.
-        QQuickItem* gradePill = findItem(harness.window()->contentItem(), s("gradePill"));
-        QQuickItem* updatePill = findItem(harness.window()->contentItem(), s("updatePill"));
+        QQuickItem* gradePill = harness.item(s("gradePill"));
+        QQuickItem* updatePill = harness.item(s("updatePill"));
         ASSERT_TRUE(gradePill && updatePill);
         EXPECT_GE(updatePill->x(), gradePill->x() + gradePill->width() + 7);
         EXPECT_TRUE(visible(harness, "uptimeRow"));
         EXPECT_TRUE(visible(harness, "reclaimLegend"));
         EXPECT_FALSE(visible(harness, "noSegments"));
         EXPECT_NE(text(harness, "reclaimFigure"), s("0"));
-        EXPECT_TRUE(findItem(harness.window()->contentItem(), s("reviewAndClean"))->isEnabled());
-        EXPECT_EQ(findAll(harness.window()->contentItem(), s("recentRow")).size(), 5);
+        EXPECT_TRUE(harness.item(s("reviewAndClean"))->isEnabled());
+        EXPECT_EQ(QmlHarness::findItems(harness.window()->contentItem(), s("recentRow"), true).size(), 5);
         EXPECT_FALSE(visible(harness, "noActivity"));
         EXPECT_TRUE(harness.savePng(renderDirectory() + s("/dashboard-full-") + appearanceName(appearance) + s(".png")));
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
@@ -207,7 +177,7 @@ TEST_F(DashboardViewTest, EachButtonSelectsItsScreen)
     click(harness, "reviewAndClean");
     click(harness, "openDiskMap");
     for (const char* feature : {"clean", "uninstall", "purge", "installers", "analyze"})
-        click(harness, findItem(content, s("quick-") + s(feature)));
+        click(harness, QmlHarness::findItem(content, s("quick-") + s(feature)));
     click(harness, "allHistory");
     const QStringList visited =
         harness.root()->property("visited").value<QJSValue>().toVariant().toStringList();
@@ -231,7 +201,7 @@ TEST_F(DashboardViewTest, ThePanelBeforeTheFirstSampleAndWithEverything)
             harness.settle(50);
             EXPECT_EQ(text(harness, "hudGrade"), s("Checking…"));
             EXPECT_EQ(text(harness, "hudStatusLine"), s("0m uptime · 0 B free"));
-            const QList<QQuickItem*> figures = findAll(harness.window()->contentItem(), s("hudMeterFigure"));
+            const QList<QQuickItem*> figures = QmlHarness::findItems(harness.window()->contentItem(), s("hudMeterFigure"), true);
             ASSERT_EQ(figures.size(), 3);
             for (QQuickItem* figure : figures)
                 EXPECT_EQ(figure->property("text").toString(), s("0%"));

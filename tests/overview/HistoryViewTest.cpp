@@ -26,18 +26,6 @@ const QByteArray kView = "import QtQuick\nimport Larkspan.Overview\nHistoryView 
 
 using TestEnvironment::waitUntil;
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 void collect(QQuickItem* root, const QString& prefix, QList<QQuickItem*>& out)
 {
     if (!root)
@@ -124,10 +112,7 @@ protected:
         ASSERT_TRUE(harness.loadText(kView, {{s("store"), QVariant::fromValue(&store)}}, {1100, 900}))
             << harness.warnings().join('\n').toStdString();
     }
-    static QQuickItem* item(QmlHarness& harness, const QString& name)
-    {
-        return findItem(harness.window()->contentItem(), name);
-    }
+    static QQuickItem* item(QmlHarness& harness, const QString& name) { return harness.item(name); }
     static QList<QQuickItem*> items(QmlHarness& harness, const QString& prefix)
     {
         QList<QQuickItem*> out;
@@ -136,15 +121,12 @@ protected:
     }
     static QString text(QQuickItem* parent, const char* name)
     {
-        QQuickItem* found = findItem(parent, s(name));
+        QQuickItem* found = QmlHarness::findItem(parent, s(name));
         return found ? found->property("text").toString() : QString();
     }
     static void click(QmlHarness& harness, QQuickItem* target)
     {
-        ASSERT_NE(target, nullptr);
-        QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier,
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-        harness.settle(30);
+        harness.click(target);
     }
     static void expectClean(const QmlHarness& harness)
     {
@@ -251,13 +233,13 @@ TEST_F(HistoryViewTest, RowsAreCappedTheFilterActsOnSessionsOnlyAndRevealLogReve
     EXPECT_TRUE(titles.contains("Reset permissions for Example Editor"));
     // A title wider than its column wraps; none is cut short.
     for (QQuickItem* row : items(harness, s("session:"))) {
-        QQuickItem* title = findItem(row, s("sessionTitle"));
+        QQuickItem* title = QmlHarness::findItem(row, s("sessionTitle"));
         ASSERT_NE(title, nullptr);
         EXPECT_FALSE(title->property("truncated").toBool()) << text(row, "sessionTitle").toStdString();
     }
 
     // The permanent notice makes its row one spoken element.
-    QQuickItem* notice = findItem(harness.window()->contentItem(), s("deletionNotice"));
+    QQuickItem* notice = harness.item(s("deletionNotice"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->property("text").toString(), s("Permanent. The Trash cannot restore this."));

@@ -25,20 +25,6 @@ namespace {
 
 const QUrl kView(QStringLiteral("qrc:/Larkspan/Overview/StatusView.qml"));
 
-// Repeaters' rows are children of their items only, not of the objects.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 ZiveStatus cannedStatus()
 {
     QFile file(TestEnvironment::sourceDir() + QStringLiteral("/tools/stand-in-engine/libexec/fixture/status.json"));
@@ -119,10 +105,9 @@ protected:
     int count(const char* repeater) { return prop(repeater, "count").toInt(); }
     void click(const char* name)
     {
-        auto* item = findItem(harness.window()->contentItem(), QString::fromLatin1(name));
+        auto* item = harness.item(QString::fromLatin1(name));
         ASSERT_TRUE(item) << name;
-        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
-                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+        harness.click(item, 0);
     }
     QStringList processNames()
     {
@@ -211,7 +196,7 @@ TEST_F(StatusViewTest, PickerResortsWithoutAPoll)
     harness.settle();
     EXPECT_EQ(processNames(), (QStringList{"Browser Helper", "Editor", "WindowServer"}));
     EXPECT_EQ(engine->count(), polls);
-    auto* figure = findItem(harness.window()->contentItem(), QStringLiteral("processFigure"));
+    auto* figure = harness.item(QStringLiteral("processFigure"));
     ASSERT_TRUE(figure);
     EXPECT_EQ(figure->property("text").toString(), QStringLiteral("6.4%"));
 }

@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QMutexLocker>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace StartupItems;
 using TestEnvironment::s;
@@ -133,7 +136,68 @@ const StartupStore::Listed& rowOf(const StartupStore& store, const QString& id)
     return none;
 }
 
+// Every thread of the shared pool held (a folder-size scan's walk) until
+// the end of the scope.
+class BusyGlobalPool {
+public:
+    BusyGlobalPool()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            m_held.append(QtConcurrent::run(pool, [this] {
+                m_started.release();
+                m_release.acquire();
+            }));
+        waitUntil([&] { return m_started.available() == pool->maxThreadCount(); });
+    }
+    ~BusyGlobalPool()
+    {
+        m_release.release(int(m_held.size()));
+        for (QFuture<void>& each : m_held)
+            each.waitForFinished();
+    }
+
+private:
+    QSemaphore m_started;
+    QSemaphore m_release;
+    QList<QFuture<void>> m_held;
+};
+
 } // namespace
+
+TEST_F(StartupChangesTest, ReopeningWhileTheSharedPoolIsBusyKeepsTheChangeJustMade)
+{
+    ChangeHome h;
+    const QString plist = h.agent("a.plist");
+    put(plist, changePlist(s("a")));
+    h.store.open();
+    h.store.dependencies().runsInline = [] { return false; };
+    h.store.dependencies().historian = [](const Change&) {}; // the history file has its own tests
+    {
+        BusyGlobalPool busy;
+        h.replies = {true};
+        h.store.disable(plist);
+        ASSERT_TRUE(waitUntil([&] { return h.store.notice() == s("Turned off a."); }));
+        int journalReads = 0;
+        QObject scope;
+        QObject::connect(&h.store, &StartupStore::changesChanged, &scope, [&] { ++journalReads; });
+        h.store.open();
+        ASSERT_TRUE(waitUntil([&] { return journalReads > 0; }));
+        ASSERT_EQ(h.store.changes().size(), 1);
+        EXPECT_TRUE(h.store.disabled().contains(plist));
+        EXPECT_EQ(StartupJournal::decode(contents(h.journalURL())), h.store.changes());
+    }
+    // The next change keeps the first: undo still reaches it.
+    h.store.dependencies().runsInline = [] { return true; };
+    h.store.stopLoading();
+    h.store.refresh();
+    h.store.enable(plist);
+    ASSERT_EQ(h.store.changes().size(), 2);
+    h.store.undo();
+    h.store.undo();
+    EXPECT_EQ(h.store.notice(), s("Undid the last startup change."));
+    EXPECT_EQ(contents(h.journalURL()), QByteArray("[]"));
+}
 
 TEST_F(StartupChangesTest, TurningOffIsJournalledRecordedAndUndone)
 {
@@ -266,6 +330,129 @@ TEST_F(StartupChangesTest, ABrokenAgentMovesToTheTrashAndComesBack)
     EXPECT_TRUE(QFile::exists(plist));
     EXPECT_FALSE(QFile::exists(trashed));
     EXPECT_TRUE(h.store.changes().isEmpty());
+}
+
+TEST_F(StartupChangesTest, UndoPutsBackOnlyTheFileItMovedAndLoadsItOnceBack)
+{
+    ChangeHome h;
+    const QString plist = h.agent("com.me.gone.plist");
+    const QByteArray moved = changePlist(s("com.me.gone"), h.home() + s("/bin/missing"));
+    put(plist, moved);
+    h.store.open();
+    h.store.toggle(plist);
+    h.replies = {true};
+    h.store.requestTrash();
+    ASSERT_EQ(h.store.changes().size(), 1);
+    const QString trashed = h.store.changes().first().trashedPath.value_or(QString());
+    ASSERT_TRUE(QFile::exists(trashed));
+    // It was running when it moved: an undo loads it again.
+    Change entry = h.store.changes().first();
+    entry.wasLoaded = true;
+    put(h.journalURL(), StartupJournal::encode(QList<Change>{entry}));
+    h.store.open();
+
+    // The Trash was emptied and an unrelated file was given the name.
+    QFile::remove(trashed);
+    put(trashed, changePlist(s("com.me.gone"), s("/usr/bin/true")));
+    h.runs.clear();
+    h.store.undo();
+    EXPECT_EQ(h.store.notice(), s("The file in the Trash isn\u2019t the one Larkspan moved, so it stays there."));
+    EXPECT_FALSE(QFile::exists(plist));
+    EXPECT_TRUE(QFile::exists(trashed));
+    EXPECT_TRUE(h.firstWords().isEmpty());
+    EXPECT_EQ(h.store.changes(), QList<Change>{entry});
+
+    // Nothing there at all: nothing to put back either.
+    QFile::remove(trashed);
+    h.store.undo();
+    EXPECT_EQ(h.store.notice(), s("Couldn\u2019t put the file back. The file is still in the Trash."));
+    EXPECT_EQ(h.store.changes().size(), 1);
+
+    // The file itself (renamed, never copied, keeps what it is) goes back and
+    // is loaded only then.
+    put(plist, moved);
+    h.store.stopLoading();
+    h.store.refresh();
+    h.store.toggle(plist);
+    h.replies = {true};
+    h.store.requestTrash();
+    ASSERT_EQ(h.store.changes().size(), 2);
+    entry = h.store.changes().last();
+    entry.wasLoaded = true;
+    put(h.journalURL(), StartupJournal::encode(QList<Change>{entry}));
+    h.store.open();
+    h.store.dependencies().runner = [&](const QStringList& arguments) {
+        QMutexLocker locker(&h.mutex);
+        h.runs.append(arguments);
+        if (arguments.first() != QLatin1String("print")) {
+            EXPECT_EQ(contents(plist), moved) << "loaded before it was back";
+        }
+        return StartupStore::CommandResult{};
+    };
+    h.runs.clear();
+    h.store.undo();
+    EXPECT_EQ(h.store.notice(), s("Undid the last startup change."));
+    EXPECT_EQ(contents(plist), moved);
+    EXPECT_EQ(h.firstWords(), (QStringList{s("enable gui/501/com.me.gone"), s("bootstrap gui/501 ") + plist}));
+}
+
+TEST_F(StartupChangesTest, AnEntryWrittenBeforeMovedFilesWereRecordedIsNeverLoaded)
+{
+    const struct {
+        const char* name;
+        std::optional<QByteArray> inTrash; // what the moved file holds by the undo; none: as moved
+        bool back;
+    } table[] = {
+        {"its own label goes back, not loaded", std::nullopt, true},
+        {"another label stays", changePlist(s("someone.else")), false},
+        {"no property list stays", QByteArray("plain text"), false},
+    };
+    for (const auto& row : table) {
+        ChangeHome h;
+        const QString plist = h.agent("old.plist");
+        put(plist, changePlist(s("old"), s("/nonexistent/program")));
+        h.store.open();
+        h.store.toggle(plist);
+        h.replies = {true};
+        h.store.requestTrash();
+        ASSERT_EQ(h.store.changes().size(), 1) << row.name;
+        // The form the journal had before: no moved file.
+        Change legacy = h.store.changes().first();
+        legacy.trashedFile.reset();
+        legacy.wasLoaded = true;
+        put(h.journalURL(), StartupJournal::encode(QList<Change>{legacy}));
+        if (row.inTrash)
+            put(*legacy.trashedPath, *row.inTrash);
+        h.store.open();
+        h.runs.clear();
+        h.store.undo();
+        EXPECT_EQ(QFile::exists(plist), row.back) << row.name;
+        EXPECT_TRUE(h.firstWords().isEmpty()) << row.name;
+        EXPECT_EQ(h.store.changes().isEmpty(), row.back) << row.name;
+        EXPECT_EQ(h.store.notice(), row.back ? s("Undid the last startup change.")
+                                             : s("The file in the Trash isn\u2019t the one Larkspan moved, so it stays there."))
+            << row.name;
+    }
+}
+
+TEST_F(StartupChangesTest, WithoutLaunchctlABrokenAgentMovesWithoutABootout)
+{
+    ChangeHome h;
+    h.store.dependencies().hasLaunchctl = [] { return false; };
+    const QString plist = h.agent("com.me.gone.plist");
+    put(plist, changePlist(s("com.me.gone"), h.home() + s("/bin/missing")));
+    // What launchctl's absence answers: every run refused.
+    h.answers.insert(s("bootout gui/501/com.me.gone"), {1, {}, s("The command isn't available.")});
+    h.store.open();
+    h.store.toggle(plist);
+    h.replies = {true};
+    h.store.requestTrash();
+    EXPECT_FALSE(QFile::exists(plist));
+    EXPECT_TRUE(h.firstWords().isEmpty());
+    EXPECT_EQ(h.store.notice(), s("Moved 1 startup file to the Trash. Space is freed when you empty the Trash. There is "
+                                  "no launchctl here, so nothing was unloaded first."));
+    ASSERT_EQ(h.store.changes().size(), 1);
+    EXPECT_FALSE(h.store.changes().first().wasLoaded);
 }
 
 TEST_F(StartupChangesTest, AMoveThatFailsAfterItsBootoutLoadsTheAgentAgain)

@@ -324,19 +324,6 @@ namespace {
 
 const QByteArray kStartupView = "import QtQuick\nimport Larkspan.Startup\nStartupView { width: 980; height: 820 }\n";
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 int countItems(QQuickItem* root, const QString& name)
 {
     int count = root->objectName() == name ? 1 : 0;
@@ -376,33 +363,19 @@ protected:
         harness.settle(60);
         return loaded;
     }
-    QQuickItem* item(QmlHarness& harness, const QString& name)
-    {
-        return findItem(harness.window()->contentItem(), name);
-    }
+    QQuickItem* item(QmlHarness& harness, const QString& name) { return harness.item(name); }
     bool shown(QmlHarness& harness, const QString& name) { return shownItem(item(harness, name)); }
     QQuickItem* within(QmlHarness& harness, const QString& outer, const QString& name)
     {
-        return findItem(item(harness, outer), name);
+        return QmlHarness::findItem(item(harness, outer), name);
     }
     void click(QmlHarness& harness, const QString& name) { click(harness, item(harness, name)); }
     void click(QmlHarness& harness, QQuickItem* target)
     {
         ASSERT_TRUE(shownItem(target));
-        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, at);
-        harness.settle(30);
+        harness.click(target);
     }
-    void render(QmlHarness& harness, const QString& name)
-    {
-        for (const auto& [look, suffix] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
-            AppearanceSource::instance().force(look);
-            harness.settle(60);
-            EXPECT_TRUE(harness.savePng(renderDirectory() + s("/startup-") + name + QLatin1Char('-')
-                                        + QLatin1String(suffix) + s(".png")));
-        }
-        AppearanceSource::instance().force(Appearance::light);
-    }
+    void render(QmlHarness& harness, const QString& name) { harness.renderBoth(s("startup-") + name); }
 };
 
 TEST_F(StartupViewTest, EveryStateDrawsWithoutAWarning)

@@ -452,17 +452,27 @@ TEST_F(StartupStoreTest, ReadAgentsTakesRegularPlistFilesOfTheFixtureFolders)
     writeFile(agents + s("/sub/inner.plist"), "x");
     QDir().mkpath(agents + s("/folder.plist"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(agents + s("/pipe.plist")).constData(), 0600), 0);
-    ASSERT_TRUE(QFile::link(s("/etc/hostname"), agents + s("/link.plist")));
+    // Agents kept elsewhere and linked in are read through the link; a
+    // dangling link or one to a folder is not.
+    writeFile(home + s("/dotfiles/linked.plist"), agentPlist(s("linked")));
+    ASSERT_TRUE(QFile::link(home + s("/dotfiles/linked.plist"), agents + s("/link.plist")));
+    ASSERT_TRUE(QFile::link(home + s("/dotfiles/gone.plist"), agents + s("/dangling.plist")));
+    ASSERT_TRUE(QFile::link(home + s("/dotfiles"), agents + s("/tofolder.plist")));
     writeFile(home + s("/Library/LaunchDaemons/d.plist"), agentPlist(s("d")));
     writeFile(home + s("/shared/LaunchAgents/m.plist"), agentPlist(s("m")));
 
     QStringList paths;
-    for (const auto& agent : StartupStore::readAgents(home, true))
+    for (const auto& agent : StartupStore::readAgents(home, true)) {
         paths << agent.path;
-    const QStringList firstFolder = paths.mid(0, 3);
+        if (agent.path.endsWith(s("/link.plist"))) {
+            EXPECT_EQ(agent.contents, agentPlist(s("linked")));
+        }
+    }
+    const QStringList firstFolder = paths.mid(0, 4);
     EXPECT_EQ(QSet<QString>(firstFolder.cbegin(), firstFolder.cend()),
-              (QSet<QString>{agents + s("/a.plist"), agents + s("/.hidden.plist"), agents + s("/bad.plist")}));
-    EXPECT_EQ(paths.mid(3), (QStringList{home + s("/Library/LaunchDaemons/d.plist"),
+              (QSet<QString>{agents + s("/a.plist"), agents + s("/.hidden.plist"), agents + s("/bad.plist"),
+                             agents + s("/link.plist")}));
+    EXPECT_EQ(paths.mid(4), (QStringList{home + s("/Library/LaunchDaemons/d.plist"),
                                          home + s("/shared/LaunchAgents/m.plist")}));
     EXPECT_EQ(StartupStore::watchedFolders(home),
               (QStringList{agents, home + s("/Library/LaunchDaemons"), home + s("/shared/LaunchAgents")}));

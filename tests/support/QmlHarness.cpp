@@ -1,6 +1,10 @@
 #include "support/QmlHarness.h"
 #include "support/TestEnvironment.h"
 
+#include "design/AppearanceSource.h"
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +16,9 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
+
+#include <utility>
 
 namespace {
 
@@ -170,6 +177,60 @@ QVariant QmlHarness::property(const QString& objectName, const char* name) const
 {
     QObject* object = find(objectName);
     return object ? object->property(name) : QVariant();
+}
+
+QQuickItem* QmlHarness::findItem(QQuickItem* root, const QString& objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+QList<QQuickItem*> QmlHarness::findItems(QQuickItem* root, const QString& objectName, bool visibleOnly)
+{
+    QList<QQuickItem*> found;
+    if (!root)
+        return found;
+    if (root->objectName() == objectName && (!visibleOnly || root->isVisible()))
+        found.append(root);
+    for (QQuickItem* child : root->childItems())
+        found += findItems(child, objectName, visibleOnly);
+    return found;
+}
+
+QQuickItem* QmlHarness::item(const QString& objectName) const
+{
+    return m_window ? findItem(m_window->contentItem(), objectName) : nullptr;
+}
+
+QString QmlHarness::textOf(const QString& objectName) const
+{
+    QQuickItem* found = item(objectName);
+    return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
+}
+
+void QmlHarness::click(QQuickItem* target, int settleMs, Qt::MouseButton button)
+{
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(m_window, button, Qt::NoModifier,
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    settle(settleMs);
+}
+
+void QmlHarness::renderBoth(const QString& stem)
+{
+    for (const auto& [look, suffix] : {std::pair{Appearance::light, "-light.png"}, std::pair{Appearance::dark, "-dark.png"}}) {
+        AppearanceSource::instance().force(look);
+        settle(60);
+        EXPECT_TRUE(savePng(renderDirectory() + QLatin1Char('/') + stem + QLatin1String(suffix))) << stem.toStdString();
+    }
+    AppearanceSource::instance().force(Appearance::light);
 }
 
 void QmlHarness::settle(int milliseconds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QSize>
 #include <QQmlEngine>
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+class QQuickItem;
 class QQuickWindow;
 
 // Records every warning or error Qt reports while at least one log lives,
@@ -51,6 +53,26 @@ public:
     // The first object with this objectName under the root (or the root).
     QObject* find(const QString& objectName) const;
     QVariant property(const QString& objectName, const char* name) const;
+
+    // The first item with this objectName at or below `root`, searched
+    // through child items: delegates and Repeater rows, which are no child
+    // objects of the view, are found too.
+    static QQuickItem* findItem(QQuickItem* root, const QString& objectName);
+    // Every item so named at or below `root` (only the visible ones with
+    // `visibleOnly`), in tree order.
+    static QList<QQuickItem*> findItems(QQuickItem* root, const QString& objectName, bool visibleOnly = false);
+    // findItem() from the window's content item.
+    QQuickItem* item(const QString& objectName) const;
+    // What the item so named shows as its text, or a marker naming it when
+    // there is none.
+    QString textOf(const QString& objectName) const;
+    // Clicks the middle of `target` and lets the scene settle for a moment;
+    // a test failure when there is no target.
+    void click(QQuickItem* target, int settleMs = 30, Qt::MouseButton button = Qt::LeftButton);
+
+    // Writes <renderDirectory()>/<stem>-light.png and -dark.png of the scene
+    // as it stands, and leaves the light appearance in force.
+    void renderBoth(const QString& stem);
 
     // Lets pending bindings, timers and frames run for a moment, and ends
     // once a frame has been drawn after it (however loaded the machine).

@@ -122,6 +122,16 @@ struct Policy {
     bool operator==(const Policy&) const = default;
 };
 
+// What a property list moved to the Trash is on disk, read without following
+// a link once it has landed: an undo puts back only a file that is still it.
+struct MovedFile {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0; // modification time, nanoseconds since 1970
+    bool operator==(const MovedFile&) const = default;
+};
+
 // One change made by the user, as the journal keeps it (StartupJournal holds
 // its file form). `at` is ISO 8601 in UTC ("2026-03-01T09:30:00Z"); `previous`
 // is the state text before the change, or "login" for an Open-at-Login item;
@@ -138,6 +148,8 @@ struct Change {
     std::optional<QString> loginPath;
     std::optional<bool> loginHidden;
     std::optional<QString> trashedPath; // where a trashed property list lies
+    // What lies there; none in entries written before it was recorded.
+    std::optional<MovedFile> trashedFile;
     bool operator==(const Change&) const = default;
 };
 

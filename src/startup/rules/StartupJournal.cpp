@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cstdint>
+#include <type_traits>
+
 namespace StartupJournal {
 
 using StartupItems::Change;
@@ -53,6 +56,18 @@ void append(QByteArray& out, const Change& change)
         flag(out, "loginHidden", *change.loginHidden);
     if (change.trashedPath)
         text(out, "trashedPath", *change.trashedPath);
+    if (change.trashedFile) {
+        // As texts: a JSON number reader may keep only 53 bits.
+        const StartupItems::MovedFile& file = *change.trashedFile;
+        key(out, "trashedFile");
+        out += '{';
+        key(out, "device", true);
+        JunkFile::appendJsonString(out, QString::number(file.device));
+        text(out, "inode", QString::number(file.inode));
+        text(out, "size", QString::number(file.size));
+        text(out, "modified", QString::number(file.modifiedNs));
+        out += '}';
+    }
     out += '}';
 }
 
@@ -95,6 +110,39 @@ struct Reader {
         const std::optional<QJsonValue> value = present(name);
         return value ? std::optional(flag(*value)) : std::nullopt;
     }
+
+    // A whole number written as decimal digits, a leading "-" when signed.
+    template <class Number>
+    Number number(const QJsonObject& from, const char* name)
+    {
+        const QString digits = text(from.value(QLatin1String(name)));
+        const qsizetype first = std::is_signed_v<Number> && digits.startsWith(QLatin1Char('-')) ? 1 : 0;
+        bool read = digits.size() > first;
+        for (qsizetype i = first; i < digits.size(); ++i)
+            read = read && digits.at(i) >= QLatin1Char('0') && digits.at(i) <= QLatin1Char('9');
+        Number value = 0;
+        if constexpr (std::is_signed_v<Number>)
+            value = read ? Number(digits.toLongLong(&read)) : 0;
+        else
+            value = read ? Number(digits.toULongLong(&read)) : 0;
+        ok = ok && read;
+        return value;
+    }
+
+    std::optional<StartupItems::MovedFile> optionalMovedFile(const char* name)
+    {
+        const std::optional<QJsonValue> value = present(name);
+        if (!value)
+            return std::nullopt;
+        ok = ok && value->isObject();
+        const QJsonObject file = value->toObject();
+        StartupItems::MovedFile moved;
+        moved.device = number<std::uint64_t>(file, "device");
+        moved.inode = number<std::uint64_t>(file, "inode");
+        moved.size = number<std::int64_t>(file, "size");
+        moved.modifiedNs = number<std::int64_t>(file, "modified");
+        return moved;
+    }
 };
 
 std::optional<Change> decodeChange(const QJsonValue& value)
@@ -114,6 +162,7 @@ std::optional<Change> decodeChange(const QJsonValue& value)
     change.loginPath = read.optionalText("loginPath");
     change.loginHidden = read.optionalFlag("loginHidden");
     change.trashedPath = read.optionalText("trashedPath");
+    change.trashedFile = read.optionalMovedFile("trashedFile");
     if (!read.ok)
         return std::nullopt;
     return change;

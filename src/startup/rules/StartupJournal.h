@@ -19,7 +19,9 @@ QByteArray encode(const QList<StartupItems::Change>& changes);
 // objects. Each needs "at", "identity", "previous" and "action" as texts and
 // "wasLoaded" as a Boolean; the optional keys may be missing or null, but a
 // value of the wrong type fails the file, as does anything that is not a
-// change. Keys the record does not know are ignored.
+// change. A moved file's "trashedFile" is an object of decimal texts
+// ("device", "inode", "size", "modified" in nanoseconds). Keys the record does
+// not know are ignored.
 std::optional<QList<StartupItems::Change>> decode(const QByteArray& json);
 
 } // namespace StartupJournal

@@ -16,20 +16,6 @@ Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
 
 namespace {
 
-// Rows made by a Repeater are the list's children as items, not as objects.
-QQuickItem* findItem(QQuickItem* item, const QString& objectName)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == objectName)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 class HelpWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -81,20 +67,20 @@ TEST_F(HelpWindowTest, SearchShowsTheEmptyStateAndRowsFollowTheRouter)
     harness.settle(10);
     EXPECT_TRUE(harness.property(QStringLiteral("noMatches"), "visible").toBool());
     QQuickItem* content = harness.window()->contentItem();
-    EXPECT_EQ(findItem(content, QStringLiteral("helpRow.welcome")), nullptr);
+    EXPECT_EQ(QmlHarness::findItem(content, QStringLiteral("helpRow.welcome")), nullptr);
     model->setProperty("query", QStringLiteral("Upstream"));
     harness.settle(10);
     EXPECT_FALSE(harness.property(QStringLiteral("noMatches"), "visible").toBool());
-    EXPECT_NE(findItem(content, QStringLiteral("helpRow.ziveLicense")), nullptr);
-    EXPECT_EQ(findItem(content, QStringLiteral("helpRow.welcome")), nullptr);
+    EXPECT_NE(QmlHarness::findItem(content, QStringLiteral("helpRow.ziveLicense")), nullptr);
+    EXPECT_EQ(QmlHarness::findItem(content, QStringLiteral("helpRow.welcome")), nullptr);
     model->setProperty("query", QString());
     harness.settle(10);
-    ASSERT_NE(findItem(content, QStringLiteral("helpRow.permissions")), nullptr);
+    ASSERT_NE(QmlHarness::findItem(content, QStringLiteral("helpRow.permissions")), nullptr);
 
     router.setTopic(HelpTopic::permissions);
     harness.settle(10);
-    EXPECT_TRUE(findItem(content, QStringLiteral("helpRow.permissions"))->property("selected").toBool());
-    EXPECT_FALSE(findItem(content, QStringLiteral("helpRow.welcome"))->property("selected").toBool());
+    EXPECT_TRUE(QmlHarness::findItem(content, QStringLiteral("helpRow.permissions"))->property("selected").toBool());
+    EXPECT_FALSE(QmlHarness::findItem(content, QStringLiteral("helpRow.welcome"))->property("selected").toBool());
     EXPECT_EQ(harness.window()->title(), QStringLiteral("Permissions"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using StartupItems::Change;
 using TestEnvironment::s;
 
@@ -50,8 +52,13 @@ TEST(StartupJournal, WritesKeysInOrderCompactWithSlashesEscaped)
     EXPECT_EQ(StartupJournal::encode(QList<Change>{trashed(), loginRemoved()}), "[" + first + "," + second + "]");
     EXPECT_EQ(StartupJournal::encode(QList<Change>{}), QByteArray("[]"));
 
-    const QList<Change> both{trashed(), loginRemoved()};
-    EXPECT_EQ(StartupJournal::decode(StartupJournal::encode(both)), both);
+    Change identified = trashed();
+    identified.trashedFile = StartupItems::MovedFile{~std::uint64_t(0), (std::uint64_t(1) << 53) + 1, 512, -1};
+    const QList<Change> all{trashed(), loginRemoved(), identified};
+    EXPECT_EQ(StartupJournal::decode(StartupJournal::encode(all)), all);
+    EXPECT_TRUE(StartupJournal::encode(identified)
+                    .endsWith(",\"trashedFile\":{\"device\":\"18446744073709551615\",\"inode\":\"9007199254740993\","
+                              "\"size\":\"512\",\"modified\":\"-1\"}}"));
 }
 
 TEST(StartupJournal, ReadsStrictlyAsAWhole)
@@ -63,6 +70,9 @@ TEST(StartupJournal, ReadsStrictlyAsAWhole)
     plain.identity = s("a");
     plain.previous = s("Loaded");
     plain.action = s("disable");
+    Change moved = plain;
+    moved.trashedFile = StartupItems::MovedFile{7, 8, 9, 10};
+    const auto file = [&](const QByteArray& fields) { return one(",\"wasLoaded\":false,\"trashedFile\":" + fields); };
 
     const struct {
         const char* name;
@@ -90,6 +100,18 @@ TEST(StartupJournal, ReadsStrictlyAsAWhole)
         {"text that is not UTF-8", "[{\"at\":\"\xc3\x28\",\"identity\":\"a\",\"previous\":\"p\",\"action\":\"x\",\"wasLoaded\":true}]",
          std::nullopt},
         {"cut short", one(",\"wasLoaded\":false").chopped(2), std::nullopt},
+        {"a moved file", file("{\"device\":\"7\",\"inode\":\"8\",\"size\":\"9\",\"modified\":\"10\"}"),
+         QList<Change>{moved}},
+        {"a moved file null", file("null"), QList<Change>{plain}},
+        {"a moved file's numbers as numbers", file("{\"device\":7,\"inode\":\"8\",\"size\":\"9\",\"modified\":\"10\"}"),
+         std::nullopt},
+        {"a moved file without its size", file("{\"device\":\"7\",\"inode\":\"8\",\"modified\":\"10\"}"),
+         std::nullopt},
+        {"a moved file's device signed", file("{\"device\":\"-7\",\"inode\":\"8\",\"size\":\"9\",\"modified\":\"1\"}"),
+         std::nullopt},
+        {"a moved file's size with a space", file("{\"device\":\"7\",\"inode\":\"8\",\"size\":\" 9\",\"modified\":\"1\"}"),
+         std::nullopt},
+        {"a moved file as text", file("\"7:8:9:10\""), std::nullopt},
     };
     for (const auto& row : table)
         EXPECT_EQ(StartupJournal::decode(row.json), row.read) << row.name;
