@@ -15,6 +15,7 @@
 #include "system/trash/TrashService.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 // ---- Rows -------------------------------------------------------------------------------------------------
@@ -136,7 +137,7 @@ void UninstallScreenModel::setStore(UninstallStore* store)
                             &UninstallStore::modeChanged, &UninstallStore::phaseChanged,
                             &UninstallStore::statusNoteChanged, &UninstallStore::lastResultChanged,
                             &UninstallStore::privacyResetChanged, &UninstallStore::forceEligibleChanged,
-                            &UninstallStore::administratorHoldsChanged})
+                            &UninstallStore::administratorHoldsChanged, &UninstallStore::passRunningChanged})
             m_connections << connect(m_store, signal, this, schedule);
         // What runs is looked at again after every quit attempt, and when
         // the list or the focus changes.
@@ -314,7 +315,7 @@ QString UninstallScreenModel::trashTitle() const
 
 bool UninstallScreenModel::trashEnabled() const
 {
-    return m_store && !m_store->selection().isEmpty() && !m_store->isBusy();
+    return m_store && !m_store->selection().isEmpty() && !m_store->isBusy() && !m_store->passRunning();
 }
 
 // ---- List pane -------------------------------------------------------------------------------------------------
@@ -719,8 +720,11 @@ void UninstallScreenModel::presentConsent()
     withFreshRunning([this] {
         const UninstallViewCopy::Proceed proceed = proceedAction();
         QPointer<UninstallScreenModel> self(this);
+        // What the prompt names; a pass starts only while it still holds.
+        const UninstallStore::Mode mode = m_store->mode();
+        const QSet<QString> selection = m_store->selection();
         ConfirmPrompt::present(confirmTitle(), confirmMessage(), proceed.title, proceed.destructive, nullptr,
-                               [self](ConfirmPrompt::Choice choice) {
+                               [self, mode, selection](ConfirmPrompt::Choice choice) {
                                    if (!self)
                                        return;
                                    self->m_presentingConsent = false;
@@ -736,9 +740,14 @@ void UninstallScreenModel::presentConsent()
                                    // what to do is decided again at that moment.
                                    QMetaObject::invokeMethod(
                                        self,
-                                       [self] {
-                                           self->withFreshRunning([self] {
+                                       [self, mode, selection] {
+                                           self->withFreshRunning([self, mode, selection] {
                                                if (!self || !self->m_store)
+                                                   return;
+                                               // A mode picked or a selection changed after the
+                                               // answer is not what was agreed to.
+                                               if (self->m_store->mode() != mode
+                                                   || self->m_store->selection() != selection)
                                                    return;
                                                switch (self->situation()) {
                                                case UninstallViewCopy::Situation::force:

@@ -27,6 +27,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
 
 using AppLeftovers::AppIdentity;
 using AppLeftovers::LeftoverItem;
@@ -173,6 +176,10 @@ void UninstallStore::setFilter(Filter filter)
 
 void UninstallStore::setMode(Mode mode)
 {
+    if (m_passRunning) {
+        m_modeAfterPass = mode;
+        return;
+    }
     if (mode == m_mode)
         return;
     m_mode = mode;
@@ -238,7 +245,7 @@ void UninstallStore::setFocused(std::optional<ZiveApp> focused)
 
 void UninstallStore::toggle(const ZiveApp& app)
 {
-    if (isBusy())
+    if (isBusy() || m_passRunning)
         return;
     QSet<QString> selection = m_selection;
     if (!selection.remove(app.id()))
@@ -320,6 +327,20 @@ QFuture<void> UninstallStore::load()
 }
 
 QFuture<void> UninstallStore::reload()
+{
+    // A reload in the middle of a pass would publish a ready list under it
+    // (ticks and the Trash button live again) and empty the caches it reads.
+    if (m_passRunning) {
+        if (!m_reloadAfterPass) {
+            m_reloadAfterPass = std::make_shared<QPromise<void>>();
+            m_reloadAfterPass->start();
+        }
+        return m_reloadAfterPass->future();
+    }
+    return reloadNow();
+}
+
+QFuture<void> UninstallStore::reloadNow()
 {
     const quint64 generation = ++m_reloadGeneration;
     setPhase(LoadPhase::scanning(m_mode == Mode::leftovers ? UninstallCopy::scanningLeftovers()
@@ -538,6 +559,49 @@ QList<AppIdentity> UninstallStore::installedIdentities() const
     return installed;
 }
 
+// ---- Passes ---------------------------------------------------------------------------------------
+
+UninstallStore::PassTerms UninstallStore::currentTerms() const
+{
+    return PassTerms{selectedApps(), m_mode, m_leftoverSelection, m_reviewedAppIDs};
+}
+
+bool UninstallStore::beginPass()
+{
+    if (m_passRunning)
+        return false;
+    m_passRunning = true;
+    Q_EMIT passRunningChanged();
+    return true;
+}
+
+void UninstallStore::applyModeAfterPass()
+{
+    if (const std::optional<Mode> mode = std::exchange(m_modeAfterPass, std::nullopt)) {
+        const bool running = std::exchange(m_passRunning, false);
+        setMode(*mode);
+        m_passRunning = running;
+    }
+}
+
+QFuture<void> UninstallStore::closingReload()
+{
+    const std::shared_ptr<QPromise<void>> waiting = std::exchange(m_reloadAfterPass, nullptr);
+    return afterwards(this, reloadNow(), [waiting] {
+        if (waiting)
+            waiting->finish();
+    });
+}
+
+void UninstallStore::endPass()
+{
+    applyModeAfterPass();
+    m_passRunning = false;
+    Q_EMIT passRunningChanged();
+    if (m_reloadAfterPass)
+        (void)closingReload();
+}
+
 // ---- The leftover preview ---------------------------------------------------------------------
 
 bool UninstallStore::scansLibrary()
@@ -702,11 +766,7 @@ UninstallPreview::Leftover presented(const LeftoverItem& item, bool accessDenied
             item.needsAdministrator ? UninstallCopy::needsAdministrator() : UninstallCopy::refusalText(*refusal);
         return leftover;
     }
-    const auto tick = ticks.constFind(item.path);
-    leftover.isSelected = tick != ticks.cend()
-        ? tick.value()
-        : !item.suppressDefaultSelection && item.confidence == AppLeftovers::LeftoverConfidence::high
-            && !item.isPersonal;
+    leftover.isSelected = UninstallStore::isTicked(item, ticks);
     return leftover;
 }
 
@@ -727,6 +787,21 @@ UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, boo
     return presented(item, accessDenied, LarkspanRuntime::homeURL(), m_leftoverSelection);
 }
 
+UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, bool accessDenied,
+                                                   const QHash<QString, bool>& ticks) const
+{
+    return presented(item, accessDenied, LarkspanRuntime::homeURL(), ticks);
+}
+
+bool UninstallStore::isTicked(const LeftoverItem& item, const QHash<QString, bool>& ticks)
+{
+    const auto tick = ticks.constFind(item.path);
+    if (tick != ticks.cend())
+        return tick.value();
+    return !item.suppressDefaultSelection && item.confidence == AppLeftovers::LeftoverConfidence::high
+        && !item.isPersonal;
+}
+
 UninstallPreview UninstallStore::makePreview(const ZiveApp& app, const QList<LeftoverItem>& items) const
 {
     UninstallPreview preview;
@@ -741,7 +816,7 @@ UninstallPreview UninstallStore::makePreview(const ZiveApp& app, const QList<Lef
 
 void UninstallStore::toggleLeftover(const QString& path)
 {
-    if (isBusy() || !m_preview)
+    if (isBusy() || m_passRunning || !m_preview)
         return;
     const auto it = std::find_if(m_preview->leftovers.cbegin(), m_preview->leftovers.cend(),
                                  [&](const UninstallPreview::Leftover& leftover) { return leftover.path == path; });

@@ -4,6 +4,7 @@
 #include "platform/ProgramIdentity.h"
 #include "system/trash/FinderTrashRunner.h"
 #include "system/trash/TrashService.h"
+#include "uninstall/UninstallScreenModel.h"
 
 #include <QSignalSpy>
 
@@ -354,6 +355,74 @@ TEST(UninstallRemoval, AnApplicationStartingAgainKeepsTheRest)
     const QStringList details = f.details();
     EXPECT_TRUE(details.contains(f.agent + s(": Editor started running again. The rest was left in place.")));
     EXPECT_TRUE(details.contains(f.prefs + s(": Left in place because Editor is running.")));
+}
+
+// The mode is picked on the screen while a removal runs (as Editor's launch
+// agent unloads): the pass keeps the mode the user agreed to for Tool, taken
+// after the pick, and the screen shows the new mode only once it has ended.
+// Reset never moves a bundle; Uninstall moves both.
+TEST(UninstallRemoval, AModePickedDuringARunWaitsForItsEnd)
+{
+    const struct {
+        const char* name;
+        Mode agreed;
+        Mode picked;
+    } cases[] = {
+        {"reset, then uninstall picked", Mode::reset, Mode::uninstall},
+        {"uninstall, then reset picked", Mode::uninstall, Mode::reset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::function<void()> pick;
+        RemovalScenario f([](const QString&) { return false; }, unloadingBy([&pick] { pick(); }));
+        f.addAgent();
+        const QString tool = f.home.app(s("Tool"), s("com.vendor.tool"), s("1"), 1000);
+        const QString toolCaches = f.home("Library/Caches/com.vendor.tool");
+        f.home.file("Library/Caches/com.vendor.tool/c.bin", 3000);
+        UninstallScreenModel model(UninstallScreenModel::realSystem());
+        model.setStore(&f.store);
+        f.store.setMode(c.agreed);
+        f.load();
+        ASSERT_TRUE(await(f.store.focus(row(f.store, s("Tool")))));
+        ASSERT_TRUE(f.store.isReviewed(f.editor()));
+
+        struct Seen {
+            Mode mode;
+            bool busy;
+            bool trashEnabled;
+            bool checkboxesEnabled;
+        };
+        std::optional<Seen> seen;
+        // On the pool, during the run: the pick lands on the store's thread.
+        pick = [&] {
+            QMetaObject::invokeMethod(
+                &model,
+                [&] {
+                    model.pickMode(int(c.picked));
+                    seen = Seen{f.store.mode(), f.store.isBusy(), model.trashEnabled(), model.checkboxesEnabled()};
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        f.store.setSelection({f.editor().id(), row(f.store, s("Tool")).id()});
+        ASSERT_TRUE(await(f.store.removeSelected()));
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->mode, c.agreed);
+        EXPECT_TRUE(seen->busy);
+        EXPECT_FALSE(seen->trashEnabled);
+        EXPECT_FALSE(seen->checkboxesEnabled);
+
+        const bool bundlesGo = c.agreed == Mode::uninstall;
+        EXPECT_EQ(exists(f.bundle), !bundlesGo) << f.result().toStdString();
+        EXPECT_EQ(exists(tool), !bundlesGo) << f.result().toStdString();
+        EXPECT_FALSE(exists(f.agent));
+        EXPECT_FALSE(exists(toolCaches)) << f.result().toStdString();
+        // Then the pick: the new mode, listed, and the screen live again.
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return f.store.phase().kind() == LoadPhase::Kind::ready; }));
+        EXPECT_EQ(f.store.mode(), c.picked);
+        EXPECT_EQ(model.modeIndex(), int(c.picked));
+        EXPECT_FALSE(f.store.passRunning());
+        EXPECT_TRUE(f.result().startsWith(s("Moved "))) << f.result().toStdString();
+    }
 }
 
 // Administrator-owned bundles go to the file manager's runner; each answer

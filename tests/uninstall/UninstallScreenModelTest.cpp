@@ -3,6 +3,9 @@
 #include "design/ConfirmPrompt.h"
 #include "platform/ProgramIdentity.h"
 #include "uninstall/UninstallScreenModel.h"
+#include "junk/rules/RunningAppProbe.h"
+
+#include <atomic>
 
 using namespace UninstallTestSupport;
 using Mode = UninstallStore::Mode;
@@ -98,6 +101,38 @@ TEST(UninstallScreenModel, ConsentPromptsOneAtATimeAndTheForceQuitOffer)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return f.store.lastResult().has_value(); }));
     EXPECT_FALSE(exists(f.bundle));
     EXPECT_EQ(model.resultKind(), s("info")); // the daemon stayed
+}
+
+// "Reset 1 application?" answered, then Uninstall picked before the run
+// starts (the prompt's answer waits for a look at what runs): what was agreed
+// to no longer holds, so nothing starts and the bundle stays.
+TEST(UninstallScreenModel, AModePickedAfterTheAnswerStartsNothing)
+{
+    RemovalScenario f;
+    f.store.setMode(Mode::reset);
+    f.load();
+    PromptLog prompts;
+    std::atomic_int looks = 0;
+    UninstallScreenModel::System system = quietScreen();
+    system.running = [&looks] {
+        ++looks;
+        return RunningAppProbe::current();
+    };
+    UninstallScreenModel model(system);
+    model.setStore(&f.store);
+    f.store.setSelection({f.editor().id()});
+    model.presentConsent();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 1; }));
+    EXPECT_EQ(prompts.requests[0].title, s("Reset 1 application?"));
+    const int before = looks;
+    prompts.answer(ConfirmPrompt::Choice::proceed);
+    model.pickMode(int(Mode::uninstall));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return looks > before && !f.store.isBusy(); }));
+    TestEnvironment::waitUntil([] { return false; }, 100); // the answer's look is applied
+    EXPECT_FALSE(f.store.passRunning());
+    EXPECT_FALSE(f.store.lastResult().has_value());
+    EXPECT_TRUE(exists(f.bundle));
+    EXPECT_TRUE(exists(f.caches));
 }
 
 TEST(UninstallScreenModel, PrivacyResetIsOfferedForOneResettableApplication)
