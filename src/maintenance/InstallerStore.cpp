@@ -15,7 +15,9 @@ InstallerStore::System InstallerStore::realSystem()
 {
     System system;
     system.scan = [] { return InstallerScanner::scan(); };
-    system.trash = TrashService::trash;
+    system.trash = [](const QStringList& paths, const QHash<QString, double>& sizes,
+                      const std::function<void(double)>& progress,
+                      QObject* context) { return TrashService::trash(paths, sizes, progress, context); };
     system.reveal = TrashService::reveal;
     return system;
 }

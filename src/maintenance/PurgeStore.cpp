@@ -6,6 +6,7 @@
 #include "maintenance/artifacts/ArtifactScanner.h"
 #include "platform/Afterwards.h"
 
+#include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -25,7 +26,9 @@ PurgeStore::System PurgeStore::realSystem()
         // searches them.
         return Scan{ArtifactScanner::scanRoots(), ArtifactScanner::scan(3, DirectorySize::folderSizes)};
     };
-    system.trash = TrashService::trash;
+    system.trash = [](const QStringList& paths, const QHash<QString, double>& sizes,
+                      const QHash<QString, FileIdentity>& identities, const std::function<void(double)>& progress,
+                      QObject* context) { return TrashService::trash(paths, sizes, progress, context, identities); };
     system.reveal = TrashService::reveal;
     return system;
 }
@@ -103,23 +106,28 @@ QFuture<void> PurgeStore::trashSelected()
         return done();
     QStringList paths;
     QHash<QString, double> sizes;
+    QHash<QString, FileIdentity> identities;
     for (const ProjectArtifact& row : std::as_const(m_artifacts)) {
         if (!row.isSelected)
             continue;
-        const QStringList folders = row.paths();
-        for (const QString& path : folders) {
+        for (const QString& path : row.paths) {
+            // Only a whole path names the folder the scan found.
+            if (!QDir::isAbsolutePath(path))
+                continue;
             paths.append(path);
             if (!row.pathBytes.isEmpty())
                 sizes.insert(path, row.pathBytes.value(path, 0));
+            if (const auto identity = row.pathIdentities.constFind(path); identity != row.pathIdentities.cend())
+                identities.insert(path, identity.value());
         }
-        if (row.pathBytes.isEmpty() && !folders.isEmpty())
-            sizes.insert(folders.first(), row.bytes);
+        if (row.pathBytes.isEmpty() && !row.paths.isEmpty())
+            sizes.insert(row.paths.first(), row.bytes);
     }
     if (paths.isEmpty())
         return done();
     setPhase(LoadPhase::working(PurgeViewCopy::movingMessage(), 0));
     const QFuture<TrashOutcome> moved = m_system.trash(
-        paths, sizes, [this](double fraction) { setPhase(LoadPhase::working(PurgeViewCopy::movingMessage(), fraction)); },
+        paths, sizes, identities, [this](double fraction) { setPhase(LoadPhase::working(PurgeViewCopy::movingMessage(), fraction)); },
         this);
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();

@@ -46,8 +46,10 @@ public:
     struct System {
         // Runs on a pool thread: the folders to search and what they hold.
         std::function<Scan()> scan;
-        // GUI thread: moves the paths in order (see TrashService::trash).
+        // GUI thread: moves the paths in order, each only while it is still
+        // the folder the scan listed (see TrashService::trash).
         std::function<QFuture<TrashOutcome>(const QStringList& paths, const QHash<QString, double>& sizes,
+                                            const QHash<QString, FileIdentity>& identities,
                                             const std::function<void(double)>& progress, QObject* context)>
             trash;
         // GUI thread: shows paths in the file manager.
@@ -77,8 +79,9 @@ public:
     QFuture<void> rescan();
     // Flips the tick of the row with this identity (nothing when gone).
     Q_INVOKABLE void toggle(const QString& id);
-    // Moves the ticked rows' folders to the Trash, keeps the summary and
-    // scans again. Nothing happens with nothing ticked or while busy.
+    // Moves exactly the ticked rows' listed folders to the Trash, keeps the
+    // summary and scans again. Nothing happens with nothing ticked or while
+    // busy.
     QFuture<void> trashSelected();
     void reveal(const QStringList& paths) const;
     // Shows a scan's rows and roots, each row with its own tick (what a
