@@ -137,7 +137,7 @@ void UninstallStore::stopForProtected()
 
 QFuture<bool> UninstallStore::quitAndCheck(const QuitTargets& targets, bool force)
 {
-    return afterwards(this, AppQuitter::quit(targets.ids, targets.paths, force, m_system.quitTiming),
+    return afterwards(this, AppQuitter::quit(targets.ids, targets.paths, force, m_actions.quitTiming),
                       [targets](bool quit) {
                           // A quit that reports failure leaves the application running.
                           if (!quit)

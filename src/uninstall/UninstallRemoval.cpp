@@ -204,7 +204,7 @@ QFuture<UninstallStore::AdministratorMove> UninstallStore::moveAdministratorOwne
                }
                setPhase(LoadPhase::working(UninstallCopy::movingToTrash(), 0));
                // The runner waits for the file manager and the user's answer there.
-               return QtConcurrent::run(ProcessWaitPool::pool(), [bundle, bytes, finderMove = m_system.finderMove] {
+               return QtConcurrent::run(ProcessWaitPool::pool(), [bundle, bytes, finderMove = m_actions.finderMove] {
                    const FinderTrashRunner::Result answer = finderMove(bundle);
                    using namespace FinderTrashRunner::Answer;
                    if (std::holds_alternative<Trashed>(answer))
@@ -464,7 +464,7 @@ void UninstallStore::itemChecked(std::shared_ptr<RemovalRun> run, const ItemFact
     if (item.category != QLatin1String("Launch Agents"))
         return moveItem(run);
     // The unload reads the agent's property list: not on this thread.
-    const auto unload = m_system.unloadAgent;
+    const auto unload = m_actions.unloadAgent;
     QFuture<UserAgentUnload::Outcome> unloaded =
         QtConcurrent::run([unload, path = item.path, home = run->home] { return unload(path, home); }).unwrap();
     afterwards(this, unloaded, [this, run](const UserAgentUnload::Outcome& outcome) {

@@ -91,9 +91,9 @@ void UninstallAppRows::show(QList<Row> rows)
 
 // ---- The model ---------------------------------------------------------------------------------------------
 
-UninstallScreenModel::System UninstallScreenModel::realSystem()
+UninstallScreenModel::Desktop UninstallScreenModel::realDesktop()
 {
-    System system;
+    Desktop system;
     system.running = [] { return RunningAppProbe::current(); };
     system.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
     system.open = [](const QString& folder) {
@@ -106,12 +106,12 @@ UninstallScreenModel::System UninstallScreenModel::realSystem()
     return system;
 }
 
-UninstallScreenModel::UninstallScreenModel(QObject* parent) : UninstallScreenModel(realSystem(), parent) {}
+UninstallScreenModel::UninstallScreenModel(QObject* parent) : UninstallScreenModel(realDesktop(), parent) {}
 
-UninstallScreenModel::UninstallScreenModel(System system, QObject* parent)
-    : QObject(parent), m_system(std::move(system)), m_rows(new UninstallAppRows(this))
+UninstallScreenModel::UninstallScreenModel(Desktop desktop, QObject* parent)
+    : QObject(parent), m_desktop(std::move(desktop)), m_rows(new UninstallAppRows(this))
 {
-    m_refresh.setInterval(m_system.refreshMilliseconds);
+    m_refresh.setInterval(m_desktop.refreshMilliseconds);
     connect(&m_refresh, &QTimer::timeout, this, &UninstallScreenModel::refreshRunning);
 }
 
@@ -169,7 +169,7 @@ void UninstallScreenModel::refreshRunning()
 void UninstallScreenModel::withFreshRunning(std::function<void()> then)
 {
     const quint64 generation = ++m_runningGeneration;
-    afterwards(this, QtConcurrent::run(m_system.running), [this, generation, then](const RunningAppSnapshot& snapshot) {
+    afterwards(this, QtConcurrent::run(m_desktop.running), [this, generation, then](const RunningAppSnapshot& snapshot) {
         // An older look that ends after a newer one is not shown.
         if (generation == m_runningGeneration) {
             m_running = snapshot;
@@ -567,7 +567,7 @@ QVariantList UninstallScreenModel::groups() const
     QVariantList result;
     if (!hasPreview())
         return result;
-    const QString home = m_system.home();
+    const QString home = m_desktop.home();
     for (const UninstallPreview::Group& group : m_store->preview()->groups()) {
         QVariantList items;
         for (const UninstallPreview::Leftover& leftover : group.items) {
@@ -690,7 +690,7 @@ void UninstallScreenModel::reveal(const QString& key)
 {
     const std::optional<ZiveApp> found = app(key);
     if (found && !found->path.isEmpty())
-        m_system.reveal({found->path});
+        m_desktop.reveal({found->path});
 }
 
 void UninstallScreenModel::open(const QString& key)
@@ -701,7 +701,7 @@ void UninstallScreenModel::open(const QString& key)
         return;
     const QFileInfo info(found->path);
     if (info.isDir() && !info.isSymLink())
-        m_system.open(found->path);
+        m_desktop.open(found->path);
 }
 
 void UninstallScreenModel::toggleLeftover(const QString& path)
@@ -788,7 +788,7 @@ void UninstallScreenModel::presentPrivacyReset()
                                if (choice != ConfirmPrompt::Choice::proceed || !self->m_store)
                                    return;
                                (void)self->m_store->resetPrivacyPermissions(
-                                   app, PrivacyResetHistory::fileURL(self->m_system.home()));
+                                   app, PrivacyResetHistory::fileURL(self->m_desktop.home()));
                            });
 }
 
@@ -813,7 +813,7 @@ void UninstallScreenModel::cancelForceQuit()
 void UninstallScreenModel::showFocusedInFinder()
 {
     if (m_store && m_store->focused() && !m_store->focused()->path.isEmpty())
-        m_system.reveal({m_store->focused()->path});
+        m_desktop.reveal({m_store->focused()->path});
 }
 
 bool UninstallScreenModel::opensSystemSettings()
@@ -823,5 +823,5 @@ bool UninstallScreenModel::opensSystemSettings()
 
 void UninstallScreenModel::openPrivacySettings()
 {
-    m_system.openPrivacySettings();
+    m_desktop.openPrivacySettings();
 }

@@ -101,9 +101,9 @@ bool UninstallStore::administratorOwnedByDefault(const QString& path)
     return st.st_uid == 0 && ::geteuid() != 0;
 }
 
-UninstallStore::System UninstallStore::realSystem()
+UninstallStore::SystemActions UninstallStore::realActions()
 {
-    System system;
+    SystemActions system;
     system.unloadAgent = [](const QString& plistPath, const QString& home) {
         return UserAgentUnload::bootout(plistPath, home);
     };
@@ -113,22 +113,22 @@ UninstallStore::System UninstallStore::realSystem()
 }
 
 UninstallStore::UninstallStore(AdministratorOwned administratorOwned, QObject* parent)
-    : UninstallStore(std::move(administratorOwned), realSystem(), parent)
+    : UninstallStore(std::move(administratorOwned), realActions(), parent)
 {
 }
 
-UninstallStore::UninstallStore(AdministratorOwned administratorOwned, System system, QObject* parent)
-    : QObject(parent), m_administratorOwned(std::move(administratorOwned)), m_system(std::move(system))
+UninstallStore::UninstallStore(AdministratorOwned administratorOwned, SystemActions actions, QObject* parent)
+    : QObject(parent), m_administratorOwned(std::move(administratorOwned)), m_actions(std::move(actions))
 {
     if (!m_administratorOwned)
         m_administratorOwned = administratorOwnedByDefault;
-    const System real = realSystem();
-    if (!m_system.unloadAgent)
-        m_system.unloadAgent = real.unloadAgent;
-    if (!m_system.finderMove)
-        m_system.finderMove = real.finderMove;
-    if (!m_system.privacyTool)
-        m_system.privacyTool = real.privacyTool;
+    const SystemActions real = realActions();
+    if (!m_actions.unloadAgent)
+        m_actions.unloadAgent = real.unloadAgent;
+    if (!m_actions.finderMove)
+        m_actions.finderMove = real.finderMove;
+    if (!m_actions.privacyTool)
+        m_actions.privacyTool = real.privacyTool;
 }
 
 UninstallStore::~UninstallStore() = default;
@@ -893,7 +893,7 @@ std::optional<ZiveApp> UninstallStore::privacyResetApp() const
 
 QFuture<PrivacyReset::Outcome> UninstallStore::resetPrivacyPermissions(const ZiveApp& app, const QString& historyURL)
 {
-    const PrivacyReset::Runner tool = m_system.privacyTool;
+    const PrivacyReset::Runner tool = m_actions.privacyTool;
     // The tool is a child process: its wait goes with the others'.
     using Answer = std::optional<PrivacyReset::Outcome>;
     QFuture<Answer> reset = QtConcurrent::run(ProcessWaitPool::pool(), [app, historyURL, tool] {

@@ -69,9 +69,10 @@ public:
         bool operator==(const RemovalEntry&) const = default;
     };
 
-    // What the store asks of the system beyond the switchboard's doubles;
-    // tests replace members.
-    struct System {
+    // The actions the store has the system carry out beyond the
+    // switchboard's doubles (an agent's unload, the file manager's move, the
+    // quit wait, the privacy-reset tool); tests replace members.
+    struct SystemActions {
         // Unloads a user launch agent before its file moves.
         std::function<QFuture<UserAgentUnload::Outcome>(const QString& plistPath, const QString& home)> unloadAgent;
         // Hands an administrator-owned bundle to the file manager; blocks
@@ -82,11 +83,11 @@ public:
         // Runs the privacy-reset tool.
         PrivacyReset::Runner privacyTool;
     };
-    static System realSystem();
+    static SystemActions realActions();
 
     explicit UninstallStore(AdministratorOwned administratorOwned = administratorOwnedByDefault,
                             QObject* parent = nullptr);
-    UninstallStore(AdministratorOwned administratorOwned, System system, QObject* parent = nullptr);
+    UninstallStore(AdministratorOwned administratorOwned, SystemActions actions, QObject* parent = nullptr);
     ~UninstallStore() override;
 
     // ---- State ----------------------------------------------------------------
@@ -327,7 +328,7 @@ private:
     QList<AppLeftovers::AppIdentity> installedIdentities() const;
 
     AdministratorOwned m_administratorOwned;
-    System m_system;
+    SystemActions m_actions;
 
     QList<ZiveApp> m_apps;
     QSet<QString> m_selection;

@@ -254,9 +254,9 @@ QString fakeLaunchctl(const QString& folder, bool bootoutFails)
     return StandInEngine::writeScript(folder + s("/launchctl"), script);
 }
 
-UninstallStore::System unloadingWith(const QString& launchctl)
+UninstallStore::SystemActions unloadingWith(const QString& launchctl)
 {
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.unloadAgent = [launchctl](const QString& plist, const QString& home) {
         return UserAgentUnload::bootout(plist, home, [launchctl](const QStringList& arguments) {
             return UserAgentUnload::invokeLaunchctl(arguments, launchctl);
@@ -265,9 +265,9 @@ UninstallStore::System unloadingWith(const QString& launchctl)
     return system;
 }
 
-UninstallStore::System unloadingBy(std::function<void()> sideEffect)
+UninstallStore::SystemActions unloadingBy(std::function<void()> sideEffect)
 {
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.unloadAgent = [sideEffect](const QString&, const QString&) {
         sideEffect();
         return QtFuture::makeReadyFuture(UserAgentUnload::Outcome{true, true, {}});
@@ -284,12 +284,12 @@ TEST(UninstallRemoval, LaunchAgentsAreUnloadedFirst)
     QTemporaryDir tools;
     const struct {
         const char* name;
-        UninstallStore::System system;
+        UninstallStore::SystemActions system;
         bool labelled;
         std::optional<QString> skipped; // none: the agent moved
     } cases[] = {
-        {"fixture doubles", UninstallStore::realSystem(), true, std::nullopt},
-        {"no label", UninstallStore::realSystem(), false, s("The launch agent has no label.")},
+        {"fixture doubles", UninstallStore::realActions(), true, std::nullopt},
+        {"no label", UninstallStore::realActions(), false, s("The launch agent has no label.")},
         {"launchctl unloads", unloadingWith(fakeLaunchctl(tools.path() + s("/ok"), false)), true, std::nullopt},
         {"launchctl refuses", unloadingWith(fakeLaunchctl(tools.path() + s("/no"), true)), true,
          s("Boot-out failed: 5: Input/output error")},
@@ -379,7 +379,7 @@ TEST(UninstallRemoval, AModePickedDuringARunWaitsForItsEnd)
         const QString tool = f.home.app(s("Tool"), s("com.vendor.tool"), s("1"), 1000);
         const QString toolCaches = f.home("Library/Caches/com.vendor.tool");
         f.home.file("Library/Caches/com.vendor.tool/c.bin", 3000);
-        UninstallScreenModel model(UninstallScreenModel::realSystem());
+        UninstallScreenModel model(UninstallScreenModel::realDesktop());
         model.setStore(&f.store);
         f.store.setMode(c.agreed);
         f.load();
@@ -451,7 +451,7 @@ TEST(UninstallRemoval, AdministratorOwnedApplicationsByAnswer)
         QString owned;
         QStringList asked;
         const FinderTrashRunner::Result answer = c.answer;
-        UninstallStore::System system = UninstallStore::realSystem();
+        UninstallStore::SystemActions system = UninstallStore::realActions();
         system.finderMove = [&asked, answer](const QString& path) {
             asked.append(path);
             // The file manager's move, as its answer says.
@@ -491,7 +491,7 @@ TEST(UninstallRemoval, AHoldEndsWhenTheBundleMovesAndResetModeNeverAsks)
     QString owned;
     int asked = 0;
     bool decline = true;
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.finderMove = [&](const QString& path) -> FinderTrashRunner::Result {
         ++asked;
         if (decline)

@@ -33,9 +33,9 @@ public:
     QList<ConfirmPrompt::Completion> pending;
 };
 
-UninstallScreenModel::System quietScreen()
+UninstallScreenModel::Desktop quietScreen()
 {
-    UninstallScreenModel::System system = UninstallScreenModel::realSystem();
+    UninstallScreenModel::Desktop system = UninstallScreenModel::realDesktop();
     system.reveal = [](const QStringList&) {};
     system.open = [](const QString&) {};
     system.openPrivacySettings = [] {};
@@ -113,7 +113,7 @@ TEST(UninstallScreenModel, AModePickedAfterTheAnswerStartsNothing)
     f.load();
     PromptLog prompts;
     std::atomic_int looks = 0;
-    UninstallScreenModel::System system = quietScreen();
+    UninstallScreenModel::Desktop system = quietScreen();
     system.running = [&looks] {
         ++looks;
         return RunningAppProbe::current();
@@ -144,7 +144,7 @@ TEST(UninstallScreenModel, PrivacyResetIsOfferedForOneResettableApplication)
     home.app(s("Odd"), s("not-reverse-dns"), s("1"), 50000);
     int toolRuns = 0;
     int toolStatus = 0;
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.privacyTool = [&](const QString&, const QStringList&, double) {
         ++toolRuns;
         return PrivacyReset::ToolAnswer{toolStatus, toolStatus == 0 ? QString() : s("tccutil: No such bundle")};
