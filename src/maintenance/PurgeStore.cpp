@@ -4,10 +4,8 @@
 #include "maintenance/PurgeViewCopy.h"
 #include "maintenance/TickedRows.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
-#include "platform/Afterwards.h"
 
 #include <QDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -36,7 +34,7 @@ PurgeStore::System PurgeStore::realSystem()
 PurgeStore::PurgeStore(QObject* parent) : PurgeStore(realSystem(), parent) {}
 
 PurgeStore::PurgeStore(System system, QObject* parent)
-    : QObject(parent), m_system(std::move(system)), m_model(new ArtifactRowModel(&m_artifacts, this))
+    : TickedRowStore(parent), m_system(std::move(system)), m_model(new ArtifactRowModel(&m_artifacts, this))
 {
 }
 
@@ -64,17 +62,8 @@ QFuture<void> PurgeStore::load()
 
 QFuture<void> PurgeStore::rescan()
 {
-    setPhase(LoadPhase::scanning(PurgeViewCopy::scanningMessage()));
-    // A later scan replaces an earlier one still running: only the latest
-    // request publishes.
-    const quint64 generation = ++m_scanGeneration;
-    const auto scan = m_system.scan;
-    return afterwards(this, QtConcurrent::run([scan] { return scan(); }), [this, generation](const Scan& result) {
-        if (generation != m_scanGeneration)
-            return;
-        publish(result);
-        setPhase(LoadPhase(LoadPhase::Ready{}));
-    });
+    return scanLatest<Scan>(PurgeViewCopy::scanningMessage(), m_system.scan,
+                            [this](const Scan& result) { publish(result); });
 }
 
 void PurgeStore::publish(Scan scan)
@@ -102,7 +91,7 @@ void PurgeStore::toggle(const QString& id)
 
 QFuture<void> PurgeStore::trashSelected()
 {
-    if (m_phase.isBusy())
+    if (phase().isBusy())
         return done();
     QStringList paths;
     QHash<QString, double> sizes;
@@ -129,14 +118,7 @@ QFuture<void> PurgeStore::trashSelected()
     const QFuture<TrashOutcome> moved = m_system.trash(
         paths, sizes, identities, [this](double fraction) { setPhase(LoadPhase::working(PurgeViewCopy::movingMessage(), fraction)); },
         this);
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    afterwards(this, moved, [this, promise](const TrashOutcome& outcome) {
-        m_lastResult = outcome.summary();
-        Q_EMIT lastResultChanged();
-        afterwards(this, rescan(), [promise] { promise->finish(); });
-    });
-    return promise->future();
+    return keepSummaryThenRescan(moved, [this] { return rescan(); });
 }
 
 void PurgeStore::reveal(const QStringList& paths) const
@@ -144,10 +126,3 @@ void PurgeStore::reveal(const QStringList& paths) const
     m_system.reveal(paths);
 }
 
-void PurgeStore::setPhase(const LoadPhase& phase)
-{
-    if (phase == m_phase)
-        return;
-    m_phase = phase;
-    Q_EMIT phaseChanged();
-}
