@@ -5,6 +5,8 @@
 #include <QPromise>
 #include <QString>
 
+#include "design/formats/ByteFormat.h"
+#include "engine/ZiveApp.h"
 #include "platform/LexicalPath.h"
 
 // Small helpers the Uninstall store's sources share.
@@ -32,6 +34,12 @@ inline QString standardized(const QString& path)
     if (path.isEmpty())
         return path;
     return LexicalPath::resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+// The byte count an engine row's size text reads back as (0 when unreadable).
+inline double parsedBytes(const ZiveApp& app)
+{
+    return ByteFormat::parse(app.size).value_or(0);
 }
 
 inline bool isSystemPath(const QString& path)
