@@ -136,10 +136,14 @@ void UninstallStore::setFilter(Filter filter)
 
 void UninstallStore::setMode(Mode mode)
 {
-    if (m_passRunning) {
+    if (m_passRunning)
         m_modeAfterPass = mode;
-        return;
-    }
+    else
+        applyMode(mode);
+}
+
+void UninstallStore::applyMode(Mode mode)
+{
     if (mode == m_mode)
         return;
     m_mode = mode;
@@ -295,11 +299,8 @@ bool UninstallStore::beginPass()
 
 void UninstallStore::applyModeAfterPass()
 {
-    if (const std::optional<Mode> mode = std::exchange(m_modeAfterPass, std::nullopt)) {
-        const bool running = std::exchange(m_passRunning, false);
-        setMode(*mode);
-        m_passRunning = running;
-    }
+    if (const std::optional<Mode> mode = std::exchange(m_modeAfterPass, std::nullopt))
+        applyMode(*mode);
 }
 
 QFuture<void> UninstallStore::closingReload()

@@ -298,6 +298,7 @@ private:
     // A mode change asked during the pass takes effect (a removal applies it
     // just before its closing reload, which then lists the new mode).
     void applyModeAfterPass();
+    void applyMode(Mode mode);
     // The reload that a reload() asked during the pass waits for.
     QFuture<void> closingReload();
     QFuture<void> runRemoval(PassTerms terms);
