@@ -3,19 +3,18 @@
 #include "maintenance/InstallersViewCopy.h"
 #include "maintenance/TickedRows.h"
 #include "maintenance/installers/InstallerScanner.h"
-#include "platform/Afterwards.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <memory>
 
 InstallerStore::System InstallerStore::realSystem()
 {
     System system;
     system.scan = [] { return InstallerScanner::scan(); };
-    system.trash = TrashService::trash;
+    system.trash = [](const QStringList& paths, const QHash<QString, double>& sizes,
+                      const std::function<void(double)>& progress,
+                      QObject* context) { return TrashService::trash(paths, sizes, progress, context); };
     system.reveal = TrashService::reveal;
     return system;
 }
@@ -23,7 +22,7 @@ InstallerStore::System InstallerStore::realSystem()
 InstallerStore::InstallerStore(QObject* parent) : InstallerStore(realSystem(), parent) {}
 
 InstallerStore::InstallerStore(System system, QObject* parent)
-    : QObject(parent), m_system(std::move(system)), m_model(new InstallerRowModel(&m_files, this))
+    : TickedRowStore(parent), m_system(std::move(system)), m_model(new InstallerRowModel(&m_files, this))
 {
 }
 
@@ -74,16 +73,8 @@ QFuture<void> InstallerStore::load()
 
 QFuture<void> InstallerStore::rescan()
 {
-    setPhase(LoadPhase::scanning(InstallersViewCopy::scanningMessage()));
-    // A later scan replaces an earlier one still running: only the latest
-    // request publishes.
-    const quint64 generation = ++m_scanGeneration;
-    return afterwards(this, QtConcurrent::run(m_system.scan), [this, generation](const QList<InstallerFile>& found) {
-        if (generation != m_scanGeneration)
-            return;
-        publish(found);
-        setPhase(LoadPhase::ready());
-    });
+    return scanLatest<QList<InstallerFile>>(InstallersViewCopy::scanningMessage(), m_system.scan,
+                                            [this](const QList<InstallerFile>& found) { publish(found); });
 }
 
 void InstallerStore::publish(QList<InstallerFile> files)
@@ -120,7 +111,7 @@ void InstallerStore::selectAll(bool selected)
 
 QFuture<void> InstallerStore::trashSelected()
 {
-    if (m_phase.isBusy())
+    if (phase().isBusy())
         return QtFuture::makeReadyFuture();
     QStringList paths;
     QHash<QString, double> sizes;
@@ -141,14 +132,7 @@ QFuture<void> InstallerStore::trashSelected()
                 self->setPhase(LoadPhase::working(InstallersViewCopy::movingMessage(), fraction));
         },
         this);
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    afterwards(this, moved, [this, promise](const TrashOutcome& outcome) {
-        m_lastResult = outcome.summary();
-        Q_EMIT lastResultChanged();
-        afterwards(this, rescan(), [promise] { promise->finish(); });
-    });
-    return promise->future();
+    return keepSummaryThenRescan(moved, [this] { return rescan(); });
 }
 
 void InstallerStore::reveal(const QStringList& paths) const
@@ -156,10 +140,3 @@ void InstallerStore::reveal(const QStringList& paths) const
     m_system.reveal(paths);
 }
 
-void InstallerStore::setPhase(const LoadPhase& phase)
-{
-    if (phase == m_phase)
-        return;
-    m_phase = phase;
-    Q_EMIT phaseChanged();
-}

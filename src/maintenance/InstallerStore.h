@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/phase/LoadPhase.h"
 #include "maintenance/InstallerRowModel.h"
+#include "maintenance/TickedRowStore.h"
 #include "maintenance/installers/InstallerFile.h"
 #include "system/trash/TrashService.h"
 
@@ -17,21 +17,19 @@
 #include <optional>
 
 // The Installers store: the leftover installer files found in the download
-// folders with their ticks, the phase, and the summary of the last move to
-// the Trash. Lives on the GUI thread; the scan runs on the shared pool.
-class InstallerStore : public QObject {
+// folders with their ticks (the phase, the scan and the move's summary as
+// every ticked-row store has them). Lives on the GUI thread; the scan runs
+// on the shared pool.
+class InstallerStore : public TickedRowStore {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application state owns the Installers store.")
 
-    Q_PROPERTY(LoadPhase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(InstallerRowModel* files READ fileModel CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY filesChanged)
     Q_PROPERTY(double totalBytes READ totalBytes NOTIFY totalBytesChanged)
     Q_PROPERTY(double selectedBytes READ selectedBytes NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
-    Q_PROPERTY(QString lastResult READ lastResult NOTIFY lastResultChanged)
-    Q_PROPERTY(bool hasLastResult READ hasLastResult NOTIFY lastResultChanged)
 
 public:
     // The files of one folder together (every file, ticked or not).
@@ -59,12 +57,9 @@ public:
     explicit InstallerStore(QObject* parent = nullptr);
     InstallerStore(System system, QObject* parent = nullptr);
 
-    LoadPhase phase() const { return m_phase; }
     const QList<InstallerFile>& files() const { return m_files; }
     InstallerRowModel* fileModel() const { return m_model; }
     int count() const { return int(m_files.size()); }
-    QString lastResult() const { return m_lastResult.value_or(QString()); }
-    bool hasLastResult() const { return m_lastResult.has_value(); }
 
     // Every file's bytes, ticked or not (the sidebar's badge).
     double totalBytes() const;
@@ -92,19 +87,12 @@ public:
     void publish(QList<InstallerFile> files);
 
 Q_SIGNALS:
-    void phaseChanged();
     void filesChanged();
     void totalBytesChanged();
     void selectionChanged();
-    void lastResultChanged();
 
 private:
-    void setPhase(const LoadPhase& phase);
-
     System m_system;
     QList<InstallerFile> m_files;
     InstallerRowModel* m_model = nullptr;
-    LoadPhase m_phase = LoadPhase(LoadPhase::Idle{});
-    std::optional<QString> m_lastResult;
-    quint64 m_scanGeneration = 0;
 };

@@ -4,9 +4,8 @@
 #include "maintenance/PurgeViewCopy.h"
 #include "maintenance/TickedRows.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
-#include "platform/Afterwards.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QDir>
 
 namespace {
 
@@ -25,7 +24,9 @@ PurgeStore::System PurgeStore::realSystem()
         // searches them.
         return Scan{ArtifactScanner::scanRoots(), ArtifactScanner::scan(3, DirectorySize::folderSizes)};
     };
-    system.trash = TrashService::trash;
+    system.trash = [](const QStringList& paths, const QHash<QString, double>& sizes,
+                      const QHash<QString, FileIdentity>& identities, const std::function<void(double)>& progress,
+                      QObject* context) { return TrashService::trash(paths, sizes, progress, context, identities); };
     system.reveal = TrashService::reveal;
     return system;
 }
@@ -33,7 +34,7 @@ PurgeStore::System PurgeStore::realSystem()
 PurgeStore::PurgeStore(QObject* parent) : PurgeStore(realSystem(), parent) {}
 
 PurgeStore::PurgeStore(System system, QObject* parent)
-    : QObject(parent), m_system(std::move(system)), m_model(new ArtifactRowModel(&m_artifacts, this))
+    : TickedRowStore(parent), m_system(std::move(system)), m_model(new ArtifactRowModel(&m_artifacts, this))
 {
 }
 
@@ -61,17 +62,8 @@ QFuture<void> PurgeStore::load()
 
 QFuture<void> PurgeStore::rescan()
 {
-    setPhase(LoadPhase::scanning(PurgeViewCopy::scanningMessage()));
-    // A later scan replaces an earlier one still running: only the latest
-    // request publishes.
-    const quint64 generation = ++m_scanGeneration;
-    const auto scan = m_system.scan;
-    return afterwards(this, QtConcurrent::run([scan] { return scan(); }), [this, generation](const Scan& result) {
-        if (generation != m_scanGeneration)
-            return;
-        publish(result);
-        setPhase(LoadPhase(LoadPhase::Ready{}));
-    });
+    return scanLatest<Scan>(PurgeViewCopy::scanningMessage(), m_system.scan,
+                            [this](const Scan& result) { publish(result); });
 }
 
 void PurgeStore::publish(Scan scan)
@@ -99,36 +91,34 @@ void PurgeStore::toggle(const QString& id)
 
 QFuture<void> PurgeStore::trashSelected()
 {
-    if (m_phase.isBusy())
+    if (phase().isBusy())
         return done();
     QStringList paths;
     QHash<QString, double> sizes;
+    QHash<QString, FileIdentity> identities;
     for (const ProjectArtifact& row : std::as_const(m_artifacts)) {
         if (!row.isSelected)
             continue;
-        const QStringList folders = row.paths();
-        for (const QString& path : folders) {
+        for (const QString& path : row.paths) {
+            // Only a whole path names the folder the scan found.
+            if (!QDir::isAbsolutePath(path))
+                continue;
             paths.append(path);
             if (!row.pathBytes.isEmpty())
                 sizes.insert(path, row.pathBytes.value(path, 0));
+            if (const auto identity = row.pathIdentities.constFind(path); identity != row.pathIdentities.cend())
+                identities.insert(path, identity.value());
         }
-        if (row.pathBytes.isEmpty() && !folders.isEmpty())
-            sizes.insert(folders.first(), row.bytes);
+        if (row.pathBytes.isEmpty() && !row.paths.isEmpty())
+            sizes.insert(row.paths.first(), row.bytes);
     }
     if (paths.isEmpty())
         return done();
     setPhase(LoadPhase::working(PurgeViewCopy::movingMessage(), 0));
     const QFuture<TrashOutcome> moved = m_system.trash(
-        paths, sizes, [this](double fraction) { setPhase(LoadPhase::working(PurgeViewCopy::movingMessage(), fraction)); },
+        paths, sizes, identities, [this](double fraction) { setPhase(LoadPhase::working(PurgeViewCopy::movingMessage(), fraction)); },
         this);
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    afterwards(this, moved, [this, promise](const TrashOutcome& outcome) {
-        m_lastResult = outcome.summary();
-        Q_EMIT lastResultChanged();
-        afterwards(this, rescan(), [promise] { promise->finish(); });
-    });
-    return promise->future();
+    return keepSummaryThenRescan(moved, [this] { return rescan(); });
 }
 
 void PurgeStore::reveal(const QStringList& paths) const
@@ -136,10 +126,3 @@ void PurgeStore::reveal(const QStringList& paths) const
     m_system.reveal(paths);
 }
 
-void PurgeStore::setPhase(const LoadPhase& phase)
-{
-    if (phase == m_phase)
-        return;
-    m_phase = phase;
-    Q_EMIT phaseChanged();
-}

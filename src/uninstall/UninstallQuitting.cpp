@@ -17,7 +17,7 @@ using UninstallSupport::readyValue;
 
 // One pass over the selection.
 struct UninstallStore::QuitPass {
-    QList<ZiveApp> apps;     // the selection when the pass began
+    PassTerms terms;         // what the removal after the quits takes
     QSet<QString> eligible;  // the force-quit offer when the pass began
     bool force = false;
     qsizetype next = 0;
@@ -34,7 +34,7 @@ void UninstallStore::bumpRunningRevision()
 
 bool UninstallStore::locksSelection() const
 {
-    return isBusy() || !appsToForceQuit(selectedApps(), m_forceEligible).isEmpty();
+    return isBusy() || m_passRunning || !appsToForceQuit(selectedApps(), m_forceEligible).isEmpty();
 }
 
 bool UninstallStore::selectionNeedsQuit() const
@@ -137,7 +137,7 @@ void UninstallStore::stopForProtected()
 
 QFuture<bool> UninstallStore::quitAndCheck(const QuitTargets& targets, bool force)
 {
-    return afterwards(this, AppQuitter::quit(targets.ids, targets.paths, force, m_system.quitTiming),
+    return afterwards(this, AppQuitter::quit(targets.ids, targets.paths, force, m_actions.quitTiming),
                       [targets](bool quit) {
                           // A quit that reports failure leaves the application running.
                           if (!quit)
@@ -164,14 +164,14 @@ QFuture<void> UninstallStore::quitFocused(bool force)
     if (!m_focused || m_passRunning)
         return finished();
     const ZiveApp app = *m_focused;
-    m_passRunning = true;
+    beginPass();
     // Whether a bundle is protected is read from its Info.plist.
     QFuture<bool> isProtected =
         QtConcurrent::run([app] { return AppQuitter::isProtected(app.bundleId, app.path); });
     return afterwards(this, isProtected, [this, app, force](bool isProtected) -> QFuture<void> {
                if (isProtected) {
                    stopForProtected();
-                   m_passRunning = false;
+                   endPass();
                    return finished();
                }
                const bool forcing = force && m_forceEligible.contains(app.id());
@@ -194,7 +194,7 @@ QFuture<void> UninstallStore::quitFocused(bool force)
                                                     setStatusNote(UninstallCopy::hasQuit(app.name));
                                                     setPhase(LoadPhase::ready());
                                                 }
-                                                m_passRunning = false;
+                                                endPass();
                                             });
                       })
                    .unwrap();
@@ -207,15 +207,15 @@ QFuture<void> UninstallStore::quitThenRemove(bool force)
     if (m_passRunning)
         return finished();
     auto pass = std::make_shared<QuitPass>();
-    pass->apps = selectedApps();
+    pass->terms = currentTerms();
     pass->eligible = m_forceEligible;
     pass->force = force;
-    if (pass->apps.isEmpty())
+    if (pass->terms.apps.isEmpty())
         return finished();
-    m_passRunning = true;
+    beginPass();
     pass->done.start();
     QFuture<void> done = pass->done.future();
-    const QList<ZiveApp> apps = pass->apps;
+    const QList<ZiveApp> apps = pass->terms.apps;
     QFuture<bool> anyProtected = QtConcurrent::run([apps] {
         return std::any_of(apps.cbegin(), apps.cend(),
                            [](const ZiveApp& app) { return AppQuitter::isProtected(app.bundleId, app.path); });
@@ -223,22 +223,22 @@ QFuture<void> UninstallStore::quitThenRemove(bool force)
     afterwards(this, anyProtected, [this, pass](bool anyProtected) {
         if (anyProtected) {
             stopForProtected();
-            m_passRunning = false;
+            endPass();
             pass->done.finish();
             return;
         }
-        afterwards(this, refreshIdentities(pass->apps), [this, pass] { quitNext(pass); });
+        afterwards(this, refreshIdentities(pass->terms.apps), [this, pass] { quitNext(pass); });
     });
     return done;
 }
 
 void UninstallStore::quitNext(std::shared_ptr<QuitPass> pass)
 {
-    if (pass->next >= pass->apps.size()) {
+    if (pass->next >= pass->terms.apps.size()) {
         finishQuitPass(pass);
         return;
     }
-    const ZiveApp app = pass->apps.at(pass->next++);
+    const ZiveApp app = pass->terms.apps.at(pass->next++);
     const QuitTargets targets = quitTargets(app);
     QFuture<bool> running =
         QtConcurrent::run([targets] { return AppQuitter::isRunning(targets.ids, targets.paths); });
@@ -264,11 +264,11 @@ void UninstallStore::quitNext(std::shared_ptr<QuitPass> pass)
 void UninstallStore::finishQuitPass(std::shared_ptr<QuitPass> pass)
 {
     const auto end = [this, pass] {
-        m_passRunning = false;
+        endPass();
         pass->done.finish();
     };
     if (pass->stillRunning.isEmpty()) {
-        const bool anyEligible = std::any_of(pass->apps.cbegin(), pass->apps.cend(),
+        const bool anyEligible = std::any_of(pass->terms.apps.cbegin(), pass->terms.apps.cend(),
                                              [&](const ZiveApp& app) { return pass->eligible.contains(app.id()); });
         if (pass->force && !anyEligible) {
             // Nothing was waiting for a force quit: nothing is removed either.
@@ -277,7 +277,7 @@ void UninstallStore::finishQuitPass(std::shared_ptr<QuitPass> pass)
             return;
         }
         setForceEligible({});
-        afterwards(this, runRemoval(), end);
+        afterwards(this, runRemoval(pass->terms), end);
         return;
     }
     QSet<QString> eligible;

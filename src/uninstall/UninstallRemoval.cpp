@@ -105,6 +105,10 @@ struct UninstallStore::ItemFacts {
 
 struct UninstallStore::RemovalRun {
     QList<ZiveApp> apps;
+    // What the consent named; the store's own may change meanwhile.
+    Mode mode = Mode::uninstall;
+    QHash<QString, bool> ticks;
+    QSet<QString> reviewedIDs;
     QList<bool> protectedApps;
     QString home;
     bool access = true;
@@ -128,10 +132,7 @@ struct UninstallStore::RemovalRun {
     const ZiveApp& app() const { return apps.at(appIndex); }
     const LeftoverItem& item() const { return items.at(itemIndex); }
     QString label() const { return app().path.isEmpty() ? app().name : app().path; }
-    bool isBundleInUninstall(UninstallStore::Mode mode) const
-    {
-        return item().isApplication && mode == UninstallStore::Mode::uninstall;
-    }
+    bool isBundleInUninstall() const { return item().isApplication && mode == UninstallStore::Mode::uninstall; }
 };
 
 // ---- Guards ------------------------------------------------------------------------------------------
@@ -203,7 +204,7 @@ QFuture<UninstallStore::AdministratorMove> UninstallStore::moveAdministratorOwne
                }
                setPhase(LoadPhase::working(UninstallCopy::movingToTrash(), 0));
                // The runner waits for the file manager and the user's answer there.
-               return QtConcurrent::run(ProcessWaitPool::pool(), [bundle, bytes, finderMove = m_system.finderMove] {
+               return QtConcurrent::run(ProcessWaitPool::pool(), [bundle, bytes, finderMove = m_actions.finderMove] {
                    const FinderTrashRunner::Result answer = finderMove(bundle);
                    using namespace FinderTrashRunner::Answer;
                    if (std::holds_alternative<Trashed>(answer))
@@ -233,16 +234,18 @@ QFuture<void> UninstallStore::removeSelected()
 {
     // One pass at a time: a second press, or a removal while a quitting
     // pass runs, starts nothing.
-    if (m_passRunning)
+    if (!beginPass())
         return finished();
-    m_passRunning = true;
-    return afterwards(this, runRemoval(), [this] { m_passRunning = false; });
+    return afterwards(this, runRemoval(currentTerms()), [this] { endPass(); });
 }
 
-QFuture<void> UninstallStore::runRemoval()
+QFuture<void> UninstallStore::runRemoval(PassTerms terms)
 {
     auto run = std::make_shared<RemovalRun>();
-    run->apps = selectedApps();
+    run->apps = std::move(terms.apps);
+    run->mode = terms.mode;
+    run->ticks = std::move(terms.ticks);
+    run->reviewedIDs = std::move(terms.reviewed);
     if (run->apps.isEmpty())
         return finished();
     run->done.start();
@@ -303,7 +306,7 @@ void UninstallStore::nextApplication(std::shared_ptr<RemovalRun> run)
         nextApplication(run);
         return;
     }
-    if (!app.ownedByAdministrator || m_mode != Mode::uninstall) {
+    if (!app.ownedByAdministrator || run->mode != Mode::uninstall) {
         takeItems(run);
         return;
     }
@@ -347,8 +350,8 @@ void UninstallStore::takeItems(std::shared_ptr<RemovalRun> run)
                            run->skipped.append({run->label(), UninstallCopy::runningFilesLeft(app.name)});
                            return nextApp();
                        }
-                       run->reviewed = m_reviewedAppIDs.contains(app.id());
-                       if (!run->reviewed && m_mode != Mode::uninstall) {
+                       run->reviewed = run->reviewedIDs.contains(app.id());
+                       if (!run->reviewed && run->mode != Mode::uninstall) {
                            run->skipped.append({app.name, UninstallCopy::openAndReview(app.name)});
                            return nextApp();
                        }
@@ -386,31 +389,27 @@ void UninstallStore::nextItem(std::shared_ptr<RemovalRun> run)
     };
 
     // Only Uninstall mode ever moves a bundle, whatever the cache holds.
-    if ((run->bundleMoved || m_mode != Mode::uninstall) && item.isApplication)
+    if ((run->bundleMoved || run->mode != Mode::uninstall) && item.isApplication)
         return itemDone(run);
-    const UninstallPreview::Leftover row = present(item, !run->access);
+    const UninstallPreview::Leftover row = present(item, !run->access, run->ticks);
     const bool ready = row.isSelected && !row.isLocked && !item.needsAdministrator;
     if (run->leaveRest) {
         if (ready)
             record(run->restReason);
         return itemDone(run);
     }
-    if (!run->reviewed && m_mode == Mode::uninstall && !item.isApplication) {
+    if (!run->reviewed && run->mode == Mode::uninstall && !item.isApplication) {
         if (ready)
             record(UninstallCopy::openAndReview(app.name));
         return itemDone(run);
     }
     if (item.needsAdministrator) {
         record(row.lockReason.value_or(UninstallCopy::needsAdministrator()));
-        if (run->isBundleInUninstall(m_mode))
+        if (run->isBundleInUninstall())
             leaveRest(UninstallCopy::restNotRemoved(app.name));
         return itemDone(run);
     }
-    const auto tick = m_leftoverSelection.constFind(item.path);
-    const bool ticked = tick != m_leftoverSelection.cend()
-        ? tick.value()
-        : !item.suppressDefaultSelection && item.confidence == AppLeftovers::LeftoverConfidence::high && !item.isPersonal;
-    if (run->isBundleInUninstall(m_mode) && ticked && !ready) {
+    if (run->isBundleInUninstall() && isTicked(item, run->ticks) && !ready) {
         afterwards(this, QtConcurrent::run([item, home = run->home, access = run->access] {
                        return refusalNow(item, home, access, RunningAppProbe::current());
                    }),
@@ -442,7 +441,7 @@ void UninstallStore::itemChecked(std::shared_ptr<RemovalRun> run, const ItemFact
 {
     const ZiveApp app = run->app();
     const LeftoverItem item = run->item();
-    const bool bundle = run->isBundleInUninstall(m_mode);
+    const bool bundle = run->isBundleInUninstall();
     if (facts.running) {
         run->skipped.append({item.path, UninstallCopy::startedRunningAgain(app.name)});
         run->leaveRest = true;
@@ -465,7 +464,7 @@ void UninstallStore::itemChecked(std::shared_ptr<RemovalRun> run, const ItemFact
     if (item.category != QLatin1String("Launch Agents"))
         return moveItem(run);
     // The unload reads the agent's property list: not on this thread.
-    const auto unload = m_system.unloadAgent;
+    const auto unload = m_actions.unloadAgent;
     QFuture<UserAgentUnload::Outcome> unloaded =
         QtConcurrent::run([unload, path = item.path, home = run->home] { return unload(path, home); }).unwrap();
     afterwards(this, unloaded, [this, run](const UserAgentUnload::Outcome& outcome) {
@@ -505,7 +504,7 @@ void UninstallStore::moveItem(std::shared_ptr<RemovalRun> run)
     });
     afterwards(this, moving, [this, run, app](const Moved& result) {
         const LeftoverItem& current = run->item();
-        const bool bundle = run->isBundleInUninstall(m_mode);
+        const bool bundle = run->isBundleInUninstall();
         if (result.running) {
             run->skipped.append({current.path, UninstallCopy::startedRunningAgain(app.name)});
             run->leaveRest = true;
@@ -528,7 +527,9 @@ void UninstallStore::moveItem(std::shared_ptr<RemovalRun> run)
 void UninstallStore::finishRemoval(std::shared_ptr<RemovalRun> run)
 {
     setSelection({});
-    afterwards(this, reload(), [this, run] {
+    // The moves are over: a mode picked meanwhile is listed by this reload.
+    applyModeAfterPass();
+    afterwards(this, closingReload(), [this, run] {
         if (run->trashed.isEmpty() && run->failures.isEmpty() && run->skipped.isEmpty())
             setLastResult(UninstallCopy::nothingRemoved());
         else

@@ -15,6 +15,7 @@
 #include "system/trash/TrashService.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 // ---- Rows -------------------------------------------------------------------------------------------------
@@ -90,9 +91,9 @@ void UninstallAppRows::show(QList<Row> rows)
 
 // ---- The model ---------------------------------------------------------------------------------------------
 
-UninstallScreenModel::System UninstallScreenModel::realSystem()
+UninstallScreenModel::Desktop UninstallScreenModel::realDesktop()
 {
-    System system;
+    Desktop system;
     system.running = [] { return RunningAppProbe::current(); };
     system.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
     system.open = [](const QString& folder) {
@@ -105,12 +106,12 @@ UninstallScreenModel::System UninstallScreenModel::realSystem()
     return system;
 }
 
-UninstallScreenModel::UninstallScreenModel(QObject* parent) : UninstallScreenModel(realSystem(), parent) {}
+UninstallScreenModel::UninstallScreenModel(QObject* parent) : UninstallScreenModel(realDesktop(), parent) {}
 
-UninstallScreenModel::UninstallScreenModel(System system, QObject* parent)
-    : QObject(parent), m_system(std::move(system)), m_rows(new UninstallAppRows(this))
+UninstallScreenModel::UninstallScreenModel(Desktop desktop, QObject* parent)
+    : QObject(parent), m_desktop(std::move(desktop)), m_rows(new UninstallAppRows(this))
 {
-    m_refresh.setInterval(m_system.refreshMilliseconds);
+    m_refresh.setInterval(m_desktop.refreshMilliseconds);
     connect(&m_refresh, &QTimer::timeout, this, &UninstallScreenModel::refreshRunning);
 }
 
@@ -136,7 +137,7 @@ void UninstallScreenModel::setStore(UninstallStore* store)
                             &UninstallStore::modeChanged, &UninstallStore::phaseChanged,
                             &UninstallStore::statusNoteChanged, &UninstallStore::lastResultChanged,
                             &UninstallStore::privacyResetChanged, &UninstallStore::forceEligibleChanged,
-                            &UninstallStore::administratorHoldsChanged})
+                            &UninstallStore::administratorHoldsChanged, &UninstallStore::passRunningChanged})
             m_connections << connect(m_store, signal, this, schedule);
         // What runs is looked at again after every quit attempt, and when
         // the list or the focus changes.
@@ -168,7 +169,7 @@ void UninstallScreenModel::refreshRunning()
 void UninstallScreenModel::withFreshRunning(std::function<void()> then)
 {
     const quint64 generation = ++m_runningGeneration;
-    afterwards(this, QtConcurrent::run(m_system.running), [this, generation, then](const RunningAppSnapshot& snapshot) {
+    afterwards(this, QtConcurrent::run(m_desktop.running), [this, generation, then](const RunningAppSnapshot& snapshot) {
         // An older look that ends after a newer one is not shown.
         if (generation == m_runningGeneration) {
             m_running = snapshot;
@@ -265,375 +266,6 @@ bool UninstallScreenModel::selectionRuns() const
     return false;
 }
 
-// ---- Toolbar -------------------------------------------------------------------------------------------------
-
-int UninstallScreenModel::modeIndex() const
-{
-    return int(mode());
-}
-
-int UninstallScreenModel::filterIndex() const
-{
-    return m_store ? int(m_store->filter()) : 0;
-}
-
-bool UninstallScreenModel::showsFilter() const
-{
-    return mode() != UninstallViewCopy::Mode::leftovers;
-}
-
-QString UninstallScreenModel::searchText() const
-{
-    return m_store ? m_store->searchText() : QString();
-}
-
-QString UninstallScreenModel::searchPrompt() const
-{
-    return UninstallViewCopy::searchPrompt(m_store ? int(m_store->apps().size()) : 0);
-}
-
-bool UninstallScreenModel::hasPill() const
-{
-    return m_store && !m_store->selection().isEmpty();
-}
-
-QString UninstallScreenModel::pillText() const
-{
-    return hasPill() ? UninstallViewCopy::pill(int(m_store->selection().size()), m_store->selectedBytes()) : QString();
-}
-
-UninstallViewCopy::Situation UninstallScreenModel::situation() const
-{
-    return UninstallViewCopy::situation(forceWaiting(), selectionRuns());
-}
-
-QString UninstallScreenModel::trashTitle() const
-{
-    return UninstallViewCopy::trashTitle(situation());
-}
-
-bool UninstallScreenModel::trashEnabled() const
-{
-    return m_store && !m_store->selection().isEmpty() && !m_store->isBusy();
-}
-
-// ---- List pane -------------------------------------------------------------------------------------------------
-
-LoadPhase UninstallScreenModel::phase() const
-{
-    return m_store ? m_store->phase() : LoadPhase::idle();
-}
-
-bool UninstallScreenModel::busy() const
-{
-    return phase().isBusy();
-}
-
-QString UninstallScreenModel::listState() const
-{
-    if (m_store && !m_store->apps().isEmpty())
-        return QStringLiteral("list");
-    if (busy())
-        return QStringLiteral("none");
-    return phase().isFailed() ? QStringLiteral("failed") : QStringLiteral("empty");
-}
-
-bool UninstallScreenModel::showsLeftoverLine() const
-{
-    return mode() == UninstallViewCopy::Mode::leftovers;
-}
-
-QString UninstallScreenModel::leftoverLine() const
-{
-    if (!m_store)
-        return {};
-    return CleanCopy::leftoverLine(m_store->totalBytes(), int(m_store->apps().size()));
-}
-
-QString UninstallScreenModel::bannerText() const
-{
-    if (phase().isFailed())
-        return phase().message();
-    return m_store ? m_store->statusNote().value_or(QString()) : QString();
-}
-
-QString UninstallScreenModel::resultText() const
-{
-    return m_store ? m_store->lastResult().value_or(QString()) : QString();
-}
-
-QString UninstallScreenModel::resultKind() const
-{
-    // A result of one line that moved something moved everything chosen.
-    const QString text = resultText();
-    return text.startsWith(QLatin1String("Moved ")) && !text.contains(QLatin1Char('\n')) ? QStringLiteral("success")
-                                                                                          : QStringLiteral("info");
-}
-
-QString UninstallScreenModel::emptySymbol() const
-{
-    return phase().isFailed() ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("square.dashed");
-}
-
-QString UninstallScreenModel::emptyTitle() const
-{
-    return phase().isFailed() ? UninstallViewCopy::failedTitle() : UninstallViewCopy::emptyTitle(mode());
-}
-
-QString UninstallScreenModel::emptyDetail() const
-{
-    if (phase().isFailed())
-        return phase().message();
-    if (m_store && m_store->statusNote())
-        return *m_store->statusNote();
-    return UninstallViewCopy::emptyDetail(mode());
-}
-
-bool UninstallScreenModel::showsNoMatch() const
-{
-    return m_store && !m_store->apps().isEmpty() && m_rows->count() == 0;
-}
-
-bool UninstallScreenModel::checkboxesEnabled() const
-{
-    return m_store && !m_store->locksSelection() && !m_presentingConsent;
-}
-
-// ---- Detail pane -------------------------------------------------------------------------------------------------
-
-bool UninstallScreenModel::showsPrivacyMessage() const
-{
-    return mode() == UninstallViewCopy::Mode::reset && m_store && m_store->privacyResetMessage();
-}
-
-QString UninstallScreenModel::privacyMessage() const
-{
-    return m_store ? m_store->privacyResetMessage().value_or(QString()) : QString();
-}
-
-QString UninstallScreenModel::privacyKind() const
-{
-    return m_store && m_store->privacyResetFailed() ? QStringLiteral("warning") : QStringLiteral("success");
-}
-
-bool UninstallScreenModel::showsPrivacyReset() const
-{
-    return m_showsPrivacyReset;
-}
-
-QString UninstallScreenModel::detailState() const
-{
-    if (m_store && m_store->focused())
-        return QStringLiteral("app");
-    if (m_store && !m_store->apps().isEmpty())
-        return QStringLiteral("select");
-    return phase().isFailed() ? QStringLiteral("failed") : QStringLiteral("empty");
-}
-
-QString UninstallScreenModel::detailSymbol() const
-{
-    return detailState() == u"failed" ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("square.dashed");
-}
-
-QString UninstallScreenModel::detailTitle() const
-{
-    const QString state = detailState();
-    if (state == u"select")
-        return UninstallViewCopy::selectTitle();
-    return state == u"failed" ? UninstallViewCopy::failedTitle() : UninstallViewCopy::emptyTitle(mode());
-}
-
-QString UninstallScreenModel::detailText() const
-{
-    const QString state = detailState();
-    if (state == u"select")
-        return UninstallViewCopy::selectDetail();
-    if (state == u"failed")
-        return phase().message();
-    if (m_store && m_store->statusNote())
-        return *m_store->statusNote();
-    return UninstallViewCopy::emptyDetail(mode());
-}
-
-QString UninstallScreenModel::focusedName() const
-{
-    return m_store && m_store->focused() ? UninstallViewCopy::oneLine(m_store->focused()->name) : QString();
-}
-
-QString UninstallScreenModel::identityLine() const
-{
-    if (!m_store || !m_store->focused())
-        return {};
-    return UninstallViewCopy::identityLine(m_store->focused()->bundleId, m_store->focused()->version);
-}
-
-QString UninstallScreenModel::focusedMonogram() const
-{
-    return m_store && m_store->focused() ? m_store->focused()->monogram() : QString();
-}
-
-int UninstallScreenModel::focusedTint() const
-{
-    return AppIcon::tintIndex(m_store && m_store->focused() ? m_store->focused()->bundleId : QString());
-}
-
-bool UninstallScreenModel::lastUsedUnused() const
-{
-    if (!m_store || !m_store->focused() || !m_store->focused()->lastUsedDate)
-        return false;
-    return *m_store->focused()->lastUsedDate < AppUsage::unusedCutoff();
-}
-
-QString UninstallScreenModel::lastUsedLine() const
-{
-    if (!m_store || !m_store->focused() || !m_store->focused()->lastUsedDate)
-        return {};
-    return UninstallViewCopy::lastUsedLine(m_store->focused()->lastUsedLabel(), lastUsedUnused());
-}
-
-QString UninstallScreenModel::runningKind() const
-{
-    if (!m_store || !m_store->focused())
-        return QStringLiteral("none");
-    const ZiveApp& focused = *m_store->focused();
-    if (m_store->forceEligible().contains(focused.id()))
-        return QStringLiteral("force");
-    return isRunning(focused) ? QStringLiteral("running") : QStringLiteral("none");
-}
-
-QString UninstallScreenModel::runningNotice() const
-{
-    const QString kind = runningKind();
-    if (kind == u"force")
-        return UninstallStore::forceQuitMessage(m_store->namesToForceQuit({*m_store->focused()}, m_running));
-    if (kind == u"running")
-        return UninstallViewCopy::runningNotice(m_store->focused()->name);
-    return {};
-}
-
-bool UninstallScreenModel::showsAdministrator() const
-{
-    return m_store && m_store->focused() && m_store->showsAdministratorFallback(*m_store->focused());
-}
-
-bool UninstallScreenModel::showsAutomationHint() const
-{
-    return m_store && m_store->focused() && m_store->showsFinderAutomationHint(*m_store->focused());
-}
-
-bool UninstallScreenModel::hasPreview() const
-{
-    return m_store && m_store->preview().has_value();
-}
-
-QString UninstallScreenModel::workingOutText() const
-{
-    return UninstallViewCopy::workingOut(focusedName());
-}
-
-QVariantList UninstallScreenModel::breakdown() const
-{
-    QVariantList rows;
-    if (!hasPreview())
-        return rows;
-    const UninstallViewCopy::Breakdown sums = UninstallViewCopy::breakdown(*m_store->preview());
-    for (const auto& [name, bytes] : sums.categories)
-        rows.append(QVariantMap{{QStringLiteral("key"), name},
-                                {QStringLiteral("name"), name},
-                                {QStringLiteral("value"), ByteFormat::string(bytes)}});
-    return rows;
-}
-
-QString UninstallScreenModel::totalText() const
-{
-    return hasPreview() ? ByteFormat::string(UninstallViewCopy::breakdown(*m_store->preview()).total) : QString();
-}
-
-QString UninstallScreenModel::leftoverTitle() const
-{
-    if (!hasPreview())
-        return {};
-    return UninstallViewCopy::leftoverTitle(int(m_store->preview()->leftovers.size()), m_store->preview()->locationCount());
-}
-
-bool UninstallScreenModel::noLeftovers() const
-{
-    return hasPreview() && m_store->preview()->leftovers.isEmpty();
-}
-
-QVariantList UninstallScreenModel::groups() const
-{
-    QVariantList result;
-    if (!hasPreview())
-        return result;
-    const QString home = m_system.home();
-    for (const UninstallPreview::Group& group : m_store->preview()->groups()) {
-        QVariantList items;
-        for (const UninstallPreview::Leftover& leftover : group.items) {
-            const bool high = leftover.confidence == AppLeftovers::LeftoverConfidence::high;
-            items.append(QVariantMap{
-                {QStringLiteral("key"), leftover.path},
-                {QStringLiteral("path"), leftover.path},
-                {QStringLiteral("name"), leftover.path.mid(leftover.path.lastIndexOf(QLatin1Char('/')) + 1)},
-                {QStringLiteral("detail"), leftover.lockReason.value_or(leftover.displayPath(home))},
-                {QStringLiteral("size"), leftover.bytes > 0 ? ByteFormat::string(leftover.bytes) : QString()},
-                {QStringLiteral("checkState"), leftover.isSelected ? QStringLiteral("on") : QStringLiteral("off")},
-                {QStringLiteral("enabled"), !leftover.isLocked},
-                {QStringLiteral("pill"), UninstallViewCopy::confidencePill(high)},
-                {QStringLiteral("pillTone"), high ? QStringLiteral("info") : QStringLiteral("neutral")},
-                {QStringLiteral("personal"), leftover.isPersonal},
-                {QStringLiteral("personalPill"), UninstallViewCopy::personalPill()},
-            });
-        }
-        result.append(QVariantMap{{QStringLiteral("key"), group.name},
-                                  {QStringLiteral("name"), group.name},
-                                  {QStringLiteral("bytes"), ByteFormat::string(group.bytes)},
-                                  {QStringLiteral("items"), items}});
-    }
-    return result;
-}
-
-// ---- The consent prompt -----------------------------------------------------------------------------------------
-
-QString UninstallScreenModel::runningName() const
-{
-    if (!m_store)
-        return UninstallViewCopy::runningName(std::nullopt, std::nullopt);
-    std::optional<QString> running;
-    for (const ZiveApp& app : m_store->selectedApps()) {
-        if (isRunning(app)) {
-            running = app.name;
-            break;
-        }
-    }
-    const std::optional<QString> focused =
-        m_store->focused() ? std::optional<QString>(m_store->focused()->name) : std::nullopt;
-    return UninstallViewCopy::runningName(running, focused);
-}
-
-QString UninstallScreenModel::confirmTitle() const
-{
-    if (!m_store)
-        return {};
-    return UninstallViewCopy::confirmTitle(situation(), mode(), int(m_store->selectedApps().size()),
-                                           m_store->forceQuitTitle(m_running), runningName());
-}
-
-QString UninstallScreenModel::confirmMessage() const
-{
-    if (!m_store)
-        return {};
-    const QStringList names = m_store->namesToForceQuit(
-        UninstallStore::appsToForceQuit(m_store->selectedApps(), m_store->forceEligible()), m_running);
-    return UninstallViewCopy::confirmMessage(situation(), mode(), UninstallStore::forceQuitMessage(names),
-                                             m_store->reviewSummary());
-}
-
-UninstallViewCopy::Proceed UninstallScreenModel::proceedAction() const
-{
-    return UninstallViewCopy::proceedAction(situation());
-}
-
 // ---- Actions ------------------------------------------------------------------------------------------------------
 
 void UninstallScreenModel::appeared()
@@ -689,7 +321,7 @@ void UninstallScreenModel::reveal(const QString& key)
 {
     const std::optional<ZiveApp> found = app(key);
     if (found && !found->path.isEmpty())
-        m_system.reveal({found->path});
+        m_desktop.reveal({found->path});
 }
 
 void UninstallScreenModel::open(const QString& key)
@@ -700,7 +332,7 @@ void UninstallScreenModel::open(const QString& key)
         return;
     const QFileInfo info(found->path);
     if (info.isDir() && !info.isSymLink())
-        m_system.open(found->path);
+        m_desktop.open(found->path);
 }
 
 void UninstallScreenModel::toggleLeftover(const QString& path)
@@ -719,8 +351,11 @@ void UninstallScreenModel::presentConsent()
     withFreshRunning([this] {
         const UninstallViewCopy::Proceed proceed = proceedAction();
         QPointer<UninstallScreenModel> self(this);
+        // What the prompt names; a pass starts only while it still holds.
+        const UninstallStore::Mode mode = m_store->mode();
+        const QSet<QString> selection = m_store->selection();
         ConfirmPrompt::present(confirmTitle(), confirmMessage(), proceed.title, proceed.destructive, nullptr,
-                               [self](ConfirmPrompt::Choice choice) {
+                               [self, mode, selection](ConfirmPrompt::Choice choice) {
                                    if (!self)
                                        return;
                                    self->m_presentingConsent = false;
@@ -736,9 +371,14 @@ void UninstallScreenModel::presentConsent()
                                    // what to do is decided again at that moment.
                                    QMetaObject::invokeMethod(
                                        self,
-                                       [self] {
-                                           self->withFreshRunning([self] {
+                                       [self, mode, selection] {
+                                           self->withFreshRunning([self, mode, selection] {
                                                if (!self || !self->m_store)
+                                                   return;
+                                               // A mode picked or a selection changed after the
+                                               // answer is not what was agreed to.
+                                               if (self->m_store->mode() != mode
+                                                   || self->m_store->selection() != selection)
                                                    return;
                                                switch (self->situation()) {
                                                case UninstallViewCopy::Situation::force:
@@ -779,7 +419,7 @@ void UninstallScreenModel::presentPrivacyReset()
                                if (choice != ConfirmPrompt::Choice::proceed || !self->m_store)
                                    return;
                                (void)self->m_store->resetPrivacyPermissions(
-                                   app, PrivacyResetHistory::fileURL(self->m_system.home()));
+                                   app, PrivacyResetHistory::fileURL(self->m_desktop.home()));
                            });
 }
 
@@ -804,7 +444,7 @@ void UninstallScreenModel::cancelForceQuit()
 void UninstallScreenModel::showFocusedInFinder()
 {
     if (m_store && m_store->focused() && !m_store->focused()->path.isEmpty())
-        m_system.reveal({m_store->focused()->path});
+        m_desktop.reveal({m_store->focused()->path});
 }
 
 bool UninstallScreenModel::opensSystemSettings()
@@ -814,5 +454,5 @@ bool UninstallScreenModel::opensSystemSettings()
 
 void UninstallScreenModel::openPrivacySettings()
 {
-    m_system.openPrivacySettings();
+    m_desktop.openPrivacySettings();
 }

@@ -172,8 +172,9 @@ class UninstallScreenModel : public QObject {
     Q_PROPERTY(QString quitTitle READ quitTitle CONSTANT)
 
 public:
-    // What the model asks of the system; tests replace members.
-    struct System {
+    // What the model asks of the desktop (a look at what runs, the file
+    // manager, the privacy pane, the home in force); tests replace members.
+    struct Desktop {
         // A look at the running programs (called on the thread pool).
         std::function<RunningAppSnapshot()> running;
         // Shows paths in the file manager; opens a folder with the desktop.
@@ -185,10 +186,10 @@ public:
         // How often the running state is looked at again while shown.
         int refreshMilliseconds = 5000;
     };
-    static System realSystem();
+    static Desktop realDesktop();
 
     explicit UninstallScreenModel(QObject* parent = nullptr);
-    UninstallScreenModel(System system, QObject* parent = nullptr);
+    UninstallScreenModel(Desktop desktop, QObject* parent = nullptr);
 
     UninstallStore* store() const { return m_store; }
     void setStore(UninstallStore* store);
@@ -313,7 +314,7 @@ private:
     // Runs `then` with a fresh look at the running programs.
     void withFreshRunning(std::function<void()> then);
 
-    System m_system;
+    Desktop m_desktop;
     QPointer<UninstallStore> m_store;
     QList<QMetaObject::Connection> m_connections;
     UninstallAppRows* m_rows = nullptr;

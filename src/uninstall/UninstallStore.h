@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -68,9 +69,10 @@ public:
         bool operator==(const RemovalEntry&) const = default;
     };
 
-    // What the store asks of the system beyond the switchboard's doubles;
-    // tests replace members.
-    struct System {
+    // The actions the store has the system carry out beyond the
+    // switchboard's doubles (an agent's unload, the file manager's move, the
+    // quit wait, the privacy-reset tool); tests replace members.
+    struct SystemActions {
         // Unloads a user launch agent before its file moves.
         std::function<QFuture<UserAgentUnload::Outcome>(const QString& plistPath, const QString& home)> unloadAgent;
         // Hands an administrator-owned bundle to the file manager; blocks
@@ -81,11 +83,11 @@ public:
         // Runs the privacy-reset tool.
         PrivacyReset::Runner privacyTool;
     };
-    static System realSystem();
+    static SystemActions realActions();
 
     explicit UninstallStore(AdministratorOwned administratorOwned = administratorOwnedByDefault,
                             QObject* parent = nullptr);
-    UninstallStore(AdministratorOwned administratorOwned, System system, QObject* parent = nullptr);
+    UninstallStore(AdministratorOwned administratorOwned, SystemActions actions, QObject* parent = nullptr);
     ~UninstallStore() override;
 
     // ---- State ----------------------------------------------------------------
@@ -102,7 +104,9 @@ public:
     Filter filter() const { return m_filter; }
     void setFilter(Filter filter);
     Mode mode() const { return m_mode; }
-    // Clears what setSelection clears; loads nothing.
+    // Clears what setSelection clears; loads nothing. While a pass runs the
+    // change waits until the pass has ended (the pass keeps the mode it
+    // started with).
     void setMode(Mode mode);
     LoadPhase phase() const { return m_phase; }
     bool isBusy() const { return m_phase.isBusy(); }
@@ -115,7 +119,8 @@ public:
     int forceQuitPrompt() const { return m_forceQuitPrompt; }
     const QHash<QString, AdministratorRemovalHold>& administratorHolds() const { return m_administratorHolds; }
 
-    // Adds or removes the application from the selection; not while busy.
+    // Adds or removes the application from the selection; not while busy
+    // nor while a pass runs.
     void toggle(const ZiveApp& app);
 
     // ---- Derived values -----------------------------------------------------------
@@ -137,7 +142,9 @@ public:
     QFuture<void> load();
     // Lists the applications of the mode again. Finishes when the list, focus
     // and phase are published and the focused row's preview is loaded; a
-    // newer reload supersedes one that has not published yet.
+    // newer reload supersedes one that has not published yet. Asked while a
+    // pass runs, it waits until the pass has ended (a removal's own closing
+    // reload answers it).
     QFuture<void> reload();
 
     // ---- The leftover preview -----------------------------------------------------------
@@ -153,8 +160,15 @@ public:
     // The same with the Full Disk Access answer already known.
     UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item, bool accessDenied) const;
     UninstallPreview makePreview(const ZiveApp& app, const QList<AppLeftovers::LeftoverItem>& items) const;
-    // Flips a leftover's tick; not while busy, not for a locked one.
+    // The same with the ticks a pass took when it started.
+    UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item, bool accessDenied,
+                                       const QHash<QString, bool>& ticks) const;
+    // Flips a leftover's tick; not while busy nor while a pass runs, not for
+    // a locked one.
     void toggleLeftover(const QString& path);
+    // The user's tick for the item when there is one, else the default: a
+    // high-confidence item that is not personal and not held back.
+    static bool isTicked(const AppLeftovers::LeftoverItem& item, const QHash<QString, bool>& ticks);
     QuitTargets quitTargets(const ZiveApp& app) const;
     // The Library is searched natively except in a unit-test run without a
     // fixture home.
@@ -168,7 +182,8 @@ public:
     bool isReviewed(const ZiveApp& app) const { return m_reviewedAppIDs.contains(app.id()); }
 
     // ---- Quitting before removal ------------------------------------------------------------------
-    // While busy, or while a selected application waits for a force-quit decision.
+    // While busy or a pass runs, or while a selected application waits for a
+    // force-quit decision.
     bool locksSelection() const;
     // Whether a selected application runs (reads the process table).
     bool selectionNeedsQuit() const;
@@ -247,9 +262,18 @@ Q_SIGNALS:
     void forceEligibleChanged();
     void forceQuitPromptChanged();
     void administratorHoldsChanged();
+    void passRunningChanged();
 
 private:
     struct ListedRows;
+    // What the consent named, as the pass started: every decision of the
+    // pass reads these, never the store's state of the moment.
+    struct PassTerms {
+        QList<ZiveApp> apps;
+        Mode mode = Mode::uninstall;
+        QHash<QString, bool> ticks;
+        QSet<QString> reviewed;
+    };
     struct QuitPass;
     struct RemovalRun;
     struct ItemFacts;
@@ -266,7 +290,18 @@ private:
     void quitNext(std::shared_ptr<QuitPass> pass);
     void finishQuitPass(std::shared_ptr<QuitPass> pass);
 
-    QFuture<void> runRemoval();
+    // What the user agreed to, taken once as a pass starts.
+    PassTerms currentTerms() const;
+    // Starts a pass unless one runs; ending it applies what waited for it.
+    bool beginPass();
+    void endPass();
+    // A mode change asked during the pass takes effect (a removal applies it
+    // just before its closing reload, which then lists the new mode).
+    void applyModeAfterPass();
+    void applyMode(Mode mode);
+    // The reload that a reload() asked during the pass waits for.
+    QFuture<void> closingReload();
+    QFuture<void> runRemoval(PassTerms terms);
     void nextApplication(std::shared_ptr<RemovalRun> run);
     void takeItems(std::shared_ptr<RemovalRun> run);
     void nextItem(std::shared_ptr<RemovalRun> run);
@@ -283,6 +318,7 @@ private:
     void setFocused(std::optional<ZiveApp> focused);
     void clearPrivacyReset();
 
+    QFuture<void> reloadNow();
     QFuture<void> reloadFromEngine(quint64 generation);
     QFuture<void> reloadNative(quint64 generation);
     // Publishes rows of a finished reload and loads the focused preview.
@@ -293,7 +329,7 @@ private:
     QList<AppLeftovers::AppIdentity> installedIdentities() const;
 
     AdministratorOwned m_administratorOwned;
-    System m_system;
+    SystemActions m_actions;
 
     QList<ZiveApp> m_apps;
     QSet<QString> m_selection;
@@ -322,4 +358,7 @@ private:
     QList<AppLeftovers::AppIdentity> m_installed;
     quint64 m_reloadGeneration = 0;
     bool m_passRunning = false;
+    // Asked while a pass ran: applied, and answered, once it has ended.
+    std::optional<Mode> m_modeAfterPass;
+    std::shared_ptr<QPromise<void>> m_reloadAfterPass;
 };

@@ -5,6 +5,8 @@
 #include <QPromise>
 #include <QString>
 
+#include "design/formats/ByteFormat.h"
+#include "engine/ZiveApp.h"
 #include "platform/LexicalPath.h"
 
 // Small helpers the Uninstall store's sources share.
@@ -28,6 +30,12 @@ QFuture<T> readyValue(T value)
 
 // The path made absolute with "." and ".." resolved by text, links not followed.
 using LexicalPath::standardized;
+
+// The byte count an engine row's size text reads back as (0 when unreadable).
+inline double parsedBytes(const ZiveApp& app)
+{
+    return ByteFormat::parse(app.size).value_or(0);
+}
 
 inline bool isSystemPath(const QString& path)
 {

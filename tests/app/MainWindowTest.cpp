@@ -268,7 +268,7 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         scene.app->uninstall()->setApps({leftover});
         scene.app->uninstall()->setMode(UninstallStore::Mode::leftovers);
         ProjectArtifact built;
-        built.path = QStringLiteral("/home/u/Projects/app/node_modules");
+        built.paths = {QStringLiteral("/home/u/Projects/app/node_modules")};
         built.bytes = 2'400'000'000;
         scene.app->purge()->publish({{}, {built}});
         InstallerFile download;

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,8 @@ TEST(OptimizeScenario, TheTasksThatNeedAttentionRunWithTheOptedInFlush)
     const QString mail = home + QStringLiteral("/Library/Mail/V10/MailData/Envelope Index");
     for (const QString& expected : QStringList{QStringLiteral("/usr/bin/dscacheutil -flushcache"),
                                     QStringLiteral("/usr/bin/killall -HUP mDNSResponder"), QStringLiteral("/usr/bin/sudo -k"),
-                                    QStringLiteral("/usr/bin/qlmanage -r"), QStringLiteral("/usr/bin/sqlite3 ") + mail + QStringLiteral(" VACUUM;")})
+                                    QStringLiteral("/usr/bin/qlmanage -r"), QStringLiteral("/usr/bin/sqlite3 file:") + QString::fromLatin1(QUrl::toPercentEncoding(mail, "/"))
+                                        + QStringLiteral("?mode=rw VACUUM;")})
         EXPECT_TRUE(commands.contains(expected)) << expected.toStdString() << " not in " << commands.join(u'\n').toStdString();
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("busyPanel")); }));
     scenario.savePngs(QStringLiteral("optimize-ran"));

@@ -45,7 +45,7 @@ struct System {
             return PurgeStore::Scan{roots, rows};
         };
         s.trash = [this](const QStringList& paths, const QHash<QString, double>& sizes,
-                         const std::function<void(double)>& progress, QObject*) {
+                         const QHash<QString, FileIdentity>&, const std::function<void(double)>& progress, QObject*) {
             movedPaths.append(paths);
             movedSizes.append(sizes);
             progress(1.0);

@@ -180,7 +180,7 @@ TEST_F(PurgeStoreFixture, MovedFoldersLandInTheTrashAndAFolderGoneMeanwhileIsSki
     ASSERT_EQ(store.count(), 3);
     for (const ProjectArtifact& r : store.artifacts()) {
         if (r.isSelected != !r.kinds.contains(QStringLiteral(".venv")))
-            ADD_FAILURE() << "default tick of " << r.path.toStdString();
+            ADD_FAILURE() << "default tick of " << r.id().toStdString();
         if (r.kinds.contains(QStringLiteral("target")))
             store.toggle(r.id()); // leave it
     }
@@ -198,3 +198,54 @@ TEST_F(PurgeStoreFixture, MovedFoldersLandInTheTrashAndAFolderGoneMeanwhileIsSki
 }
 
 } // namespace
+
+namespace {
+
+QStringList trashNames(const QString& home)
+{
+    return QDir(home + QStringLiteral("/.Trash")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+}
+
+} // namespace
+
+// A line feed is a legal name byte: the project "foo⏎bar" lists its own
+// output only, and the move takes that folder, never the unlisted "foo".
+TEST_F(PurgeStoreFixture, AProjectNamedWithALineFeedMovesOnlyItsListedFolder)
+{
+    const QString modules = filled(QStringLiteral("Projects/foo\nbar/node_modules"));
+    const QString sibling = home + QStringLiteral("/Projects/foo");
+    ASSERT_TRUE(TestEnvironment::writeFile(sibling + QStringLiteral("/notes.txt"), 10));
+    PurgeStore store;
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return ready(store); }));
+    ASSERT_EQ(store.count(), 1);
+    EXPECT_EQ(store.artifacts().first().paths, QStringList{modules});
+    ASSERT_TRUE(store.artifacts().first().isSelected);
+    const double bytes = store.artifacts().first().bytes;
+    store.trashSelected();
+    ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && ready(store); }));
+    EXPECT_FALSE(QFileInfo::exists(modules));
+    EXPECT_TRUE(QFileInfo::exists(sibling + QStringLiteral("/notes.txt")));
+    EXPECT_EQ(trashNames(home).size(), 1);
+    EXPECT_EQ(store.lastResult(),
+              QStringLiteral("Moved 1 item to the Trash \u2014 ") + ByteFormat::string(bytes) + QStringLiteral(" reclaimed."));
+}
+
+// A folder put in the listed one's place after the scan is not the one the
+// user saw: it stays, and the summary says it could not be moved.
+TEST_F(PurgeStoreFixture, AFolderSwappedAfterTheScanStays)
+{
+    const QString modules = filled(QStringLiteral("Projects/app/node_modules"));
+    PurgeStore store;
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return ready(store); }));
+    ASSERT_EQ(store.count(), 1);
+    ASSERT_TRUE(QDir().rename(modules, modules + QStringLiteral(".kept")));
+    ASSERT_TRUE(TestEnvironment::writeFile(modules + QStringLiteral("/new"), 10));
+    store.trashSelected();
+    ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && ready(store); }));
+    EXPECT_TRUE(QFileInfo::exists(modules + QStringLiteral("/new")));
+    EXPECT_TRUE(QFileInfo::exists(modules + QStringLiteral(".kept/file")));
+    EXPECT_TRUE(trashNames(home).isEmpty());
+    EXPECT_TRUE(store.lastResult().startsWith(QStringLiteral("Moved 0 of 1 items to the Trash."))) << store.lastResult().toStdString();
+}

@@ -248,7 +248,7 @@ TEST(UninstallQuitting, RealProcessesQuitAndAreForced)
     engine.answerList("[" + row.arg(quietName, s("org.test.quiet"), quiet).toUtf8() + ",\n"
                       + row.arg(stubbornName, s("org.test.stubborn"), stubborn).toUtf8() + "]\n");
     engine.answerDryRun("  ~/Applications/@NAME@.app  1 MB\n");
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     // A quit must see an asked program gone on a loaded machine; a share of
     // the shared patience keeps the refusing one's wait short.
     system.quitTiming = {TestEnvironment::patience() / 10, std::chrono::milliseconds(20)};

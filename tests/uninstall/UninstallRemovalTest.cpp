@@ -4,6 +4,7 @@
 #include "platform/ProgramIdentity.h"
 #include "system/trash/FinderTrashRunner.h"
 #include "system/trash/TrashService.h"
+#include "uninstall/UninstallScreenModel.h"
 
 #include <QSignalSpy>
 
@@ -253,9 +254,9 @@ QString fakeLaunchctl(const QString& folder, bool bootoutFails)
     return StandInEngine::writeScript(folder + s("/launchctl"), script);
 }
 
-UninstallStore::System unloadingWith(const QString& launchctl)
+UninstallStore::SystemActions unloadingWith(const QString& launchctl)
 {
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.unloadAgent = [launchctl](const QString& plist, const QString& home) {
         return UserAgentUnload::bootout(plist, home, [launchctl](const QStringList& arguments) {
             return UserAgentUnload::invokeLaunchctl(arguments, launchctl);
@@ -264,9 +265,9 @@ UninstallStore::System unloadingWith(const QString& launchctl)
     return system;
 }
 
-UninstallStore::System unloadingBy(std::function<void()> sideEffect)
+UninstallStore::SystemActions unloadingBy(std::function<void()> sideEffect)
 {
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.unloadAgent = [sideEffect](const QString&, const QString&) {
         sideEffect();
         return QtFuture::makeReadyFuture(UserAgentUnload::Outcome{true, true, {}});
@@ -283,12 +284,12 @@ TEST(UninstallRemoval, LaunchAgentsAreUnloadedFirst)
     QTemporaryDir tools;
     const struct {
         const char* name;
-        UninstallStore::System system;
+        UninstallStore::SystemActions system;
         bool labelled;
         std::optional<QString> skipped; // none: the agent moved
     } cases[] = {
-        {"fixture doubles", UninstallStore::realSystem(), true, std::nullopt},
-        {"no label", UninstallStore::realSystem(), false, s("The launch agent has no label.")},
+        {"fixture doubles", UninstallStore::realActions(), true, std::nullopt},
+        {"no label", UninstallStore::realActions(), false, s("The launch agent has no label.")},
         {"launchctl unloads", unloadingWith(fakeLaunchctl(tools.path() + s("/ok"), false)), true, std::nullopt},
         {"launchctl refuses", unloadingWith(fakeLaunchctl(tools.path() + s("/no"), true)), true,
          s("Boot-out failed: 5: Input/output error")},
@@ -356,6 +357,74 @@ TEST(UninstallRemoval, AnApplicationStartingAgainKeepsTheRest)
     EXPECT_TRUE(details.contains(f.prefs + s(": Left in place because Editor is running.")));
 }
 
+// The mode is picked on the screen while a removal runs (as Editor's launch
+// agent unloads): the pass keeps the mode the user agreed to for Tool, taken
+// after the pick, and the screen shows the new mode only once it has ended.
+// Reset never moves a bundle; Uninstall moves both.
+TEST(UninstallRemoval, AModePickedDuringARunWaitsForItsEnd)
+{
+    const struct {
+        const char* name;
+        Mode agreed;
+        Mode picked;
+    } cases[] = {
+        {"reset, then uninstall picked", Mode::reset, Mode::uninstall},
+        {"uninstall, then reset picked", Mode::uninstall, Mode::reset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::function<void()> pick;
+        RemovalScenario f([](const QString&) { return false; }, unloadingBy([&pick] { pick(); }));
+        f.addAgent();
+        const QString tool = f.home.app(s("Tool"), s("com.vendor.tool"), s("1"), 1000);
+        const QString toolCaches = f.home("Library/Caches/com.vendor.tool");
+        f.home.file("Library/Caches/com.vendor.tool/c.bin", 3000);
+        UninstallScreenModel model(UninstallScreenModel::realDesktop());
+        model.setStore(&f.store);
+        f.store.setMode(c.agreed);
+        f.load();
+        ASSERT_TRUE(await(f.store.focus(row(f.store, s("Tool")))));
+        ASSERT_TRUE(f.store.isReviewed(f.editor()));
+
+        struct Seen {
+            Mode mode;
+            bool busy;
+            bool trashEnabled;
+            bool checkboxesEnabled;
+        };
+        std::optional<Seen> seen;
+        // On the pool, during the run: the pick lands on the store's thread.
+        pick = [&] {
+            QMetaObject::invokeMethod(
+                &model,
+                [&] {
+                    model.pickMode(int(c.picked));
+                    seen = Seen{f.store.mode(), f.store.isBusy(), model.trashEnabled(), model.checkboxesEnabled()};
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        f.store.setSelection({f.editor().id(), row(f.store, s("Tool")).id()});
+        ASSERT_TRUE(await(f.store.removeSelected()));
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->mode, c.agreed);
+        EXPECT_TRUE(seen->busy);
+        EXPECT_FALSE(seen->trashEnabled);
+        EXPECT_FALSE(seen->checkboxesEnabled);
+
+        const bool bundlesGo = c.agreed == Mode::uninstall;
+        EXPECT_EQ(exists(f.bundle), !bundlesGo) << f.result().toStdString();
+        EXPECT_EQ(exists(tool), !bundlesGo) << f.result().toStdString();
+        EXPECT_FALSE(exists(f.agent));
+        EXPECT_FALSE(exists(toolCaches)) << f.result().toStdString();
+        // Then the pick: the new mode, listed, and the screen live again.
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return f.store.phase().kind() == LoadPhase::Kind::ready; }));
+        EXPECT_EQ(f.store.mode(), c.picked);
+        EXPECT_EQ(model.modeIndex(), int(c.picked));
+        EXPECT_FALSE(f.store.passRunning());
+        EXPECT_TRUE(f.result().startsWith(s("Moved "))) << f.result().toStdString();
+    }
+}
+
 // Administrator-owned bundles go to the file manager's runner; each answer
 // gives its outcome, tallies and hold.
 TEST(UninstallRemoval, AdministratorOwnedApplicationsByAnswer)
@@ -382,7 +451,7 @@ TEST(UninstallRemoval, AdministratorOwnedApplicationsByAnswer)
         QString owned;
         QStringList asked;
         const FinderTrashRunner::Result answer = c.answer;
-        UninstallStore::System system = UninstallStore::realSystem();
+        UninstallStore::SystemActions system = UninstallStore::realActions();
         system.finderMove = [&asked, answer](const QString& path) {
             asked.append(path);
             // The file manager's move, as its answer says.
@@ -422,7 +491,7 @@ TEST(UninstallRemoval, AHoldEndsWhenTheBundleMovesAndResetModeNeverAsks)
     QString owned;
     int asked = 0;
     bool decline = true;
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.finderMove = [&](const QString& path) -> FinderTrashRunner::Result {
         ++asked;
         if (decline)

@@ -3,6 +3,9 @@
 #include "design/ConfirmPrompt.h"
 #include "platform/ProgramIdentity.h"
 #include "uninstall/UninstallScreenModel.h"
+#include "junk/rules/RunningAppProbe.h"
+
+#include <atomic>
 
 using namespace UninstallTestSupport;
 using Mode = UninstallStore::Mode;
@@ -30,9 +33,9 @@ public:
     QList<ConfirmPrompt::Completion> pending;
 };
 
-UninstallScreenModel::System quietScreen()
+UninstallScreenModel::Desktop quietScreen()
 {
-    UninstallScreenModel::System system = UninstallScreenModel::realSystem();
+    UninstallScreenModel::Desktop system = UninstallScreenModel::realDesktop();
     system.reveal = [](const QStringList&) {};
     system.open = [](const QString&) {};
     system.openPrivacySettings = [] {};
@@ -100,6 +103,38 @@ TEST(UninstallScreenModel, ConsentPromptsOneAtATimeAndTheForceQuitOffer)
     EXPECT_EQ(model.resultKind(), s("info")); // the daemon stayed
 }
 
+// "Reset 1 application?" answered, then Uninstall picked before the run
+// starts (the prompt's answer waits for a look at what runs): what was agreed
+// to no longer holds, so nothing starts and the bundle stays.
+TEST(UninstallScreenModel, AModePickedAfterTheAnswerStartsNothing)
+{
+    RemovalScenario f;
+    f.store.setMode(Mode::reset);
+    f.load();
+    PromptLog prompts;
+    std::atomic_int looks = 0;
+    UninstallScreenModel::Desktop system = quietScreen();
+    system.running = [&looks] {
+        ++looks;
+        return RunningAppProbe::current();
+    };
+    UninstallScreenModel model(system);
+    model.setStore(&f.store);
+    f.store.setSelection({f.editor().id()});
+    model.presentConsent();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 1; }));
+    EXPECT_EQ(prompts.requests[0].title, s("Reset 1 application?"));
+    const int before = looks;
+    prompts.answer(ConfirmPrompt::Choice::proceed);
+    model.pickMode(int(Mode::uninstall));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return looks > before && !f.store.isBusy(); }));
+    TestEnvironment::waitUntil([] { return false; }, 100); // the answer's look is applied
+    EXPECT_FALSE(f.store.passRunning());
+    EXPECT_FALSE(f.store.lastResult().has_value());
+    EXPECT_TRUE(exists(f.bundle));
+    EXPECT_TRUE(exists(f.caches));
+}
+
 TEST(UninstallScreenModel, PrivacyResetIsOfferedForOneResettableApplication)
 {
     Home home;
@@ -109,7 +144,7 @@ TEST(UninstallScreenModel, PrivacyResetIsOfferedForOneResettableApplication)
     home.app(s("Odd"), s("not-reverse-dns"), s("1"), 50000);
     int toolRuns = 0;
     int toolStatus = 0;
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.privacyTool = [&](const QString&, const QStringList&, double) {
         ++toolRuns;
         return PrivacyReset::ToolAnswer{toolStatus, toolStatus == 0 ? QString() : s("tccutil: No such bundle")};

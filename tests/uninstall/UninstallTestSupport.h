@@ -204,9 +204,9 @@ inline const UninstallPreview::Leftover* leftoverAt(const UninstallStore& store,
 
 // Quits that are refused never succeed, however long one waits: a short
 // wait keeps tests quick without making them depend on the load.
-inline UninstallStore::System quickQuits()
+inline UninstallStore::SystemActions quickQuits()
 {
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.quitTiming = {std::chrono::milliseconds(50), std::chrono::milliseconds(10)};
     return system;
 }
@@ -224,7 +224,7 @@ inline bool exists(const QString& path)
 struct RemovalScenario {
     struct Options {
         UninstallStore::AdministratorOwned owned = [](const QString&) { return false; };
-        UninstallStore::System system = UninstallStore::realSystem();
+        UninstallStore::SystemActions system = UninstallStore::realActions();
         Home::Kind kind = Home::Kind::fixture;
     };
 
@@ -240,7 +240,7 @@ struct RemovalScenario {
     UninstallStore store;
 
     explicit RemovalScenario(UninstallStore::AdministratorOwned owned = [](const QString&) { return false; },
-                             UninstallStore::System system = UninstallStore::realSystem())
+                             UninstallStore::SystemActions system = UninstallStore::realActions())
         : RemovalScenario(Options{std::move(owned), std::move(system)})
     {
     }

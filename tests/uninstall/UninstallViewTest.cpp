@@ -154,7 +154,7 @@ TEST_F(UninstallViewTest, ListWithASelectionAndTheFocusedApplication)
 TEST_F(UninstallViewTest, BusyOverTheListKeepsItBelowAndLocksTheTicks)
 {
     QSemaphore release;
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.finderMove = [&release](const QString&) -> FinderTrashRunner::Result {
         release.acquire();
         return FinderTrashRunner::Answer::Declined{};
@@ -191,7 +191,7 @@ TEST_F(UninstallViewTest, BusyOverTheListKeepsItBelowAndLocksTheTicks)
 
 TEST_F(UninstallViewTest, AdministratorBlockWithTheAutomationHint)
 {
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.finderMove = [](const QString&) -> FinderTrashRunner::Result {
         return FinderTrashRunner::Answer::AutomationDenied{};
     };
@@ -215,7 +215,7 @@ TEST_F(UninstallViewTest, AdministratorBlockWithTheAutomationHint)
 
 TEST_F(UninstallViewTest, RunningAndForceQuitBlocks)
 {
-    UninstallStore::System system = UninstallStore::realSystem();
+    UninstallStore::SystemActions system = UninstallStore::realActions();
     system.quitTiming = {std::chrono::milliseconds(50), std::chrono::milliseconds(10)};
     RemovalScenario f([](const QString&) { return false; }, system);
     QmlHarness harness;

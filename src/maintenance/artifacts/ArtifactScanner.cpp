@@ -248,7 +248,10 @@ QList<Measurement> measurements(int maxDepth, const Sizer& sizer)
         // The project's path is the start of the folder's, so text carries it too.
         const QString projectPath = pathText(l.project).value_or(QString());
         std::optional<QDateTime> date = projectModificationDate(projectPath);
-        measured.append(Measurement{projectPath, l.kind, *pathText(l.path), sizes[i], date ? date : l.modified});
+        FileIdentity identity;
+        identity.device = l.identity.first;
+        identity.inode = l.identity.second;
+        measured.append(Measurement{projectPath, l.kind, *pathText(l.path), sizes[i], date ? date : l.modified, identity});
     }
     return measured;
 }
@@ -304,17 +307,17 @@ ProjectArtifact projectArtifact(const QString& projectPath, const QList<Measurem
         row.kinds.append(m.kind);
         row.bytes += m.bytes;
         row.pathBytes[m.path] += m.bytes;
+        if (m.identity)
+            row.pathIdentities.insert(m.path, *m.identity);
     }
     const bool stale = !row.lastModified || row.lastModified->msecsTo(now) >= kStaleMilliseconds;
     row.isSelected = stale && !unticked;
     row.projectPath = projectPath;
     row.projectName = QFileInfo(projectPath).fileName();
     row.kinds.sort();
-    QStringList paths;
     for (const Measurement& m : entries)
-        paths.append(m.path);
-    paths.sort();
-    row.path = paths.join(QLatin1Char('\n'));
+        row.paths.append(m.path);
+    row.paths.sort();
     return row;
 }
 

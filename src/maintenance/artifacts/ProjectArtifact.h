@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -13,16 +15,21 @@ struct ProjectArtifact {
     QString projectName;  // the project folder's name
     QString projectPath;
     QStringList kinds;    // the folders' kinds, sorted
-    QString path;         // the folders' paths, sorted, joined by "\n": the row's identity
+    // The folders' absolute paths, sorted: exactly what a move takes (a
+    // line feed is a legal name byte, so they are never joined into one text).
+    QStringList paths;
     double bytes = 0;     // their allocated bytes together
     std::optional<QDateTime> lastModified; // the newest of the folders' dates
     bool isSelected = false;
     QHash<QString, double> pathBytes; // each folder's bytes
+    // Each folder as the scan found it: a folder found in its place at the
+    // move is another one, and stays.
+    QHash<QString, FileIdentity> pathIdentities;
 
     bool operator==(const ProjectArtifact&) const = default;
 
-    const QString& id() const { return path; }
-    QStringList paths() const { return path.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    // The row's identity: its first folder, which no other row lists.
+    QString id() const { return paths.value(0); }
 
     // The project's path with `home` (the runtime's home by default) written
     // as "~"; only a whole leading folder counts ("/home/u2" is not in

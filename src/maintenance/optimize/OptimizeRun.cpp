@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cerrno>
 
@@ -81,27 +82,60 @@ Finding flushDNS(bool adminGranted, const OptimizeRunner::Administrator& adminis
                   : Finding{Status::applied, QStringLiteral("Flushed the DNS cache.")};
 }
 
-Finding compactDatabases(const QString& home, const QSet<QString>& runningBundleIDs)
+// Whether the path still names the listed file, not following a link.
+bool stillListed(const QString& path, const std::optional<std::pair<quint64, quint64>>& listed)
+{
+    struct stat st {};
+    if (!listed || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) && quint64(st.st_dev) == listed->first && quint64(st.st_ino) == listed->second;
+}
+
+// The tool's name for the file opened read-write and never created: a
+// database that vanished is an error, not a new empty one.
+QString readWriteOnly(const QString& path)
+{
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+        + QStringLiteral("?mode=rw");
+}
+
+} // namespace
+
+Finding compactDatabases(const QList<NamedDatabase>& databases, const QSet<QString>& runningBundleIDs)
 {
     int compacted = 0;
     QStringList leftAlone;
-    for (const NamedDatabase& database : namedDatabases(home)) {
+    QStringList gone;
+    const auto addOnce = [](QStringList& names, const QString& name) {
+        if (!names.contains(name))
+            names.append(name);
+    };
+    for (const NamedDatabase& database : databases) {
         if (runningBundleIDs.contains(database.bundleID)) {
-            if (!leftAlone.contains(database.name))
-                leftAlone.append(database.name);
+            addOnce(leftAlone, database.name);
             continue;
         }
-        if (vacuum(database.path))
+        switch (vacuum(database.path, database.listed)) {
+        case Compaction::compacted:
             ++compacted;
+            break;
+        case Compaction::gone:
+            addOnce(gone, database.name);
+            break;
+        case Compaction::notDone:
+            break;
+        }
     }
     QString note = QStringLiteral("Compacted ") + QString::number(compacted)
         + (compacted == 1 ? QStringLiteral(" database.") : QStringLiteral(" databases."));
     if (!leftAlone.isEmpty())
         note += QStringLiteral(" Left ") + leftAlone.join(QStringLiteral(", ")) + QStringLiteral(" alone because the app is running.");
+    if (!gone.isEmpty())
+        note += QStringLiteral(" Skipped ") + gone.join(QStringLiteral(", "))
+            + (gone.size() == 1 ? QStringLiteral(" because its database was gone.")
+                                : QStringLiteral(" because their databases were gone."));
     return {Status::applied, note};
 }
-
-} // namespace
 
 Administrator realAdministrator()
 {
@@ -216,7 +250,7 @@ Finding perform(const OptimizeTask& task, const QString& home, const QDateTime& 
     if (key == u"network_optimization")
         return flushDNS(adminGranted, administrator);
     if (key == u"sqlite_vacuum")
-        return compactDatabases(home, runningBundleIDs);
+        return compactDatabases(namedDatabases(home), runningBundleIDs);
     if (key == u"prevent_network_dsstore") {
         const QString domain = QStringLiteral("com.apple.desktopservices");
         if (missingHere(QStringLiteral("/usr/bin/defaults")))
@@ -255,15 +289,28 @@ int trash(const QStringList& paths, const QString& home)
     return moved;
 }
 
-bool vacuum(const QString& path)
+Compaction vacuum(const QString& path, const std::optional<std::pair<quint64, quint64>>& listed)
 {
     if (OptimizeProtection::blocks(path, LarkspanRuntime::homeURL()))
-        return false;
+        return Compaction::notDone;
+    // Looked at again before each run of the tool: what is gone stays gone.
+    const auto outcome = [&](bool done) {
+        if (!stillListed(path, listed))
+            return Compaction::gone;
+        return done ? Compaction::compacted : Compaction::notDone;
+    };
+    if (!stillListed(path, listed))
+        return Compaction::gone;
     const QString sqlite = QStringLiteral("/usr/bin/sqlite3");
-    const std::optional<QString> check = hostOutput({sqlite, path, QStringLiteral("PRAGMA integrity_check;")}, true);
+    const QString database = readWriteOnly(path);
+    const std::optional<QString> check = hostOutput({sqlite, database, QStringLiteral("PRAGMA integrity_check;")}, true);
     if (!check || check->trimmed() != u"ok")
-        return false;
-    return hostOutput({sqlite, path, QStringLiteral("VACUUM;")}, true).has_value();
+        return outcome(false);
+    if (!stillListed(path, listed))
+        return Compaction::gone;
+    if (hostOutput({sqlite, database, QStringLiteral("VACUUM;")}, true))
+        return Compaction::compacted;
+    return outcome(false);
 }
 
 void setBool(const QString& key, const QString& domain, const QString& home)

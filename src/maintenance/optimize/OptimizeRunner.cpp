@@ -227,8 +227,12 @@ QList<NamedDatabase> namedDatabases(const QString& home)
     QList<NamedDatabase> present;
     for (NamedDatabase database : candidates) {
         database.path = under(home, database.path);
-        if (QFileInfo::exists(database.path))
-            present.append(database);
+        if (!QFileInfo::exists(database.path))
+            continue;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(database.path).constData(), &st) == 0)
+            database.listed = std::pair<quint64, quint64>(quint64(st.st_dev), quint64(st.st_ino));
+        present.append(database);
     }
     return present;
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The Optimize tasks carried out on the home: inspection (what each task
 // would do) and the run (doing the ticked ones). Every path a probe reads and
@@ -33,7 +34,17 @@ struct NamedDatabase {
     QString path;
     QString bundleID; // the application that owns it
     QString name;     // that application's name
+    // The file as listed (device and inode, not following a link): only
+    // that file is ever opened.
+    std::optional<std::pair<quint64, quint64>> listed;
     bool operator==(const NamedDatabase&) const = default;
+};
+
+// What compacting one database came to.
+enum class Compaction {
+    compacted,
+    gone,    // no longer the listed file (removed, or another in its place): never opened
+    notDone, // refused by the guard, failed its integrity check, or the tool failed
 };
 
 // ---- Inspection ----------------------------------------------------------
@@ -100,8 +111,12 @@ Finding perform(const OptimizeTask& task, const QString& home, const QDateTime& 
 // Moves the paths that exist and that the guard allows to the Trash (the
 // fixture's in fixture mode); the number moved.
 int trash(const QStringList& paths, const QString& home);
-// Checks the database's integrity and compacts it; true when both happened.
-bool vacuum(const QString& path);
+// Checks the database's integrity and compacts it, opening it read-write
+// without ever creating it, and only while it is the `listed` file.
+Compaction vacuum(const QString& path, const std::optional<std::pair<quint64, quint64>>& listed);
+// The compaction task over listed databases: those of running applications
+// are left alone, vanished ones skipped and named.
+Finding compactDatabases(const QList<NamedDatabase>& databases, const QSet<QString>& runningBundleIDs);
 // Sets a Finder-style preference key to true.
 void setBool(const QString& key, const QString& domain, const QString& home);
 QString domainFile(const QString& domain, const QString& home);

@@ -7,12 +7,15 @@
 #include "system/protection/SpaceMapProtection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 QString TrashOutcome::summary() const
 {
@@ -166,7 +169,8 @@ Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArr
 }
 
 QFuture<TrashOutcome> trash(const QStringList& paths, const QHash<QString, double>& sizes,
-                            const std::function<void(double)>& progress, QObject* context)
+                            const std::function<void(double)>& progress, QObject* context,
+                            const QHash<QString, FileIdentity>& expected)
 {
     auto promise = std::make_shared<QPromise<TrashOutcome>>();
     QFuture<TrashOutcome> future = promise->future();
@@ -177,12 +181,27 @@ QFuture<TrashOutcome> trash(const QStringList& paths, const QHash<QString, doubl
         return future;
     }
     QPointer<QObject> guard(context);
-    (void)QtConcurrent::run([paths, sizes, progress, promise, guard] {
+    (void)QtConcurrent::run([paths, sizes, progress, promise, guard, expected] {
         TrashOutcome outcome;
         const qsizetype n = paths.size();
         for (qsizetype i = 0; i < n; ++i) {
             const QString& path = paths[i];
-            if (QFileInfo::exists(path)) {
+            const auto identity = expected.constFind(path);
+            if (identity != expected.cend()) {
+                // Checked as it moves: the walk to it follows no link, and
+                // an item that is not the listed one stays.
+                struct stat st {};
+                const QByteArray native = QFile::encodeName(path);
+                if (::lstat(native.constData(), &st) == 0) {
+                    const auto moved = moveNative(native, identity.value());
+                    if (moved) {
+                        outcome.moved << path;
+                        outcome.bytes += sizes.value(path, 0.0);
+                    } else {
+                        outcome.failed << qMakePair(path, moved.error().description());
+                    }
+                }
+            } else if (QFileInfo::exists(path)) {
                 const auto moved = move(path);
                 if (moved) {
                     outcome.moved << path;

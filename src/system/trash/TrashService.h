@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Expected.h"
+#include "platform/FileIdentity.h"
 #include "platform/PlatformTrash.h"
 #include "system/trash/FixtureTrash.h"
 
@@ -73,9 +74,13 @@ Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArr
 // Moves the paths one after another off the calling thread, in order.
 // `progress` (optional) receives (i + 1) / n on `context`'s thread after each
 // path; the future finishes on that thread after the last progress call. A
-// path that no longer exists is left out of both lists. Never fails.
+// path that no longer exists is left out of both lists. A path with an
+// `expected` identity (what the caller listed) moves only while the item
+// there is still that one; another found in its place stays and is listed
+// as failed. Never fails.
 QFuture<TrashOutcome> trash(const QStringList& paths, const QHash<QString, double>& sizes,
-                            const std::function<void(double)>& progress, QObject* context);
+                            const std::function<void(double)>& progress, QObject* context,
+                            const QHash<QString, FileIdentity>& expected = {});
 
 // Shows the paths in the file manager; returns at once. Empty paths are
 // dropped; nothing happens under unit tests.

@@ -244,16 +244,16 @@ TEST_F(ArtifactScannerTest, RowsKeepAProjectsVenvApartAndComeLargestFirst)
     };
     const QList<ProjectArtifact> rows = ArtifactScanner::rows(measured, now);
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0].path, QStringLiteral("/p/app/.venv"));
+    EXPECT_EQ(rows[0].paths, QStringList{QStringLiteral("/p/app/.venv")});
     EXPECT_FALSE(rows[0].isSelected); // a ".venv" row starts unticked
-    EXPECT_EQ(rows[1].path, QStringLiteral("/p/app/.next\n/p/app/node_modules"));
+    EXPECT_EQ(rows[1].paths, (QStringList{"/p/app/.next", "/p/app/node_modules"}));
     EXPECT_EQ(rows[1].kinds, (QStringList{".next", "node_modules"}));
     EXPECT_EQ(rows[1].bytes, 400);
     EXPECT_EQ(rows[1].lastModified, days(2));
     EXPECT_FALSE(rows[1].isSelected);
     EXPECT_EQ(rows[1].pathBytes, (QHash<QString, double>{{"/p/app/.next", 100}, {"/p/app/node_modules", 300}}));
     EXPECT_EQ(rows[0].projectName, rows[1].projectName);
-    EXPECT_EQ(rows[2].path, QStringLiteral("/p/tie/dist"));
+    EXPECT_EQ(rows[2].paths, QStringList{QStringLiteral("/p/tie/dist")});
     EXPECT_TRUE(rows[3].isSelected); // undated: ticked
     EXPECT_EQ(rows[3].lastModified, std::nullopt);
     EXPECT_NE(rows[0].id(), rows[1].id());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QUrl>
 
 namespace {
 
@@ -48,9 +49,11 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The tool is handed the file read-write, never to be created.
 QString sqliteLine(const QString& path, const char* statement)
 {
-    return QStringLiteral("/usr/bin/sqlite3 ") + path + QLatin1Char(' ') + QLatin1String(statement);
+    return QStringLiteral("/usr/bin/sqlite3 file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+        + QStringLiteral("?mode=rw ") + QLatin1String(statement);
 }
 
 QStringList joined(const QList<QStringList>& commands)
@@ -206,6 +209,36 @@ TEST_F(OptimizeRunTest, ADamagedOrLinkedDatabaseIsLeftUntouched)
     // The damaged one was checked, never compacted; the link out never opened.
     EXPECT_EQ(joined(LarkspanRuntime::currentDoubles()->userCommands),
               QStringList{sqliteLine(damaged, "PRAGMA integrity_check;")});
+}
+
+// Listed, then gone or replaced before its turn: never opened, so never
+// made again as an empty database, and named as skipped.
+TEST_F(OptimizeRunTest, ADatabaseGoneSinceItWasListedIsSkipped)
+{
+    if (!ChildProcess::isExecutableFile(QStringLiteral("/usr/bin/sqlite3")))
+        GTEST_SKIP() << "sqlite3 is missing (scripts/setup.sh installs it)";
+    adoptAsFixture();
+    const QString mail = at(QStringLiteral("Library/Mail/V10/MailData/Envelope Index"));
+    const QString history = at(QStringLiteral("Library/Safari/History.db"));
+    const QString chat = at(QStringLiteral("Library/Messages/chat.db"));
+    for (const QString& path : {mail, history, chat})
+        makeDatabase(path);
+    const QList<OptimizeRunner::NamedDatabase> listed = OptimizeRunner::namedDatabases(home);
+    ASSERT_EQ(listed.size(), 3);
+    ASSERT_TRUE(QFile::remove(mail));
+    // Another file in the listed one's place is not the one listed either.
+    ASSERT_TRUE(QFile::rename(history, history + QStringLiteral(".old")));
+    makeDatabase(history);
+    const QByteArray replacedBefore = bytesOf(history);
+
+    const OptimizeRunner::Finding found =
+        TestEnvironment::offGuiThread([&] { return OptimizeRunner::compactDatabases(listed, {}); });
+    EXPECT_EQ(found, (OptimizeRunner::Finding{Status::applied, QStringLiteral("Compacted 1 database. Skipped Mail, "
+                                                                              "Safari because their databases were gone.")}));
+    EXPECT_FALSE(QFileInfo::exists(mail));
+    EXPECT_EQ(bytesOf(history), replacedBefore);
+    EXPECT_EQ(joined(LarkspanRuntime::currentDoubles()->userCommands),
+              (QStringList{sqliteLine(chat, "PRAGMA integrity_check;"), sqliteLine(chat, "VACUUM;")}));
 }
 
 TEST_F(OptimizeRunTest, TasksNotOfferedAreSkipped)
