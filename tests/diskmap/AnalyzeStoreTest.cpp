@@ -17,6 +17,8 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace {
@@ -315,6 +317,8 @@ TEST(AnalyzeStore, TheMoveIsOfTheEntryAskedAboutInTheMeasurementItCameFrom)
         gate->acquire();
         return move(path, asked);
     };
+    // A move still held when the test ends goes on.
+    const std::shared_ptr<void> unblock(nullptr, [gate](void*) { gate->release(8); });
     AnalyzeStore store(f.home, env);
     store.load(f.home + "/Projects");
     ASSERT_TRUE(measured(store));
@@ -326,7 +330,7 @@ TEST(AnalyzeStore, TheMoveIsOfTheEntryAskedAboutInTheMeasurementItCameFrom)
     EXPECT_EQ(store.trashFailure(),
               s("Couldn’t move “keep.txt” to the Trash. Its name does not match its place on disk."));
     store.confirmTrash();
-    EXPECT_FALSE(store.isMoving());
+    ASSERT_FALSE(store.isMoving());
     EXPECT_TRUE(QFileInfo::exists(f.home + "/Projects/keep.txt"));
 
     // Replaced after the question: the file now there stays.
