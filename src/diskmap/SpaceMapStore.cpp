@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <climits>
+#include <utility>
 
 #include <sys/stat.h>
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 
 using namespace std::chrono_literals;
