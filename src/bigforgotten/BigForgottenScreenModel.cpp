@@ -448,9 +448,7 @@ void BigForgottenScreenModel::pickView(int index)
     const QList<ViewMode> views = allViewModes();
     if (!m_store || index < 0 || index >= views.size())
         return;
-    Query query = m_store->query();
-    query.view = views.at(index);
-    setQuery(query);
+    m_store->pickView(views.at(index));
 }
 
 void BigForgottenScreenModel::chooseScope(int index)

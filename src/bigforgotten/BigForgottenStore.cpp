@@ -443,6 +443,17 @@ void BigForgottenStore::setQuery(const Query& query)
     Q_EMIT stateChanged();
 }
 
+void BigForgottenStore::pickView(ViewMode view)
+{
+    if (m_phase.kind == ScanPhase::Kind::scanning && m_viewPickedDuringScan != view) {
+        m_viewPickedDuringScan = view;
+        Q_EMIT stateChanged();
+    }
+    Query query = m_query;
+    query.view = view;
+    setQuery(query);
+}
+
 GuardContext BigForgottenStore::guardContext() const
 {
     return completed(guardBasis(), m_env.runningBundles);
@@ -1051,6 +1062,18 @@ void BigForgottenStore::untickMissing()
     m_selection.intersect(listed);
 }
 
+void BigForgottenStore::dropUntickedFromReview()
+{
+    // The review shows only what is ticked: an item whose row left the list
+    // could not be unticked from it any more. The identities of the items
+    // that stay are the ones the user reviewed; nothing is read again.
+    if (!m_review)
+        return;
+    m_review->items.removeIf([this](const ReviewItem& item) { return !m_selection.contains(item.item.id); });
+    if (m_review->items.isEmpty())
+        m_review.reset();
+}
+
 void BigForgottenStore::undo()
 {
     if (m_busy || m_moved.isEmpty())
@@ -1263,6 +1286,7 @@ void BigForgottenStore::applyWatch(const QList<WatchChange>& changes)
         return;
     setCandidates(std::move(rows));
     untickMissing();
+    dropUntickedFromReview();
     m_finishedAt = m_env.now();
     Q_EMIT stateChanged();
 }

@@ -231,6 +231,10 @@ public:
     // The filter of the list. A view picked while a scan runs is kept as
     // the view to show once it ends.
     void setQuery(const BigForgotten::Query& query);
+    // Shows one view (a tile, a toolbar segment, an empty state's switch).
+    // Picked while a scan runs, even the view already shown, it is the view
+    // shown once the scan ends.
+    void pickView(BigForgotten::ViewMode view);
 
     // Ticks or unticks one row; a protected or cloud-only row stays
     // unticked. Nothing while a scan runs.
@@ -332,6 +336,7 @@ private:
     void rebuildReview();
     void applyReport(const BigForgotten::ConfirmedPlan& plan, const BigForgotten::TrashReport& report);
     void untickMissing();
+    void dropUntickedFromReview();
     void runNextWatchBatch();
     const Projection& projection(const BigForgotten::Query& query) const;
     bool isStale(int generation) const { return generation != m_generation; }

@@ -10,12 +10,14 @@
 #include "platform/HostLayout.h"
 #include "platform/ProcessWaitPool.h"
 #include "system/protection/SpaceMapProtection.h"
+#include "system/runtime/LarkspanRuntime.h"
 #include "system/trash/TrashService.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -30,6 +32,16 @@ QString folderNameOf(const QString& path)
     return name.isEmpty() ? trimmed : name;
 }
 
+QString lastComponentOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString moveFailurePrefix(const QString& name)
+{
+    return QStringLiteral("Couldn\u2019t move \u201C") + name + QStringLiteral("\u201D to the Trash. ");
+}
+
 } // namespace
 
 AnalyzeStore::Environment AnalyzeStore::Environment::live()
@@ -42,7 +54,10 @@ AnalyzeStore::Environment AnalyzeStore::Environment::live()
     };
     // The user picked the entry and confirmTrash() has just applied the
     // Disk Map's protection rules to it: a file in a personal folder goes.
-    env.trasher = [](const QString& path) { return SpaceMapTrash::move(path, std::nullopt, TrashRoute::userChosen); };
+    env.trasher = [](const QString& path, const SpaceMapIdentity& asked) {
+        return SpaceMapTrash::move(path, asked, TrashRoute::userChosen);
+    };
+    env.identity = [](const QString& path) { return SpaceMapIdentity::read(path); };
     env.runningBundles = [] { return RunningAppProbe::current().bundlePaths; };
     env.reveal = [](const QStringList& paths) { TrashService::reveal(paths); };
     return env;
@@ -120,15 +135,22 @@ void AnalyzeStore::goBack()
     measure();
 }
 
+QString AnalyzeStore::protectionRoot() const
+{
+    // As for the whole-disk map: a fixture home, wherever it lies, is the
+    // volume its entries are judged against.
+    return LarkspanRuntime::fixtureHome() ? m_home : HostLayout::current().dataVolume;
+}
+
 void AnalyzeStore::evaluateRefusal(const ZiveDiskScan::Entry& entry)
 {
-    const QString dataVolume = HostLayout::current().dataVolume;
+    const QString scanRoot = protectionRoot();
     std::optional<std::int32_t> rootDevice;
     struct stat st {};
-    const QByteArray root = QFile::encodeName(dataVolume);
+    const QByteArray root = QFile::encodeName(scanRoot);
     if (!root.contains('\0') && ::lstat(root.constData(), &st) == 0)
         rootDevice = static_cast<std::int32_t>(st.st_dev);
-    m_refusal = SpaceMapProtection::refusal(entry.path, dataVolume, m_home, rootDevice,
+    m_refusal = SpaceMapProtection::refusal(entry.path, scanRoot, m_home, rootDevice,
                                             m_env.runningBundles ? m_env.runningBundles() : QStringList{},
                                             std::nullopt, false);
 }
@@ -152,18 +174,46 @@ void AnalyzeStore::clearSelection()
 
 void AnalyzeStore::requestTrash()
 {
-    if (!m_selected)
+    if (!m_selected || m_moving)
         return;
+    const int request = ++m_trashRequest;
+    m_trashPrompt.reset();
+    m_trashIdentity.reset();
     evaluateRefusal(*m_selected);
-    m_trashPrompt = offersTrash()
-        ? std::optional<QString>(SpaceMapStore::trashConfirmation({m_selected->name}, m_selected->size))
-        : std::nullopt;
+    if (!offersTrash()) {
+        Q_EMIT changed();
+        return;
+    }
+    const ZiveDiskScan::Entry entry = *m_selected;
+    // The question names what moves: the path's own last component. An
+    // engine answer whose name is not its path's names something else.
+    const QString name = lastComponentOf(entry.path);
+    if (name.isEmpty() || name != entry.name) {
+        m_trashFailure = moveFailurePrefix(name.isEmpty() ? entry.name : name)
+            + QStringLiteral("Its name does not match its place on disk.");
+        Q_EMIT changed();
+        return;
+    }
     Q_EMIT changed();
+    afterwards(this, QtConcurrent::run([read = m_env.identity, path = entry.path] { return read(path); }),
+               [this, request, entry, name](const std::optional<SpaceMapIdentity>& identity) {
+                   if (request != m_trashRequest || m_selected != entry)
+                       return; // another question, or another selection, came since
+                   if (!identity) {
+                       m_trashFailure = moveFailurePrefix(name) + QStringLiteral("It is no longer there.");
+                   } else {
+                       m_trashIdentity = identity;
+                       m_trashPrompt = SpaceMapStore::trashConfirmation({name}, entry.size);
+                   }
+                   Q_EMIT changed();
+               });
 }
 
 void AnalyzeStore::declineTrash()
 {
+    ++m_trashRequest;
     m_trashPrompt.reset();
+    m_trashIdentity.reset();
     Q_EMIT changed();
 }
 
@@ -184,17 +234,17 @@ bool AnalyzeStore::insideMeasuredFolder(const QString& path) const
 
 void AnalyzeStore::confirmTrash()
 {
-    if (!m_trashPrompt || !m_selected || m_moving)
+    if (!m_trashPrompt || !m_selected || !m_trashIdentity || m_moving)
         return;
     m_trashPrompt.reset();
+    const SpaceMapIdentity asked = *std::exchange(m_trashIdentity, std::nullopt);
     const ZiveDiskScan::Entry entry = *m_selected;
     evaluateRefusal(entry);
     if (m_refusal) {
         Q_EMIT changed();
         return;
     }
-    const QString failurePrefix =
-        QStringLiteral("Couldn\u2019t move \u201C") + entry.name + QStringLiteral("\u201D to the Trash. ");
+    const QString failurePrefix = moveFailurePrefix(entry.name);
     if (!insideMeasuredFolder(entry.path)) {
         m_trashFailure = failurePrefix + QStringLiteral("This item is not inside the measured folder.");
         Q_EMIT changed();
@@ -202,13 +252,16 @@ void AnalyzeStore::confirmTrash()
     }
     m_moving = true;
     Q_EMIT changed();
-    afterwards(this, QtConcurrent::run([trasher = m_env.trasher, path = entry.path] {
-                   return std::optional<Expected<QString, SpaceMapTrashError>>(trasher(path));
+    afterwards(this, QtConcurrent::run([trasher = m_env.trasher, path = entry.path, asked] {
+                   return std::optional<Expected<QString, SpaceMapTrashError>>(trasher(path, asked));
                }),
-               [this, entry, failurePrefix](const std::optional<Expected<QString, SpaceMapTrashError>>& result) {
+               [this, entry, failurePrefix, measurement = m_measureGeneration](
+                   const std::optional<Expected<QString, SpaceMapTrashError>>& result) {
                    m_moving = false;
                    if (result && *result) {
-                       forget(entry);
+                       // Another folder measured since keeps its own totals.
+                       if (measurement == m_measureGeneration)
+                           forget(entry);
                        m_lastResult = QStringLiteral("Moved \u201C") + entry.name + QStringLiteral("\u201D to the Trash.");
                    } else {
                        const QString text = failurePrefix + (result ? result->error().description() : QString());

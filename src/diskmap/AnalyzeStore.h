@@ -2,6 +2,7 @@
 
 #include "app/phase/LoadPhase.h"
 #include "diskmap/TreemapItem.h"
+#include "diskmap/services/SpaceMapIdentity.h"
 #include "diskmap/services/SpaceMapTrash.h"
 #include "engine/ZiveCLIError.h"
 #include "engine/ZiveDiskScan.h"
@@ -32,8 +33,12 @@ public:
     struct Environment {
         // Measures a folder ("analyze --json <folder>"). Off the GUI thread.
         std::function<Expected<ZiveDiskScan, ZiveCLIError>(const QString& folder)> analyze;
-        // Moves a path to the Trash and answers where it landed. Off the GUI thread.
-        std::function<Expected<QString, SpaceMapTrashError>(const QString& path)> trasher;
+        // Moves a path to the Trash while it is still the entry read when
+        // the move was asked, and answers where it landed. Off the GUI thread.
+        std::function<Expected<QString, SpaceMapTrashError>(const QString& path, const SpaceMapIdentity& asked)>
+            trasher;
+        // The entry at a path now; none when nothing is there. Off the GUI thread.
+        std::function<std::optional<SpaceMapIdentity>(const QString& path)> identity;
         // The running applications' paths.
         std::function<QStringList()> runningBundles;
         // Shows paths in the file manager.
@@ -56,6 +61,10 @@ public:
 
     // ---- Operations -----------------------------------------------------
 
+    // The folder and device the protection rules judge entries against: the
+    // fixture home in fixture mode, else the data volume.
+    QString protectionRoot() const;
+
     // Shows `folder` (the current one joins the trail when it differs) and
     // measures it; without a folder, measures the current one again.
     void load(const std::optional<QString>& folder = std::nullopt);
@@ -66,6 +75,8 @@ public:
     void reveal(const QString& path);
     void select(const ZiveDiskScan::Entry& entry);
     void clearSelection();
+    // Reads the selected entry's identity off the GUI thread, then asks;
+    // the move goes only while the entry is still the one read here.
     void requestTrash();
     void declineTrash();
     void confirmTrash();
@@ -121,6 +132,8 @@ private:
     std::optional<QString> m_trashPrompt;
     std::optional<QString> m_trashFailure;
     QString m_measuredPath; // the folder the current measurement is of
+    std::optional<SpaceMapIdentity> m_trashIdentity; // of the entry the prompt asks about
+    int m_trashRequest = 0;
     int m_measureGeneration = 0;
     bool m_moving = false;
 };

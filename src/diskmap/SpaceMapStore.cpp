@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <climits>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -238,7 +239,9 @@ void SpaceMapStore::runScan(int generation)
         Q_EMIT stateChanged();
         return;
     }
-    m_displayedPath = m_scanRoot;
+    if (!std::exchange(m_shownBeforeScan, false))
+        m_displayedPath = m_scanRoot;
+    m_scanStarted = true;
     if (!m_snapshot)
         m_phase = LoadPhase::scanning(kMeasuring);
     m_hasFullDiskAccess = m_env.readsFullDiskAccess();
@@ -364,6 +367,7 @@ void SpaceMapStore::chooseVolume(const QString& path)
                    m_scanStopped = false;
                    m_scanRoot = root;
                    m_displayedPath = root;
+                   m_shownBeforeScan = false;
                    m_headline = SpaceMapHeadline{};
                    Q_EMIT snapshotChanged();
                    scan();

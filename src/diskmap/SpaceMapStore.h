@@ -207,6 +207,10 @@ private:
     QList<SpaceMapVolumeChoice> m_volumeChoices;
     SpaceMapDisk m_disk = SpaceMapDisk::ready;
     int m_revealGeneration = 0;
+    // A show() came before any scan was started: the first scan keeps the
+    // folder it opened on instead of the volume's root.
+    bool m_shownBeforeScan = false;
+    bool m_scanStarted = false;
     bool m_scanStopped = false;
     bool m_hasFullDiskAccess = true;
     QStringList m_runningBundles;

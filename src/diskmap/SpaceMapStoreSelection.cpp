@@ -124,6 +124,7 @@ void SpaceMapStore::show(const QString& path)
         target = m_scanRoot + path;
     }
     m_displayedPath = parentOf(target);
+    m_shownBeforeScan = !m_scanStarted;
     Q_EMIT stateChanged();
     select(target);
 }

@@ -1,5 +1,7 @@
 #include "platform/FileTreeWatcher.h"
 
+#include "platform/MountTable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -12,12 +14,15 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <pthread.h>
+#include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -34,6 +39,11 @@ constexpr std::uint32_t kChangeMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATT
 constexpr std::uint32_t kChildMask = kChangeMask | IN_DONT_FOLLOW;
 
 constexpr size_t kReadBuffer = 64 * 1024;
+
+// How long stop() waits for the watcher's thread to end before leaving it to
+// end on its own: a thread caught in a call the kernel does not answer (a
+// folder on a file system that stopped responding) must not hold its owner.
+constexpr std::chrono::milliseconds kStopPatience{250};
 
 QByteArray joined(const QByteArray& folder, const char* name)
 {
@@ -111,6 +121,15 @@ struct FileTreeWatcher::Worker {
     std::atomic_int unwatched{0};
     bool warned = false;
 
+    // Held through each delivery: stop() takes it once to know that no
+    // delivery runs or follows.
+    std::mutex deliveryMutex;
+
+    // The mount points below the root, as paths below it: other file
+    // systems (the kernel's own, other disks, network shares) are never
+    // entered, so a share that stopped answering cannot hold the watch.
+    std::set<QByteArray> otherMounts;
+
     std::mutex readyMutex;
     std::condition_variable readyChanged;
     bool ready = false;
@@ -129,6 +148,8 @@ struct FileTreeWatcher::Worker {
     }
 
     void run();
+    void findOtherMounts();
+    bool isOtherMount(const QByteArray& folder) const { return otherMounts.count(folder) > 0; }
     void markReady(bool isFinished);
     bool addWatch(const QByteArray& folder, std::uint32_t mask);
     void watchTree(const QByteArray& folder, Batch* report);
@@ -186,6 +207,8 @@ void FileTreeWatcher::Worker::watchTree(const QByteArray& folder, Batch* report)
         // Watch before listing: whatever appears after the listing is seen
         // by the watch, whatever came before by the listing.
         const bool isRoot = current == root && rootWatch < 0;
+        if (!isRoot && isOtherMount(current))
+            continue;
         if (!addWatch(current, isRoot ? kChangeMask : kChildMask))
             continue;
         if (isRoot)
@@ -198,7 +221,9 @@ void FileTreeWatcher::Worker::watchTree(const QByteArray& folder, Batch* report)
                 continue;
             const QByteArray child = joined(current, entry->d_name);
             bool isFolder = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
+            if (entry->d_type == DT_UNKNOWN && isOtherMount(child)) {
+                isFolder = true; // a mount point is a folder; it is not examined
+            } else if (entry->d_type == DT_UNKNOWN) {
                 struct stat info {};
                 isFolder = ::lstat(child.constData(), &info) == 0 && S_ISDIR(info.st_mode);
             }
@@ -358,11 +383,29 @@ void FileTreeWatcher::Worker::markReady(bool isFinished)
     readyChanged.notify_all();
 }
 
+void FileTreeWatcher::Worker::findOtherMounts()
+{
+    // The table names mount points by their real paths; the root may be
+    // reached through a link.
+    QByteArray realRoot = root;
+    if (char* resolved = ::realpath(root.constData(), nullptr)) {
+        realRoot = resolved;
+        ::free(resolved);
+    }
+    const QByteArray prefix = realRoot == "/" ? realRoot : realRoot + '/';
+    for (const MountTable::Entry& mount : MountTable::readNow()) {
+        const QByteArray& point = mount.nativeMountPoint;
+        if (point.size() > prefix.size() && point.startsWith(prefix))
+            otherMounts.insert(joined(root, point.mid(prefix.size()).constData()));
+    }
+}
+
 void FileTreeWatcher::Worker::run()
 {
     // Linux thread names are at most 15 bytes.
     ::pthread_setname_np(::pthread_self(), "larkspan.watch");
 
+    findOtherMounts();
     watchTree(root, nullptr);
     warnOnce();
     markReady(false);
@@ -403,6 +446,7 @@ void FileTreeWatcher::Worker::run()
             due.reset();
             lastDelivery = now;
             const std::vector<Change> changes = batch.take();
+            std::lock_guard delivering(deliveryMutex);
             if (!changes.empty() && !stopRequested)
                 deliver(changes);
         }
@@ -471,10 +515,21 @@ void FileTreeWatcher::stop()
     worker->stopRequested = true;
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(worker->wakeFd, &one, sizeof one);
-    if (m_thread.get_id() == std::this_thread::get_id())
+    if (m_thread.get_id() == std::this_thread::get_id()) {
         m_thread.detach(); // inside a delivery: the thread ends when it returns
-    else if (m_thread.joinable())
+        return;
+    }
+    // A delivery under way finishes; none starts after this.
+    { std::lock_guard delivering(worker->deliveryMutex); }
+    bool ended = false;
+    {
+        std::unique_lock lock(worker->readyMutex);
+        ended = worker->readyChanged.wait_for(lock, kStopPatience, [&] { return worker->finished; });
+    }
+    if (ended && m_thread.joinable())
         m_thread.join();
+    else if (m_thread.joinable())
+        m_thread.detach(); // stuck in the kernel: it ends, and frees the watch, when the call returns
 }
 
 bool FileTreeWatcher::waitUntilWatching(std::chrono::milliseconds timeout) const

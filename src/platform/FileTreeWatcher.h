@@ -22,7 +22,11 @@
 // Everything runs on one thread of the watcher's own, named "larkspan.watch":
 // the first walk of the tree, the reading and the deliveries, one batch at a
 // time. stop() (also from the destructor) waits until a delivery in progress
-// has returned; no delivery starts afterwards.
+// has returned; no delivery starts afterwards. It waits only briefly for the
+// thread itself: one caught in a call the kernel does not answer is left to
+// end by itself. Only the root's own file system is watched: the mount
+// points below it (read from the mount table on the watcher's thread) are
+// neither watched nor entered.
 //
 // The kernel limits the number of watches per user (fs.inotify.max_user_watches)
 // and of inotify instances. Reaching either limit never fails the watch: the

@@ -12,10 +12,14 @@
 #include "uninstall/UninstallStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,6 +175,39 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
     EXPECT_EQ(scenario.app().feature(), Feature::analyze);
     const QString folder = movie == u"Raw Footage.mov" ? QStringLiteral("/Movies") : QStringLiteral("/Documents");
     EXPECT_EQ(scenario.app().analyze()->selectedPath(), std::optional<QString>(home + folder));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// "Show in Disk Map" before the Disk Map has measured anything: its first
+// scan opens on the row's folder, not on the volume's root.
+TEST(BigForgottenScenario, ShowInDiskMapBeforeTheDiskMapsFirstScan)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString home = scenario.home();
+    const QString folder = home + QStringLiteral("/Documents/Archive/2019");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Real blocks: the list counts what a file takes on disk.
+    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/disk-image.iso")).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::posix_fallocate(fd, 0, 150'000'000), 0);
+    ::close(fd);
+
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.bigForgotten")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("Scan"))) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("Scan")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Refresh")); })) << scenario.report();
+    ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Big")));
+    ASSERT_TRUE(scenario.waitForItem(listedRow(QStringLiteral("disk-image.iso")))) << scenario.report();
+    ASSERT_EQ(scenario.app().analyze()->snapshot(), nullptr); // the Disk Map has not scanned
+
+    ASSERT_TRUE(rowMenu(scenario, QStringLiteral("disk-image.iso"), QStringLiteral("showInDiskMap")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("wholeDiskMap")); })) << scenario.report();
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("progressLine")) == u"Up to date"; }))
+        << scenario.report();
+    EXPECT_EQ(scenario.app().analyze()->displayedPath(), home + QStringLiteral("/Documents/Archive"));
+    EXPECT_EQ(scenario.app().analyze()->selectedPath(), std::optional<QString>(folder));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

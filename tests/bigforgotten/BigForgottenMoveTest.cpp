@@ -301,6 +301,43 @@ TEST(BigForgottenMove, TheMoveChecksEachPathAndSaysWhatHappened)
     EXPECT_EQ(store.moved().size(), 3);
 }
 
+// An editor's save or a new download replaces a listed file under the same
+// name after the scan: the review reads the new file, but the user was shown
+// the scanned one, so it stays, and nothing is recorded or offered to undo.
+TEST(BigForgottenMove, AFileReplacedAfterTheScanStaysWhereItIs)
+{
+    StoreHome fixture;
+    const QByteArray report = fixture.putNative("Documents/report.iso", 30'000'000);
+    const QByteArray kept = fixture.putNative("Documents/kept.iso", 20'000'000);
+    Prompts prompts;
+    BigForgottenStore::Environment env = quietEnvironment(fixture.home);
+    env.confirm = prompts.confirm();
+    env.watchesDisk = false;
+    BigForgottenStore store(fixture.home, env);
+    scanAndWait(store);
+    const ItemID scanned = idOf(report);
+    ASSERT_TRUE(rowWithId(store, scanned));
+
+    // Saved the way editors save: a new file renamed over the old name.
+    const QByteArray saved = fixture.putNative("Documents/.report.iso.tmp", 31'000'000, kNow);
+    ASSERT_EQ(::rename(saved.constData(), report.constData()), 0);
+    const ItemID replacement = idOf(report);
+    ASSERT_NE(replacement, scanned);
+
+    moveItems(store, prompts, {scanned, idOf(kept)});
+    ASSERT_TRUE(exists(report));
+    EXPECT_EQ(idOf(report), replacement);
+    EXPECT_FALSE(exists(kept));
+    EXPECT_EQ(store.notice(), std::optional<QString>("Moved 1 item to the Trash. Space is freed when you empty the "
+                                                     "Trash. 1 couldn't be moved."));
+    ASSERT_EQ(store.moved().size(), 1);
+    EXPECT_EQ(store.moved().first().originalNative, kept);
+    ASSERT_TRUE(waitUntil([&] { return historyOf(fixture.home).size() == 1; }));
+    ASSERT_EQ(historyOf(fixture.home).first().deletions.size(), 1);
+    EXPECT_EQ(historyOf(fixture.home).first().deletions.first().path, QFile::decodeName(kept));
+    drainPools();
+}
+
 TEST(BigForgottenMove, UndoPutsBackOnePathAtATimeOrLeavesItInTheTrash)
 {
     StoreHome fixture;

@@ -1,3 +1,4 @@
+#include "bigforgotten/BigForgottenScreenModel.h"
 #include "bigforgotten/BigForgottenStore.h"
 
 #include "platform/HostLayout.h"
@@ -259,6 +260,42 @@ TEST(BigForgottenStore, ASupersededScanOrScopePublishesNothing)
     EXPECT_EQ(primaryPaths(store.candidates()), QStringList{fixture.home + "/New/second.iso"});
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(store.phase(), ScanPhase::finished(false));
+}
+
+// One big file: left alone, the end of the scan shows "Big", the first view
+// with rows.
+TEST(BigForgottenStore, AViewPickedDuringAScanIsShownAfterIt)
+{
+    struct Case {
+        const char* what;
+        std::optional<int> picked; // the screen's view index
+        ViewMode shown;
+    };
+    const Case cases[] = {
+        {"nothing picked", std::nullopt, ViewMode::big},
+        {"the view already shown", 2, ViewMode::both},
+        {"another view", 1, ViewMode::forgotten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreHome fixture;
+        fixture.put("big.iso", 120'000'000);
+        GatedRunner walk;
+        BigForgottenStore::Environment env = quietEnvironment(fixture.home);
+        env.scanRunner = walk.runner();
+        BigForgottenStore store(fixture.home, env);
+        BigForgottenScreenModel model;
+        model.setStore(&store);
+        ASSERT_EQ(store.query().view, ViewMode::both);
+        store.scan(true);
+        ASSERT_TRUE(waitUntil([&] { return walk.calls->load() == 1; }));
+        if (c.picked)
+            model.pickView(*c.picked);
+        walk.gate->release();
+        ASSERT_TRUE(waitUntil([&] { return scanEnded(store); }));
+        EXPECT_EQ(store.query().view, c.shown);
+        drainPools();
+    }
 }
 
 TEST(BigForgottenStore, StopDuringTheWalkListsWhatWasWalked)

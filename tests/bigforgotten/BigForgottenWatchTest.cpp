@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSemaphore>
 #include <QThread>
 
 #include <fcntl.h>
@@ -240,6 +241,38 @@ TEST(BigForgottenWatch, ABatchReadsTheRunningProgramsOffTheGuiThread)
 
 // A row that a live update dropped while its review was open still moves,
 // is recorded and can be put back; its return adds no second row.
+// The review shows only listed, ticked rows: an item whose row the watch
+// dropped leaves it (and the review closes with its last item).
+TEST(BigForgottenWatch, AnItemWhoseRowLeftTheListLeavesTheReview)
+{
+    WatchedHome w;
+    const QByteArray gone = w.fixture.putNative("Movies/gone.mov", 20'000'000);
+    const QByteArray stays = w.fixture.putNative("Movies/stays.mov", 20'000'000);
+    w.start();
+    BigForgottenStore& store = *w.store;
+    store.toggle(idOf(gone));
+    store.toggle(idOf(stays));
+    store.openReview();
+    ASSERT_EQ(store.review()->items.size(), 2);
+    const ReviewItem stayed = store.review()->items.at(1);
+    ASSERT_EQ(stayed.item.id, idOf(stays));
+
+    ASSERT_EQ(::unlink(gone.constData()), 0);
+    ASSERT_TRUE(w.waitGone(gone));
+    ASSERT_TRUE(store.review().has_value());
+    EXPECT_EQ(store.review()->items, QList<ReviewItem>{stayed});
+    EXPECT_EQ(store.confirmedPlan()->items, QList<ReviewItem>{stayed});
+
+    const ItemID last = idOf(stays);
+    ASSERT_EQ(::unlink(stays.constData()), 0);
+    ASSERT_TRUE(w.waitGone(stays));
+    EXPECT_FALSE(store.review().has_value());
+    EXPECT_FALSE(store.selection().contains(last));
+    drainPools();
+}
+
+// A row the watch drops while its move runs: what moved is still undoable
+// and recorded, under the row the user reviewed.
 TEST(BigForgottenWatch, APathMovedAfterItsRowLeftStaysUndoableAndRecorded)
 {
     WatchedHome w;
@@ -247,19 +280,28 @@ TEST(BigForgottenWatch, APathMovedAfterItsRowLeftStaysUndoableAndRecorded)
     QDir().mkpath(w.fixture.home + "/Documents");
     const QByteArray second = QFile::encodeName(w.fixture.home) + "/Documents/pair-link.mov";
     ASSERT_EQ(::link(first.constData(), second.constData()), 0);
-    w.start();
+    auto moving = std::make_shared<QSemaphore>(0);
+    auto gate = std::make_shared<QSemaphore>(0);
+    BigForgottenStore::Environment env = quietEnvironment(w.fixture.home);
+    env.trasher = [moving, gate, move = env.trasher](const QByteArray& path, const SpaceMapIdentity& reviewed) {
+        moving->release();
+        gate->acquire();
+        return move(path, reviewed);
+    };
+    w.start(env);
     BigForgottenStore& store = *w.store;
     const Candidate pair = *rowWithId(store, idOf(first));
     store.toggle(pair.id);
     store.openReview();
     ASSERT_EQ(store.review()->items.first().paths.size(), 2);
 
+    store.requestTrash();
+    w.prompts.answer(ConfirmPrompt::Choice::proceed);
+    ASSERT_TRUE(moving->tryAcquire(1, TestEnvironment::patienceMs()));
     ASSERT_EQ(::unlink(second.constData()), 0);
     ASSERT_TRUE(waitUntil([&] { return !rowWithId(store, pair.id); }));
     EXPECT_TRUE(store.selection().isEmpty());
-    ASSERT_TRUE(store.review().has_value()); // open as the user left it
-    store.requestTrash();
-    w.prompts.answer(ConfirmPrompt::Choice::proceed);
+    gate->release(2);
     ASSERT_TRUE(waitUntil([&] { return !store.isBusy(); }));
     EXPECT_EQ(store.notice(), std::optional<QString>("Moved 1 item to the Trash. Space is freed when you empty the "
                                                      "Trash. 1 couldn't be moved."));

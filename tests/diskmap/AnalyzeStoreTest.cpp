@@ -1,6 +1,7 @@
 #include "diskmap/AnalyzeStore.h"
 #include "diskmap/DiskMapScreenModel.h"
 #include "engine/ZiveCLI.h"
+#include "platform/HostLayout.h"
 #include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
 
@@ -13,7 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThreadPool>
+
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,6 +71,14 @@ QByteArray entriesJson(int count, const QByteArray& extra = {})
 bool measured(AnalyzeStore& store)
 {
     return waitUntil([&] { return !store.phase().isBusy(); });
+}
+
+// Asks to move the selection; the question comes once the entry's identity
+// has been read (at once when the rules refuse it).
+void ask(AnalyzeStore& store)
+{
+    store.requestTrash();
+    waitUntil([&] { return store.trashPrompt() || store.trashFailure() || store.refusal(); });
 }
 
 TEST(AnalyzeStore, MeasuresThroughTheEngineAndKeepsATrail)
@@ -202,11 +216,12 @@ TEST(AnalyzeStore, MovesTheSelectedEntryToTheFixtureTrash)
 {
     Engine engine;
     FixtureFolder f;
+    TestEnvironment::writeFile(f.home + "/keep.txt", 10); // where the climbing path leads
     engine.answer("{\"path\":\"@PATH@\",\"entries\":["
                   "{\"name\":\"old.zip\",\"path\":\"@PATH@/old.zip\",\"size\":4096},"
                   "{\"name\":\"keep.txt\",\"path\":\"@PATH@/keep.txt\",\"size\":10},"
                   "{\"name\":\"passwd\",\"path\":\"/etc/passwd\",\"size\":10},"
-                  "{\"name\":\"up\",\"path\":\"@PATH@/../keep.txt\",\"size\":10}],"
+                  "{\"name\":\"keep.txt\",\"path\":\"@PATH@/../keep.txt\",\"size\":10}],"
                   "\"large_files\":[],\"total_size\":4126,\"total_files\":2}");
     AnalyzeStore store(f.home);
     store.load(f.home + "/Projects");
@@ -215,7 +230,7 @@ TEST(AnalyzeStore, MovesTheSelectedEntryToTheFixtureTrash)
 
     store.select(store.scan().entries[0]);
     EXPECT_TRUE(store.offersTrash());
-    store.requestTrash();
+    ask(store);
     EXPECT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1 KB) to the Trash?"));
     store.confirmTrash();
     EXPECT_EQ(store.trashPrompt(), std::nullopt);
@@ -233,7 +248,7 @@ TEST(AnalyzeStore, MovesTheSelectedEntryToTheFixtureTrash)
     for (int index : {1, 2}) {
         const ZiveDiskScan::Entry outside = store.scan().entries[index];
         store.select(outside);
-        store.requestTrash();
+        ask(store);
         if (!store.trashPrompt())
             continue; // refused already by the protection rules
         ++asked;
@@ -244,6 +259,7 @@ TEST(AnalyzeStore, MovesTheSelectedEntryToTheFixtureTrash)
     }
     EXPECT_GE(asked, 1); // the path that climbs out passes the protection rules
     EXPECT_TRUE(QFileInfo::exists(f.home + "/Projects/keep.txt"));
+    EXPECT_TRUE(QFileInfo::exists(f.home + "/keep.txt"));
     EXPECT_TRUE(QFileInfo::exists("/etc/passwd"));
 }
 
@@ -260,7 +276,7 @@ TEST(AnalyzeStore, APersonalFileMovesWhileItsFolderStays)
     store.load(f.home + "/Documents");
     ASSERT_TRUE(measured(store));
     store.select(store.scan().entries[0]);
-    store.requestTrash();
+    ask(store);
     store.confirmTrash();
     ASSERT_TRUE(waitUntil([&] { return store.lastResult().has_value() || store.trashFailure().has_value(); }));
     EXPECT_EQ(store.lastResult(), s("Moved “report.pdf” to the Trash."));
@@ -281,13 +297,111 @@ TEST(AnalyzeStore, APersonalFileMovesWhileItsFolderStays)
     EXPECT_TRUE(QFileInfo(f.home + "/Documents").isDir());
 }
 
+// The question names what moves, the move goes only while the entry is the
+// one asked about, and a move that ends after another folder was measured
+// leaves that folder's totals alone.
+TEST(AnalyzeStore, TheMoveIsOfTheEntryAskedAboutInTheMeasurementItCameFrom)
+{
+    Engine engine;
+    FixtureFolder f;
+    TestEnvironment::writeFile(f.home + "/Other/a.bin", 10);
+    // The engine names one entry after another file.
+    engine.answer("{\"path\":\"@PATH@\",\"entries\":["
+                  "{\"name\":\"old.zip\",\"path\":\"@PATH@/old.zip\",\"size\":4096},"
+                  "{\"name\":\"notes.txt\",\"path\":\"@PATH@/keep.txt\",\"size\":10}],"
+                  "\"large_files\":[],\"total_size\":7000,\"total_files\":40}");
+    auto gate = std::make_shared<QSemaphore>(0);
+    AnalyzeStore::Environment env = AnalyzeStore::Environment::live();
+    env.runningBundles = [] { return QStringList{}; };
+    env.trasher = [gate, move = env.trasher](const QString& path, const SpaceMapIdentity& asked) {
+        gate->acquire();
+        return move(path, asked);
+    };
+    // A move still held when the test ends goes on.
+    const std::shared_ptr<void> unblock(nullptr, [gate](void*) { gate->release(8); });
+    AnalyzeStore store(f.home, env);
+    store.load(f.home + "/Projects");
+    ASSERT_TRUE(measured(store));
+
+    // A name that is not its path's: no question, nothing moves.
+    store.select(store.scan().entries[1]);
+    ask(store);
+    EXPECT_EQ(store.trashPrompt(), std::nullopt);
+    EXPECT_EQ(store.trashFailure(),
+              s("Couldn’t move “keep.txt” to the Trash. Its name does not match its place on disk."));
+    store.confirmTrash();
+    ASSERT_FALSE(store.isMoving());
+    EXPECT_TRUE(QFileInfo::exists(f.home + "/Projects/keep.txt"));
+
+    // Replaced after the question: the file now there stays.
+    store.select(store.scan().entries[0]);
+    ask(store);
+    ASSERT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1 KB) to the Trash?"));
+    TestEnvironment::writeFile(f.home + "/Projects/new.zip", 5000);
+    ASSERT_TRUE(QFile::remove(f.home + "/Projects/old.zip"));
+    ASSERT_TRUE(QFile::rename(f.home + "/Projects/new.zip", f.home + "/Projects/old.zip"));
+    store.confirmTrash();
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return store.trashFailure().has_value(); }));
+    EXPECT_TRUE(store.trashFailure()->startsWith(s("Couldn’t move “old.zip” to the Trash. ")));
+    EXPECT_EQ(QFileInfo(f.home + "/Projects/old.zip").size(), 5000);
+    EXPECT_EQ(store.scan().totalSize, 7000);
+
+    // Another folder measured while the move runs keeps its totals.
+    store.select(store.scan().entries[0]);
+    ask(store);
+    ASSERT_TRUE(store.trashPrompt().has_value());
+    store.confirmTrash();
+    ASSERT_TRUE(store.isMoving());
+    store.load(f.home + "/Other");
+    ASSERT_TRUE(measured(store));
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return !store.isMoving(); }));
+    EXPECT_EQ(store.lastResult(), s("Moved “old.zip” to the Trash."));
+    EXPECT_FALSE(QFileInfo::exists(f.home + "/Projects/old.zip"));
+    EXPECT_EQ(store.scan().totalSize, 7000);
+    EXPECT_EQ(store.scan().totalFiles, 40);
+    EXPECT_EQ(store.scan().entries.size(), 2);
+}
+
+// A fixture home is judged against its own disk, wherever the host's data
+// volume is: its entries are not "on another volume".
+TEST(AnalyzeStore, AFixtureHomeOnAnotherDiskIsItsOwnVolume)
+{
+    Engine engine;
+    FixtureFolder f;
+    struct stat home {}, elsewhere {};
+    ASSERT_EQ(::stat(QFile::encodeName(f.home).constData(), &home), 0);
+    if (::stat("/dev/shm", &elsewhere) != 0 || elsewhere.st_dev == home.st_dev)
+        GTEST_SKIP() << "no second file system here";
+    HostLayout layout = HostLayout::linuxHost(f.home);
+    layout.dataVolume = QStringLiteral("/dev/shm");
+    const ScopedHostLayout host(layout);
+    engine.answer("{\"path\":\"@PATH@\",\"entries\":["
+                  "{\"name\":\"old.zip\",\"path\":\"@PATH@/old.zip\",\"size\":4096}],"
+                  "\"large_files\":[],\"total_size\":4096,\"total_files\":1}");
+    AnalyzeStore::Environment env = AnalyzeStore::Environment::live();
+    env.runningBundles = [] { return QStringList{}; };
+    AnalyzeStore store(f.home, env);
+    store.load(f.home + "/Projects");
+    ASSERT_TRUE(measured(store));
+    store.select(store.scan().entries[0]);
+    EXPECT_EQ(store.refusal(), std::nullopt);
+    ask(store);
+    ASSERT_TRUE(store.trashPrompt().has_value());
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.lastResult().has_value() || store.trashFailure().has_value(); }));
+    EXPECT_EQ(store.lastResult(), s("Moved “old.zip” to the Trash."));
+}
+
 TEST(AnalyzeStore, AFailedMoveIsTextThatNamesNoEngine)
 {
     Engine engine;
     FixtureFolder fixture;
+    TestEnvironment::writeFile(fixture.home + "/notes.txt", 4096);
     AnalyzeStore::Environment env = AnalyzeStore::Environment::live();
     QString failure;
-    env.trasher = [&failure](const QString&) -> Expected<QString, SpaceMapTrashError> {
+    env.trasher = [&failure](const QString&, const SpaceMapIdentity&) -> Expected<QString, SpaceMapTrashError> {
         return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::failed, failure});
     };
     env.runningBundles = [] { return QStringList{}; };
@@ -309,7 +423,7 @@ TEST(AnalyzeStore, AFailedMoveIsTextThatNamesNoEngine)
     for (const auto& c : cases) {
         failure = s(c.description);
         store.select(notes);
-        store.requestTrash();
+        ask(store);
         ASSERT_TRUE(store.trashPrompt()) << c.description << " refused: " << int(store.refusal().value_or(SpaceMapRule::volumeRoot));
         store.confirmTrash();
         ASSERT_TRUE(waitUntil([&] { return store.trashFailure().has_value(); }));

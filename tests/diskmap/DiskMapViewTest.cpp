@@ -73,7 +73,11 @@ struct Folder {
                 return *answer;
             return unexpected(ZiveCLIError::decodingFailed({QStringLiteral("analyze")}));
         };
-        env.trasher = [this](const QString& path) -> Expected<QString, SpaceMapTrashError> {
+        // The entries are made up: each reads as one file of its own.
+        env.identity = [](const QString& path) {
+            return std::optional<SpaceMapIdentity>(SpaceMapIdentity{1, std::uint64_t(qHash(path)), 0});
+        };
+        env.trasher = [this](const QString& path, const SpaceMapIdentity&) -> Expected<QString, SpaceMapTrashError> {
             if (moveFailure)
                 return unexpected(*moveFailure);
             return QString(QStringLiteral("/trash/") + path.section(QLatin1Char('/'), -1));
@@ -171,16 +175,16 @@ TEST(DiskMapScreenModel, OneQuestionIsAskedOnceAndAnsweredThroughTheStore)
 
     model.toggle("/home/ann/notes.txt");
     model.requestTrash();
-    ASSERT_EQ(prompts.asked.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return prompts.asked.size() == 1; }));
     EXPECT_TRUE(prompts.asked[0].startsWith(s("Move “notes.txt” (")));
     EXPECT_EQ(f.store->trashPrompt(), std::nullopt); // cancelled
     // The same question again after a cancel is asked again.
     model.requestTrash();
-    EXPECT_EQ(prompts.asked.size(), 2);
+    EXPECT_TRUE(waitUntil([&] { return prompts.asked.size() == 2; }));
 
     prompts.answer = ConfirmPrompt::Choice::proceed;
     model.requestTrash();
-    EXPECT_EQ(prompts.asked.size(), 3);
+    EXPECT_TRUE(waitUntil([&] { return prompts.asked.size() == 3; }));
     ASSERT_TRUE(waitUntil([&] { return !model.lastResult().isEmpty(); }));
     EXPECT_EQ(model.lastResult(), s("Moved “notes.txt” to the Trash."));
     EXPECT_EQ(model.entries()->count(), 9);
@@ -238,6 +242,7 @@ TEST(DiskMapView, EveryStateLoadsCleanlyInBothAppearances)
              f.measure(scanOf("/home/ann", 12));
              f.store->select(*f.store->entry("/home/ann/notes.txt"));
              f.store->requestTrash();
+             waitUntil([&] { return f.store->trashPrompt().has_value(); });
              f.store->confirmTrash();
              waitUntil([&] { return f.store->lastResult().has_value(); });
          }},
@@ -246,6 +251,7 @@ TEST(DiskMapView, EveryStateLoadsCleanlyInBothAppearances)
              f.moveFailure = SpaceMapTrashError{SpaceMapTrashError::Kind::failed, s("The disk is locked.")};
              f.store->select(*f.store->entry("/home/ann/notes.txt"));
              f.store->requestTrash();
+             waitUntil([&] { return f.store->trashPrompt().has_value(); });
              f.store->confirmTrash();
              waitUntil([&] { return f.store->trashFailure().has_value(); });
          }},

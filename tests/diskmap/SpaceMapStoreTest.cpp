@@ -527,6 +527,29 @@ QStringList childNames(const SpaceMapNode& node)
     return names;
 }
 
+// "Show in Disk Map" before the map has ever scanned: the first scan opens
+// on the row's folder with the row selected, not on the volume's root.
+TEST(SpaceMapStore, AShowBeforeTheFirstScanOpensOnItsFolder)
+{
+    FixtureStore f;
+    SpaceMapStore::Environment env = quietEnvironment();
+    env.scanRunner = SpaceMapStore::Environment::live().scanRunner;
+    SpaceMapStore store(f.home, f.home, env);
+    store.runningBundlesOverridden = true;
+    store.show(f.home + "/Projects/deep/d.bin");
+    store.scan();
+    ASSERT_TRUE(waitUntil([&] { return store.snapshot() && store.snapshot()->finished; }));
+    EXPECT_EQ(store.displayedPath(), f.home + "/Projects/deep");
+    EXPECT_EQ(store.selectedPath(), f.home + "/Projects/deep/d.bin");
+    ASSERT_TRUE(store.displayed().has_value());
+    EXPECT_EQ(store.displayed()->path(), f.home + "/Projects/deep");
+
+    // A later scan starts from the root again.
+    store.scan();
+    EXPECT_EQ(store.displayedPath(), f.home);
+    drainPools();
+}
+
 TEST(SpaceMapStore, MovesASelectedFileToTheFixtureTrashAndPutsItBack)
 {
     FixtureStore f;

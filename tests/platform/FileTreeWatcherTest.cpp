@@ -1,4 +1,5 @@
 #include "platform/FileTreeWatcher.h"
+#include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -282,4 +285,69 @@ TEST_F(FileTreeWatcherTest, OnlyFoldersCanBeWatched)
     EXPECT_FALSE(watcher.isWatching());
     EXPECT_FALSE(watcher.waitUntilWatching(10ms));
     watcher.stop(); // idle: nothing happens
+}
+
+// Another file system below the root (here a small memory disk; in life
+// /proc, /sys, other disks, network shares) is neither watched nor entered.
+TEST_F(FileTreeWatcherTest, OtherFileSystemsBelowTheRootAreNotWatched)
+{
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("mounted")));
+    const QByteArray report = MountNamespace::inChild(
+        [&] { return MountNamespace::tmpfs(at(QStringLiteral("mounted"))) && QDir(root).mkpath("mounted/inner"); },
+        [&]() -> QByteArray {
+            FileTreeWatcher own;
+            Recorder seen;
+            if (!own.start(root, seen.deliver()) || !own.waitUntilWatching(kPatience))
+                return "no watch; ";
+            appendTo(at(QStringLiteral("mounted/inner/unseen")));
+            appendTo(at(QStringLiteral("mounted/top")));
+            appendTo(at(QStringLiteral("a/b/seen")));
+            // One inotify queue: a change under the mount would come first.
+            if (!seen.waitFor(at(QStringLiteral("a/b/seen")), FileTreeWatcher::Created))
+                return "the own file system's change was not seen; ";
+            QByteArray problems;
+            if (!seen.changesOf(at(QStringLiteral("mounted/inner/unseen"))).empty())
+                problems += "watched inside the mount; ";
+            if (!seen.changesOf(at(QStringLiteral("mounted/top"))).empty())
+                problems += "watched the mount's top; ";
+            own.stop();
+            return problems;
+        });
+    if (report == "skip")
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(report, QByteArray());
+}
+
+// A folder the kernel does not answer for (a share that stopped
+// responding) holds the watcher's thread; stopping must still return.
+TEST_F(FileTreeWatcherTest, StoppingDoesNotWaitForAStuckFolder)
+{
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("stuck")));
+    auto entered = std::make_shared<std::promise<void>>();
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    FileTreeWatcher::Options options;
+    const auto real = FileTreeWatcher::System::real();
+    options.system.init = real.init;
+    options.system.addWatch = [real, entered, released](int fd, const char* path, std::uint32_t mask) {
+        if (QByteArray(path).endsWith("/stuck")) {
+            entered->set_value();
+            released.wait();
+        }
+        return real.addWatch(fd, path, mask);
+    };
+    std::atomic_int deliveries{0};
+    ASSERT_TRUE(watcher.start(root, [&](const std::vector<Change>&) { ++deliveries; }, std::move(options)));
+    ASSERT_EQ(entered->get_future().wait_for(kPatience), std::future_status::ready);
+
+    auto stopping = std::async(std::launch::async, [&] { watcher.stop(); });
+    const bool returned = stopping.wait_for(kPatience) == std::future_status::ready;
+    release->set_value();
+    stopping.wait();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(watcher.isWatching());
+    // The thread left behind ends by itself and delivers nothing.
+    appendTo(at(QStringLiteral("a/b/after")));
+    std::this_thread::sleep_for(300ms); // two latencies: nothing may come
+    EXPECT_EQ(deliveries, 0);
 }

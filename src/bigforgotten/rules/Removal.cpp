@@ -33,8 +33,8 @@ Operations Operations::system()
 
 namespace {
 
-PathOutcome outcomeFor(const ReviewedPath& reviewed, const GuardContext& context, const Operations& operations,
-                       TrashReport& report)
+PathOutcome outcomeFor(const ItemID& scanned, const ReviewedPath& reviewed, const GuardContext& context,
+                       const Operations& operations, TrashReport& report)
 {
     const QByteArray path = reviewed.bytes();
     switch (operations.fileUse(path)) {
@@ -52,6 +52,10 @@ PathOutcome outcomeFor(const ReviewedPath& reviewed, const GuardContext& context
     const std::optional<SpaceMapIdentity> now = operations.identity(path);
     if (!now)
         return {PathOutcome::Gone{}};
+    // A file saved over or downloaded again under the listed name is another
+    // file: the user was shown the one the scan found, with its size and date.
+    if (now->device != scanned.device || now->fileID != scanned.fileID)
+        return {PathOutcome::Changed{}};
     // The modification time must match exactly: a file touched a fraction of
     // a second after the review is no longer the one the user saw.
     if (now->device != reviewed.identity.device || now->fileID != reviewed.identity.fileID
@@ -72,7 +76,7 @@ TrashReport execute(const ConfirmedPlan& plan, const GuardContext& context, cons
     TrashReport report;
     for (const ReviewItem& entry : plan.items)
         for (const ReviewedPath& reviewed : entry.paths)
-            report.outcomes.insert(reviewed.bytes(), outcomeFor(reviewed, context, operations, report));
+            report.outcomes.insert(reviewed.bytes(), outcomeFor(entry.item.id, reviewed, context, operations, report));
     return report;
 }
 

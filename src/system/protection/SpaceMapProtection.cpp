@@ -1,5 +1,6 @@
 // The protection rules of SpaceMapProtection.
 #include "system/protection/SpaceMapProtection.h"
+#include "system/protection/StartupDiskRoot.h"
 
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
@@ -436,6 +437,8 @@ std::optional<SpaceMapRule> ruleFor(const QString& path, const RuleContext& ctx,
         return SpaceMapRule::cloudRoot;
     if (isOtherUser(rel, key, exact, ctx))
         return SpaceMapRule::otherUserHome;
+    if (const auto rule = StartupDiskRoot::rule(key, *mount, ctx.layout))
+        return rule;
     if (onVolumes && !isInside(key, ctx.scanKey))
         return SpaceMapRule::otherVolume;
     if (drive && !isInside(exact, ctx.scanExact))

@@ -58,8 +58,8 @@ Stream::~Stream()
 void Stream::start(const QString& path, Handler handler)
 {
     stop();
-    // The old watch has ended and its thread is drained, so the old handler
-    // can no longer receive anything once it is replaced.
+    // The old watch has ended: no delivery runs or follows, so the old
+    // handler can no longer receive anything once it is replaced.
     m_box->setHandler(std::move(handler));
 
     auto watcher = std::make_unique<FileTreeWatcher>();

@@ -71,11 +71,16 @@ struct FixtureHome {
     }
 };
 
+// Each item's row carries the identity the scan found: its first path's.
 ConfirmedPlan planOf(QList<QList<ReviewedPath>> items)
 {
     ConfirmedPlan plan;
-    for (const auto& paths : items)
-        plan.items.append({Candidate{}, paths});
+    for (const auto& paths : items) {
+        Candidate row;
+        if (!paths.isEmpty())
+            row.id = ItemID{paths.first().identity.device, paths.first().identity.fileID};
+        plan.items.append({row, paths});
+    }
     return plan;
 }
 

@@ -2,6 +2,7 @@
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/protection/SafetyPolicy.h"
 #include "system/protection/SpaceMapProtection.h"
+#include "system/protection/StartupDiskRoot.h"
 
 #include "system/CraftedPropertyLists.h"
 #include "system/PathFixtures.h"
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -208,6 +210,70 @@ TEST(SpaceMapProtection, LinuxLayoutBesideTheMac)
             EXPECT_EQ(refuse("/media/ann/USB/System Volume Information", "/", "/home/ann"), Rule::systemLocation);
         }
     }
+}
+
+// On a Linux startup disk only the homes folder and the drive folders
+// directly in "/" belong to users; a swap file the kernel uses stays
+// wherever it lies.
+TEST(SpaceMapProtection, LinuxStartupDiskVerdicts)
+{
+    StartupDiskRoot::setSwapTableForTesting([] {
+        return QByteArray("Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+                          "/swapfile                               file\t\t2097148\t\t0\t\t-2\n"
+                          "/home/ann/Extra\\040swap               file\t\t1048572\t\t0\t\t-3\n"
+                          "/dev/vda3                               partition\t1048572\t\t0\t\t-4\n");
+    });
+    const std::shared_ptr<void> restore(nullptr, [](void*) { StartupDiskRoot::setSwapTableForTesting({}); });
+    // Here the table is never read on the GUI thread: the first answer is
+    // the last read, and a read off it follows.
+    StartupDiskRoot::activeSwapKeys();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [] { return StartupDiskRoot::activeSwapKeys().contains(SMP::withoutDataPrefix("/home/ann/Extra swap")); }));
+
+    for (const auto& [mounts, data] : {std::pair{QStringList{"/"}, QString("/")},
+                                       std::pair{QStringList{"/", "/home"}, QString("/home")}}) {
+        SCOPED_TRACE(qPrintable(mounts.join(' ')));
+        ScopedHostLayout onLinux(PathFixtures::linuxLayout(mounts, data));
+        const bool homeIsAVolume = mounts.contains("/home");
+        expectRules(
+            {
+                {"/", Rule::volumeRoot, "/"},
+                {"/swapfile", Rule::systemLocation, "/"},
+                {"/swap.img", Rule::systemLocation, "/"},
+                {"/data", Rule::systemLocation, "/"},
+                {"/tmp", Rule::systemLocation, "/"},
+                {"/data/film.mov", nullopt, "/"},
+                {"/home", homeIsAVolume ? Rule::volumeRoot : Rule::directoryRoot, "/"},
+                {"/media", Rule::directoryRoot, "/"},
+                {"/mnt", Rule::directoryRoot, "/"},
+                {"/root", Rule::otherUserHome, "/"},
+                {"/opt/tool", Rule::systemLocation, "/"},
+                {"/home/ann/Extra swap", Rule::systemLocation, data},
+                {"/home/ann/Extra swap 2", nullopt, data},
+                {"/home/ann/Downloads/disk.iso", nullopt, data},
+            },
+            "/home/ann");
+    }
+    // The current user's home directly in "/" (the administrator's) is theirs.
+    ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
+    EXPECT_EQ(refuse("/root", "/", "/root"), Rule::homeFolder);
+    EXPECT_EQ(refuse("/root/big.iso", "/", "/root"), nullopt);
+}
+
+TEST(SpaceMapProtection, SwapTableTexts)
+{
+    const struct {
+        QByteArray text;
+        QSet<QString> keys;
+    } cases[] = {
+        {"", {}},
+        {"Filename\tType\tSize\tUsed\tPriority\n", {}},
+        {"Filename Type\n/swapfile file 10 0 -2\n", {"/swapfile"}},
+        {"Filename Type\n/a\\040b\\134c file 10 0 -2\n/dev/sda2 partition 5 0 -3\n", {"/a b\\c", "/dev/sda2"}},
+        {"Filename Type\nrelative file 10 0 -2\n/x\n", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartupDiskRoot::swapKeysFrom(c.text), c.keys) << c.text.constData();
 }
 
 TEST(SpaceMapProtection, RemovableDrivesAreOtherVolumes)
