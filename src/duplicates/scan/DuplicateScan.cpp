@@ -7,6 +7,7 @@
 #include "platform/FileStorageTraits.h"
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
+#include "platform/ProcessMemory.h"
 #include "platform/Sha256.h"
 #include "platform/VolumeInfo.h"
 #include "system/protection/SafetyPolicy.h"
@@ -177,7 +178,7 @@ struct Folder;
 // so that parallel listing never changes which link is taken or the order of
 // the skips.
 struct Judged {
-    std::string name; // the name's bytes; empty for the root
+    QByteArray native; // the path's bytes, which a candidate keeps; empty for the root
     std::optional<DuplicateSkipReason> early; // before the walk's memory is asked
     std::optional<DuplicateSkipReason> late;  // after it
     bool folder = false;
@@ -303,7 +304,7 @@ private:
 
     // Applies what the walk remembers, in the order a single depth-first
     // walk meets the entries: children are taken from the last listed.
-    void settle(Judged& entry, const QString& path, const QByteArray& native)
+    void settle(Judged& entry, const QString& path, QByteArray& native)
     {
         if (entry.early)
             return skip(path, *entry.early);
@@ -332,10 +333,8 @@ private:
             const QString prefix = folder->path == QLatin1String("/") ? QString() : folder->path;
             const QByteArray nativePrefix = folder->native == "/" ? QByteArray() : folder->native;
             for (auto child = folder->entries.rbegin(); child != folder->entries.rend(); ++child) {
-                const QByteArrayView name(child->name.data(), qsizetype(child->name.size()));
-                const QByteArray childNative = nativePrefix + '/' + name;
-                settle(*child, prefix + QLatin1Char('/') + FileNameText::shown(name), childNative);
-                child->name = std::string();
+                const QByteArrayView name = QByteArrayView(child->native).sliced(nativePrefix.size() + 1);
+                settle(*child, prefix + QLatin1Char('/') + FileNameText::shown(name), child->native);
             }
             return;
         }
@@ -347,7 +346,8 @@ private:
             return;
         if (!entry.linked)
             m_state.takenFiles.insert(entry.identity);
-        m_state.candidates.push_back({native, entry.size, entry.modified, entry.identity.device, entry.identity.file});
+        m_state.candidates.push_back(
+            {std::move(native), entry.size, entry.modified, entry.identity.device, entry.identity.file});
     }
 
     // Lists the folder and every folder below it that is to be walked, on a
@@ -444,7 +444,7 @@ private:
             // skipped is never a candidate nor remembered: nothing to keep.
             if (!judged.early && !judged.late && !judged.folder && (!judged.regular || (!judged.linked && !judged.large)))
                 continue;
-            judged.name = std::move(child.name);
+            judged.native = judged.listing ? judged.listing->native : std::move(pending.native);
             if (judged.listing)
                 found.push_back(judged.listing.get());
             folder.entries.push_back(std::move(judged));
@@ -695,6 +695,9 @@ Expected<Report, Failure> scan(const Request& request, std::stop_token stop)
     report.listed = qint64(state.candidates.size());
     state.takenFiles = {};
     state.seenFolders = {};
+    // The listings were held on the walk's threads, whose heaps keep what they
+    // freed: given back before the grouping builds the report on this one.
+    ProcessMemory::releaseFreeHeap();
     HashedGroups hashed = group(std::move(state.candidates), request.concurrency, request.fullHashLimit,
                                 *request.clones, state.skips, stop);
     report.groups = std::move(hashed.groups);
@@ -723,7 +726,9 @@ std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t s
         return std::nullopt;
     if (expected && (std::uint64_t(st.st_dev) != expected->device || std::uint64_t(st.st_ino) != expected->file))
         return std::nullopt;
-    ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file read whole in one block gains nothing from read-ahead advice.
+    if (size > std::int64_t(kReadBuffer))
+        ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     Sha256 sha;
     // Reads up to `wanted` bytes (all when negative) into the digest; false
@@ -745,6 +750,10 @@ std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t s
                 break;
             sha.update(buffer, std::size_t(n));
             done += n;
+            // A short read of a local regular file, past its listed size, is
+            // its end: the read that would answer nothing is saved.
+            if (wanted < 0 && std::size_t(n) < ask && done >= size)
+                break;
         }
         return true;
     };
@@ -897,6 +906,11 @@ HashedGroups group(std::vector<Candidate> candidates, int concurrency, std::opti
         if (full)
             slots[i].digest = *full;
     });
+
+    // What only the stages needed goes before the groups are built beside
+    // the candidates: a large tree's groups are the scan's largest part.
+    std::vector<std::optional<Sha256::Digest>>().swap(quick);
+    std::vector<std::size_t>().swap(sized);
 
     std::size_t at = 0;
     bool cut = false;
