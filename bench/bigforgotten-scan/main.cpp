@@ -6,16 +6,23 @@
 //           300,000 entries) and "big" (20 files of 10-20 MB of allocated
 //           blocks); built once, reused afterwards
 //
-// After one warm-up each, five alternating rounds time: the store's
-// scan(refresh: true) from the call to its published rows; the per-row stage
-// (the guard's verdict, the dates and the download hosts) over 3,000 files of
-// the tree; and `find <folder> -xdev -printf '%s %b %T@ %p\n'`. Medians.
+//        bench_bigforgotten_scan --scan folder
+//           one store scan(refresh: true) of the folder to its published
+//           rows, its counts printed (the whole process the comparison times)
+//
+// After one warm-up each, five alternating rounds time as whole processes:
+// our scan (`--scan`) and `find <folder> -xdev -printf '%s %b %T@ %p\n'`;
+// then, in this process, the per-row stage (the guard's verdict, the dates
+// and the download hosts) over 3,000 files of the tree. Medians with their
+// spread and the load. The files our scan counted, its rows (the 20 big
+// files) and find's lines are checked against the tree before any ratio; a
+// mismatch stops the benchmark with status 2.
 
+#include "rounds/Rounds.h"
 #include "trees/BenchTree.h"
 
 #include "bigforgotten/BigForgottenStore.h"
 #include "bigforgotten/rules/Guard.h"
-#include "platform/ChildProcess.h"
 #include "system/protection/SpaceMapProtection.h"
 #include "system/probes/DownloadSource.h"
 
@@ -23,10 +30,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
+#include <map>
 #include <vector>
 
 #include <fcntl.h>
@@ -37,10 +45,36 @@ namespace {
 
 double median(std::vector<double> values)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return BenchRounds::figuresOf(std::move(values)).median;
+}
+
+BigForgottenStore::Environment environmentFor(const QString& root)
+{
+    BigForgottenStore::Environment env = BigForgottenStore::Environment::live(root);
+    env.volumeSource = [] { return QList<SpaceMapMountedVolume>{}; };
+    env.destinationReader = [] { return QList<TimeMachineDestinations::Place>{}; };
+    return env;
+}
+
+// One scan to its published rows, as a whole process of its own.
+int scanOnce(const QString& root)
+{
+    BigForgottenStore store(root, environmentFor(root));
+    store.scan(true);
+    while (store.phase().kind == BigForgotten::ScanPhase::Kind::scanning)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    std::printf("files=%lld rows=%lld\n", static_cast<long long>(store.scannedFiles()),
+                static_cast<long long>(store.candidates().size()));
+    return 0;
+}
+
+qint64 fieldOf(const QByteArray& output, const QByteArray& key)
+{
+    for (const QByteArray& word : output.trimmed().split(' ')) {
+        if (word.startsWith(QByteArray(key + '=')))
+            return word.mid(key.size() + 1).toLongLong();
+    }
+    return -1;
 }
 
 bool makeBigFiles(const QString& folder)
@@ -85,98 +119,125 @@ QList<BigForgotten::ItemPath> someFiles(const SpaceMapNode& node, qsizetype coun
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LARKSPAN_BENCH_TREE);
+    if (argc == 3 && QByteArrayView(argv[1]) == "--scan")
+        return scanOnce(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath());
+    BenchRounds::printLoad("start");
+    const QString root = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LARKSPAN_BENCH_TREE))
+                             .absoluteFilePath();
     QString error;
     const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root + QStringLiteral("/tree"), BenchTree::diskScanShape(), error);
     if (!manifest || !makeBigFiles(root + QStringLiteral("/big"))) {
         std::printf("cannot build the tree: %s\n", qPrintable(error));
         return 1;
     }
+    constexpr qint64 kBigFiles = 20;
+    // The tree as generated; the folder holds it, the big files and the
+    // tree's manifest beside it, all of which the scan and find count.
+    const BenchRounds::TreeTotals treeTotals = BenchRounds::totalsOf(root + QStringLiteral("/tree"));
+    BenchRounds::require(treeTotals.entries == manifest->entries && treeTotals.folders == manifest->folders,
+                         QStringLiteral("the tree holds %1 file entries and %2 folders, generated were %3 and %4")
+                             .arg(treeTotals.entries).arg(treeTotals.folders).arg(manifest->entries)
+                             .arg(manifest->folders));
+    const BenchRounds::TreeTotals totals = BenchRounds::totalsOf(root);
+    BenchRounds::require(totals.entries >= manifest->entries + kBigFiles && totals.folders == manifest->folders + 2,
+                         QStringLiteral("the folder holds %1 file entries and %2 folders, expected at least %3 and %4")
+                             .arg(totals.entries).arg(totals.folders).arg(manifest->entries + kBigFiles)
+                             .arg(manifest->folders + 2));
 
-    BigForgottenStore::Environment env = BigForgottenStore::Environment::live(root);
-    env.volumeSource = [] { return QList<SpaceMapMountedVolume>{}; };
-    env.destinationReader = [] { return QList<TimeMachineDestinations::Place>{}; };
+    BigForgottenStore::Environment env = environmentFor(root);
     BigForgottenStore store(root, env);
     const BigForgotten::GuardContext context = store.guardContext();
 
-    qint64 rows = 0;
-    qint64 walked = 0;
+    QByteArray scanOutput;
     const auto runScan = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        store.scan(true);
-        while (store.phase().kind == BigForgotten::ScanPhase::Kind::scanning)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        rows = store.candidates().size();
-        walked = store.scannedFiles();
-        return ms;
+        const BenchRounds::ProcessRun run = BenchRounds::runProcess(BenchRounds::self(), {QStringLiteral("--scan"), root});
+        BenchRounds::require(run.status == 0, QStringLiteral("the --scan process failed"));
+        scanOutput = run.output;
+        return run.milliseconds;
     };
     // The per-row stage over files of the tree, from one walk of it.
     SpaceMapSnapshot tree;
     SpaceMapScanner::scan(root, SpaceMapScanner::ProgressDetail::fullTree,
                           [&](const SpaceMapSnapshot& snapshot) { tree = snapshot; });
     const QList<BigForgotten::ItemPath> files = someFiles(tree.root, 3000);
+    BenchRounds::require(files.size() == 3000, QStringLiteral("the tree gave %1 files for the per-row stage").arg(files.size()));
     QStringList shown;
     for (const BigForgotten::ItemPath& file : files)
         shown.append(file.path);
     std::vector<double> guards, dating, hosting;
+    qint64 selectable = 0;
+    qsizetype dated = 0;
     const auto runRows = [&] {
         QElapsedTimer timer;
         timer.start();
-        qint64 selectable = 0;
+        selectable = 0;
         const SpaceMapProtection::ScopedPathMemo memo; // as the scan holds it
         for (const QString& path : shown)
             selectable += BigForgotten::Guard::canSelect(path, context).isSelectable() ? 1 : 0;
         const qint64 guarded = timer.nsecsElapsed();
         const QList<BigForgotten::LastActivity> dates = BigForgottenStore::enrich(files, env.fileIndex);
-        const qint64 dated = timer.nsecsElapsed();
+        const qint64 datedAt = timer.nsecsElapsed();
         const QHash<QString, QString> hosts = DownloadSource::hosts(shown);
         const qint64 all = timer.nsecsElapsed();
+        dated = dates.size();
         guards.push_back(double(guarded) / 1e6);
-        dating.push_back(double(dated - guarded) / 1e6);
-        hosting.push_back(double(all - dated) / 1e6);
-        return selectable + dates.size() + hosts.size() >= 0 ? double(all) / 1e6 : -1.0;
+        dating.push_back(double(datedAt - guarded) / 1e6);
+        hosting.push_back(double(all - datedAt) / 1e6);
+        return double(all) / 1e6;
     };
     qint64 findLines = 0;
     const auto runFind = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        ChildProcess::Result result;
-        std::thread([&] {
-            result = ChildProcess::run({QStringLiteral("/usr/bin/find"),
-                                        {root, QStringLiteral("-xdev"), QStringLiteral("-printf"),
-                                         QStringLiteral("%s %b %T@ %p\\n")}});
-        }).join();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        findLines = result.standardOutput.count('\n');
-        return ms;
+        const BenchRounds::ProcessRun run = BenchRounds::runProcess(
+            QStringLiteral("/usr/bin/find"),
+            {root, QStringLiteral("-xdev"), QStringLiteral("-printf"), QStringLiteral("%s %b %T@ %p\\n")});
+        BenchRounds::require(run.status == 0, QStringLiteral("find failed"));
+        findLines = run.output.count('\n');
+        return run.milliseconds;
     };
 
-    runScan();
+    std::map<QString, BenchRounds::Figures> figures = BenchRounds::alternate(
+        {{QStringLiteral("ours"), runScan}, {QStringLiteral("find"), runFind}}, 5);
     runRows();
-    runFind();
     guards.clear();
     dating.clear();
     hosting.clear();
-    std::vector<double> scans, stages, finds;
-    for (int round = 0; round < 5; ++round) {
-        scans.push_back(runScan());
+    std::vector<double> stages;
+    for (int round = 0; round < 5; ++round)
         stages.push_back(runRows());
-        finds.push_back(runFind());
-    }
-    const double scan = median(scans), stage = median(stages), find = median(finds);
-    const double findPerEntry = find * 1e3 / double(std::max<qint64>(findLines, 1));
-    const double stagePerRow = stage * 1e3 / double(std::max<qsizetype>(files.size(), 1));
+
+    // What was counted, against the tree, before any ratio.
+    const qint64 walked = fieldOf(scanOutput, "files");
+    const qint64 rows = fieldOf(scanOutput, "rows");
+    // The scan counts a file once however many links it has.
+    BenchRounds::require(walked == totals.entries - manifest->hardLinks,
+                         QStringLiteral("our scan counted %1 files; the folder holds %2 (%3 further links)")
+                             .arg(walked).arg(totals.entries - manifest->hardLinks).arg(manifest->hardLinks));
+    BenchRounds::require(rows == kBigFiles,
+                         QStringLiteral("our scan listed %1 rows; the folder holds %2 big files").arg(rows).arg(kBigFiles));
+    BenchRounds::require(findLines == totals.entries + totals.folders + 1,
+                         QStringLiteral("find printed %1 lines; the folder holds %2 names")
+                             .arg(findLines).arg(totals.entries + totals.folders + 1));
+    BenchRounds::require(dated == files.size() && selectable > 0,
+                         QStringLiteral("the per-row stage dated %1 of %2 files, %3 selectable")
+                             .arg(dated).arg(files.size()).arg(selectable));
+
+    const BenchRounds::Figures& scan = figures[QStringLiteral("ours")];
+    const BenchRounds::Figures& find = figures[QStringLiteral("find")];
+    const double stage = median(stages);
+    const double findPerEntry = find.median * 1e3 / double(findLines);
+    const double stagePerRow = stage * 1e3 / double(files.size());
     std::printf("tree: %lld file entries, %lld folders, 20 big files; find printed %lld lines\n",
                 qint64(manifest->entries), qint64(manifest->folders), findLines);
-    std::printf("scan(refresh: true): %9.1f ms  (%lld files walked, %lld rows; %.2f us per file)\n", scan, walked,
-                rows, scan * 1e3 / double(std::max<qint64>(walked, 1)));
-    std::printf("per-row stage:       %9.1f ms  (%lld rows; %.2f us per row)\n", stage, qint64(files.size()),
-                stagePerRow);
+    std::printf("scan(refresh: true), a whole process: %s  (%lld files, %lld rows; %.2f us per file)\n",
+                BenchRounds::shown(scan).constData(), walked, rows, scan.median * 1e3 / double(walked));
+    std::printf("find, a whole process:                %s  (%.2f us per entry)\n", BenchRounds::shown(find).constData(),
+                findPerEntry);
+    std::printf("per-row stage, in this process:       %.1f ms  (%lld rows; %.2f us per row; %lld selectable)\n",
+                stage, qint64(files.size()), stagePerRow, selectable);
     std::printf("  guard %.1f ms, dates %.1f ms, hosts %.1f ms\n", median(guards), median(dating), median(hosting));
-    std::printf("find:                %9.1f ms  (%.2f us per entry)\n", find, findPerEntry);
-    std::printf("scan / find: %.2f (goal <= 0.5)   per-row / find per entry: %.2f (goal <= 3)\n", scan / find,
-                stagePerRow / findPerEntry);
+    std::printf("scan / find: %.2f (goal <= 0.5): %s   per-row / find per entry: %.2f (goal <= 3): %s\n",
+                scan.median / find.median, scan.median / find.median <= 0.5 ? "met" : "MISSED",
+                stagePerRow / findPerEntry, stagePerRow / findPerEntry <= 3 ? "met" : "MISSED");
+    BenchRounds::printLoad("end");
     return 0;
 }

@@ -20,13 +20,15 @@
 // snapshot), the same scan as a whole process of this program (`--one`),
 // `du -s -x`, `gdu -n -p -s -x` and `ncdu -0 -x -o /dev/null`; the figures are
 // medians with their spread. The same rounds time a reference walk that makes
-// only the system calls every scan makes, so the figures show how much of our
-// time is left above the calls themselves on this machine. Memory is the
-// whole process's peak growth: the peak of a scan of a tree of the same make
-// with 300,000 small files (built once beside the timed tree) less the peak
-// of a scan of an empty folder, per entry. What the scan found is checked against the tree
-// as generated and against du (which adds the folders' own blocks); a
-// mismatch stops the benchmark before any ratio is printed.
+// only the system calls every scan makes, in this process and as a whole
+// process of its own (`--reference 1`, to set beside `--one`), so the figures
+// show how much of our time is left above the calls themselves on this
+// machine. Memory is the whole process's peak growth: the peak of a scan of a
+// tree of the same make with 300,000 small files (built once beside the timed
+// tree) less the peak of a scan of an empty folder, per entry. What the scan
+// found is checked against the tree as generated and against du (which adds
+// the folders' own blocks); a mismatch stops the benchmark before any ratio
+// is printed.
 
 #include "ReferenceWalk.h"
 #include "rounds/Rounds.h"
@@ -285,6 +287,12 @@ int main(int argc, char* argv[])
                               oneOutput = run.output;
                               return run.milliseconds;
                           }});
+    contenders.push_back({QStringLiteral("reference as a process"), [&] {
+                              const BenchRounds::ProcessRun run = BenchRounds::runProcess(
+                                  BenchRounds::self(), {QStringLiteral("--reference"), QStringLiteral("1"), root});
+                              BenchRounds::require(run.status == 0, QStringLiteral("the --reference process failed"));
+                              return run.milliseconds;
+                          }});
     contenders.push_back({QStringLiteral("reference"), [&] {
                               const ReferenceWalk::Result walk = ReferenceWalk::run(root);
                               referenceEntries = walk.entries;
@@ -373,6 +381,11 @@ int main(int argc, char* argv[])
                 "reference = %.3f\n",
                 static_cast<long long>(referenceEntries), BenchRounds::shown(reference).constData(),
                 inProcess.median / reference.median);
+    const BenchRounds::Figures& referenceWhole = figures[QStringLiteral("reference as a process")];
+    std::printf("reference walk, a whole process (--reference 1):                     %s; ours / reference as whole "
+                "processes = %.3f (goal <= 1.1: %s)\n",
+                BenchRounds::shown(referenceWhole).constData(), whole.median / referenceWhole.median,
+                whole.median / referenceWhole.median <= 1.1 ? "met" : "MISSED");
     for (const Peer& peer : present) {
         const BenchRounds::Figures& theirs = figures[peer.name];
         std::printf("%-5s a whole process: %s   ours / %s: whole processes %.3f, in-process %.3f\n",

@@ -1,21 +1,32 @@
 // Measures the duplicate search on one generated tree against jdupes, fdupes
 // and rmlint, and SHA-256 on one core.
 //
-// usage: bench_duplicates_scan [tree-folder]
-//   tree-folder  where the tree lives (default: bench-trees/duplicates-scan in
-//                the build folder); built there once, reused afterwards
+// usage: bench_duplicates_scan [tree-folder [rounds]]
+//   tree-folder  where the tree lives (default: larkspan-bench-trees/
+//                duplicates-scan in the home: the search leaves alone the
+//                system's folders and the temporary ones, so a tree there
+//                would time a search of nothing); built there once, reused
+//                afterwards
+//   rounds       timed rounds (default 5)
 //        bench_duplicates_scan --search tree-folder
 //                only our search (the walk with a 1-byte minimum, then the
 //                grouping, concurrency 4), its groups printed as the peers
-//                print theirs: one path a line, a blank line after each group
+//                print theirs: one path a line, a blank line after each
+//                group; a first line "listed N skipped M"
 //
-// Each search runs as a process of its own, timed from outside from its
-// start to its exit: after one warm-up each, five alternating rounds of ours,
-// `jdupes -r -q`, `fdupes -r -n -q` and `rmlint` (duplicates only, hard links
-// not counted); the figures are medians, with our peak resident memory. The
-// groups each peer found are compared with ours as sets of (device, inode)
-// sets. The load average is printed before and after.
+// Each search runs as a process of its own, started from a launcher that
+// allocates nothing (so that the kernel's peak memory is the search's own)
+// and timed from outside from its start to its exit: after one warm-up each,
+// five alternating rounds of ours and `jdupes -r -q` (the goal's peer), then
+// one run each of `fdupes -r -n -q` and `rmlint` (duplicates only, hard links
+// not counted), which take many times longer; medians with their spread, and
+// each one's peak resident memory. What our search took is
+// checked against the tree, and the groups each peer found are compared with
+// ours as sets of (device, inode) sets: a search that finds nothing or a peer
+// that disagrees stops the benchmark with status 2 before any ratio. The load
+// average is printed before and after.
 
+#include "rounds/Rounds.h"
 #include "trees/BenchTree.h"
 
 #include "duplicates/scan/DuplicateScan.h"
@@ -34,13 +45,9 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
+#include <ftw.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -66,23 +73,6 @@ BenchTree::Shape searchTree()
 
 constexpr int kConcurrency = 4;
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 int search(const QString& root)
 {
     DuplicateScan::Request request;
@@ -96,6 +86,8 @@ int search(const QString& root)
         std::fprintf(stderr, "the search failed (%d)\n", int(report.error().kind));
         return 1;
     }
+    std::printf("listed %lld skipped %lld\n\n", static_cast<long long>(report->listed),
+                static_cast<long long>(report->skips.size()));
     for (const DuplicateGroup& group : report->groups) {
         for (const DuplicateFile& file : group.members) {
             const QByteArray path = file.path.toUtf8();
@@ -104,71 +96,18 @@ int search(const QString& root)
         }
         std::fputc('\n', stdout);
     }
-    std::fprintf(stderr, "listed %lld, skipped %lld\n", static_cast<long long>(report->listed),
-                 static_cast<long long>(report->skips.size()));
     return 0;
-}
-
-struct Peer {
-    QString name;
-    QStringList command; // program first
-    bool available = true;
-    std::vector<double> seconds;
-    long peakKiB = 0;
-    QString lastOutput;
-};
-
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    long peakKiB = 0;
-};
-
-// Starts the command with its output in `outputFile`, waits for it and reads
-// the operating system's accounting of it.
-Run runOnce(const QStringList& command, const QString& outputFile)
-{
-    Run run;
-    std::vector<std::string> words;
-    for (const QString& word : command)
-        words.push_back(word.toStdString());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.toUtf8().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return run;
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    run.peakKiB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
 }
 
 using Identity = std::pair<quint64, quint64>;
 using Groups = std::set<std::set<Identity>>;
 
 // Groups as the peers print them: paths a line, groups apart by blank lines.
-Groups groupsIn(const QString& outputFile, qint64& files, qint64& redundant)
+// A line that names no file is not a path.
+Groups groupsIn(const QByteArray& output, qint64& files, qint64& redundant)
 {
     Groups groups;
     files = redundant = 0;
-    QFile file(outputFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return groups;
     std::set<Identity> current;
     qint64 size = 0;
     const auto close = [&] {
@@ -179,7 +118,7 @@ Groups groupsIn(const QString& outputFile, qint64& files, qint64& redundant)
         }
         current.clear();
     };
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    for (const QByteArray& line : output.split('\n')) {
         if (line.isEmpty()) {
             close();
             continue;
@@ -192,6 +131,34 @@ Groups groupsIn(const QString& outputFile, qint64& files, qint64& redundant)
     }
     close();
     return groups;
+}
+
+// What our search must take: regular files of at least one byte, each file
+// once however many links it has.
+qint64 searchableFiles(const QString& root)
+{
+    static std::set<Identity>* seen = nullptr;
+    static qint64* count = nullptr;
+    std::set<Identity> inodes;
+    qint64 files = 0;
+    seen = &inodes;
+    count = &files;
+    ::nftw(QFile::encodeName(root).constData(),
+           [](const char*, const struct stat* st, int type, FTW*) {
+               if (type == FTW_F && S_ISREG(st->st_mode) && st->st_size > 0
+                   && seen->insert({quint64(st->st_dev), quint64(st->st_ino)}).second)
+                   ++*count;
+               return 0;
+           },
+           64, FTW_PHYS | FTW_MOUNT);
+    return files;
+}
+
+qint64 fieldAfter(const QByteArray& output, const QByteArray& word)
+{
+    const QList<QByteArray> words = output.left(output.indexOf('\n')).split(' ');
+    const qsizetype at = words.indexOf(word);
+    return at >= 0 && at + 1 < words.size() ? words[at + 1].toLongLong() : -1;
 }
 
 void sha256Speed()
@@ -220,7 +187,12 @@ int main(int argc, char** argv)
     if (arguments.size() == 3 && arguments[1] == QLatin1String("--search"))
         return search(arguments[2]);
 
-    const QString root = arguments.size() > 1 ? arguments[1] : QStringLiteral(LARKSPAN_BENCH_TREE);
+    const QString root = QFileInfo(arguments.size() > 1
+                                       ? arguments[1]
+                                       : QDir::homePath() + QStringLiteral("/larkspan-bench-trees/duplicates-scan"))
+                             .absoluteFilePath();
+    const int rounds = arguments.size() > 2 ? std::max(1, arguments[2].toInt()) : 5;
+    BenchRounds::printLoad("start");
     std::printf("setting up the peers ...\n");
     std::fflush(stdout);
     if (std::system("bash " LARKSPAN_BENCH_SETUP) != 0)
@@ -232,70 +204,98 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    std::printf("tree: %lld file entries (%lld hard links), %lld folders, %.2f GB\n",
-                static_cast<long long>(manifest->entries), static_cast<long long>(manifest->hardLinks),
+    const BenchRounds::TreeTotals totals = BenchRounds::totalsOf(root);
+    BenchRounds::require(totals.entries == manifest->entries && totals.folders == manifest->folders,
+                         QStringLiteral("the tree holds %1 file entries and %2 folders, generated were %3 and %4")
+                             .arg(totals.entries).arg(totals.folders).arg(manifest->entries).arg(manifest->folders));
+    const qint64 searchable = searchableFiles(root);
+    std::printf("tree: %s: %lld file entries (%lld hard links, %lld files of at least one byte), %lld folders, "
+                "%.2f GB\n",
+                qPrintable(root), static_cast<long long>(manifest->entries),
+                static_cast<long long>(manifest->hardLinks), static_cast<long long>(searchable),
                 static_cast<long long>(manifest->folders), double(manifest->bytes) / 1e9);
-    std::printf("cores: %ld; load average before: %s\n", ::sysconf(_SC_NPROCESSORS_ONLN), qPrintable(loadAverage()));
     sha256Speed();
 
-    const QString scratch = QDir::tempPath() + QStringLiteral("/larkspan-duplicates-bench-%1").arg(::getpid());
-    QDir().mkpath(scratch);
-    std::vector<Peer> peers{
-        {QStringLiteral("ours (concurrency 4)"), {app.applicationFilePath(), QStringLiteral("--search"), root}},
-        {QStringLiteral("jdupes -r -q"), {QStringLiteral("jdupes"), QStringLiteral("-r"), QStringLiteral("-q"), root}},
-        {QStringLiteral("fdupes -r -n -q"),
-         {QStringLiteral("fdupes"), QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("-q"), root}},
-        {QStringLiteral("rmlint (no hard links)"),
-         {QStringLiteral("rmlint"), QStringLiteral("-T"), QStringLiteral("df"), QStringLiteral("--no-hardlinked"),
-          QStringLiteral("-o"), QStringLiteral("fdupes"), root}},
+    struct Peer {
+        QString name;
+        QString program;
+        QStringList arguments;
+        QByteArray output;
+        qint64 peak = 0;
     };
-    for (size_t i = 0; i < peers.size(); ++i) {
-        Peer& peer = peers[i];
-        peer.lastOutput = scratch + QStringLiteral("/peer-%1.txt").arg(i);
-        std::printf("warm-up: %s ...\n", qPrintable(peer.name));
-        std::fflush(stdout);
-        peer.available = runOnce(peer.command, peer.lastOutput).ok;
-        if (!peer.available)
-            std::printf("  %s is missing or failed: left out\n", qPrintable(peer.name));
+    std::vector<Peer> peers{
+        {QStringLiteral("ours (concurrency 4)"), app.applicationFilePath(), {QStringLiteral("--search"), root}},
+        {QStringLiteral("jdupes -r -q"), QStringLiteral("/usr/bin/jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), root}},
+        {QStringLiteral("fdupes -r -n -q"), QStringLiteral("/usr/bin/fdupes"),
+         {QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("-q"), root}},
+        {QStringLiteral("rmlint (no hard links)"), QStringLiteral("/usr/bin/rmlint"),
+         {QStringLiteral("-T"), QStringLiteral("df"), QStringLiteral("--no-hardlinked"), QStringLiteral("-o"),
+          QStringLiteral("fdupes"), root}},
+    };
+    std::erase_if(peers, [](const Peer& peer) {
+        const bool present = ::access(QFile::encodeName(peer.program).constData(), X_OK) == 0;
+        if (!present)
+            std::printf("%s: not installed, left out\n", qPrintable(peer.name));
+        return !present;
+    });
+    const auto runOf = [](Peer& peer) {
+        return [&peer] {
+            const BenchRounds::ProcessRun run = BenchRounds::runMeasured(peer.program, peer.arguments);
+            BenchRounds::require(run.status == 0 && run.peakBytes > 0,
+                                 peer.name + QStringLiteral(" failed (status %1)").arg(run.status));
+            peer.output = run.output;
+            peer.peak = std::max(peer.peak, run.peakBytes);
+            return run.milliseconds;
+        };
+    };
+    // The goal is against jdupes: ours and jdupes alternate; the slower
+    // peers run once each, for their groups and a single time.
+    std::vector<BenchRounds::Contender> contenders;
+    for (Peer& peer : peers) {
+        if (&peer == &peers.front() || peer.program.endsWith(QLatin1String("/jdupes")))
+            contenders.push_back({peer.name, runOf(peer)});
     }
-    for (int round = 0; round < 5; ++round) {
-        for (Peer& peer : peers) {
-            if (!peer.available)
-                continue;
-            const Run run = runOnce(peer.command, peer.lastOutput);
-            if (!run.ok)
-                continue;
-            peer.seconds.push_back(run.seconds);
-            peer.peakKiB = std::max(peer.peakKiB, run.peakKiB);
-        }
-        std::printf("round %d done\n", round + 1);
+    std::printf("one warm-up, then %d alternating rounds of ours and jdupes ...\n", rounds);
+    std::fflush(stdout);
+    std::map<QString, BenchRounds::Figures> figures = BenchRounds::alternate(contenders, rounds);
+    for (Peer& peer : peers) {
+        if (figures.count(peer.name))
+            continue;
+        std::printf("once: %s ...\n", qPrintable(peer.name));
         std::fflush(stdout);
+        figures[peer.name] = BenchRounds::figuresOf({runOf(peer)()});
     }
 
+    // What was found, against the tree and the peers, before any ratio.
+    const Peer& oursPeer = peers.front();
     qint64 files = 0;
     qint64 redundant = 0;
-    const Groups ours = groupsIn(peers[0].lastOutput, files, redundant);
-    std::printf("\n%-26s %9s %9s %8s %9s %14s %s\n", "search", "median s", "vs ours", "peak MB", "groups", "redundant B",
+    const Groups ours = groupsIn(oursPeer.output, files, redundant);
+    BenchRounds::require(fieldAfter(oursPeer.output, "listed") == searchable,
+                         QStringLiteral("our search took %1 files; the tree holds %2 of at least one byte")
+                             .arg(fieldAfter(oursPeer.output, "listed")).arg(searchable));
+    BenchRounds::require(!ours.empty(), QStringLiteral("our search found no group"));
+    std::printf("\n%-24s %-52s %8s %8s %9s %s\n", "search", "time", "vs ours", "peak MB", "groups",
                 "same groups as ours");
-    const double oursMedian = median(peers[0].seconds);
-    for (Peer& peer : peers) {
-        if (!peer.available || peer.seconds.empty()) {
-            std::printf("%-26s missing\n", qPrintable(peer.name));
-            continue;
-        }
+    const BenchRounds::Figures& oursTime = figures[oursPeer.name];
+    for (const Peer& peer : peers) {
         qint64 peerFiles = 0;
         qint64 peerRedundant = 0;
-        const Groups found = groupsIn(peer.lastOutput, peerFiles, peerRedundant);
-        const double mid = median(peer.seconds);
-        std::printf("%-26s %9.2f %9.2f %8.1f %9zu %14lld %s (%lld files)\n", qPrintable(peer.name), mid,
-                    oursMedian > 0 ? mid / oursMedian : 0.0, double(peer.peakKiB) / 1024.0, found.size(),
-                    static_cast<long long>(peerRedundant), found == ours ? "yes" : "NO",
-                    static_cast<long long>(peerFiles));
+        const Groups found = groupsIn(peer.output, peerFiles, peerRedundant);
+        const BenchRounds::Figures& time = figures[peer.name];
+        std::printf("%-24s %-52s %8.2f %8.1f %9zu %s (%lld files, %lld redundant bytes)\n", qPrintable(peer.name),
+                    BenchRounds::shown(time).constData(), time.median / oursTime.median, double(peer.peak) / 1048576.0,
+                    found.size(), found == ours ? "yes" : "NO", static_cast<long long>(peerFiles),
+                    static_cast<long long>(peerRedundant));
+        BenchRounds::require(found == ours, peer.name + QStringLiteral(" found other groups than ours"));
     }
-    if (peers[1].available && !peers[1].seconds.empty())
-        std::printf("\nours / jdupes: %.2f (goal at most 0.5)\n", oursMedian / median(peers[1].seconds));
-    std::printf("our peak resident memory: %.1f MB (goal at most 100)\n", double(peers[0].peakKiB) / 1024.0);
-    std::printf("load average after: %s\n", qPrintable(loadAverage()));
-    QDir(scratch).removeRecursively();
+    for (const Peer& peer : peers) {
+        if (peer.program.endsWith(QLatin1String("/jdupes")))
+            std::printf("\nours / jdupes: %.2f (goal at most 0.5): %s\n", oursTime.median / figures[peer.name].median,
+                        oursTime.median / figures[peer.name].median <= 0.5 ? "met" : "MISSED");
+    }
+    std::printf("our peak resident memory: %.1f MB (goal at most 100): %s\n", double(oursPeer.peak) / 1048576.0,
+                oursPeer.peak <= 100 * 1048576LL ? "met" : "MISSED");
+    BenchRounds::printLoad("end");
     return 0;
 }

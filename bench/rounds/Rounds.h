@@ -34,8 +34,13 @@ struct ProcessRun {
     double milliseconds = 0;
     int status = -1; // the exit status; -1 when it did not start or was killed
     QByteArray output;
+    qint64 peakBytes = -1; // with runMeasured: the process's own peak resident set
 };
 ProcessRun runProcess(const QString& program, const QStringList& arguments);
+// The same, started from a small launcher that allocates nothing, so that the
+// kernel's peak for the child is the child's own (see ownPeakBytes); the
+// launcher's start is timed with it, for every contender alike.
+ProcessRun runMeasured(const QString& program, const QStringList& arguments);
 // This benchmark's own program, for its one-job modes.
 QString self();
 // This process's peak resident set so far (VmHWM), for a one-job mode to

@@ -11,10 +11,13 @@
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -62,20 +65,39 @@ int main(int argc, char* argv[])
         return 1;
     // The startup benchmark asks for the time from process start to the main
     // window's first frame and to the first frame that shows its screens,
-    // then for the process to end.
+    // then for the process to end. A swap handled on the GUI thread may come
+    // after the next scene was built but before it was drawn, so both are
+    // taken where the frame is drawn and swapped: the screens count as shown
+    // from the first frame whose scene was synchronized after they existed.
     if (qEnvironmentVariableIsSet("LARKSPAN_REPORT_FIRST_FRAME")) {
-        QObject::connect(main, &QQuickWindow::frameSwapped, &application, [main, first = true]() mutable {
-            const double now = StartupClock::millisecondsSinceProcessStart();
-            if (first)
-                std::printf("first frame %.1f ms after process start\n", now);
-            first = false;
-            if (main->property("contentReady").toBool()) {
-                std::printf("content frame %.1f ms after process start\n", now);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            }
-            std::fflush(stdout);
-        });
+        auto syncedWithContent = std::make_shared<std::atomic<bool>>(false);
+        auto reported = std::make_shared<std::atomic<int>>(0);
+        QObject::connect(
+            main, &QQuickWindow::beforeSynchronizing, main,
+            [main, syncedWithContent] {
+                // The GUI thread waits while the scene is synchronized: its
+                // items may be read here.
+                if (main->property("contentReady").toBool())
+                    syncedWithContent->store(true);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            main, &QQuickWindow::frameSwapped, main,
+            [syncedWithContent, reported] {
+                const double now = StartupClock::millisecondsSinceProcessStart();
+                if (reported->load() == 0) {
+                    std::printf("first frame %.1f ms after process start\n", now);
+                    std::fflush(stdout);
+                    reported->store(1);
+                }
+                if (syncedWithContent->load() && reported->load() == 1) {
+                    reported->store(2);
+                    std::printf("content frame %.1f ms after process start\n", now);
+                    std::fflush(stdout);
+                    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+                }
+            },
+            Qt::DirectConnection);
     }
     return root.exec();
 }

@@ -38,7 +38,7 @@ std::vector<qint64> FileOrdering::sizeStorage()
 
 void FileOrdering::add(OrderJob job)
 {
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
     m_pending.push_back(std::move(job));
     if (!m_started) {
         m_started = true;
@@ -49,6 +49,14 @@ void FileOrdering::add(OrderJob job)
         }
     }
     m_wake.notify_one();
+    // On a tree of many small folders the walk outruns the ordering: past a
+    // few waiting listings the walk orders the oldest itself, so what waits
+    // (every entry and its name) stays bounded instead of growing with the tree.
+    while (m_pending.size() > kMostWaiting && m_thread.joinable()) {
+        OrderJob oldest = std::move(m_pending.front());
+        m_pending.pop_front();
+        settle(std::move(oldest), lock);
+    }
 }
 
 void FileOrdering::finish()
@@ -108,38 +116,43 @@ void FileOrdering::work()
             return;
         OrderJob job = std::move(m_pending.front());
         m_pending.pop_front();
-        lock.unlock();
-        std::vector<quint32> places = order(job);
-        const auto count = quint32(job.sizes.size());
-        const bool final = places.size() == count;
-        m_pool->recycle(std::move(job.entries));
-        lock.lock();
-        if (m_settled.size() <= job.folder)
-            m_settled.resize(std::max<size_t>(job.folder + 1, m_settled.size() * 2), Settled::nothing);
-        m_settled[job.folder] = final ? Settled::final : Settled::ranks;
-        std::vector<quint32> ranks;
-        if (!final) {
-            ranks.assign(count, 0);
-            for (quint32 i = 0; i < places.size(); ++i)
-                ranks[places[i]] = i;
-            places.swap(ranks);
-        }
-        if (count > std::numeric_limits<quint16>::max()) {
-            m_large[job.folder] = std::move(places);
-        } else {
-            const size_t end = size_t(job.firstChild) + count;
-            if (m_local.size() < end) {
-                if (m_local.capacity() < end)
-                    m_local.reserve(std::max(end, m_local.capacity() * 2));
-                m_local.resize(end, 0);
-            }
-            for (quint32 i = 0; i < count; ++i)
-                m_local[job.firstChild + i] = quint16(places[i]);
-        }
-        job.sizes.clear();
-        if (m_spareSizes.size() < 8)
-            m_spareSizes.push_back(std::move(job.sizes));
+        settle(std::move(job), lock);
     }
+}
+
+void FileOrdering::settle(OrderJob job, std::unique_lock<std::mutex>& lock)
+{
+    lock.unlock();
+    std::vector<quint32> places = order(job);
+    const auto count = quint32(job.sizes.size());
+    const bool final = places.size() == count;
+    m_pool->recycle(std::move(job.entries));
+    lock.lock();
+    if (m_settled.size() <= job.folder)
+        m_settled.resize(std::max<size_t>(job.folder + 1, m_settled.size() * 2), Settled::nothing);
+    m_settled[job.folder] = final ? Settled::final : Settled::ranks;
+    std::vector<quint32> ranks;
+    if (!final) {
+        ranks.assign(count, 0);
+        for (quint32 i = 0; i < places.size(); ++i)
+            ranks[places[i]] = i;
+        places.swap(ranks);
+    }
+    if (count > std::numeric_limits<quint16>::max()) {
+        m_large[job.folder] = std::move(places);
+    } else {
+        const size_t end = size_t(job.firstChild) + count;
+        if (m_local.size() < end) {
+            if (m_local.capacity() < end)
+                m_local.reserve(std::max(end, m_local.capacity() * 2));
+            m_local.resize(end, 0);
+        }
+        for (quint32 i = 0; i < count; ++i)
+            m_local[job.firstChild + i] = quint16(places[i]);
+    }
+    job.sizes.clear();
+    if (m_spareSizes.size() < 8)
+        m_spareSizes.push_back(std::move(job.sizes));
 }
 
 std::vector<quint32> FileOrdering::order(const OrderJob& job) const

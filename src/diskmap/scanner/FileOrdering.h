@@ -132,7 +132,13 @@ public:
     void clear();
 
 private:
+    // Listings waiting to be ordered before the walk orders one itself.
+    static constexpr size_t kMostWaiting = 16;
+
     void work();
+    // Orders one job and writes what it settled; `lock` (held) is let go
+    // while ordering.
+    void settle(OrderJob job, std::unique_lock<std::mutex>& lock);
 
     // The files of the listing, larger first, equal sizes by name.
     std::vector<quint32> order(const OrderJob& job) const;

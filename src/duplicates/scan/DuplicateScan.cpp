@@ -7,6 +7,7 @@
 #include "platform/FileStorageTraits.h"
 #include "platform/HostLayout.h"
 #include "platform/MountTable.h"
+#include "platform/ProcessMemory.h"
 #include "platform/Sha256.h"
 #include "platform/VolumeInfo.h"
 #include "system/protection/SafetyPolicy.h"
@@ -19,6 +20,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -38,6 +42,8 @@ constexpr std::int64_t kQuickThreshold = 131072;
 constexpr std::int64_t kQuickBlock = 65536;
 constexpr std::size_t kReadBuffer = 1048576;
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+// Folders listed at once, as the disk scanner reads them.
+constexpr int kWalkers = 4;
 
 // ---- Test hooks ------------------------------------------------------------
 
@@ -148,8 +154,8 @@ const QSet<QString>& packageExtensions()
     return extensions;
 }
 
-// One entry waiting on the walk's stack: its path, and what the listing of
-// its folder said of it (the root is read on its own).
+// What the walk needs of one entry besides its path: what the listing of its
+// folder said of it (the root is read on its own).
 struct Pending {
     QString path;
     QByteArray native;
@@ -163,6 +169,37 @@ struct ScanState {
     std::unordered_set<Inode, InodeHash> seenFolders;  // a folder reached twice is walked once
     std::vector<Candidate> candidates;
     QList<DuplicateSkip> skips;
+};
+
+struct Folder;
+
+// One entry judged on its own, without the walk's memory of what it took:
+// that part is settled afterwards, in the order of a single depth-first walk,
+// so that parallel listing never changes which link is taken or the order of
+// the skips.
+struct Judged {
+    QByteArray native; // the path's bytes, which a candidate keeps; empty for the root
+    std::optional<DuplicateSkipReason> early; // before the walk's memory is asked
+    std::optional<DuplicateSkipReason> late;  // after it
+    bool folder = false;
+    bool regular = false;
+    bool linked = false; // a regular file with further links
+    bool large = false;  // at least the minimum
+    std::int64_t size = 0;
+    double modified = 0;
+    Inode identity;
+    std::unique_ptr<Folder> listing; // a folder to walk, listed
+};
+
+// A folder's listing as the walk met it: the names that cannot be walked
+// (skipped at once, in listing order), then every entry that matters.
+struct Folder {
+    QString path;
+    QByteArray native;
+    QString resolved;
+    bool unreadable = false;
+    std::vector<QString> unnamed; // paths skipped as unreadable while listing
+    std::vector<Judged> entries;  // in listing order
 };
 
 class Walk {
@@ -182,96 +219,246 @@ public:
     // False when stopped.
     bool run()
     {
-        std::vector<Pending> stack;
-        stack.push_back({m_root, m_root.toUtf8(), SMP::resolve(m_root), std::nullopt, false});
-        bool first = true;
-        while (!stack.empty()) {
-            Pending entry = std::move(stack.back());
-            stack.pop_back();
-            if (m_stop.stop_requested())
-                return false;
-            visit(entry, first, stack);
-            first = false;
+        Pending root{m_root, m_root.toUtf8(), SMP::resolve(m_root), std::nullopt, false};
+        root.listed = root.native.size() >= PATH_MAX ? std::nullopt : statusOf(root.native, m_traits, root.path);
+        if (root.listed) {
+            m_rootDevice = root.listed->device;
+            m_rootMount = SMP::mountContaining(root.path);
         }
-        return true;
+        Judged top = judge(root, true);
+        if (top.listing)
+            listAll(top.listing.get());
+        // Stopped, what was listed so far is still settled: the answer holds
+        // what the walk had met.
+        settle(top, root.path, root.native);
+        return !m_stop.stop_requested();
     }
 
 private:
     void skip(const QString& path, DuplicateSkipReason reason) { m_state.skips.append({path, reason}); }
 
-    void visit(Pending& entry, bool isRoot, std::vector<Pending>& stack)
+    // Everything the walk decides of one entry from the entry alone. Any
+    // thread.
+    Judged judge(Pending& entry, bool isRoot) const
     {
+        Judged judged;
         if (!entry.listed) {
-            entry.listed = entry.native.size() >= PATH_MAX ? std::nullopt : statusOf(entry.native, m_traits, entry.path);
-            if (!entry.listed)
-                return skip(entry.path, DuplicateSkipReason::unreadable);
-        } else {
-            entry.listed->dataless = m_traits.dataless(entry.path);
+            judged.early = DuplicateSkipReason::unreadable;
+            return judged;
         }
+        entry.listed->dataless = m_traits.dataless(entry.path);
         const Listed& st = *entry.listed;
-        if (isRoot) {
-            m_rootDevice = st.device;
-            m_rootMount = SMP::mountContaining(entry.path);
-        }
         const bool otherVolume = !isRoot && (st.device != m_rootDevice || entry.otherMount);
-        const Inode identity{st.device, st.inode};
+        judged.folder = st.folder;
+        judged.regular = st.regular;
+        judged.linked = st.regular && st.links >= 2;
+        judged.large = st.size >= m_minimum;
+        judged.size = st.size;
+        judged.modified = st.modified;
+        judged.identity = {st.device, st.inode};
 
-        if (st.regular && st.links >= 2) {
-            if (st.dataless)
-                return skip(entry.path, DuplicateSkipReason::dataless);
-            if (otherVolume)
-                return skip(entry.path, DuplicateSkipReason::otherVolume);
-            if (m_state.takenFiles.contains(identity))
-                return skip(entry.path, DuplicateSkipReason::hardLink);
-        } else {
-            if (st.symlink)
-                return skip(entry.path, DuplicateSkipReason::symlink);
-            if (st.dataless)
-                return skip(entry.path, DuplicateSkipReason::dataless);
-            if (otherVolume)
-                return skip(entry.path, DuplicateSkipReason::otherVolume);
-            // The same file under another spelling (overlapping roots, a
-            // linked parent, a view of a folder): it was counted already.
-            if (st.regular && m_state.takenFiles.contains(identity))
-                return;
-            if (st.folder && m_state.seenFolders.contains(identity))
-                return;
-        }
+        if (!judged.linked && st.symlink)
+            judged.early = DuplicateSkipReason::symlink;
+        else if (st.dataless)
+            judged.early = DuplicateSkipReason::dataless;
+        else if (otherVolume)
+            judged.early = DuplicateSkipReason::otherVolume;
+        if (judged.early)
+            return judged;
 
         const bool insideFixture = m_fixture && contains(entry.path, *m_fixture);
-        if (isSystemRoot(entry.path, insideFixture))
-            return skip(entry.path, DuplicateSkipReason::systemRoot);
-        if (st.folder && package(entry.path))
-            return skip(entry.path, DuplicateSkipReason::package);
-        if (owns(entry.path, m_owned))
-            return skip(entry.path, DuplicateSkipReason::protected_);
-
+        if (isSystemRoot(entry.path, insideFixture)) {
+            judged.late = DuplicateSkipReason::systemRoot;
+            return judged;
+        }
+        if (st.folder && isPackage(entry.path)) {
+            judged.late = DuplicateSkipReason::package;
+            return judged;
+        }
+        if (owns(entry.path, m_owned)) {
+            judged.late = DuplicateSkipReason::protected_;
+            return judged;
+        }
         if (const std::optional<SpaceMapRule> verdict = protection(entry.path, entry.resolved)) {
             const bool keepsOnlyItself = *verdict == SpaceMapRule::directoryRoot
                                          || *verdict == SpaceMapRule::homeFolder || *verdict == SpaceMapRule::cloudRoot
                                          || (*verdict == SpaceMapRule::volumeRoot && entry.path == m_root);
-            if (!st.folder || !keepsOnlyItself)
-                return skip(entry.path, DuplicateSkipReason::protected_);
+            if (!st.folder || !keepsOnlyItself) {
+                judged.late = DuplicateSkipReason::protected_;
+                return judged;
+            }
         } else if (protectedByPolicy(entry.resolved)) {
-            return skip(entry.path, DuplicateSkipReason::protected_);
+            judged.late = DuplicateSkipReason::protected_;
+            return judged;
         }
-
         if (st.folder) {
-            m_state.seenFolders.insert(identity);
-            list(entry, stack);
+            judged.listing = std::make_unique<Folder>();
+            judged.listing->path = std::move(entry.path);
+            judged.listing->native = std::move(entry.native);
+            judged.listing->resolved = std::move(entry.resolved);
+        } else if (st.regular && m_traits.notDownloaded(entry.path)) {
+            judged.late = DuplicateSkipReason::dataless;
+        }
+        return judged;
+    }
+
+    // Applies what the walk remembers, in the order a single depth-first
+    // walk meets the entries: children are taken from the last listed.
+    void settle(Judged& entry, const QString& path, QByteArray& native)
+    {
+        if (entry.early)
+            return skip(path, *entry.early);
+        if (entry.linked) {
+            if (m_state.takenFiles.contains(entry.identity))
+                return skip(path, DuplicateSkipReason::hardLink);
+        } else {
+            // The same file under another spelling (overlapping roots, a
+            // linked parent, a view of a folder): it was counted already.
+            if (entry.regular && m_state.takenFiles.contains(entry.identity))
+                return;
+            if (entry.folder && m_state.seenFolders.contains(entry.identity))
+                return;
+        }
+        if (entry.late)
+            return skip(path, *entry.late);
+        if (entry.folder) {
+            m_state.seenFolders.insert(entry.identity);
+            std::unique_ptr<Folder> folder = std::move(entry.listing);
+            if (!folder)
+                return;
+            if (folder->unreadable)
+                return skip(folder->path, DuplicateSkipReason::unreadable);
+            for (QString& unnamed : folder->unnamed)
+                skip(unnamed, DuplicateSkipReason::unreadable);
+            const QString prefix = folder->path == QLatin1String("/") ? QString() : folder->path;
+            const QByteArray nativePrefix = folder->native == "/" ? QByteArray() : folder->native;
+            for (auto child = folder->entries.rbegin(); child != folder->entries.rend(); ++child) {
+                const QByteArrayView name = QByteArrayView(child->native).sliced(nativePrefix.size() + 1);
+                settle(*child, prefix + QLatin1Char('/') + FileNameText::shown(name), child->native);
+            }
             return;
         }
-        if (!st.regular)
+        if (!entry.regular)
             return; // pipes, sockets, devices
-        if (const auto reason = cloudSkip(entry.path))
-            return skip(entry.path, *reason);
-        if (st.links >= 2)
-            m_state.takenFiles.insert(identity);
-        if (st.size < m_minimum)
+        if (entry.linked)
+            m_state.takenFiles.insert(entry.identity);
+        if (!entry.large)
             return;
-        if (st.links < 2)
-            m_state.takenFiles.insert(identity);
-        m_state.candidates.push_back({entry.native, st.size, st.modified, st.device, st.inode});
+        if (!entry.linked)
+            m_state.takenFiles.insert(entry.identity);
+        m_state.candidates.push_back(
+            {std::move(native), entry.size, entry.modified, entry.identity.device, entry.identity.file});
+    }
+
+    // Lists the folder and every folder below it that is to be walked, on a
+    // few threads: a folder is taken by whichever is free.
+    void listAll(Folder* top)
+    {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::vector<Folder*> queue{top};
+        int busy = 0;
+        const auto worker = [&] {
+            std::vector<BulkEntry> entries;
+            std::vector<unsigned char> buffer(DirectoryLister::kBufferBytes);
+            std::vector<Folder*> found;
+            std::unique_lock guard(lock);
+            for (;;) {
+                wake.wait(guard, [&] { return !queue.empty() || busy == 0 || m_stop.stop_requested(); });
+                if (queue.empty() || m_stop.stop_requested()) {
+                    wake.notify_all();
+                    return;
+                }
+                Folder* folder = queue.back();
+                queue.pop_back();
+                ++busy;
+                guard.unlock();
+                found.clear();
+                list(*folder, entries, buffer, found);
+                guard.lock();
+                --busy;
+                queue.insert(queue.end(), found.begin(), found.end());
+                wake.notify_all();
+            }
+        };
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kWalkers));
+        std::vector<std::thread> pool;
+        for (unsigned i = 1; i < threads; ++i)
+            pool.emplace_back(worker);
+        worker();
+        for (std::thread& thread : pool)
+            thread.join();
+    }
+
+    // Any thread; the folder is this thread's alone.
+    void list(Folder& folder, std::vector<BulkEntry>& entries, std::vector<unsigned char>& buffer,
+              std::vector<Folder*>& found) const
+    {
+        DirectoryLister lister;
+        if (lister.open(std::string(folder.native.constData(), size_t(folder.native.size()))) != 0) {
+            folder.unreadable = true;
+            return;
+        }
+        entries.clear();
+        for (;;) {
+            const DirectoryLister::Batch batch = lister.readBatch(buffer.data(), entries);
+            if (batch.outcome == DirectoryLister::Outcome::failed) {
+                entries.clear();
+                folder.unreadable = true;
+                return;
+            }
+            if (batch.outcome == DirectoryLister::Outcome::end)
+                break;
+        }
+        lister.close();
+        const QString prefix = folder.path == QLatin1String("/") ? QString() : folder.path;
+        const QByteArray nativePrefix = folder.native == "/" ? QByteArray() : folder.native;
+        const QString resolvedPrefix = folder.resolved == QLatin1String("/") ? QString() : folder.resolved;
+        folder.entries.reserve(entries.size());
+        for (BulkEntry& child : entries) {
+            if (m_stop.stop_requested())
+                break;
+            QString name;
+            const bool named = validUtf8(child.name, name);
+            Pending pending;
+            pending.path = prefix + QLatin1Char('/') + name;
+            if (!named || child.errored || nativePrefix.size() + 1 + qsizetype(child.name.size()) >= PATH_MAX) {
+                folder.unnamed.push_back(std::move(pending.path));
+                continue;
+            }
+            pending.native = nativePrefix + '/' + QByteArrayView(child.name.data(), qsizetype(child.name.size()));
+            pending.resolved = resolvedPrefix + QLatin1Char('/') + name;
+            Listed listed;
+            listed.folder = child.kind == BulkKind::directory;
+            listed.regular = child.kind == BulkKind::file;
+            listed.symlink = child.kind == BulkKind::symlink;
+            listed.links = child.linkCount;
+            listed.device = child.device;
+            listed.inode = child.fileID;
+            listed.size = child.dataLength;
+            listed.modified = child.modified;
+            pending.listed = listed;
+            pending.otherMount = child.mountPoint;
+            Judged judged = judge(pending, false);
+            // A small file with a single link, a pipe or a device that is not
+            // skipped is never a candidate nor remembered: nothing to keep.
+            if (!judged.early && !judged.late && !judged.folder && (!judged.regular || (!judged.linked && !judged.large)))
+                continue;
+            judged.native = judged.listing ? judged.listing->native : std::move(pending.native);
+            if (judged.listing)
+                found.push_back(judged.listing.get());
+            folder.entries.push_back(std::move(judged));
+        }
+        entries.clear();
+    }
+
+    bool isPackage(const QString& path) const
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        if (dot > slash + 1 && packageExtensions().contains(path.mid(dot + 1).toLower()))
+            return true;
+        return m_traits.package && m_traits.package(path);
     }
 
     // The shared path rules; a system-location answer is lifted for a home
@@ -307,54 +494,6 @@ private:
         return rule && rule->isProtected();
     }
 
-    void list(const Pending& folder, std::vector<Pending>& stack)
-    {
-        DirectoryLister lister;
-        if (lister.open(std::string(folder.native.constData(), size_t(folder.native.size()))) != 0)
-            return skip(folder.path, DuplicateSkipReason::unreadable);
-        m_entries.clear();
-        for (;;) {
-            const DirectoryLister::Batch batch = lister.readBatch(m_buffer.data(), m_entries);
-            if (batch.outcome == DirectoryLister::Outcome::failed) {
-                m_entries.clear();
-                return skip(folder.path, DuplicateSkipReason::unreadable);
-            }
-            if (batch.outcome == DirectoryLister::Outcome::end)
-                break;
-        }
-        const QString prefix = folder.path == QLatin1String("/") ? QString() : folder.path;
-        const QByteArray nativePrefix = folder.native == "/" ? QByteArray() : folder.native;
-        const QString resolvedPrefix = folder.resolved == QLatin1String("/") ? QString() : folder.resolved;
-        for (const BulkEntry& child : m_entries) {
-            QString name;
-            const bool named = validUtf8(child.name, name);
-            Pending pending;
-            pending.path = prefix + QLatin1Char('/') + name;
-            if (!named || child.errored) {
-                skip(pending.path, DuplicateSkipReason::unreadable);
-                continue;
-            }
-            pending.native = nativePrefix + '/' + QByteArray(child.name.data(), qsizetype(child.name.size()));
-            pending.resolved = resolvedPrefix + QLatin1Char('/') + name;
-            if (pending.native.size() >= PATH_MAX) {
-                skip(pending.path, DuplicateSkipReason::unreadable);
-                continue;
-            }
-            Listed listed;
-            listed.folder = child.kind == BulkKind::directory;
-            listed.regular = child.kind == BulkKind::file;
-            listed.symlink = child.kind == BulkKind::symlink;
-            listed.links = child.linkCount;
-            listed.device = child.device;
-            listed.inode = child.fileID;
-            listed.size = child.dataLength;
-            listed.modified = child.modified;
-            pending.listed = listed;
-            pending.otherMount = child.mountPoint;
-            stack.push_back(std::move(pending));
-        }
-    }
-
     QString m_root;
     QString m_home;
     std::optional<QString> m_fixture;
@@ -370,8 +509,6 @@ private:
     bool m_homeIsSystem = false;
     std::uint64_t m_rootDevice = 0;
     std::optional<QString> m_rootMount;
-    std::vector<BulkEntry> m_entries;
-    std::vector<unsigned char> m_buffer = std::vector<unsigned char>(DirectoryLister::kBufferBytes);
 };
 
 // ---- Hashing ---------------------------------------------------------------
@@ -558,6 +695,9 @@ Expected<Report, Failure> scan(const Request& request, std::stop_token stop)
     report.listed = qint64(state.candidates.size());
     state.takenFiles = {};
     state.seenFolders = {};
+    // The listings were held on the walk's threads, whose heaps keep what they
+    // freed: given back before the grouping builds the report on this one.
+    ProcessMemory::releaseFreeHeap();
     HashedGroups hashed = group(std::move(state.candidates), request.concurrency, request.fullHashLimit,
                                 *request.clones, state.skips, stop);
     report.groups = std::move(hashed.groups);
@@ -586,7 +726,9 @@ std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t s
         return std::nullopt;
     if (expected && (std::uint64_t(st.st_dev) != expected->device || std::uint64_t(st.st_ino) != expected->file))
         return std::nullopt;
-    ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file read whole in one block gains nothing from read-ahead advice.
+    if (size > std::int64_t(kReadBuffer))
+        ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     Sha256 sha;
     // Reads up to `wanted` bytes (all when negative) into the digest; false
@@ -608,6 +750,10 @@ std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t s
                 break;
             sha.update(buffer, std::size_t(n));
             done += n;
+            // A short read of a local regular file, past its listed size, is
+            // its end: the read that would answer nothing is saved.
+            if (wanted < 0 && std::size_t(n) < ask && done >= size)
+                break;
         }
         return true;
     };
@@ -760,6 +906,11 @@ HashedGroups group(std::vector<Candidate> candidates, int concurrency, std::opti
         if (full)
             slots[i].digest = *full;
     });
+
+    // What only the stages needed goes before the groups are built beside
+    // the candidates: a large tree's groups are the scan's largest part.
+    std::vector<std::optional<Sha256::Digest>>().swap(quick);
+    std::vector<std::size_t>().swap(sized);
 
     std::size_t at = 0;
     bool cut = false;

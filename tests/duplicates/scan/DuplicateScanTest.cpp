@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -263,6 +264,42 @@ TEST_F(DuplicateScanTest, WalkRulesOnARealTree)
     EXPECT_EQ(std::count_if(large.skips.begin(), large.skips.end(),
                             [](const DuplicateSkip& s) { return s.reason == Reason::hardLink; }),
               1);
+}
+
+// Folders are listed on several threads: which link of a file is taken, and
+// the order of the skips, must not depend on which folder was listed first.
+TEST_F(DuplicateScanTest, ManyFoldersGiveTheSameReportEveryScan)
+{
+    for (int folder = 0; folder < 12; ++folder) {
+        for (int copy = 0; copy < 3; ++copy)
+            put(p("many/%1/sub/copy-%2").arg(folder).arg(copy), bytes(MiB + folder, 60 + folder));
+        put(p("many/%1/small").arg(folder), bytes(10, folder));
+    }
+    put(p("many/linked"), bytes(MiB + 99, 99));
+    for (int folder = 0; folder < 12; ++folder)
+        ASSERT_EQ(::link(QFile::encodeName(p("many/linked")),
+                         QFile::encodeName(p("many/%1/link").arg(folder))), 0);
+    // A name that is not UTF-8 is skipped, in its place among the skips.
+    const QByteArray unnamed = QFile::encodeName(p("many/5/sub")) + "/\xC3(";
+    const int fd = ::open(unnamed.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    const Report first = scanned(request());
+    EXPECT_FALSE(first.partial);
+    EXPECT_EQ(first.groups.size(), 12);
+    EXPECT_EQ(first.listed, 12 * 3 + 1);
+    // One of the 13 links is taken, the other 12 skipped as links.
+    EXPECT_EQ(std::count_if(first.skips.begin(), first.skips.end(),
+                            [](const DuplicateSkip& s) { return s.reason == Reason::hardLink; }),
+              12);
+    EXPECT_EQ(std::count_if(first.skips.begin(), first.skips.end(),
+                            [](const DuplicateSkip& s) { return s.reason == Reason::unreadable; }),
+              1);
+    for (int again = 0; again < 4; ++again)
+        EXPECT_EQ(scanned(request()), first) << "scan " << again + 2;
+    // The temporary folder cannot remove a name that is not UTF-8.
+    EXPECT_EQ(::unlink(unnamed.constData()), 0);
 }
 
 TEST_F(DuplicateScanTest, RootsThatAreLinksFilesOrOverlap)
