@@ -10,6 +10,9 @@
 // scan(refresh: true) from the call to its published rows; the per-row stage
 // (the guard's verdict, the dates and the download hosts) over 3,000 files of
 // the tree; and `find <folder> -xdev -printf '%s %b %T@ %p\n'`. Medians.
+// The guard is timed as the store runs it (its context prepared once for
+// all rows) and as one call per row would (the context worked out again for
+// each path), with the ratio of the two.
 
 #include "trees/BenchTree.h"
 
@@ -120,14 +123,15 @@ int main(int argc, char* argv[])
     QStringList shown;
     for (const BigForgotten::ItemPath& file : files)
         shown.append(file.path);
-    std::vector<double> guards, dating, hosting;
+    std::vector<double> guards, dating, hosting, singles;
     const auto runRows = [&] {
         QElapsedTimer timer;
         timer.start();
         qint64 selectable = 0;
         const SpaceMapProtection::ScopedPathMemo memo; // as the scan holds it
+        const BigForgotten::Guard::Checker checker(context);
         for (const QString& path : shown)
-            selectable += BigForgotten::Guard::canSelect(path, context).isSelectable() ? 1 : 0;
+            selectable += checker.canSelect(path).isSelectable() ? 1 : 0;
         const qint64 guarded = timer.nsecsElapsed();
         const QList<BigForgotten::LastActivity> dates = BigForgottenStore::enrich(files, env.fileIndex);
         const qint64 dated = timer.nsecsElapsed();
@@ -137,6 +141,17 @@ int main(int argc, char* argv[])
         dating.push_back(double(dated - guarded) / 1e6);
         hosting.push_back(double(all - dated) / 1e6);
         return selectable + dates.size() + hosts.size() >= 0 ? double(all) / 1e6 : -1.0;
+    };
+    // The guard one call per row, the context worked out each time.
+    const auto runSingles = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 selectable = 0;
+        const SpaceMapProtection::ScopedPathMemo memo;
+        for (const QString& path : shown)
+            selectable += BigForgotten::Guard::canSelect(path, context).isSelectable() ? 1 : 0;
+        singles.push_back(double(timer.nsecsElapsed()) / 1e6);
+        return selectable;
     };
     qint64 findLines = 0;
     const auto runFind = [&] {
@@ -155,7 +170,9 @@ int main(int argc, char* argv[])
 
     runScan();
     runRows();
+    runSingles();
     runFind();
+    singles.clear();
     guards.clear();
     dating.clear();
     hosting.clear();
@@ -163,6 +180,7 @@ int main(int argc, char* argv[])
     for (int round = 0; round < 5; ++round) {
         scans.push_back(runScan());
         stages.push_back(runRows());
+        runSingles();
         finds.push_back(runFind());
     }
     const double scan = median(scans), stage = median(stages), find = median(finds);
@@ -175,6 +193,10 @@ int main(int argc, char* argv[])
     std::printf("per-row stage:       %9.1f ms  (%lld rows; %.2f us per row)\n", stage, qint64(files.size()),
                 stagePerRow);
     std::printf("  guard %.1f ms, dates %.1f ms, hosts %.1f ms\n", median(guards), median(dating), median(hosting));
+    std::printf("  guard one call per row: %.1f ms (%.2f us per row); prepared once: %.2f us per row; ratio %.1f\n",
+                median(singles), median(singles) * 1e3 / double(std::max<qsizetype>(files.size(), 1)),
+                median(guards) * 1e3 / double(std::max<qsizetype>(files.size(), 1)),
+                median(singles) / std::max(median(guards), 1e-9));
     std::printf("find:                %9.1f ms  (%.2f us per entry)\n", find, findPerEntry);
     std::printf("scan / find: %.2f (goal <= 0.5)   per-row / find per entry: %.2f (goal <= 3)\n", scan / find,
                 stagePerRow / findPerEntry);

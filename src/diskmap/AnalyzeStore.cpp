@@ -122,7 +122,7 @@ void AnalyzeStore::goBack()
 
 void AnalyzeStore::evaluateRefusal(const ZiveDiskScan::Entry& entry)
 {
-    const QString dataVolume = HostLayout::current().dataVolume;
+    const QString dataVolume = HostLayout::current()->dataVolume;
     std::optional<std::int32_t> rootDevice;
     struct stat st {};
     const QByteArray root = QFile::encodeName(dataVolume);

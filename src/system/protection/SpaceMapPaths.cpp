@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -75,8 +76,11 @@ QString withoutDataPrefix(const QString& path)
 
 bool isAutomountTrigger(const QString& path)
 {
+    const std::shared_ptr<const HostLayout> layout = HostLayout::current();
+    if (layout->automountTriggers.isEmpty())
+        return false;
     const QString f = folded(path);
-    for (const QString& trigger : HostLayout::current().automountTriggers)
+    for (const QString& trigger : layout->automountTriggers)
         if (f == folded(trigger))
             return true;
     return false;
@@ -123,13 +127,15 @@ ScopedPathMemo::~ScopedPathMemo()
 QString resolve(const QString& path)
 {
     const QString l = lexical(path);
+    if (t_memo) {
+        const auto found = t_memo->resolved.constFind(l);
+        if (found != t_memo->resolved.cend())
+            return *found;
+    }
     if (isAutomountTrigger(l))
         return l;
     if (!t_memo)
         return resolveNow(l);
-    const auto found = t_memo->resolved.constFind(l);
-    if (found != t_memo->resolved.cend())
-        return *found;
     const QString resolved = resolveThroughFolder(l);
     t_memo->resolved.insert(l, resolved);
     return resolved;
@@ -150,8 +156,8 @@ MountRead readMount(const QString& path)
     QByteArray native;
     if (!nativePath(path, &native))
         return {};
-    const HostLayout layout = HostLayout::current();
-    MountRead read = layout.mountOf ? layout.mountOf(path) : MountRead{};
+    const std::shared_ptr<const HostLayout> layout = HostLayout::current();
+    MountRead read = layout->mountOf ? layout->mountOf(path) : MountRead{};
     if (read.kind == MountRead::Kind::Mounted) {
         if (read.mountPoint.isEmpty())
             return {};
@@ -228,7 +234,7 @@ QString relativeToMount(const QString& key, const QString& mount)
         return a.isEmpty() ? QStringLiteral("/") : a;
     // The host's data volume holds the homes: its paths keep their whole
     // key, as the Mac's data volume paths do once the prefix is gone.
-    if (m == folded(HostLayout::current().dataVolume))
+    if (m == folded(HostLayout::current()->dataVolume))
         return a;
     if (a == m)
         return QStringLiteral("/");
@@ -251,7 +257,7 @@ bool fixtureChild(const QString& path)
         return false;
     // Where the host's names do not fold, "/tmp/F" is another folder than
     // the fixture "/tmp/f", and must not share its exemptions.
-    const bool folds = HostLayout::current().foldsNames;
+    const bool folds = HostLayout::current()->foldsNames;
     const auto form = [folds](const QString& text) { return folds ? folded(text) : lexical(text); };
     const QString f = form(*home);
     QStringList roots{f};
