@@ -48,7 +48,12 @@ std::optional<Selectability> featureRule(const QString& resolved, const QString&
 std::optional<Selectability> featureRuleForRoots(const QString& resolved, const QStringList& homeRoots,
                                                  const QStringList& backupDestinations)
 {
-    const QString key = SMP::withoutDataPrefix(resolved);
+    return featureRuleForKey(SMP::withoutDataPrefix(resolved), homeRoots, backupDestinations);
+}
+
+std::optional<Selectability> featureRuleForKey(const QString& key, const QStringList& homeRoots,
+                                               const QStringList& backupDestinations)
+{
     const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts)
         if (part.endsWith(QLatin1String(".photoslibrary")))
@@ -64,7 +69,7 @@ std::optional<Selectability> featureRuleForRoots(const QString& resolved, const 
         if (mount != QLatin1String("/") && equalsOrBelow(key, mount))
             return Selectability::protectedBy(ProtectedReason::timeMachineStore());
     }
-    if (const auto block = SafetyPolicy::canSelectResolved(resolved, homeRoots))
+    if (const auto block = SafetyPolicy::canSelectKey(key, homeRoots))
         return blocked(*block);
     for (const QString& root : homeRoots) {
         const QString library = root + QStringLiteral("/library");
@@ -89,9 +94,10 @@ Selectability Checker::canSelect(const QString& path) const
     const QString resolved = SMP::resolve(path);
     if (const std::optional<SpaceMapRule> rule = m_rules.refusal(path, resolved))
         return Selectability::protectedBy(ProtectedReason::path(*rule));
-    if (const auto block = SafetyPolicy::canSelectResolved(resolved, m_homeRoots))
+    const QString key = SMP::withoutDataPrefix(resolved);
+    if (const auto block = SafetyPolicy::canSelectKey(key, m_homeRoots))
         return blocked(*block);
-    return featureRuleForRoots(resolved, m_homeRoots, m_backupDestinations).value_or(Selectability::selectable());
+    return featureRuleForKey(key, m_homeRoots, m_backupDestinations).value_or(Selectability::selectable());
 }
 
 Selectability canSelect(const QString& path, const GuardContext& context)

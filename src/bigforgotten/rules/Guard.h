@@ -26,6 +26,9 @@ std::optional<Selectability> featureRule(const QString& resolved, const QString&
 // once, for a walk that asks of every entry.
 std::optional<Selectability> featureRuleForRoots(const QString& resolved, const QStringList& homeRoots,
                                                  const QStringList& backupDestinations);
+// The same for the key of the resolved path (SpaceMapProtection::withoutDataPrefix).
+std::optional<Selectability> featureRuleForKey(const QString& key, const QStringList& homeRoots,
+                                               const QStringList& backupDestinations);
 
 // The full verdict: the shared path rules, the selection policy, then the
 // feature's rule on the resolved path.
