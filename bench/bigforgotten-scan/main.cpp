@@ -17,6 +17,10 @@
 // spread and the load. The files our scan counted, its rows (the 20 big
 // files) and find's lines are checked against the tree before any ratio; a
 // mismatch stops the benchmark with status 2.
+//
+// The guard is timed as the store runs it (its context prepared once for all
+// rows) and as one call per row would (the context worked out again for each
+// path), with the ratio of the two.
 
 #include "rounds/Rounds.h"
 #include "trees/BenchTree.h"
@@ -164,7 +168,7 @@ int main(int argc, char* argv[])
     QStringList shown;
     for (const BigForgotten::ItemPath& file : files)
         shown.append(file.path);
-    std::vector<double> guards, dating, hosting;
+    std::vector<double> guards, dating, hosting, singles;
     qint64 selectable = 0;
     qsizetype dated = 0;
     const auto runRows = [&] {
@@ -172,8 +176,9 @@ int main(int argc, char* argv[])
         timer.start();
         selectable = 0;
         const SpaceMapProtection::ScopedPathMemo memo; // as the scan holds it
+        const BigForgotten::Guard::Checker checker(context);
         for (const QString& path : shown)
-            selectable += BigForgotten::Guard::canSelect(path, context).isSelectable() ? 1 : 0;
+            selectable += checker.canSelect(path).isSelectable() ? 1 : 0;
         const qint64 guarded = timer.nsecsElapsed();
         const QList<BigForgotten::LastActivity> dates = BigForgottenStore::enrich(files, env.fileIndex);
         const qint64 datedAt = timer.nsecsElapsed();
@@ -184,6 +189,17 @@ int main(int argc, char* argv[])
         dating.push_back(double(datedAt - guarded) / 1e6);
         hosting.push_back(double(all - datedAt) / 1e6);
         return double(all) / 1e6;
+    };
+    // The guard one call per row, the context worked out each time.
+    const auto runSingles = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 allowed = 0;
+        const SpaceMapProtection::ScopedPathMemo memo;
+        for (const QString& path : shown)
+            allowed += BigForgotten::Guard::canSelect(path, context).isSelectable() ? 1 : 0;
+        singles.push_back(double(timer.nsecsElapsed()) / 1e6);
+        return allowed;
     };
     qint64 findLines = 0;
     const auto runFind = [&] {
@@ -198,12 +214,16 @@ int main(int argc, char* argv[])
     std::map<QString, BenchRounds::Figures> figures = BenchRounds::alternate(
         {{QStringLiteral("ours"), runScan}, {QStringLiteral("find"), runFind}}, 5);
     runRows();
+    runSingles();
+    singles.clear();
     guards.clear();
     dating.clear();
     hosting.clear();
     std::vector<double> stages;
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 5; ++round) {
         stages.push_back(runRows());
+        runSingles();
+    }
 
     // What was counted, against the tree, before any ratio.
     const qint64 walked = fieldOf(scanOutput, "files");
@@ -235,6 +255,9 @@ int main(int argc, char* argv[])
     std::printf("per-row stage, in this process:       %.1f ms  (%lld rows; %.2f us per row; %lld selectable)\n",
                 stage, qint64(files.size()), stagePerRow, selectable);
     std::printf("  guard %.1f ms, dates %.1f ms, hosts %.1f ms\n", median(guards), median(dating), median(hosting));
+    std::printf("  guard one call per row: %.1f ms (%.2f us per row); prepared once: %.2f us per row; ratio %.1f\n",
+                median(singles), median(singles) * 1e3 / double(files.size()), median(guards) * 1e3 / double(files.size()),
+                median(singles) / std::max(median(guards), 1e-9));
     std::printf("scan / find: %.2f (goal <= 0.5): %s   per-row / find per entry: %.2f (goal <= 3): %s\n",
                 scan.median / find.median, scan.median / find.median <= 0.5 ? "met" : "MISSED",
                 stagePerRow / findPerEntry, stagePerRow / findPerEntry <= 3 ? "met" : "MISSED");

@@ -13,7 +13,7 @@
 
 SidebarModel::SidebarModel(QObject* parent)
     : QAbstractListModel(parent),
-      readVolume([] { return SpaceMapVolume::readCapacity(HostLayout::current().dataVolume); })
+      readVolume([] { return SpaceMapVolume::readCapacity(HostLayout::current()->dataVolume); })
 {
     connect(&VolumeRemeasure::shared(), &VolumeRemeasure::requested, this, &SidebarModel::measureVolume);
 }

@@ -84,7 +84,7 @@ QString folderOf(const QString& path)
 
 std::optional<bool> mountIsLocal(const QString& path)
 {
-    const MountTable::Lookup lookup = HostLayout::current().mountOf(path);
+    const MountTable::Lookup lookup = HostLayout::current()->mountOf(path);
     if (lookup.kind != MountTable::Lookup::Kind::Mounted)
         return std::nullopt;
     std::optional<bool> local;
@@ -362,7 +362,7 @@ void BigForgottenStore::reloadScopes()
 
 void BigForgottenStore::listScopes(const QList<SpaceMapMountedVolume>& mounted)
 {
-    const QString dataRoot = HostLayout::current().dataVolume;
+    const QString dataRoot = HostLayout::current()->dataVolume;
     QList<ScopeChoice> choices{{m_home, QStringLiteral("Home folder"), true}};
     for (const SpaceMapVolumeChoice& volume : SpaceMapVolume::choices(dataRoot, mounted, m_backupMounts))
         choices.append({volume.path, volume.path == dataRoot ? QStringLiteral("Startup disk") : volume.name, true});
@@ -401,7 +401,7 @@ void BigForgottenStore::chooseFolder(const QString& path)
     const QString again = SpaceMapVolume::normalize(p);
     if (!again.startsWith(QLatin1Char('/')))
         return;
-    if (SpaceMapProtection::refusesProtectedTree(again))
+    if (SpaceMapProtection::refusesProtectedTree(again, m_home))
         return;
     if (m_env.volumeIsLocal(p) == std::optional<bool>(false))
         return;
@@ -474,10 +474,6 @@ GuardContext BigForgottenStore::completed(GuardContext context, const std::funct
     if (::lstat(QFile::encodeName(context.scopeRoot).constData(), &info) == 0)
         context.rootDevice = std::int32_t(info.st_dev);
     context.runningBundlePaths = runningBundles();
-    context.homeIsSystemLocation =
-        SpaceMapProtection::refusal(context.home, HostLayout::current().dataVolume, context.home, std::nullopt, {},
-                                    std::nullopt, false)
-        == std::optional<SpaceMapRule>(SpaceMapRule::systemLocation);
     return context;
 }
 
@@ -535,13 +531,14 @@ void BigForgottenStore::runScan(bool useCache)
     const QFuture<QList<Candidate>> quick = QtConcurrent::run([hits, context, now]() mutable {
         QList<Candidate> rows;
         const SpaceMapProtection::ScopedPathMemo memo;
+        const Guard::Checker checker(context);
         for (const MetadataProbe::Hit& hit : hits.result()) {
             Candidate row;
             row.id = ItemID{0, quint64(qHash(hit.path, 0x5bd1e995))};
             row.primaryPath = hit.path;
             row.storage = Storage::allocated(hit.logicalBytes);
             row.modified = now;
-            row.verdict = Guard::canSelect(hit.path, context);
+            row.verdict = checker.canSelect(hit.path);
             row.indexing = true;
             rows.append(row);
         }
@@ -647,9 +644,10 @@ QList<Candidate> BigForgottenStore::extract(const SpaceMapSnapshot* tree, const 
     QList<Candidate> rows = Extract::candidates(tree->root, home);
     // Rows share their folders: each folder's links and mount are read once.
     const SpaceMapProtection::ScopedPathMemo memo;
+    const Guard::Checker checker(context);
     for (Candidate& row : rows) {
         if (!row.verdict.isProtected())
-            row.verdict = Guard::canSelect(row.primaryPath, context);
+            row.verdict = checker.canSelect(row.primaryPath);
     }
     if (enrichesWithSpotlight) {
         QList<ItemPath> paths;

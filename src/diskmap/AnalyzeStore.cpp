@@ -139,7 +139,7 @@ QString AnalyzeStore::protectionRoot() const
 {
     // As for the whole-disk map: a fixture home, wherever it lies, is the
     // volume its entries are judged against.
-    return LarkspanRuntime::fixtureHome() ? m_home : HostLayout::current().dataVolume;
+    return LarkspanRuntime::fixtureHome() ? m_home : HostLayout::current()->dataVolume;
 }
 
 void AnalyzeStore::evaluateRefusal(const ZiveDiskScan::Entry& entry)

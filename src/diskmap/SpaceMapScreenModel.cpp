@@ -246,7 +246,7 @@ bool SpaceMapScreenModel::backEnabled() const
 QString SpaceMapScreenModel::rootName(const QString& scanRoot)
 {
     const bool dataRoot = scanRoot == QLatin1String("/") || scanRoot == QLatin1String("/System/Volumes/Data")
-        || scanRoot == HostLayout::current().dataVolume;
+        || scanRoot == HostLayout::current()->dataVolume;
     return dataRoot ? QStringLiteral("Data") : scanRoot.mid(scanRoot.lastIndexOf(QLatin1Char('/')) + 1);
 }
 

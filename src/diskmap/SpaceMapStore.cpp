@@ -171,7 +171,7 @@ SpaceMapStore::SpaceMapStore(QString scanRoot, QString home, Environment environ
         m_toast.reset();
         Q_EMIT stateChanged();
     });
-    m_volumeChoices = {SpaceMapVolumeChoice{HostLayout::current().dataVolume, QStringLiteral("Data")}};
+    m_volumeChoices = {SpaceMapVolumeChoice{HostLayout::current()->dataVolume, QStringLiteral("Data")}};
 }
 
 SpaceMapStore::~SpaceMapStore()
@@ -185,7 +185,7 @@ std::unique_ptr<SpaceMapStore> SpaceMapStore::forLaunch()
 {
     // A fixture home is mapped on its own; otherwise the data volume.
     const QString home = LarkspanRuntime::homeURL();
-    const QString root = LarkspanRuntime::fixtureHome() ? home : HostLayout::current().dataVolume;
+    const QString root = LarkspanRuntime::fixtureHome() ? home : HostLayout::current()->dataVolume;
     return std::make_unique<SpaceMapStore>(root, home);
 }
 
@@ -289,7 +289,7 @@ void SpaceMapStore::apply(SpaceMapSnapshot snapshot, int generation)
     // A root in the user's home or in the homes folder is the user's whole;
     // on a whole disk the user share is the root's child named like the
     // homes folder.
-    const QString usersFolder = QDir::cleanPath(HostLayout::current().usersFolder);
+    const QString usersFolder = QDir::cleanPath(HostLayout::current()->usersFolder);
     const QString root = QDir::cleanPath(m_scanRoot);
     const bool rootIsUsers = (!usersFolder.isEmpty() && SpaceMapTree::atOrBelow(root, usersFolder))
                              || (!m_home.isEmpty() && SpaceMapTree::atOrBelow(root, QDir::cleanPath(m_home)));
@@ -387,7 +387,7 @@ void SpaceMapStore::refreshVolumes()
 {
     raise(m_volumeGeneration);
     const int generation = m_volumeGeneration;
-    const QString dataRoot = HostLayout::current().dataVolume;
+    const QString dataRoot = HostLayout::current()->dataVolume;
     afterwards(this,
                QtConcurrent::run([source = m_env.volumeSource, dataRoot] {
                    return SpaceMapVolume::choices(dataRoot, source(), {});

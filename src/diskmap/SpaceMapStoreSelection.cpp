@@ -116,7 +116,7 @@ void SpaceMapStore::show(const QString& path)
         // A path written without the data volume's prefix finds its place
         // below the data volume.
         const bool dataRoot = SpaceMapProtection::withoutDataPrefix(m_scanRoot) == QLatin1String("/")
-            || SpaceMapProtection::lexical(m_scanRoot) == SpaceMapProtection::lexical(HostLayout::current().dataVolume);
+            || SpaceMapProtection::lexical(m_scanRoot) == SpaceMapProtection::lexical(HostLayout::current()->dataVolume);
         if (m_scanRoot == QLatin1String("/") || !path.startsWith(QLatin1Char('/')) || !dataRoot) {
             Q_EMIT stateChanged();
             return;

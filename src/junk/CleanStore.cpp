@@ -79,7 +79,7 @@ CleanStore::CleanStore(System system, QObject* parent)
     };
     readsFullDiskAccess = [] { return SystemAccess::fullDiskAccess() != FullDiskAccess::Denied; };
     readVolume = [] {
-        const QStorageInfo volume(HostLayout::current().dataVolume);
+        const QStorageInfo volume(HostLayout::current()->dataVolume);
         return volume.isValid() ? double(volume.bytesAvailable()) : -1.0;
     };
 }

@@ -10,7 +10,7 @@ namespace SystemJunkCopy {
 
 QString displayedExecutable(const std::optional<QString>& path)
 {
-    return displayedExecutable(path, QDir::homePath(), HostLayout::current().usersFolder);
+    return displayedExecutable(path, QDir::homePath(), HostLayout::current()->usersFolder);
 }
 
 QString displayedExecutable(const std::optional<QString>& path, const QString& home, const QString& usersFolder)

@@ -24,9 +24,9 @@ std::mutex& overrideMutex()
 }
 
 // Guarded by overrideMutex().
-std::optional<HostLayout>& overrideSlot()
+std::shared_ptr<const HostLayout>& overrideSlot()
 {
-    static std::optional<HostLayout> slot;
+    static std::shared_ptr<const HostLayout> slot;
     return slot;
 }
 
@@ -172,25 +172,28 @@ HostLayout HostLayout::linuxHost(const QString& home, const QString& userName)
     return layout;
 }
 
-HostLayout HostLayout::current()
+std::shared_ptr<const HostLayout> HostLayout::current()
 {
     {
         std::lock_guard lock(overrideMutex());
         if (overrideSlot())
-            return *overrideSlot();
+            return overrideSlot();
     }
 #ifdef Q_OS_MACOS
-    return macOS();
+    static const std::shared_ptr<const HostLayout> mac = std::make_shared<const HostLayout>(macOS());
+    return mac;
 #else
-    // The rules ask for the layout on every call; the home's volume is looked
-    // up once per home.
+    // The home's volume is looked up once per home.
     const QString home = QDir::homePath();
     static std::mutex cacheMutex;
-    static std::optional<std::pair<QString, HostLayout>> cached;
+    static QString cachedHome;
+    static std::shared_ptr<const HostLayout> cached;
     std::lock_guard lock(cacheMutex);
-    if (!cached || cached->first != home)
-        cached.emplace(home, linuxHost(home));
-    return cached->second;
+    if (!cached || cachedHome != home) {
+        cached = std::make_shared<const HostLayout>(linuxHost(home));
+        cachedHome = home;
+    }
+    return cached;
 #endif
 }
 
@@ -198,7 +201,7 @@ ScopedHostLayout::ScopedHostLayout(HostLayout layout)
 {
     std::lock_guard lock(overrideMutex());
     m_previous = overrideSlot();
-    overrideSlot() = std::move(layout);
+    overrideSlot() = std::make_shared<const HostLayout>(std::move(layout));
 }
 
 ScopedHostLayout::~ScopedHostLayout()

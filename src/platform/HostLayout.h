@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Where this host keeps the things the protection rules reason about. The
@@ -47,7 +48,9 @@ struct HostLayout {
     // own drive folders.
     static HostLayout linuxHost(const QString& home, const QString& userName = {});
     // The running host's layout, or the one a ScopedHostLayout installed.
-    static HostLayout current();
+    // Shared and never changed: a caller keeps it as long as it needs it,
+    // and asking again costs no copy.
+    static std::shared_ptr<const HostLayout> current();
 
     // The XDG user folders of a home, read from its
     // ".config/user-dirs.dirs", together with the standard ones (Desktop,
@@ -68,5 +71,5 @@ public:
     ScopedHostLayout& operator=(const ScopedHostLayout&) = delete;
 
 private:
-    std::optional<HostLayout> m_previous;
+    std::shared_ptr<const HostLayout> m_previous;
 };

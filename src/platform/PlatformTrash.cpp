@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -178,7 +179,8 @@ bool isSystemVolume(const QString& mountPoint)
 {
     if (mountPoint == QLatin1String("/"))
         return true;
-    for (const QString& folder : HostLayout::current().systemFolders) {
+    const std::shared_ptr<const HostLayout> layout = HostLayout::current();
+    for (const QString& folder : layout->systemFolders) {
         const QString clean = QDir::cleanPath(folder);
         if (mountPoint == clean || mountPoint.startsWith(clean + QLatin1Char('/')))
             return true;

@@ -38,7 +38,7 @@ using namespace StoreFixture;
 TEST(BigForgottenStore, ScopeListNetworkVolumesAndBackupDestinations)
 {
     StoreHome fixture;
-    const QString data = HostLayout::current().dataVolume;
+    const QString data = HostLayout::current()->dataVolume;
     BigForgottenStore::Environment env = quietEnvironment(fixture.home);
     const QString drive = "/mnt/Backup Drive";
     env.volumeSource = [data, drive] {

@@ -124,9 +124,9 @@ TEST(SpaceMapStore, ForLaunchFollowsFixtureMode)
     LarkspanRuntime::resetForTesting();
     {
         const auto store = SpaceMapStore::forLaunch();
-        EXPECT_EQ(store->scanRoot(), HostLayout::current().dataVolume);
+        EXPECT_EQ(store->scanRoot(), HostLayout::current()->dataVolume);
         EXPECT_EQ(store->home(), QDir::cleanPath(QDir::homePath()));
-        EXPECT_EQ(store->volumeChoices(), (QList<SpaceMapVolumeChoice>{{HostLayout::current().dataVolume, "Data"}}));
+        EXPECT_EQ(store->volumeChoices(), (QList<SpaceMapVolumeChoice>{{HostLayout::current()->dataVolume, "Data"}}));
         EXPECT_EQ(store->primaryScreen(), SpaceMapScreen::chooseVolume);
         EXPECT_EQ(store->phase(), LoadPhase::idle());
     }

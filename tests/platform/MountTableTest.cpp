@@ -134,10 +134,10 @@ TEST(HostLayout, MacAndLinuxValuesAndOverride)
         HostLayout fake = HostLayout::macOS();
         fake.mountOf = [](const QString&) { return MountTable::Lookup{LookupKind::Mounted, "/Volumes/X"}; };
         ScopedHostLayout scoped(fake);
-        EXPECT_EQ(HostLayout::current().usersFolder, QStringLiteral("/Users"));
-        EXPECT_EQ(HostLayout::current().mountOf("/a").mountPoint, QStringLiteral("/Volumes/X"));
+        EXPECT_EQ(HostLayout::current()->usersFolder, QStringLiteral("/Users"));
+        EXPECT_EQ(HostLayout::current()->mountOf("/a").mountPoint, QStringLiteral("/Volumes/X"));
     }
-    EXPECT_EQ(HostLayout::current().usersFolder, QStringLiteral("/home"));
+    EXPECT_EQ(HostLayout::current()->usersFolder, QStringLiteral("/home"));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ QString shortenHomes(QString text)
 
     // This host's homes live elsewhere ("/home/<name>"); the current user's
     // own home may lie outside that folder altogether.
-    const QString users = HostLayout::current().usersFolder;
+    const QString users = HostLayout::current()->usersFolder;
     if (!users.isEmpty() && users != QLatin1String("/Users") && users != QLatin1String("/")) {
         const QRegularExpression hostHome(QRegularExpression::escape(users) + QStringLiteral(R"(/[^/\s]+)"),
                                           QRegularExpression::UseUnicodePropertiesOption);

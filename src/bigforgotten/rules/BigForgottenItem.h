@@ -178,7 +178,6 @@ struct GuardContext {
     std::optional<std::int32_t> rootDevice; // of the scope root; none when unreadable
     QStringList runningBundlePaths;         // a running program's bundle, or here its executable
     QStringList backupDestinations;         // mount points of the backup destinations
-    bool homeIsSystemLocation = false;
     bool operator==(const GuardContext&) const = default;
 };
 

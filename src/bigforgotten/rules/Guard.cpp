@@ -3,10 +3,6 @@
 #include "system/protection/SafetyPolicy.h"
 #include "system/protection/SpaceMapProtection.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
 namespace BigForgotten::Guard {
 
 namespace {
@@ -31,36 +27,6 @@ Selectability blocked(SafetyPolicy::Block block)
     return Selectability::protectedBy(ProtectedReason::criticalLibrary());
 }
 
-// The system marks some items as its own beyond any permission. This host's
-// file systems carry no such mark, so an item here is never restricted.
-bool restricted(const QString& path)
-{
-#ifdef Q_OS_MACOS
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    return ::lstat(native.constData(), &st) == 0 && (st.st_flags & 0x80000) != 0;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
-}
-
-// On a known volume and not marked as the system's own.
-bool ownedByUser(const QString& path)
-{
-    return SMP::mountContaining(path).has_value() && !restricted(path);
-}
-
-// A home that itself lies in a system location keeps its own files
-// selectable, but only within both the home and the scope.
-bool systemLocationExcepted(const QString& path, const GuardContext& context)
-{
-    if (!context.homeIsSystemLocation)
-        return false;
-    return ownedByUser(SMP::lexical(path)) && ownedByUser(SMP::resolve(path))
-        && staysInside(path, context.home) && staysInside(path, context.scopeRoot);
-}
-
 } // namespace
 
 bool staysInside(const QString& path, const QString& root)
@@ -82,7 +48,12 @@ std::optional<Selectability> featureRule(const QString& resolved, const QString&
 std::optional<Selectability> featureRuleForRoots(const QString& resolved, const QStringList& homeRoots,
                                                  const QStringList& backupDestinations)
 {
-    const QString key = SMP::withoutDataPrefix(resolved);
+    return featureRuleForKey(SMP::withoutDataPrefix(resolved), homeRoots, backupDestinations);
+}
+
+std::optional<Selectability> featureRuleForKey(const QString& key, const QStringList& homeRoots,
+                                               const QStringList& backupDestinations)
+{
     const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts)
         if (part.endsWith(QLatin1String(".photoslibrary")))
@@ -98,7 +69,7 @@ std::optional<Selectability> featureRuleForRoots(const QString& resolved, const 
         if (mount != QLatin1String("/") && equalsOrBelow(key, mount))
             return Selectability::protectedBy(ProtectedReason::timeMachineStore());
     }
-    if (const auto block = SafetyPolicy::canSelectResolved(resolved, homeRoots))
+    if (const auto block = SafetyPolicy::canSelectKey(key, homeRoots))
         return blocked(*block);
     for (const QString& root : homeRoots) {
         const QString library = root + QStringLiteral("/library");
@@ -110,16 +81,28 @@ std::optional<Selectability> featureRuleForRoots(const QString& resolved, const 
     return std::nullopt;
 }
 
+Checker::Checker(const GuardContext& context)
+    : m_rules(context.scopeRoot, context.home, context.rootDevice, context.runningBundlePaths, false),
+      m_homeRoots(SafetyPolicy::homeRoots(context.home)), m_backupDestinations(context.backupDestinations)
+{
+}
+
+// A home in a system folder needs no exception here: the shared rules treat
+// it as the user's place, and keep its Trash and other people's homes.
+Selectability Checker::canSelect(const QString& path) const
+{
+    const QString resolved = SMP::resolve(path);
+    if (const std::optional<SpaceMapRule> rule = m_rules.refusal(path, resolved))
+        return Selectability::protectedBy(ProtectedReason::path(*rule));
+    const QString key = SMP::withoutDataPrefix(resolved);
+    if (const auto block = SafetyPolicy::canSelectKey(key, m_homeRoots))
+        return blocked(*block);
+    return featureRuleForKey(key, m_homeRoots, m_backupDestinations).value_or(Selectability::selectable());
+}
+
 Selectability canSelect(const QString& path, const GuardContext& context)
 {
-    const std::optional<SpaceMapRule> rule = SMP::refusal(path, context.scopeRoot, context.home, context.rootDevice,
-                                                          context.runningBundlePaths, std::nullopt, false);
-    if (rule && (*rule != SpaceMapRule::systemLocation || !systemLocationExcepted(path, context)))
-        return Selectability::protectedBy(ProtectedReason::path(*rule));
-    if (const auto block = SafetyPolicy::canSelect(path, context.home))
-        return blocked(*block);
-    return featureRule(SMP::resolve(path), context.home, context.backupDestinations)
-        .value_or(Selectability::selectable());
+    return Checker(context).canSelect(path);
 }
 
 } // namespace BigForgotten::Guard

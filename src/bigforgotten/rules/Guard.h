@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bigforgotten/rules/BigForgottenItem.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,9 +26,25 @@ std::optional<Selectability> featureRule(const QString& resolved, const QString&
 // once, for a walk that asks of every entry.
 std::optional<Selectability> featureRuleForRoots(const QString& resolved, const QStringList& homeRoots,
                                                  const QStringList& backupDestinations);
+// The same for the key of the resolved path (SpaceMapProtection::withoutDataPrefix).
+std::optional<Selectability> featureRuleForKey(const QString& key, const QStringList& homeRoots,
+                                               const QStringList& backupDestinations);
 
 // The full verdict: the shared path rules, the selection policy, then the
 // feature's rule on the resolved path.
 Selectability canSelect(const QString& path, const GuardContext& context);
+
+// canSelect() for the many paths of one scan: what the rules work out of the
+// context is worked out once. Any thread; holds no state between paths.
+class Checker {
+public:
+    explicit Checker(const GuardContext& context);
+    Selectability canSelect(const QString& path) const;
+
+private:
+    SpaceMapProtection::PreparedRefusal m_rules;
+    QStringList m_homeRoots;
+    QStringList m_backupDestinations;
+};
 
 } // namespace BigForgotten::Guard

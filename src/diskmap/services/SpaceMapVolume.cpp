@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds kOutputDrain{2000};
 // host's names fold, composed and case-folded.
 QString comparable(const QString& path)
 {
-    if (HostLayout::current().foldsNames)
+    if (HostLayout::current()->foldsNames)
         return SpaceMapProtection::folded(path);
     return SpaceMapProtection::lexical(path);
 }
@@ -43,7 +43,7 @@ bool strictlyBelow(const QString& key, const QString& folder)
 bool isDirectlyInDriveFolder(const QString& key)
 {
     QStringList folders{QStringLiteral("/Volumes")};
-    folders << HostLayout::current().removableMountFolders;
+    folders << HostLayout::current()->removableMountFolders;
     for (const QString& folder : std::as_const(folders)) {
         const QString folderKey = comparable(folder);
         if (strictlyBelow(key, folderKey) && !key.mid(folderKey.size() + 1).contains(QLatin1Char('/')))
@@ -129,7 +129,7 @@ QList<SpaceMapVolumeChoice> choices(const QString& dataRoot, const QList<SpaceMa
     const QString root = normalize(dataRoot);
     const QString rootKey = menuIdentity(root);
     const QString slashKey = menuIdentity(QStringLiteral("/"));
-    const QString dataVolume = normalize(HostLayout::current().dataVolume);
+    const QString dataVolume = normalize(HostLayout::current()->dataVolume);
 
     QList<SpaceMapVolumeChoice> menu;
     QSet<QString> offered;

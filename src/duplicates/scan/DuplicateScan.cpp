@@ -208,12 +208,8 @@ public:
          ScanState& state, std::stop_token stop)
         : m_root(root), m_home(home), m_fixture(fixture), m_minimum(minimum), m_state(state), m_stop(stop),
           m_traits(FileStorageTraits::current()), m_owned(ownedRoots(home)),
-          m_rules(root, home, std::nullopt, {}, false), m_homeRoots(SafetyPolicy::homeRoots(home)),
-          m_homeKey(SMP::folded(SMP::resolve(home))), m_rootKey(SMP::folded(SMP::resolve(root)))
+          m_rules(root, home, std::nullopt, {}, false), m_homeRoots(SafetyPolicy::homeRoots(home))
     {
-        m_homeIsSystem = SMP::refusal(home, QStringLiteral("/System/Volumes/Data"), home, std::nullopt, {},
-                                      std::nullopt, false)
-                         == SpaceMapRule::systemLocation;
     }
 
     // False when stopped.
@@ -461,29 +457,13 @@ private:
         return m_traits.package && m_traits.package(path);
     }
 
-    // The shared path rules; a system-location answer is lifted for a home
-    // that itself lies in one, inside both the home and the scope.
-    // Whether the resolved, folded path lies strictly below the folded root
-    // (as Guard::staysInside judges it).
-    static bool staysInside(const QString& resolvedKey, const QString& rootKey)
-    {
-        return rootKey.size() >= 2 && resolvedKey.size() > rootKey.size() + 1 && resolvedKey.startsWith(rootKey)
-               && resolvedKey.at(rootKey.size()) == QLatin1Char('/');
-    }
-
+    // The shared path rules (a home in a system folder is the user's place
+    // there, as for every feature).
     std::optional<SpaceMapRule> protection(const QString& path, const QString& resolved) const
     {
         // Every entry the walk judges lies on its root's mount (another mount
         // is skipped before), so the mount is looked up once.
-        const std::optional<SpaceMapRule> rule = m_rules.refusal(path, resolved, m_rootMount);
-        if (rule != SpaceMapRule::systemLocation || !m_homeIsSystem)
-            return rule;
-        const QString lexical = SMP::lexical(path);
-        const QString key = SMP::folded(resolved);
-        const bool lifted = SMP::mountContaining(lexical).has_value() && !m_traits.restricted(lexical)
-                            && SMP::mountContaining(resolved).has_value() && !m_traits.restricted(resolved)
-                            && staysInside(key, m_homeKey) && staysInside(key, m_rootKey);
-        return lifted ? std::nullopt : rule;
+        return m_rules.refusal(path, resolved, m_rootMount);
     }
 
     bool protectedByPolicy(const QString& resolved) const
@@ -504,9 +484,6 @@ private:
     QStringList m_owned;
     SMP::PreparedRefusal m_rules;
     QStringList m_homeRoots;
-    QString m_homeKey; // the home, resolved and folded
-    QString m_rootKey; // the root, resolved and folded
-    bool m_homeIsSystem = false;
     std::uint64_t m_rootDevice = 0;
     std::optional<QString> m_rootMount;
 };

@@ -89,7 +89,7 @@ std::shared_ptr<ComparableHome::Data> homeData(const QString& given, const std::
 {
     // The personal folders follow the user's settings file: taken from the
     // layout of this check, not from the cached rules.
-    HostLayout layout = HostLayout::current();
+    HostLayout layout = *HostLayout::current();
     auto data = std::make_shared<ComparableHome::Data>();
     data->host = hostRules(layout);
     data->personalFolderSource = std::move(layout.personalFolders);

@@ -41,7 +41,7 @@ QString comparable(const QString& normalizedPath, bool hostFoldsNames)
 
 bool hostFoldsNames()
 {
-    return HostLayout::current().foldsNames;
+    return HostLayout::current()->foldsNames;
 }
 
 QString folded(const QString& text)

@@ -9,7 +9,7 @@
 // compare only this form.
 namespace SystemJunkPaths {
 
-// On the running host (HostLayout::current().foldsNames).
+// On the running host (HostLayout::current()->foldsNames).
 QString comparable(const QString& normalizedPath);
 // On a host that folds names or one that does not.
 QString comparable(const QString& normalizedPath, bool hostFoldsNames);

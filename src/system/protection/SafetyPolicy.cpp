@@ -37,7 +37,11 @@ std::optional<Block> canSelect(const QString& path, const QString& home)
 
 std::optional<Block> canSelectResolved(const QString& resolved, const QStringList& roots)
 {
-    const QString key = SpaceMapProtection::withoutDataPrefix(resolved);
+    return canSelectKey(SpaceMapProtection::withoutDataPrefix(resolved), roots);
+}
+
+std::optional<Block> canSelectKey(const QString& key, const QStringList& roots)
+{
     for (const QString& part : key.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         if (part.endsWith(QLatin1String(".app")))
             return Block::appBundle;

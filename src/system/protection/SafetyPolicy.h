@@ -22,5 +22,7 @@ std::optional<Block> canSelect(const QString& path, const QString& home);
 // canSelect() for a path already resolved and the home's roots (homeRoots())
 // worked out once: a walk asks it of every entry.
 std::optional<Block> canSelectResolved(const QString& resolved, const QStringList& homeRoots);
+// The same for the key of the resolved path (SpaceMapProtection::withoutDataPrefix).
+std::optional<Block> canSelectKey(const QString& key, const QStringList& homeRoots);
 
 } // namespace SafetyPolicy

@@ -3,14 +3,18 @@
 #include "platform/LexicalPath.h"
 
 #include "platform/HostLayout.h"
+#include "platform/MountTable.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -21,6 +25,7 @@ struct ScopedPathMemo::Memo {
     QHash<QString, MountRead> mounts; // path as asked -> its mount
     QHash<QString, std::optional<QString>> containing; // lexical path -> mount holding it
     QHash<QString, QString> resolvedKeys; // path as given -> key of its resolved form
+    std::optional<QSet<QString>> mountPoints; // of the kernel's table, read at first need
 };
 
 namespace {
@@ -35,13 +40,6 @@ bool nativePath(const QString& path, QByteArray* out)
 {
     *out = QFile::encodeName(path);
     return !out->isEmpty() && !out->contains('\0');
-}
-
-bool isSymbolicLink(const QString& path)
-{
-    QByteArray native;
-    struct stat st {};
-    return nativePath(path, &native) && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 QString parentOf(const QString& lexicalPath)
@@ -75,8 +73,11 @@ QString withoutDataPrefix(const QString& path)
 
 bool isAutomountTrigger(const QString& path)
 {
+    const std::shared_ptr<const HostLayout> layout = HostLayout::current();
+    if (layout->automountTriggers.isEmpty())
+        return false;
     const QString f = folded(path);
-    for (const QString& trigger : HostLayout::current().automountTriggers)
+    for (const QString& trigger : layout->automountTriggers)
         if (f == folded(trigger))
             return true;
     return false;
@@ -123,13 +124,15 @@ ScopedPathMemo::~ScopedPathMemo()
 QString resolve(const QString& path)
 {
     const QString l = lexical(path);
+    if (t_memo) {
+        const auto found = t_memo->resolved.constFind(l);
+        if (found != t_memo->resolved.cend())
+            return *found;
+    }
     if (isAutomountTrigger(l))
         return l;
     if (!t_memo)
         return resolveNow(l);
-    const auto found = t_memo->resolved.constFind(l);
-    if (found != t_memo->resolved.cend())
-        return *found;
     const QString resolved = resolveThroughFolder(l);
     t_memo->resolved.insert(l, resolved);
     return resolved;
@@ -150,8 +153,8 @@ MountRead readMount(const QString& path)
     QByteArray native;
     if (!nativePath(path, &native))
         return {};
-    const HostLayout layout = HostLayout::current();
-    MountRead read = layout.mountOf ? layout.mountOf(path) : MountRead{};
+    const std::shared_ptr<const HostLayout> layout = HostLayout::current();
+    MountRead read = layout->mountOf ? layout->mountOf(path) : MountRead{};
     if (read.kind == MountRead::Kind::Mounted) {
         if (read.mountPoint.isEmpty())
             return {};
@@ -174,11 +177,50 @@ QString resolvedKey(const QString& path)
 
 namespace {
 
+// Whether the layout asks the kernel's own table (not a stand-in).
+bool kernelMounts(const HostLayout& layout)
+{
+    using MountOf = MountTable::Lookup (*)(const QString&);
+    const MountOf* target = layout.mountOf.target<MountOf>();
+    return target && *target == &MountTable::mountOf;
+}
+
+// Under a memo, the mount of an existing entry that is no link, from its
+// folder's: the entry's own place (its folder's place plus its name) when
+// that is a mount point, else the folder's mount. A folder's mount is read
+// once for all its entries. Nothing when it cannot be worked out so.
+std::optional<MountRead> mountFromFolder(const QString& c)
+{
+    if (!t_memo || c == QLatin1String("/") || !kernelMounts(*HostLayout::current()))
+        return std::nullopt;
+    const QString folder = parentOf(c);
+    const MountRead above = readMount(folder);
+    if (above.kind != MountRead::Kind::Mounted)
+        return std::nullopt;
+    if (!t_memo->mountPoints) {
+        QSet<QString> points;
+        for (const MountTable::Entry& entry : MountTable::current())
+            points.insert(entry.mountPoint);
+        t_memo->mountPoints = std::move(points);
+    }
+    const QString place = lexical(resolve(folder) + QLatin1Char('/') + c.mid(c.lastIndexOf(QLatin1Char('/')) + 1));
+    if (t_memo->mountPoints->contains(place))
+        return MountRead{MountRead::Kind::Mounted, place};
+    return above;
+}
+
 std::optional<QString> mountContainingNow(const QString& lexicalPath)
 {
     QString c = lexicalPath;
     for (;;) {
-        if (isSymbolicLink(c)) {
+        QByteArray native;
+        struct stat st {};
+        const bool exists = nativePath(c, &native) && ::lstat(native.constData(), &st) == 0;
+        if (exists && !S_ISLNK(st.st_mode)) {
+            if (const std::optional<MountRead> read = mountFromFolder(c))
+                return read->mountPoint;
+        }
+        if (exists && S_ISLNK(st.st_mode)) {
             const MountRead read = readMount(parentOf(c));
             if (read.kind == MountRead::Kind::Mounted)
                 return read.mountPoint;
@@ -228,7 +270,7 @@ QString relativeToMount(const QString& key, const QString& mount)
         return a.isEmpty() ? QStringLiteral("/") : a;
     // The host's data volume holds the homes: its paths keep their whole
     // key, as the Mac's data volume paths do once the prefix is gone.
-    if (m == folded(HostLayout::current().dataVolume))
+    if (m == folded(HostLayout::current()->dataVolume))
         return a;
     if (a == m)
         return QStringLiteral("/");
@@ -251,7 +293,7 @@ bool fixtureChild(const QString& path)
         return false;
     // Where the host's names do not fold, "/tmp/F" is another folder than
     // the fixture "/tmp/f", and must not share its exemptions.
-    const bool folds = HostLayout::current().foldsNames;
+    const bool folds = HostLayout::current()->foldsNames;
     const auto form = [folds](const QString& text) { return folds ? folded(text) : lexical(text); };
     const QString f = form(*home);
     QStringList roots{f};

@@ -78,7 +78,12 @@ QSet<QString> firmlinkNamesFrom(const std::optional<QByteArray>& firmlinksText);
 
 inline constexpr const char* kOwnBundleID = "app.larkspan.Larkspan";
 
-// The first rule that keeps `path` in place, or none. `rootDevice` is the
+// The first rule that keeps `path` in place, or none. A home that lies in a
+// system folder (as image-based systems keep homes below "/var") is the
+// user's place: only the system-folder answer is lifted for it and what it
+// holds, within the scan root, compared in the host's own form; every other
+// rule still holds there (its named and personal folders, the Trash's
+// records and items, other people's homes). `rootDevice` is the
 // device number of the scan root; `runningBundlePaths` the running
 // applications as the probe knows them (a bundle, or here the program inside
 // one): a path in such a bundle, or one holding a running program, stays;
@@ -97,6 +102,8 @@ struct RuleContext;
 // its parent's resolved form plus the name) it answers what refusal() answers
 // with the same arguments and no synthetic name. `mount`, when given, is
 // mountContaining(path) (a walk that stays on its root's mount knows it).
+// The views among the mounts (bind mounts of a folder) are those of the
+// table when the rules were prepared. Any thread.
 class PreparedRefusal {
 public:
     PreparedRefusal(const QString& scanRoot, const QString& home, std::optional<std::int32_t> rootDevice,
@@ -111,7 +118,11 @@ private:
 // A warning for items stored in cloud folders.
 std::optional<QString> cloudContentWarning(const QString& path, const QString& home);
 
-// Whether a folder may not even be chosen as the root of a scan.
+// Whether a folder may not even be chosen as the root of a scan. `home` is
+// the user's home: where it lies in a system folder, it and what it holds
+// may still be chosen.
+bool refusesProtectedTree(const QString& path, const QString& home);
+// The same for the running user's home.
 bool refusesProtectedTree(const QString& path);
 
 } // namespace SpaceMapProtection

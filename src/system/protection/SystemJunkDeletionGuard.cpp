@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,8 @@ bool equalsOrBelow(const QString& path, const QString& root)
 // folders, the other homes in its homes folder, and the platform's Trash.
 bool hostProtected(const QString& normalized, const QString& home)
 {
-    const HostLayout layout = HostLayout::current();
+    const std::shared_ptr<const HostLayout> shared = HostLayout::current();
+    const HostLayout& layout = *shared;
     const QString key = SpaceMapProtection::withoutDataPrefix(normalized);
     for (const QString& folder : layout.systemFolders)
         if (equalsOrBelow(key, SpaceMapProtection::folded(folder)))

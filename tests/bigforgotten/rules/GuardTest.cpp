@@ -111,10 +111,6 @@ TEST(GuardTest, FullVerdictOnTheMacLayout)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Guard::canSelect(QString::fromUtf8(c.path), context), c.verdict) << c.path;
-    // A home that is itself a system location changes nothing for a system path.
-    context.homeIsSystemLocation = true;
-    EXPECT_EQ(Guard::canSelect(QStringLiteral("/System/Library/Kernels/kernel"), context),
-              guarded(ProtectedReason::path(SpaceMapRule::systemLocation)));
 }
 
 // A temporary home on this host whose folder the layout counts as a system
@@ -130,6 +126,14 @@ TEST(GuardTest, HomeInASystemLocationOnThisHost)
     PathFixtures::touchOrFail(home + "/Projects/data.bin");
     PathFixtures::touchOrFail(home + "/.ssh/id_ed25519");
     PathFixtures::touchOrFail(root + "/outside/file.bin");
+    // Another person's home that differs only in case, the user's Trash
+    // with an item and its record, and the home's named folders.
+    PathFixtures::touchOrFail(root + "/Home/Downloads/theirs.iso");
+    PathFixtures::touchOrFail(home + "/.local/share/Trash/files/old.iso");
+    PathFixtures::touchOrFail(home + "/.local/share/Trash/info/old.iso.trashinfo");
+    PathFixtures::touchOrFail(home + "/Library/Caches/c.bin");
+    ASSERT_TRUE(QDir().mkpath(home + "/Desktop"));
+    TestEnvironment::ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
     ASSERT_TRUE(QFile::link(home + "/.ssh", home + "/Downloads/keys"));
     ASSERT_TRUE(QFile::link(root + "/outside/file.bin", home + "/Downloads/outside-link"));
 
@@ -145,10 +149,6 @@ TEST(GuardTest, HomeInASystemLocationOnThisHost)
     context.rootDevice = std::int32_t(st.st_dev);
     const Selectability system = guarded(ProtectedReason::path(SpaceMapRule::systemLocation));
 
-    // Without the exception every path here is a system location.
-    EXPECT_EQ(Guard::canSelect(home + "/Downloads/big.iso", context), system);
-
-    context.homeIsSystemLocation = true;
     const struct {
         QString path;
         Selectability verdict;
@@ -160,9 +160,17 @@ TEST(GuardTest, HomeInASystemLocationOnThisHost)
         {home + "/Downloads/outside-link", system}, // judged where it leads: outside the home
         {root + "/outside/file.bin", system},                            // outside the home
         {home, guarded(ProtectedReason::path(SpaceMapRule::volumeRoot))},
+        {home + "/Library", guarded(ProtectedReason::path(SpaceMapRule::homeFolder))},
+        {home + "/Desktop", guarded(ProtectedReason::path(SpaceMapRule::homeFolder))},
+        {home + "/Library/Caches/c.bin", kCaution},
+        {home + "/.local/share/Trash/info", system},
+        {home + "/.local/share/Trash/info/old.iso.trashinfo", system},
+        {home + "/.local/share/Trash/files/old.iso", system},
+        {root + "/Home/Downloads/theirs.iso", system},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Guard::canSelect(c.path, context), c.verdict) << qPrintable(c.path);
+    EXPECT_TRUE(Guard::canSelect(root + "/Home", context).isProtected());
 
     // Inside the home but outside the scope.
     context.scopeRoot = home + "/Projects";

@@ -1,6 +1,7 @@
 #include "duplicates/scan/DuplicateScan.h"
 
 #include "platform/FileStorageTraits.h"
+#include "system/protection/SpaceMapProtection.h"
 #include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
@@ -343,6 +344,70 @@ TEST_F(DuplicateScanTest, BindMountsInAChildOfItsOwn)
             if (!both.groups.isEmpty() || both.listed != 1)
                 return "a file seen through a view became a copy of itself";
             return {};
+        });
+    if (report == "skip")
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(report, QByteArray());
+}
+
+// A home in a system folder (here the temporary one, as image-based systems
+// keep homes below "/var"): its own files are offered, but never its Trash
+// (items or records), nor the home beside it that differs only in case.
+TEST_F(DuplicateScanTest, AHomeInsideASystemFolderKeepsItsTrashAndItsNeighbours)
+{
+    const QString home = p("home");
+    put(home + "/Projects/a.bin", bytes(MiB, 6));
+    put(home + "/Backup/a copy.bin", bytes(MiB, 6));
+    put(home + "/.local/share/Trash/files/a.bin", bytes(MiB, 6));
+    put(home + "/.local/share/Trash/info/a.bin.trashinfo", bytes(MiB, 6));
+    put(p("Home/Projects/a.bin"), bytes(MiB, 6));
+    TestEnvironment::ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+    Request r = request();
+    r.home = home;
+    const Report report = scanned(r);
+    ASSERT_EQ(report.groups.size(), 1);
+    EXPECT_EQ(pathsOf(report.groups[0]), (QStringList{home + "/Backup/a copy.bin", home + "/Projects/a.bin"}));
+    EXPECT_EQ(report.listed, 2);
+}
+
+// The host's system folders on volumes of their own are still system
+// folders: nothing on them is offered, as no move may take it.
+TEST_F(DuplicateScanTest, SystemFoldersOnVolumesOfTheirOwnAreNotWalked)
+{
+    QStringList folders;
+    for (const char* folder : {"/srv", "/opt", "/var", "/boot/efi"})
+        if (QFileInfo(QString::fromLatin1(folder)).isDir())
+            folders << QString::fromLatin1(folder);
+    if (folders.isEmpty())
+        GTEST_SKIP() << "no system folder to mount on";
+    const QByteArray report = MountNamespace::inChild(
+        [&] {
+            for (const QString& folder : folders)
+                if (!MountNamespace::tmpfs(folder))
+                    return false;
+            return true;
+        },
+        [&]() -> QByteArray {
+            QByteArray problems;
+            for (const QString& folder : folders) {
+                for (const char* name : {"/data/a.bin", "/data/b.bin"}) {
+                    QDir().mkpath(folder + "/data");
+                    QFile file(folder + QString::fromLatin1(name));
+                    if (!file.open(QIODevice::WriteOnly) || file.write(bytes(4096, 7)) != 4096)
+                        return "cannot write in " + folder.toUtf8();
+                }
+                if (SpaceMapProtection::refusal(folder + "/data/a.bin", "/", TestEnvironment::home(), std::nullopt, {},
+                                                std::nullopt, false)
+                    != SpaceMapRule::systemLocation)
+                    problems += "the rules let " + folder.toUtf8() + " go; ";
+                Request r = request({folder});
+                r.gate = Gate::test(folder);
+                r.minimumBytesOverride = 1;
+                const Report scan = scanned(r);
+                if (!scan.groups.isEmpty() || scan.listed != 0)
+                    problems += "offered copies on " + folder.toUtf8() + "; ";
+            }
+            return problems;
         });
     if (report == "skip")
         GTEST_SKIP() << "mounts are not allowed here";

@@ -75,13 +75,14 @@ TEST(BindMountViews, AProtectedFolderShownElsewhereIsJudgedWhereItIsAndNeverMove
             const auto fixtureMove = FixtureTrash::move(secret, t.home);
             if (fixtureMove || fixtureMove.error().kind != FixtureTrash::MoveError::Kind::protectedItem)
                 problems += "the fixture Trash took it; ";
-            // The whole home shown elsewhere: its Documents answer as the
-            // home's own do (a rule, whichever the place's is).
+            // The whole home shown elsewhere: its Documents stay as the
+            // home's own do (by a rule, whichever: the view lies in the
+            // temporary folder, outside the home).
             const auto ruleOf = [&](const QString& path) {
                 return SpaceMapProtection::refusal(path, "/", t.home, std::nullopt, {}, std::nullopt, false);
             };
             const std::optional<SpaceMapRule> rule = ruleOf(t.root + "/whole/Documents");
-            if (!rule || rule != ruleOf(t.home + "/Documents"))
+            if (!rule || ruleOf(t.home + "/Documents") != SpaceMapRule::homeFolder)
                 problems += "Disk Map rule " + QByteArray::number(rule ? int(*rule) : -1) + "; ";
 
             // The mover sees another mount: a view is no volume, so no Trash

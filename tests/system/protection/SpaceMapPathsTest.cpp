@@ -2,13 +2,17 @@
 #include "system/protection/SpaceMapProtection.h"
 
 #include "system/PathFixtures.h"
+#include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -204,6 +208,68 @@ TEST(SpaceMapPaths, APathMemoAnswersAsTheFileSystemDoes)
         }
     }
     EXPECT_EQ(SMP::resolve(root + "/to-real/inner/file"), root + "/real/inner/file");
+}
+
+// A memo works a folder's entries out from the folder (its mount read once):
+// on a real tree with links, a loop, a mount below, a file mounted over
+// another and a view, every path, in walk order and children first, answers
+// as without a memo, for the mount and for the rules.
+TEST(SpaceMapPaths, EntriesJudgedFromTheirFolderAnswerAsAlone)
+{
+    QTemporaryDir dir(TestEnvironment::home() + "/folder-memo-XXXXXX");
+    const QString root = QDir(dir.path()).canonicalPath();
+    for (const char* folder : {"/a/b/c", "/a/m", "/a/v", "/d"})
+        QDir().mkpath(root + folder);
+    for (const char* file : {"/a/b/c/f", "/a/b/g", "/a/over", "/a/under", "/d/h"})
+        TestEnvironment::touch(root + file, "x");
+    QFile::link(root + "/a", root + "/d/to-a");
+    QFile::link(root + "/loop-y", root + "/loop-x");
+    QFile::link(root + "/loop-x", root + "/loop-y");
+    QFile::link("b/c/f", root + "/a/f-link");
+    const QByteArray report = MountNamespace::inChild(
+        [&] {
+            return MountNamespace::tmpfs(root + "/a/m") && MountNamespace::bind(root + "/a/under", root + "/a/over")
+                && MountNamespace::bind(root + "/a/b", root + "/a/v");
+        },
+        [&]() -> QByteArray {
+            QDir().mkpath(root + "/a/m/inside/deep");
+            QStringList paths{root, root + "/missing/x", root + "/loop-x/z", root + "/d/to-a/b/c/f",
+                              root + "/d/to-a/m/inside/deep", root + "/a/v/c/f"};
+            for (QStringList stack{root}; !stack.isEmpty();) {
+                const QString at = stack.takeLast();
+                for (const QString& name :
+                     QDir(at).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+                    paths << at + "/" + name;
+                    if (QFileInfo(at + "/" + name).isDir() && !QFileInfo(at + "/" + name).isSymLink())
+                        stack << at + "/" + name;
+                }
+            }
+            const QString home = TestEnvironment::home();
+            QList<std::optional<QString>> mounts;
+            QList<std::optional<SpaceMapRule>> rules;
+            for (const QString& path : paths) {
+                mounts << SMP::mountContaining(path);
+                rules << SMP::refusal(path, root, home, std::nullopt, {}, std::nullopt, false);
+            }
+            QByteArray problems;
+            for (const bool childrenFirst : {false, true}) {
+                const SMP::ScopedPathMemo memo;
+                const SMP::PreparedRefusal prepared(root, home, std::nullopt, {}, false);
+                for (qsizetype k = 0; k < paths.size(); ++k) {
+                    const qsizetype i = childrenFirst ? paths.size() - 1 - k : k;
+                    if (SMP::mountContaining(paths[i]) != mounts[i])
+                        problems += "mount of " + paths[i].toUtf8() + "; ";
+                    if (prepared.refusal(paths[i], SMP::resolve(paths[i])) != rules[i])
+                        problems += "rule of " + paths[i].toUtf8() + "; ";
+                }
+            }
+            if (mounts[paths.indexOf(root + "/a/m/inside")] != root + "/a/m" || mounts[paths.indexOf(root + "/a/over")] != root + "/a/over")
+                problems += "the mounts were not seen; ";
+            return problems;
+        });
+    if (report == "skip")
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_EQ(report, QByteArray());
 }
 
 } // namespace

@@ -337,6 +337,64 @@ TEST(SpaceMapProtection, HomesDifferingOnlyInCaseOrSpellingAreOtherPeoples)
     EXPECT_EQ(refuse("/Users/ANN", "/System/Volumes/Data", "/Users/ann"), Rule::homeFolder);
 }
 
+// Image-based systems keep homes below "/var", on the root volume or on a
+// volume of its own. The home is the user's place: only the system-folder
+// answer is lifted, and only for the home itself and what it holds (as the
+// host names it, within the scan root); its named and personal folders, the
+// Trash's records and items, and the homes beside it stay.
+TEST(SpaceMapProtection, AHomeInsideASystemFolderIsTheUsersPlace)
+{
+    const QString home = QStringLiteral("/var/home/ann");
+    ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+    const QString trash = home + "/.local/share/Trash";
+    for (const auto& [mounts, data] : {std::pair{QStringList{"/"}, QString("/")},
+                                       std::pair{QStringList{"/", "/var"}, QString("/var")},
+                                       std::pair{QStringList{"/", "/var/home"}, QString("/var/home")}}) {
+        SCOPED_TRACE(qPrintable(data));
+        ScopedHostLayout onLinux(PathFixtures::linuxLayout(mounts, data));
+        expectRules(
+            {
+                {home + "/Documents/report.pdf", nullopt, "/"},
+                {home + "/Projects/big.iso", nullopt, data},
+                {home + "/.cache/x", nullopt, home},
+                {home, Rule::homeFolder, "/"},
+                {home + "/Library", Rule::homeFolder, "/"},
+                {home + "/library", Rule::homeFolder, "/"},
+                {home + "/Desktop", Rule::homeFolder, "/"},
+                {home + "/Videos", Rule::homeFolder, "/"},
+                {trash + "/info", Rule::systemLocation, "/"},
+                {trash + "/info/big.iso.trashinfo", Rule::systemLocation, "/"},
+                {trash + "/expunged/x", Rule::systemLocation, home},
+                {trash + "/files/big.iso", Rule::systemLocation, "/"},
+                {trash + "/files/folder/inner", Rule::systemLocation, home},
+                {trash + "/files", Rule::homeFolder, "/"},
+                // Other people's homes, however like the user's.
+                {"/var/home/Ann/x", Rule::systemLocation, "/"},
+                {"/var/home/ANN", Rule::systemLocation, "/"},
+                {"/var/home/anna/x", Rule::systemLocation, "/"},
+                {"/var/home/bob/x", Rule::systemLocation, "/"},
+                {"/var/lib/dpkg/status", Rule::systemLocation, "/"},
+                // Inside the home, outside the scan root.
+                {home + "/Documents/x", Rule::systemLocation, home + "/Projects"},
+                {home + "/Projects/x", nullopt, home + "/Projects"},
+            },
+            home);
+        const QString composed = QStringLiteral("/var/home/Zo\u00eb");
+        const QString decomposed = QStringLiteral("/var/home/Zoe\u0301");
+        EXPECT_EQ(refuse(composed + "/x", "/", composed), nullopt);
+        EXPECT_EQ(refuse(decomposed + "/x", "/", composed), Rule::systemLocation);
+        EXPECT_EQ(refuse(decomposed, "/", composed), Rule::systemLocation);
+        EXPECT_TRUE(refuse("/var/home", "/", home).has_value());
+
+        // The home and what it holds may be chosen to scan; nothing beside it.
+        EXPECT_FALSE(SMP::refusesProtectedTree(home, home));
+        EXPECT_FALSE(SMP::refusesProtectedTree(home + "/Projects", home));
+        EXPECT_TRUE(SMP::refusesProtectedTree("/var/home/Ann", home));
+        EXPECT_TRUE(SMP::refusesProtectedTree("/var/lib", home));
+        EXPECT_TRUE(SMP::refusesProtectedTree(home + "/Projects", "/home/ann"));
+    }
+}
+
 TEST(SpaceMapProtection, PersonalFoldersOfThisHostStayLikeTheMacs)
 {
     HostLayout layout = PathFixtures::linuxLayout({"/"}, "/");
