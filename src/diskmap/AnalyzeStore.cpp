@@ -8,27 +8,26 @@
 #include "junk/rules/RunningAppProbe.h"
 #include "platform/Afterwards.h"
 #include "platform/HostLayout.h"
+#include "platform/LexicalPath.h"
 #include "platform/ProcessWaitPool.h"
 #include "system/protection/SpaceMapProtection.h"
 #include "system/trash/TrashService.h"
 
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
-
-#include <sys/stat.h>
 
 namespace {
 
 constexpr std::chrono::seconds kAnalysisLimit{900};
 
-QString folderNameOf(const QString& path)
-{
-    const QString trimmed = path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
-    const QString name = trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-    return name.isEmpty() ? trimmed : name;
-}
+// A move as tried off the GUI thread: the facts read for it, the rules'
+// verdict on them, and the move when they allowed it.
+struct MoveAttempt {
+    RefusalFacts facts;
+    std::optional<SpaceMapRule> refusal;
+    std::optional<Expected<QString, SpaceMapTrashError>> moved;
+};
 
 } // namespace
 
@@ -75,9 +74,11 @@ void AnalyzeStore::measure()
     m_trashPrompt.reset();
     m_lastResult.reset();
     m_trashFailure.reset();
-    m_phase = LoadPhase::scanning(QStringLiteral("Measuring ") + folderNameOf(m_path) + QStringLiteral("\u2026"));
+    m_phase = LoadPhase::scanning(QStringLiteral("Measuring ") + LexicalPath::lastComponent(m_path) + QStringLiteral("\u2026"));
     const int generation = ++m_measureGeneration;
     const QString folder = m_path;
+    // The first verdicts in this folder already know the running programs.
+    refreshFacts();
     Q_EMIT changed();
     afterwards(this, QtConcurrent::run(ProcessWaitPool::pool(), [analyze = m_env.analyze, folder] {
                    return std::optional<Expected<ZiveDiskScan, ZiveCLIError>>(analyze(folder));
@@ -120,17 +121,40 @@ void AnalyzeStore::goBack()
     measure();
 }
 
-void AnalyzeStore::evaluateRefusal(const ZiveDiskScan::Entry& entry)
+std::optional<SpaceMapRule> AnalyzeStore::refusalWith(const QString& path, const QString& home,
+                                                      const RefusalFacts& facts)
 {
     const QString dataVolume = HostLayout::current().dataVolume;
-    std::optional<std::int32_t> rootDevice;
-    struct stat st {};
-    const QByteArray root = QFile::encodeName(dataVolume);
-    if (!root.contains('\0') && ::lstat(root.constData(), &st) == 0)
-        rootDevice = static_cast<std::int32_t>(st.st_dev);
-    m_refusal = SpaceMapProtection::refusal(entry.path, dataVolume, m_home, rootDevice,
-                                            m_env.runningBundles ? m_env.runningBundles() : QStringList{},
-                                            std::nullopt, false);
+    return SpaceMapProtection::refusal(path, dataVolume, home,
+                                       facts.root == dataVolume ? facts.rootDevice : std::nullopt,
+                                       facts.runningBundles, std::nullopt, false);
+}
+
+void AnalyzeStore::evaluateRefusal(const ZiveDiskScan::Entry& entry)
+{
+    m_refusal = refusalWith(entry.path, m_home, m_facts);
+}
+
+void AnalyzeStore::refreshFacts()
+{
+    const int generation = ++m_factsGeneration;
+    afterwards(this,
+               QtConcurrent::run([root = HostLayout::current().dataVolume, reader = m_env.runningBundles] {
+                   return RefusalFacts::read(root, reader);
+               }),
+               [this, generation](const RefusalFacts& facts) {
+                   if (generation != m_factsGeneration)
+                       return;
+                   m_facts = facts;
+                   if (!m_selected)
+                       return;
+                   evaluateRefusal(*m_selected);
+                   // A question asked on the last answer is withdrawn when
+                   // the fresh one refuses; the move checks again anyway.
+                   if (m_refusal)
+                       m_trashPrompt.reset();
+                   Q_EMIT changed();
+               });
 }
 
 void AnalyzeStore::select(const ZiveDiskScan::Entry& entry)
@@ -139,6 +163,7 @@ void AnalyzeStore::select(const ZiveDiskScan::Entry& entry)
     m_trashFailure.reset();
     m_selected = entry;
     evaluateRefusal(entry);
+    refreshFacts();
     Q_EMIT changed();
 }
 
@@ -155,6 +180,7 @@ void AnalyzeStore::requestTrash()
     if (!m_selected)
         return;
     evaluateRefusal(*m_selected);
+    refreshFacts();
     m_trashPrompt = offersTrash()
         ? std::optional<QString>(SpaceMapStore::trashConfirmation({m_selected->name}, m_selected->size))
         : std::nullopt;
@@ -202,11 +228,28 @@ void AnalyzeStore::confirmTrash()
     }
     m_moving = true;
     Q_EMIT changed();
-    afterwards(this, QtConcurrent::run([trasher = m_env.trasher, path = entry.path] {
-                   return std::optional<Expected<QString, SpaceMapTrashError>>(trasher(path));
+    // The running programs and the volume's device are read again with the
+    // move, and the rules applied to that fresh answer first.
+    afterwards(this,
+               QtConcurrent::run([trasher = m_env.trasher, reader = m_env.runningBundles, path = entry.path,
+                                  home = m_home, root = HostLayout::current().dataVolume] {
+                   MoveAttempt attempt;
+                   attempt.facts = RefusalFacts::read(root, reader);
+                   attempt.refusal = refusalWith(path, home, attempt.facts);
+                   if (!attempt.refusal)
+                       attempt.moved = trasher(path);
+                   return attempt;
                }),
-               [this, entry, failurePrefix](const std::optional<Expected<QString, SpaceMapTrashError>>& result) {
+               [this, entry, failurePrefix](const MoveAttempt& attempt) {
                    m_moving = false;
+                   m_facts = attempt.facts;
+                   if (attempt.refusal) {
+                       if (m_selected && m_selected->path == entry.path)
+                           m_refusal = attempt.refusal;
+                       Q_EMIT changed();
+                       return;
+                   }
+                   const std::optional<Expected<QString, SpaceMapTrashError>>& result = attempt.moved;
                    if (result && *result) {
                        forget(entry);
                        m_lastResult = QStringLiteral("Moved \u201C") + entry.name + QStringLiteral("\u201D to the Trash.");
@@ -245,7 +288,8 @@ QList<AnalyzeStore::Breadcrumb> AnalyzeStore::breadcrumbs() const
     const QStringList parts = m_path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (m_path.isEmpty())
         return {};
-    QList<Breadcrumb> crumbs{{QStringLiteral("Macintosh HD"), QStringLiteral("/")}};
+    // The root is the startup disk whatever its label.
+    QList<Breadcrumb> crumbs{{QStringLiteral("Startup disk"), QStringLiteral("/")}};
     QString running;
     for (const QString& part : parts) {
         running += QLatin1Char('/') + part;

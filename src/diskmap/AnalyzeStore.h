@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/phase/LoadPhase.h"
+#include "diskmap/RefusalFacts.h"
 #include "diskmap/TreemapItem.h"
 #include "diskmap/services/SpaceMapTrash.h"
 #include "engine/ZiveCLIError.h"
@@ -34,7 +35,8 @@ public:
         std::function<Expected<ZiveDiskScan, ZiveCLIError>(const QString& folder)> analyze;
         // Moves a path to the Trash and answers where it landed. Off the GUI thread.
         std::function<Expected<QString, SpaceMapTrashError>(const QString& path)> trasher;
-        // The running applications' paths.
+        // The running applications' paths. Reads the process table: off the
+        // GUI thread.
         std::function<QStringList()> runningBundles;
         // Shows paths in the file manager.
         std::function<void(const QStringList& paths)> reveal;
@@ -105,6 +107,11 @@ Q_SIGNALS:
 private:
     void measure();
     void evaluateRefusal(const ZiveDiskScan::Entry& entry);
+    // The rules' verdict on a path with these facts. Any thread.
+    static std::optional<SpaceMapRule> refusalWith(const QString& path, const QString& home, const RefusalFacts& facts);
+    // Reads the running programs and the data volume's device off the GUI
+    // thread; when they arrive the selection's verdict is made again.
+    void refreshFacts();
     // Why an entry reported by the engine may not move at all: not an
     // absolute path inside the folder that was measured.
     bool insideMeasuredFolder(const QString& path) const;
@@ -123,4 +130,7 @@ private:
     QString m_measuredPath; // the folder the current measurement is of
     int m_measureGeneration = 0;
     bool m_moving = false;
+    // The last facts read, for the quick verdict of a click.
+    RefusalFacts m_facts;
+    int m_factsGeneration = 0;
 };

@@ -242,6 +242,9 @@ void SpaceMapStore::runScan(int generation)
     if (!m_snapshot)
         m_phase = LoadPhase::scanning(kMeasuring);
     m_hasFullDiskAccess = m_env.readsFullDiskAccess();
+    // The first verdicts on this root already know its device and the
+    // running programs.
+    refreshFacts();
     Q_EMIT stateChanged();
 
     const QString root = m_scanRoot;
