@@ -17,10 +17,12 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QMutex>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <climits>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -309,7 +311,10 @@ void SpaceMapStore::apply(SpaceMapSnapshot snapshot, int generation)
     }
     m_headline.userBytes = userBytes;
     m_headline.systemBytes = std::max<qint64>(next->root.allocatedBytes() - userBytes, 0);
-    m_snapshot = std::move(next);
+    // The snapshot replaced may hold the last reference to a large part of
+    // a scan's table: it is let go on the pool, not on the GUI thread.
+    if (std::shared_ptr<const SpaceMapSnapshot> replaced = std::exchange(m_snapshot, std::move(next)))
+        QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
     const LoadPhase::Kind kind = m_phase.kind();
     if (kind == LoadPhase::Kind::scanning || kind == LoadPhase::Kind::working || kind == LoadPhase::Kind::idle)
         m_phase = LoadPhase::ready();

@@ -401,10 +401,12 @@ TEST(SpaceMapScreenModel, MoveToastStripAndUndo)
     EXPECT_TRUE(model.offersRevealInTrash()); // on the strip, for the item still in the Trash
     model.undo();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(p.root + "/item-1"); }));
-    ASSERT_TRUE(waitUntil([&] { return !model.hasToast(); }));
+    // Once put back and its notice gone, nothing is left to undo or reveal:
+    // the strip goes.
+    EXPECT_TRUE(waitUntil([&] { return !model.hasToast() && !model.showsStrip(); }));
     EXPECT_TRUE(p.store->undoStack().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(p.root + "/item-2")); // its move failed
-    EXPECT_FALSE(model.showsStrip());
+    EXPECT_FALSE(model.offersRevealInTrash());
     // Nothing to undo: nothing happens.
     model.undo();
     EXPECT_TRUE(p.store->undoStack().isEmpty());
