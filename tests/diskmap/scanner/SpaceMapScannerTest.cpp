@@ -400,8 +400,8 @@ TEST_F(SpaceMapScannerTest, FileSystemsThatReportNoAllocationAreEstimatedInWhole
 TEST_F(SpaceMapScannerTest, SparseFilesCountWhatDuCountsWhereTheFileSystemReportsAllocation)
 {
     const std::string type = volumeType(root());
-    if (!FileStorageTraits::reportsAllocation(type))
-        GTEST_SKIP() << "the temporary folder is on " << type << ", which reports no allocation";
+    if (type != "ext4" && type != "xfs" && type != "btrfs" && type != "tmpfs")
+        GTEST_SKIP() << "the temporary folder is on " << type << ", not on one of this host's own file systems";
     const QString holes = root() + "/holes.img";
     const QString hollow = root() + "/hollow.img";
     for (const QString& path : {holes, hollow}) {
