@@ -43,7 +43,7 @@ QString cancelButton() { return QStringLiteral("Cancel"); }
 QString detailsTitle() { return QStringLiteral("Details"); }
 
 QString engineLineBare() { return QStringLiteral("Cleanup engine"); }
-QString volumeNameFallback() { return QStringLiteral("Macintosh HD"); }
+QString volumeNameFallback() { return QStringLiteral("Startup disk"); }
 QString permissionNeeded() { return QStringLiteral("Permission needed"); }
 QString usedOf() { return QStringLiteral("% used of "); }
 QString attentionCritical() { return QStringLiteral("Critical"); }

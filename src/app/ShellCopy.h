@@ -44,7 +44,7 @@ QString detailsTitle();
 
 // Sidebar.
 QString engineLineBare();        // "Cleanup engine"
-QString volumeNameFallback();    // "Macintosh HD"
+QString volumeNameFallback();    // "Startup disk"
 QString permissionNeeded();      // "Permission needed"
 QString usedOf();                // "% used of "
 QString attentionCritical();     // "Critical"

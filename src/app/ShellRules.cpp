@@ -97,7 +97,9 @@ bool footerShown(bool needsPermissionsAttention, std::int64_t capacity, bool has
 
 QString volumeName(const QString& measured)
 {
-    return measured.isEmpty() ? ShellCopy::volumeNameFallback() : measured;
+    // The volume's own label; the startup disk without one (or with blanks
+    // only) is called what it is, never another machine's disk name.
+    return measured.trimmed().isEmpty() ? ShellCopy::volumeNameFallback() : measured;
 }
 
 QString usedLine(std::int64_t capacity, std::int64_t available)

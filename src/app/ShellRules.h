@@ -67,6 +67,7 @@ std::optional<SidebarBadge> driveHealthBadge(const QList<VolumeRow>& volumes);
 // the engine.
 QString engineLine(const std::optional<QString>& version);
 bool footerShown(bool needsPermissionsAttention, std::int64_t capacity, bool hasBootDisk);
+// The sidebar's volume: its label, "Startup disk" when it has none.
 QString volumeName(const QString& measured);
 // "<percent>% used of <capacity>".
 QString usedLine(std::int64_t capacity, std::int64_t available);

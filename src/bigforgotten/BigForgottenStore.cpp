@@ -454,11 +454,6 @@ void BigForgottenStore::pickView(ViewMode view)
     setQuery(query);
 }
 
-GuardContext BigForgottenStore::guardContext() const
-{
-    return completed(guardBasis(), m_env.runningBundles);
-}
-
 GuardContext BigForgottenStore::guardBasis() const
 {
     GuardContext context;
@@ -523,12 +518,14 @@ void BigForgottenStore::runScan(bool useCache)
     m_scanCancelled = cancelled;
     Q_EMIT stateChanged();
 
-    // 2–3. The quick list from the index, judged off the GUI thread.
-    const GuardContext context = guardContext();
+    // 2–3. The quick list from the index, judged off the GUI thread (the
+    // process table and the scope's device are read there too).
     const QFuture<QList<MetadataProbe::Hit>> hits =
         SpotlightIndex::hits(m_scope.path, m_query.thresholds.bytes, kQuickListTimeout, m_env.fileIndex);
     const double now = m_env.now();
-    const QFuture<QList<Candidate>> quick = QtConcurrent::run([hits, context, now]() mutable {
+    const QFuture<QList<Candidate>> quick =
+        QtConcurrent::run([hits, basis = guardBasis(), running = m_env.runningBundles, now]() mutable {
+        const GuardContext context = completed(basis, running);
         QList<Candidate> rows;
         const SpaceMapProtection::ScopedPathMemo memo;
         const Guard::Checker checker(context);
@@ -597,11 +594,10 @@ void BigForgottenStore::extractAndPublish(int generation, std::shared_ptr<const 
                                           bool cancelled)
 {
     // 7. Extraction over the snapshot's shared tree, off the GUI thread.
-    const GuardContext context = guardContext();
     const QFuture<QList<Candidate>> extracted =
-        QtConcurrent::run([tree, home = m_home, context, bulk = m_env.enrichesWithSpotlight,
-                           reader = m_env.activityReader, index = m_env.fileIndex] {
-            return extract(tree.get(), home, context, bulk, reader, index);
+        QtConcurrent::run([tree, home = m_home, basis = guardBasis(), running = m_env.runningBundles,
+                           bulk = m_env.enrichesWithSpotlight, reader = m_env.activityReader, index = m_env.fileIndex] {
+            return extract(tree.get(), home, completed(basis, running), bulk, reader, index);
         });
     afterwards(this, extracted, [this, generation, tree, cancelled](const QList<Candidate>& rows) {
         // 8. Publish.
@@ -951,8 +947,10 @@ void BigForgottenStore::execute(const ConfirmedPlan& plan)
     operations.identity = m_env.identityReader;
     operations.trash = m_env.trasher;
     operations.fileUse = m_env.fileUse;
-    const QFuture<TrashReport> done = QtConcurrent::run(
-        [plan, context = guardContext(), operations] { return Removal::execute(plan, context, operations); });
+    const QFuture<TrashReport> done =
+        QtConcurrent::run([plan, basis = guardBasis(), running = m_env.runningBundles, operations] {
+            return Removal::execute(plan, completed(basis, running), operations);
+        });
     afterwards(this, done, [this, plan](const TrashReport& report) { applyReport(plan, report); });
 }
 

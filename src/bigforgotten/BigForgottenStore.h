@@ -279,8 +279,6 @@ public:
                                                                    const BigForgotten::GuardContext& context);
     void applyWatch(const QList<BigForgotten::WatchChange>& changes);
 
-    // The guard's context for the current scope.
-    BigForgotten::GuardContext guardContext() const;
     // Its parts the store holds (scope, home, backup destinations), copied on
     // the GUI thread; completed() adds what the system says (the scope's
     // device, the running programs, where the home lies) on any thread.

@@ -8,34 +8,28 @@
 #include "junk/rules/RunningAppProbe.h"
 #include "platform/Afterwards.h"
 #include "platform/HostLayout.h"
+#include "platform/LexicalPath.h"
 #include "platform/ProcessWaitPool.h"
 #include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/trash/TrashService.h"
 
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <utility>
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr std::chrono::seconds kAnalysisLimit{900};
 
-QString folderNameOf(const QString& path)
-{
-    const QString trimmed = path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
-    const QString name = trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-    return name.isEmpty() ? trimmed : name;
-}
-
-QString lastComponentOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
+// A move as tried off the GUI thread: the facts read for it, the rules'
+// verdict on them, and the move when they allowed it.
+struct MoveAttempt {
+    RefusalFacts facts;
+    std::optional<SpaceMapRule> refusal;
+    std::optional<Expected<QString, SpaceMapTrashError>> moved;
+};
 
 QString moveFailurePrefix(const QString& name)
 {
@@ -90,9 +84,11 @@ void AnalyzeStore::measure()
     m_trashPrompt.reset();
     m_lastResult.reset();
     m_trashFailure.reset();
-    m_phase = LoadPhase::scanning(QStringLiteral("Measuring ") + folderNameOf(m_path) + QStringLiteral("\u2026"));
+    m_phase = LoadPhase::scanning(QStringLiteral("Measuring ") + LexicalPath::lastComponent(m_path) + QStringLiteral("\u2026"));
     const int generation = ++m_measureGeneration;
     const QString folder = m_path;
+    // The first verdicts in this folder already know the running programs.
+    refreshFacts();
     Q_EMIT changed();
     afterwards(this, QtConcurrent::run(ProcessWaitPool::pool(), [analyze = m_env.analyze, folder] {
                    return std::optional<Expected<ZiveDiskScan, ZiveCLIError>>(analyze(folder));
@@ -142,17 +138,40 @@ QString AnalyzeStore::protectionRoot() const
     return LarkspanRuntime::fixtureHome() ? m_home : HostLayout::current()->dataVolume;
 }
 
+std::optional<SpaceMapRule> AnalyzeStore::refusalWith(const QString& path, const QString& root, const QString& home,
+                                                      const RefusalFacts& facts)
+{
+    return SpaceMapProtection::refusal(path, root, home, facts.root == root ? facts.rootDevice : std::nullopt,
+                                       facts.runningBundles, std::nullopt, false);
+}
+
 void AnalyzeStore::evaluateRefusal(const ZiveDiskScan::Entry& entry)
 {
-    const QString scanRoot = protectionRoot();
-    std::optional<std::int32_t> rootDevice;
-    struct stat st {};
-    const QByteArray root = QFile::encodeName(scanRoot);
-    if (!root.contains('\0') && ::lstat(root.constData(), &st) == 0)
-        rootDevice = static_cast<std::int32_t>(st.st_dev);
-    m_refusal = SpaceMapProtection::refusal(entry.path, scanRoot, m_home, rootDevice,
-                                            m_env.runningBundles ? m_env.runningBundles() : QStringList{},
-                                            std::nullopt, false);
+    m_refusal = refusalWith(entry.path, protectionRoot(), m_home, m_facts);
+}
+
+void AnalyzeStore::refreshFacts()
+{
+    const int generation = ++m_factsGeneration;
+    afterwards(this,
+               QtConcurrent::run([root = protectionRoot(), reader = m_env.runningBundles] {
+                   return RefusalFacts::read(root, reader);
+               }),
+               [this, generation](const RefusalFacts& facts) {
+                   if (generation != m_factsGeneration)
+                       return;
+                   m_facts = facts;
+                   if (!m_selected)
+                       return;
+                   evaluateRefusal(*m_selected);
+                   // A question asked on the last answer is withdrawn when
+                   // the fresh one refuses; the move checks again anyway.
+                   if (m_refusal) {
+                       m_trashPrompt.reset();
+                       m_trashIdentity.reset();
+                   }
+                   Q_EMIT changed();
+               });
 }
 
 void AnalyzeStore::select(const ZiveDiskScan::Entry& entry)
@@ -161,6 +180,7 @@ void AnalyzeStore::select(const ZiveDiskScan::Entry& entry)
     m_trashFailure.reset();
     m_selected = entry;
     evaluateRefusal(entry);
+    refreshFacts();
     Q_EMIT changed();
 }
 
@@ -180,6 +200,7 @@ void AnalyzeStore::requestTrash()
     m_trashPrompt.reset();
     m_trashIdentity.reset();
     evaluateRefusal(*m_selected);
+    refreshFacts();
     if (!offersTrash()) {
         Q_EMIT changed();
         return;
@@ -187,7 +208,7 @@ void AnalyzeStore::requestTrash()
     const ZiveDiskScan::Entry entry = *m_selected;
     // The question names what moves: the path's own last component. An
     // engine answer whose name is not its path's names something else.
-    const QString name = lastComponentOf(entry.path);
+    const QString name = LexicalPath::lastComponent(entry.path);
     if (name.isEmpty() || name != entry.name) {
         m_trashFailure = moveFailurePrefix(name.isEmpty() ? entry.name : name)
             + QStringLiteral("Its name does not match its place on disk.");
@@ -199,6 +220,8 @@ void AnalyzeStore::requestTrash()
                [this, request, entry, name](const std::optional<SpaceMapIdentity>& identity) {
                    if (request != m_trashRequest || m_selected != entry)
                        return; // another question, or another selection, came since
+                   if (!offersTrash())
+                       return; // the fresh facts refused it meanwhile
                    if (!identity) {
                        m_trashFailure = moveFailurePrefix(name) + QStringLiteral("It is no longer there.");
                    } else {
@@ -252,12 +275,28 @@ void AnalyzeStore::confirmTrash()
     }
     m_moving = true;
     Q_EMIT changed();
-    afterwards(this, QtConcurrent::run([trasher = m_env.trasher, path = entry.path, asked] {
-                   return std::optional<Expected<QString, SpaceMapTrashError>>(trasher(path, asked));
+    // The running programs and the volume's device are read again with the
+    // move, and the rules applied to that fresh answer first.
+    afterwards(this,
+               QtConcurrent::run([trasher = m_env.trasher, reader = m_env.runningBundles, path = entry.path, asked,
+                                  home = m_home, root = protectionRoot()] {
+                   MoveAttempt attempt;
+                   attempt.facts = RefusalFacts::read(root, reader);
+                   attempt.refusal = refusalWith(path, root, home, attempt.facts);
+                   if (!attempt.refusal)
+                       attempt.moved = trasher(path, asked);
+                   return attempt;
                }),
-               [this, entry, failurePrefix, measurement = m_measureGeneration](
-                   const std::optional<Expected<QString, SpaceMapTrashError>>& result) {
+               [this, entry, failurePrefix, measurement = m_measureGeneration](const MoveAttempt& attempt) {
                    m_moving = false;
+                   m_facts = attempt.facts;
+                   if (attempt.refusal) {
+                       if (m_selected && m_selected->path == entry.path)
+                           m_refusal = attempt.refusal;
+                       Q_EMIT changed();
+                       return;
+                   }
+                   const std::optional<Expected<QString, SpaceMapTrashError>>& result = attempt.moved;
                    if (result && *result) {
                        // Another folder measured since keeps its own totals.
                        if (measurement == m_measureGeneration)
@@ -298,7 +337,8 @@ QList<AnalyzeStore::Breadcrumb> AnalyzeStore::breadcrumbs() const
     const QStringList parts = m_path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (m_path.isEmpty())
         return {};
-    QList<Breadcrumb> crumbs{{QStringLiteral("Macintosh HD"), QStringLiteral("/")}};
+    // The root is the startup disk whatever its label.
+    QList<Breadcrumb> crumbs{{QStringLiteral("Startup disk"), QStringLiteral("/")}};
     QString running;
     for (const QString& part : parts) {
         running += QLatin1Char('/') + part;

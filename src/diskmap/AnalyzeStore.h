@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/phase/LoadPhase.h"
+#include "diskmap/RefusalFacts.h"
 #include "diskmap/TreemapItem.h"
 #include "diskmap/services/SpaceMapIdentity.h"
 #include "diskmap/services/SpaceMapTrash.h"
@@ -39,7 +40,8 @@ public:
             trasher;
         // The entry at a path now; none when nothing is there. Off the GUI thread.
         std::function<std::optional<SpaceMapIdentity>(const QString& path)> identity;
-        // The running applications' paths.
+        // The running applications' paths. Reads the process table: off the
+        // GUI thread.
         std::function<QStringList()> runningBundles;
         // Shows paths in the file manager.
         std::function<void(const QStringList& paths)> reveal;
@@ -116,6 +118,12 @@ Q_SIGNALS:
 private:
     void measure();
     void evaluateRefusal(const ZiveDiskScan::Entry& entry);
+    // The rules' verdict on a path with these facts. Any thread.
+    static std::optional<SpaceMapRule> refusalWith(const QString& path, const QString& root, const QString& home,
+                                                   const RefusalFacts& facts);
+    // Reads the running programs and the data volume's device off the GUI
+    // thread; when they arrive the selection's verdict is made again.
+    void refreshFacts();
     // Why an entry reported by the engine may not move at all: not an
     // absolute path inside the folder that was measured.
     bool insideMeasuredFolder(const QString& path) const;
@@ -136,4 +144,7 @@ private:
     int m_trashRequest = 0;
     int m_measureGeneration = 0;
     bool m_moving = false;
+    // The last facts read, for the quick verdict of a click.
+    RefusalFacts m_facts;
+    int m_factsGeneration = 0;
 };

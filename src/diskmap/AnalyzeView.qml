@@ -17,6 +17,16 @@ D.Screen {
 
     Component.onCompleted: if (model) model.folderAppeared()
 
+    // Over a list that scrolls, the wheel moves that list alone, also at its
+    // ends: the page under it never moves with it. Elsewhere it moves the page.
+    readonly property real wheelStep: 60
+    function scrollList(list, wheel) {
+        const delta = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y / 120 * pane.wheelStep
+        const last = list.originY + Math.max(0, list.contentHeight - list.height)
+        list.contentY = Math.max(list.originY, Math.min(last, list.contentY - delta))
+        wheel.accepted = true
+    }
+
     // The map card.
     D.Card {
         objectName: "mapCard"
@@ -261,6 +271,15 @@ D.Screen {
                 boundsBehavior: Flickable.StopAtBounds
                 model: pane.model.entries
                 ScrollBar.vertical: ScrollBar { policy: contents.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                MouseArea {
+                    objectName: "contentsWheel"
+                    parent: contents
+                    anchors.fill: parent
+                    z: 1
+                    enabled: contents.interactive
+                    acceptedButtons: Qt.NoButton
+                    onWheel: (wheel) => pane.scrollList(contents, wheel)
+                }
                 delegate: D.ListRow {
                     id: entryRow
                     required property string name
@@ -385,6 +404,16 @@ D.Screen {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: pane.model.largeFiles
+                ScrollBar.vertical: ScrollBar { policy: files.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                MouseArea {
+                    objectName: "largeFilesWheel"
+                    parent: files
+                    anchors.fill: parent
+                    z: 1
+                    enabled: files.interactive
+                    acceptedButtons: Qt.NoButton
+                    onWheel: (wheel) => pane.scrollList(files, wheel)
+                }
                 delegate: D.ListRow {
                     id: fileRow
                     required property string name

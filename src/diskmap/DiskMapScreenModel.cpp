@@ -47,6 +47,10 @@ void DiskMapScreenModel::setPane(const QString& pane)
         return;
     m_pane = pane;
     Q_EMIT paneChanged();
+    // The Folder pane is built anew each time it comes back, and a new one
+    // draws its entries as a treemap.
+    if (m_pane == QLatin1String("folder"))
+        setMode(QStringLiteral("treemap"));
 }
 
 void DiskMapScreenModel::setMode(const QString& mode)

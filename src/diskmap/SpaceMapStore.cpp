@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QMutex>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -245,6 +246,9 @@ void SpaceMapStore::runScan(int generation)
     if (!m_snapshot)
         m_phase = LoadPhase::scanning(kMeasuring);
     m_hasFullDiskAccess = m_env.readsFullDiskAccess();
+    // The first verdicts on this root already know its device and the
+    // running programs.
+    refreshFacts();
     Q_EMIT stateChanged();
 
     const QString root = m_scanRoot;
@@ -309,7 +313,10 @@ void SpaceMapStore::apply(SpaceMapSnapshot snapshot, int generation)
     }
     m_headline.userBytes = userBytes;
     m_headline.systemBytes = std::max<qint64>(next->root.allocatedBytes() - userBytes, 0);
-    m_snapshot = std::move(next);
+    // The snapshot replaced may hold the last reference to a large part of
+    // a scan's table: it is let go on the pool, not on the GUI thread.
+    if (std::shared_ptr<const SpaceMapSnapshot> replaced = std::exchange(m_snapshot, std::move(next)))
+        QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
     const LoadPhase::Kind kind = m_phase.kind();
     if (kind == LoadPhase::Kind::scanning || kind == LoadPhase::Kind::working || kind == LoadPhase::Kind::idle)
         m_phase = LoadPhase::ready();

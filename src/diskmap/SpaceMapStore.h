@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/phase/LoadPhase.h"
+#include "diskmap/RefusalFacts.h"
 #include "diskmap/SpaceMapScreen.h"
 #include "diskmap/scanner/SpaceMapScanner.h"
 #include "diskmap/scanner/SpaceMapSnapshot.h"
@@ -67,7 +68,8 @@ public:
         // Whether the volume holding the root is local and read-only (each
         // absent when unknown). GUI thread, at the start of each scan.
         std::function<std::pair<std::optional<bool>, std::optional<bool>>(const QString& root)> volumeFlags;
-        // The running applications' paths (their programs here).
+        // The running applications' paths (their programs here). Reads the
+        // process table: off the GUI thread.
         std::function<QStringList()> runningBundles;
 
         static Environment live();
@@ -180,8 +182,17 @@ private:
     void apply(SpaceMapSnapshot snapshot, int generation);
     void finishScan(int generation, const std::shared_ptr<std::atomic_bool>& cancelled);
     SpaceMapDisk probedDisk(const QString& root) const;
-    void refreshRunningBundles();
+    // Reads the running programs and the root's device off the GUI thread;
+    // when they arrive the selection's verdict is made again and published.
+    void refreshFacts();
+    void applyFacts(const RefusalFacts& facts);
     void evaluateRefusal();
+    // The rules' verdict on the selection with these facts.
+    std::optional<SpaceMapRule> refusalWith(const std::optional<std::int32_t>& rootDevice,
+                                            const QStringList& runningBundles) const;
+    // Moves the selection, checked just now, with its identity checked at
+    // the moment of the move.
+    void moveSelected();
     void scheduleToastDismiss();
     void showNotice(const QString& text, bool offersUndo);
     SpaceMapNode hiding(const SpaceMapNode& node) const;
@@ -214,6 +225,10 @@ private:
     bool m_scanStopped = false;
     bool m_hasFullDiskAccess = true;
     QStringList m_runningBundles;
+    // The scan root's device as last read, with the root it is of.
+    std::optional<std::int32_t> m_rootDevice;
+    QString m_rootDeviceOf;
+    int m_factsGeneration = 0;
     QList<SpaceMapUndo> m_undoStack;
 
     int m_volumeGeneration = 0;

@@ -5,37 +5,13 @@
 #include "platform/Afterwards.h"
 #include "platform/FileNameText.h"
 #include "platform/HostLayout.h"
+#include "platform/LexicalPath.h"
 #include "system/protection/SpaceMapProtection.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <sys/stat.h>
-
 namespace {
-
-// The folder above a path as its URL would give it: "/a" for "/a/b", "/"
-// for "/a", empty for a path without a "/".
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QByteArray parentOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 // The tree with `node` put back into the folder at `parent` (by bytes), in
 // size order, its size and files added to every folder on the way; none
@@ -69,29 +45,52 @@ std::optional<SpaceMapNode> inserted(const SpaceMapNode& current, const SpaceMap
 
 } // namespace
 
-void SpaceMapStore::refreshRunningBundles()
+void SpaceMapStore::refreshFacts()
 {
-    if (runningBundlesOverridden)
+    raise(m_factsGeneration);
+    const int generation = m_factsGeneration;
+    const std::function<QStringList()> reader =
+        runningBundlesOverridden ? std::function<QStringList()>() : m_env.runningBundles;
+    afterwards(this, QtConcurrent::run([root = m_scanRoot, reader] { return RefusalFacts::read(root, reader); }),
+               [this, generation](const RefusalFacts& facts) {
+                   if (generation == m_factsGeneration)
+                       applyFacts(facts);
+               });
+}
+
+void SpaceMapStore::applyFacts(const RefusalFacts& facts)
+{
+    if (facts.root == m_scanRoot) {
+        m_rootDevice = facts.rootDevice;
+        m_rootDeviceOf = facts.root;
+    }
+    if (!runningBundlesOverridden)
+        m_runningBundles = facts.runningBundles;
+    if (!m_selectedPath)
         return;
-    m_runningBundles = m_env.runningBundles();
+    evaluateRefusal();
+    // A question asked on the last answer is withdrawn when the fresh one
+    // refuses; the move checks again in any case.
+    if (m_trashPrompt && !offersTrash())
+        m_trashPrompt.reset();
+    Q_EMIT stateChanged();
 }
 
 void SpaceMapStore::evaluateRefusal()
 {
-    if (!m_selectedPath) {
-        m_refusal.reset();
-        return;
-    }
-    std::optional<std::int32_t> rootDevice;
-    struct stat st {};
-    const QByteArray root = QFile::encodeName(m_scanRoot);
-    if (!root.contains('\0') && ::lstat(root.constData(), &st) == 0)
-        rootDevice = static_cast<std::int32_t>(st.st_dev);
+    m_refusal = refusalWith(m_rootDeviceOf == m_scanRoot ? m_rootDevice : std::nullopt, m_runningBundles);
+}
+
+std::optional<SpaceMapRule> SpaceMapStore::refusalWith(const std::optional<std::int32_t>& rootDevice,
+                                                       const QStringList& runningBundles) const
+{
+    if (!m_selectedPath)
+        return std::nullopt;
     const std::optional<QString> synthetic = SpaceMapTree::isUnreadableGroup(*m_selectedPath)
         ? std::optional<QString>(QString::fromLatin1(SpaceMapTree::kUnreadableGroupName))
         : std::nullopt;
-    m_refusal = SpaceMapProtection::refusal(*m_selectedPath, m_scanRoot, m_home, rootDevice, m_runningBundles,
-                                            synthetic, false);
+    return SpaceMapProtection::refusal(*m_selectedPath, m_scanRoot, m_home, rootDevice, runningBundles, synthetic,
+                                       false);
 }
 
 void SpaceMapStore::select(const QString& path)
@@ -100,8 +99,8 @@ void SpaceMapStore::select(const QString& path)
         return;
     m_trashFailure.reset();
     m_selectedPath = path;
-    refreshRunningBundles();
     evaluateRefusal();
+    refreshFacts();
     Q_EMIT stateChanged();
 }
 
@@ -123,7 +122,7 @@ void SpaceMapStore::show(const QString& path)
         }
         target = m_scanRoot + path;
     }
-    m_displayedPath = parentOf(target);
+    m_displayedPath = LexicalPath::parentOf(target);
     m_shownBeforeScan = !m_scanStarted;
     Q_EMIT stateChanged();
     select(target);
@@ -133,7 +132,7 @@ void SpaceMapStore::goUp()
 {
     if (m_displayedPath == m_scanRoot)
         return;
-    const QString parent = parentOf(m_displayedPath);
+    const QString parent = LexicalPath::parentOf(m_displayedPath);
     m_displayedPath = parent.isEmpty() ? m_scanRoot : parent;
     m_selectedPath.reset();
     m_refusal.reset();
@@ -159,11 +158,11 @@ void SpaceMapStore::requestTrash()
 {
     if (!m_selectedPath || m_disk != SpaceMapDisk::ready)
         return;
-    refreshRunningBundles();
     evaluateRefusal();
+    refreshFacts();
     if (offersTrash()) {
         const std::optional<SpaceMapNode> node = selectedNode();
-        const QString name = node ? node->name() : lastComponent(*m_selectedPath);
+        const QString name = node ? node->name() : LexicalPath::lastComponent(*m_selectedPath);
         const qint64 bytes = !node || node->isDataless() ? 0 : node->allocatedBytes();
         m_trashPrompt = trashConfirmation({name}, bytes);
     } else {
@@ -192,7 +191,6 @@ void SpaceMapStore::trashSelected()
     if (!m_selectedPath || m_disk != SpaceMapDisk::ready)
         return;
     m_hasFullDiskAccess = m_env.readsFullDiskAccess();
-    refreshRunningBundles();
     evaluateRefusal();
     if (!offersTrash()) {
         m_toast.reset();
@@ -201,12 +199,44 @@ void SpaceMapStore::trashSelected()
         Q_EMIT stateChanged();
         return;
     }
+    // The running programs and the root's device are read again off the GUI
+    // thread, and the rules applied to that fresh answer, before anything
+    // moves.
+    const QString path = *m_selectedPath;
+    raise(m_factsGeneration);
+    const int generation = m_factsGeneration;
+    const std::function<QStringList()> reader =
+        runningBundlesOverridden ? std::function<QStringList()>() : m_env.runningBundles;
+    afterwards(this, QtConcurrent::run([root = m_scanRoot, reader] { return RefusalFacts::read(root, reader); }),
+               [this, generation, path](const RefusalFacts& facts) {
+                   if (generation == m_factsGeneration && facts.root == m_scanRoot) {
+                       m_rootDevice = facts.rootDevice;
+                       m_rootDeviceOf = facts.root;
+                   }
+                   if (generation == m_factsGeneration && !runningBundlesOverridden)
+                       m_runningBundles = facts.runningBundles;
+                   if (m_selectedPath != path || m_disk != SpaceMapDisk::ready)
+                       return; // the selection changed meanwhile: nothing moves
+                   m_refusal = refusalWith(facts.root == m_scanRoot ? facts.rootDevice : std::nullopt,
+                                           runningBundlesOverridden ? m_runningBundles : facts.runningBundles);
+                   if (!offersTrash()) {
+                       m_toast.reset();
+                       m_toastOffersUndo = false;
+                       m_trashFailure.reset();
+                       Q_EMIT stateChanged();
+                       return;
+                   }
+                   moveSelected();
+               });
+}
 
+void SpaceMapStore::moveSelected()
+{
     const std::optional<SpaceMapNode> node = selectedNode();
     SpaceMapUndo entry;
     entry.originalPath = *m_selectedPath;
     entry.originalNative = node ? node->nativePath() : QFile::encodeName(*m_selectedPath);
-    entry.name = node ? node->name() : lastComponent(*m_selectedPath);
+    entry.name = node ? node->name() : LexicalPath::lastComponent(*m_selectedPath);
     entry.allocatedBytes = node ? node->allocatedBytes() : 0;
     entry.isDirectory = node && node->isDirectory();
     entry.fileID = node ? node->fileID() : 0;
@@ -247,11 +277,13 @@ void SpaceMapStore::trashSelected()
             Q_EMIT snapshotChanged();
         }
         if (SpaceMapTree::atOrBelow(m_displayedPath, entry.originalPath))
-            m_displayedPath = parentOf(entry.originalPath);
+            m_displayedPath = LexicalPath::parentOf(entry.originalPath);
         m_selectedPath.reset();
         m_refusal.reset();
         m_trashFailure.reset();
-        m_revealInTrashPath.reset();
+        // The item can be shown where it now lies, from the notice and,
+        // once the notice has gone, from the strip.
+        m_revealInTrashPath = entry.trashedPath;
         m_lastTrashedPath = entry.trashedPath;
         showNotice(QStringLiteral("Moved \u201C") + entry.name + QStringLiteral("\u201D to the Trash."), true);
     });
@@ -287,6 +319,10 @@ void SpaceMapStore::undo()
                        false);
             return;
         }
+        // Put back: the reveal moves on to the newest move still in the Trash.
+        if (m_revealInTrashPath == entry.trashedPath)
+            m_revealInTrashPath = m_undoStack.isEmpty() ? std::nullopt
+                                                        : std::optional<QString>(m_undoStack.last().trashedPath);
         if (m_snapshot) {
             SpaceMapNode node;
             if (entry.node) {
@@ -305,7 +341,7 @@ void SpaceMapStore::undo()
             }
             // A parent no longer in the tree leaves the tree as it is: the
             // next scan shows the item.
-            if (std::optional<SpaceMapNode> root = inserted(m_snapshot->root, node, parentOf(original))) {
+            if (std::optional<SpaceMapNode> root = inserted(m_snapshot->root, node, LexicalPath::parentOf(original))) {
                 auto next = std::make_shared<SpaceMapSnapshot>(*m_snapshot);
                 next->root = std::move(*root);
                 m_snapshot = std::move(next);

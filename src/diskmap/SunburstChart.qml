@@ -22,6 +22,7 @@ Item {
         anchors.fill: parent
         items: chart.items
         dark: D.Palette.dark
+        animates: D.MotionGate.animates
         hoveredId: hover.hovered ? view.idAt(hover.point.position.x, hover.point.position.y) : ""
     }
     HoverHandler {
@@ -34,7 +35,21 @@ Item {
                 chart.opened(id)
         }
     }
+    // The figure takes its new reading with a short fade (at once with
+    // motion reduced).
+    readonly property string figureKey: view.hoveredId
+    onFigureKeyChanged: if (D.MotionGate.animates) figureFade.restart()
+    NumberAnimation {
+        id: figureFade
+        target: figure
+        property: "opacity"
+        from: 0.3
+        to: 1
+        duration: 120
+        easing.type: Easing.OutQuad
+    }
     ColumnLayout {
+        id: figure
         objectName: "sunburstFigure"
         anchors.centerIn: parent
         width: Math.max(0, view.innerDiameter - 20)

@@ -27,8 +27,17 @@ void SunburstView::setHoveredId(const QString& id)
     if (id == m_hoveredId)
         return;
     m_hoveredId = id;
+    m_fade.setHovered(id);
     Q_EMIT changed();
     update();
+}
+
+void SunburstView::setAnimates(bool animates)
+{
+    if (animates == m_fade.animates())
+        return;
+    m_fade.setAnimates(animates);
+    Q_EMIT changed();
 }
 
 void SunburstView::setDark(bool dark)
@@ -108,16 +117,16 @@ void SunburstView::paint(QPainter* painter)
     for (const SunburstGeometry::Sector& sector : m_ring.sectors) {
         if (!sector.drawn)
             continue; // no span is left between its two gaps
-        const bool hovered = sector.sector.id == m_hoveredId;
+        const double level = m_fade.level(sector.sector.id);
         QColor base = ChartPaint::tokenColor(sector.sector.item.color, m_dark);
-        if (hovered)
-            base = ChartPaint::brighter(base, 0.08);
+        if (level > 0)
+            base = ChartPaint::brighter(base, 0.08 * level);
         QColor faded = base;
         faded.setAlphaF(0.66f);
         QLinearGradient fill(QPointF(0, 0), QPointF(0, height()));
         fill.setColorAt(0, base);
         fill.setColorAt(1, faded);
-        const double outer = m_ring.outer + (hovered ? SunburstGeometry::kHoverGrowth : 0);
+        const double outer = m_ring.outer + SunburstGeometry::kHoverGrowth * level;
         painter->fillPath(sectorPath(m_ring.centre, m_ring.inner, outer, sector.drawnStart, sector.drawnEnd), fill);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diskmap/ChartGeometry.h"
+#include "diskmap/HoverFade.h"
 
 #include <QColor>
 #include <QQuickPaintedItem>
@@ -17,6 +18,8 @@ class SunburstView : public QQuickPaintedItem {
     Q_PROPERTY(QVariantList items READ items WRITE setItems NOTIFY itemsChanged)
     Q_PROPERTY(QString hoveredId READ hoveredId WRITE setHoveredId NOTIFY changed)
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
+    // False while the system asks for reduced motion: hover changes at once.
+    Q_PROPERTY(bool animates READ animates WRITE setAnimates NOTIFY changed)
     Q_PROPERTY(QString figureNumber READ figureNumber NOTIFY changed)
     Q_PROPERTY(QString figureUnit READ figureUnit NOTIFY changed)
     Q_PROPERTY(QString figureName READ figureName NOTIFY changed)
@@ -34,6 +37,10 @@ public:
     void setHoveredId(const QString& id);
     bool dark() const { return m_dark; }
     void setDark(bool dark);
+    bool animates() const { return m_fade.animates(); }
+    void setAnimates(bool animates);
+    // How far an item is into its hovered look, 0 to 1, as last painted.
+    double hoverLevel(const QString& id) const { return m_fade.level(id); }
     QString figureNumber() const { return figure().number; }
     QString figureUnit() const { return figure().unit; }
     QString figureName() const { return figure().name; }
@@ -62,4 +69,5 @@ private:
     SunburstGeometry::Ring m_ring;
     QString m_hoveredId;
     bool m_dark = false;
+    HoverFade m_fade{[this] { update(); }};
 };

@@ -25,6 +25,7 @@ Item {
         selectedId: chart.selectedId
         canvas: chart.canvas
         dark: D.Palette.dark
+        animates: D.MotionGate.animates
         hoveredId: hover.hovered ? view.idAt(hover.point.position.x, hover.point.position.y) : ""
     }
     HoverHandler {

@@ -35,8 +35,17 @@ void TreemapView::setHoveredId(const QString& id)
     if (id == m_hoveredId)
         return;
     m_hoveredId = id;
+    m_fade.setHovered(id);
     Q_EMIT changed();
     update();
+}
+
+void TreemapView::setAnimates(bool animates)
+{
+    if (animates == m_fade.animates())
+        return;
+    m_fade.setAnimates(animates);
+    Q_EMIT changed();
 }
 
 void TreemapView::setCanvas(const QColor& color)
@@ -113,8 +122,8 @@ void TreemapView::paint(QPainter* painter)
         if (tile.frame.width() <= 0 || tile.frame.height() <= 0)
             continue;
         QColor base = ChartPaint::tokenColor(tile.tile.item.color, m_dark);
-        if (tile.tile.id == m_hoveredId)
-            base = ChartPaint::brighter(base, 0.07);
+        if (const double level = m_fade.level(tile.tile.id); level > 0)
+            base = ChartPaint::brighter(base, 0.07 * level);
         QColor faded = base;
         faded.setAlphaF(0.62f);
         QLinearGradient fill(tile.frame.topLeft(), tile.frame.bottomRight());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diskmap/ChartGeometry.h"
+#include "diskmap/HoverFade.h"
 
 #include <QColor>
 #include <QQuickPaintedItem>
@@ -20,6 +21,8 @@ class TreemapView : public QQuickPaintedItem {
     Q_PROPERTY(QString hoveredId READ hoveredId WRITE setHoveredId NOTIFY changed)
     Q_PROPERTY(QColor canvas READ canvas WRITE setCanvas NOTIFY changed)
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
+    // False while the system asks for reduced motion: hover changes at once.
+    Q_PROPERTY(bool animates READ animates WRITE setAnimates NOTIFY changed)
     // One entry per tile for the accessible controls: id, name, sizeText, x,
     // y, width, height.
     Q_PROPERTY(QVariantList tiles READ tileList NOTIFY tilesChanged)
@@ -37,6 +40,10 @@ public:
     void setCanvas(const QColor& color);
     bool dark() const { return m_dark; }
     void setDark(bool dark);
+    bool animates() const { return m_fade.animates(); }
+    void setAnimates(bool animates);
+    // How far an item is into its hovered look, 0 to 1, as last painted.
+    double hoverLevel(const QString& id) const { return m_fade.level(id); }
     QVariantList tileList() const;
 
     // The item under a point of the view; empty when none.
@@ -65,4 +72,5 @@ private:
     QString m_hoveredId;
     QColor m_canvas = Qt::transparent;
     bool m_dark = false;
+    HoverFade m_fade{[this] { update(); }};
 };

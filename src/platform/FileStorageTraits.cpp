@@ -26,6 +26,15 @@ Probe& installed()
 
 } // namespace
 
+bool reportsAllocation(std::string_view typeName)
+{
+    // This host's native file systems and its memory file system keep block
+    // counts, as do the Mac's; a sparse file counts what it occupies, as du
+    // counts it.
+    return typeName == "ext4" || typeName == "xfs" || typeName == "btrfs" || typeName == "tmpfs"
+        || typeName == "apfs" || typeName == "hfs";
+}
+
 Probe current()
 {
     std::lock_guard guard(lock());

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 
 // What the Mac's file flags and resource values tell of an item that this
 // host's file systems cannot: data held only in the cloud, a cloud item not
@@ -22,6 +23,12 @@ struct Probe {
 // The answers in force: the host's, or the ones a test installed. A copy, so
 // a walk reads the switch once.
 Probe current();
+
+// Whether a file system's count of allocated blocks is its own and final, so
+// a file with content and no blocks (a hole) truly takes no room. Elsewhere a
+// zero is taken for "not reported" and the length is counted instead. Any
+// thread; `typeName` as the directory lister names file systems.
+bool reportsAllocation(std::string_view typeName);
 
 void setForTesting(Probe probe);
 void resetForTesting();

@@ -1,5 +1,6 @@
 #include "platform/LexicalPath.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QStringList>
 
@@ -57,6 +58,29 @@ QString standardized(const QString& path)
     if (path.isEmpty())
         return path;
     return resolved(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+QString lastComponent(const QString& path)
+{
+    const QString trimmed = path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+    const QString name = trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.isEmpty() ? trimmed : name;
 }
 
 } // namespace LexicalPath

@@ -6,10 +6,13 @@
 
 #include "app/AppState.h"
 #include "diskmap/SpaceMapStore.h"
+#include "platform/HostLayout.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QQuickItem>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,11 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
     ASSERT_TRUE(showsRow(scenario, QStringLiteral("Projects"))) << scenario.report();
     EXPECT_FALSE(scenario.item(QStringLiteral("backButton"))->isEnabled());
+    // The path starts at this machine's disk, named as such, and the
+    // sidebar names the disk by its own label or as the startup disk.
+    EXPECT_EQ(scenario.text(QStringLiteral("crumb.0")), QStringLiteral("Startup disk"));
+    const QString label = QStorageInfo(HostLayout::current().dataVolume).name().trimmed();
+    EXPECT_EQ(scenario.text(QStringLiteral("volumeName")), label.isEmpty() ? QStringLiteral("Startup disk") : label);
     EXPECT_TRUE(scenario.scrollIntoView(scenario.item(QStringLiteral("treemap"))));
     scenario.savePngs(QStringLiteral("disk-map-home"));
 
@@ -82,6 +90,13 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
     scenario.savePngs(QStringLiteral("disk-map-sunburst"));
     ASSERT_TRUE(scenario.click(QStringLiteral("segment.List")));
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.scrollIntoView(scenario.item(QStringLiteral("listRows"))); }));
+    // To the Whole disk and back: the Folder pane draws a treemap again.
+    ASSERT_TRUE(scenario.click(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("wholeDiskMap")); })) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("segment.Folder")));
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.scrollIntoView(scenario.item(QStringLiteral("treemap"))); }))
+        << scenario.report();
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("listRows")));
     ASSERT_TRUE(scenario.click(QStringLiteral("segment.Treemap")));
 
     // Down to a file, ticked, moved after the confirmation.
@@ -107,6 +122,48 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
     // Another feature asks to show an item in the map: the Whole disk pane.
     scenario.app().analyze()->show(home + QStringLiteral("/Projects"));
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("wholeDiskMap")); }));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// A folder of many files: its Contents list scrolls inside the scrolling
+// page, and the wheel over it moves the list alone, also at the list's ends.
+TEST(DiskMapScenario, TheWheelMovesOneScrollAtATime)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString crowd = scenario.home() + QStringLiteral("/Crowd");
+    ASSERT_TRUE(QDir().mkpath(crowd));
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(TestEnvironment::writeFile(crowd + QStringLiteral("/file-%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                                               1000 + i));
+
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(showsRow(scenario, QStringLiteral("Crowd"))) << scenario.report();
+    ASSERT_TRUE(scenario.click(shownRow(scenario, QStringLiteral("Crowd"))));
+    ASSERT_TRUE(showsRow(scenario, QStringLiteral("file-00.txt"))) << scenario.report();
+    QQuickItem* list = scenario.item(QStringLiteral("contentsList"));
+    QQuickItem* page = scenario.item(QStringLiteral("screenScroller"));
+    ASSERT_TRUE(list && page);
+    ASSERT_TRUE(list->property("interactive").toBool()) << "the list is short enough not to scroll";
+    list->setProperty("contentY", list->property("originY"));
+    ASSERT_TRUE(scenario.scrollIntoView(list));
+    const qreal pageAt = page->property("contentY").toReal();
+    const qreal listTop = list->property("contentY").toReal();
+
+    // Down the list: the page stays.
+    ASSERT_TRUE(scenario.wheel(list, -2));
+    EXPECT_GT(list->property("contentY").toReal(), listTop);
+    EXPECT_EQ(page->property("contentY").toReal(), pageAt);
+    // At the list's end and past it: still the page stays.
+    ASSERT_TRUE(scenario.wheel(list, -200));
+    const qreal listEnd = list->property("contentY").toReal();
+    ASSERT_TRUE(scenario.wheel(list, -5));
+    EXPECT_EQ(list->property("contentY").toReal(), listEnd);
+    EXPECT_EQ(page->property("contentY").toReal(), pageAt);
+    // Back up past the list's top: the page stays.
+    ASSERT_TRUE(scenario.wheel(list, 400));
+    EXPECT_EQ(list->property("contentY").toReal(), listTop);
+    EXPECT_EQ(page->property("contentY").toReal(), pageAt);
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
@@ -175,6 +232,7 @@ TEST(DiskMapScenario, TheWholeDiskMapMovesAFileAndPutsItBack)
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("toastUndo")); })) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("wholeDiskToast")), QString::fromUtf8("Moved \u201Capp.js\u201D to the Trash."));
     EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("toastRevealInTrash")));
     scenario.savePngs(QStringLiteral("whole-disk-toast"));
     ASSERT_TRUE(scenario.click(QStringLiteral("toastUndo")));
     ASSERT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(file); }));
@@ -190,6 +248,7 @@ TEST(DiskMapScenario, TheWholeDiskMapMovesAFileAndPutsItBack)
     ASSERT_TRUE(scenario.waitUntil([&] { return !QFileInfo::exists(file) && scenario.isShown(QStringLiteral("statusStrip")); }))
         << scenario.report();
     EXPECT_TRUE(scenario.isShown(QStringLiteral("stripUndo")));
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("stripRevealInTrash")));
     scenario.savePngs(QStringLiteral("whole-disk-strip"));
     scenario.press(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(file); })) << scenario.report();

@@ -87,7 +87,8 @@ TEST(ShellRulesTest, HeaderAndFooterLines)
     for (const auto& c : used)
         EXPECT_EQ(ShellRules::usedLine(c.capacity, c.available), QString::fromUtf8(c.line));
 
-    EXPECT_EQ(ShellRules::volumeName(QString()), QStringLiteral("Macintosh HD"));
+    EXPECT_EQ(ShellRules::volumeName(QString()), QStringLiteral("Startup disk"));
+    EXPECT_EQ(ShellRules::volumeName(QStringLiteral("  ")), QStringLiteral("Startup disk"));
     EXPECT_EQ(ShellRules::volumeName(QStringLiteral("Data")), QStringLiteral("Data"));
     EXPECT_EQ(ShellRules::availableLine(-3, -1), QStringLiteral("0 B available"));
 

@@ -16,7 +16,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QSemaphore>
+#include <QThread>
 #include <QTimeZone>
 
 #include <fcntl.h>
@@ -336,6 +338,36 @@ TEST(BigForgottenMove, AFileReplacedAfterTheScanStaysWhereItIs)
     ASSERT_EQ(historyOf(fixture.home).first().deletions.size(), 1);
     EXPECT_EQ(historyOf(fixture.home).first().deletions.first().path, QFile::decodeName(kept));
     drainPools();
+}
+
+// The running programs are read where the guard needs them, off the GUI
+// thread: as a scan starts, as it ends and as a move is made.
+TEST(BigForgottenMove, TheRunningProgramsAreNeverReadOnTheGuiThread)
+{
+    StoreHome fixture;
+    const QByteArray movie = fixture.putNative("Movies/Raw Footage.mov", 40'000'000);
+    Prompts prompts;
+    BigForgottenStore::Environment env = quietEnvironment(fixture.home);
+    env.confirm = prompts.confirm();
+    const auto onGui = std::make_shared<std::atomic_int>(0);
+    const auto offGui = std::make_shared<std::atomic_int>(0);
+    env.runningBundles = [onGui, offGui] {
+        ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? *onGui : *offGui);
+        return QStringList{};
+    };
+    BigForgottenStore store(fixture.home, env);
+    scanAndWait(store);
+    ASSERT_EQ(store.candidates().size(), 1);
+    EXPECT_GE(offGui->load(), 2); // the quick list and the walk's rows
+    store.toggle(idOf(movie));
+    store.openReview();
+    store.requestTrash();
+    const int beforeMove = offGui->load();
+    prompts.answer(Choice::proceed);
+    ASSERT_TRUE(waitUntil([&] { return !store.isBusy(); }));
+    EXPECT_FALSE(exists(movie));
+    EXPECT_GT(offGui->load(), beforeMove);
+    EXPECT_EQ(onGui->load(), 0);
 }
 
 TEST(BigForgottenMove, UndoPutsBackOnePathAtATimeOrLeavesItInTheTrash)

@@ -10,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 
 #include <memory>
@@ -89,7 +94,7 @@ TEST(AnalyzeStore, MeasuresThroughTheEngineAndKeepsATrail)
     EXPECT_TRUE(store.trail().isEmpty());
     EXPECT_EQ(store.phase(), LoadPhase::idle());
     EXPECT_EQ(store.breadcrumbs(), (QList<AnalyzeStore::Breadcrumb>{
-                                       {"Macintosh HD", "/"}, {"Users", "/Users"}, {"user", "/Users/user"}}));
+                                       {"Startup disk", "/"}, {"Users", "/Users"}, {"user", "/Users/user"}}));
 
     store.load();
     EXPECT_EQ(store.phase(), LoadPhase::scanning(s("Measuring user…")));
@@ -132,7 +137,7 @@ TEST(AnalyzeStore, MeasuresThroughTheEngineAndKeepsATrail)
     EXPECT_FALSE(files.phase().isBusy());
 
     AnalyzeStore root("/");
-    EXPECT_EQ(root.breadcrumbs(), (QList<AnalyzeStore::Breadcrumb>{{"Macintosh HD", "/"}}));
+    EXPECT_EQ(root.breadcrumbs(), (QList<AnalyzeStore::Breadcrumb>{{"Startup disk", "/"}}));
 }
 
 TEST(AnalyzeStore, AFailureKeepsTheLastMeasurementAndCleansItsDetails)
@@ -261,6 +266,66 @@ TEST(AnalyzeStore, MovesTheSelectedEntryToTheFixtureTrash)
     EXPECT_TRUE(QFileInfo::exists(f.home + "/Projects/keep.txt"));
     EXPECT_TRUE(QFileInfo::exists(f.home + "/keep.txt"));
     EXPECT_TRUE(QFileInfo::exists("/etc/passwd"));
+}
+
+// A click never reads the process table on the GUI thread: the verdict on
+// the fresh answer is published when it arrives, and the move reads the
+// table again before anything moves.
+TEST(AnalyzeStore, TheProcessTableIsReadOffTheGuiThreadAndItsVerdictPublished)
+{
+    Engine engine;
+    FixtureFolder f;
+    engine.answer("{\"path\":\"@PATH@\",\"entries\":["
+                  "{\"name\":\"old.zip\",\"path\":\"@PATH@/old.zip\",\"size\":4096},"
+                  "{\"name\":\"keep.txt\",\"path\":\"@PATH@/keep.txt\",\"size\":10}],"
+                  "\"large_files\":[],\"total_size\":4106,\"total_files\":2}");
+    struct Reads {
+        std::atomic_int onGui{0};
+        std::atomic_int offGui{0};
+        std::atomic_bool toolRuns{false};
+    };
+    const auto reads = std::make_shared<Reads>();
+    const QString tool = f.home + "/Projects/old.zip";
+    AnalyzeStore::Environment env = AnalyzeStore::Environment::live();
+    env.runningBundles = [reads, tool] {
+        ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? reads->onGui : reads->offGui);
+        return reads->toolRuns ? QStringList{tool} : QStringList{};
+    };
+    AnalyzeStore store(f.home, env);
+    store.load(f.home + "/Projects");
+    ASSERT_TRUE(measured(store));
+    const ZiveDiskScan::Entry old = *store.entry(f.home + "/Projects/old.zip");
+
+    // The program starts: the fresh answer refuses its file once it arrives.
+    reads->toolRuns = true;
+    store.select(old);
+    ASSERT_TRUE(waitUntil([&] { return store.refusal().has_value(); }));
+    EXPECT_EQ(store.refusal(), std::optional<SpaceMapRule>(SpaceMapRule::runningAppPackage));
+
+    // Asked on a stale answer, the move still reads the table first.
+    reads->toolRuns = false;
+    store.select(old);
+    ASSERT_TRUE(waitUntil([&] { return !store.refusal().has_value(); }));
+    store.requestTrash();
+    ASSERT_TRUE(store.trashPrompt().has_value());
+    reads->toolRuns = true;
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return !store.isMoving(); }));
+    EXPECT_EQ(store.refusal(), std::optional<SpaceMapRule>(SpaceMapRule::runningAppPackage));
+    EXPECT_TRUE(QFileInfo::exists(tool));
+    EXPECT_EQ(store.lastResult(), std::nullopt);
+
+    // It ends: the file moves.
+    reads->toolRuns = false;
+    store.select(old);
+    ASSERT_TRUE(waitUntil([&] { return !store.refusal().has_value(); }));
+    store.requestTrash();
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.lastResult().has_value(); }));
+    EXPECT_FALSE(QFileInfo::exists(tool));
+
+    EXPECT_GT(reads->offGui.load(), 0);
+    EXPECT_EQ(reads->onGui.load(), 0);
 }
 
 // A file the user picks in a personal folder moves; the folder stays.

@@ -1,8 +1,13 @@
 #include "design/AppearanceSource.h"
+#include "design/FontTokens.h"
+#include "diskmap/ChartPaint.h"
 #include "design/ConfirmPrompt.h"
 #include "diskmap/AnalyzeStore.h"
 #include "diskmap/DiskMapScreenModel.h"
 #include "diskmap/SpaceMapStore.h"
+#include "diskmap/SunburstView.h"
+#include "diskmap/TreemapItem.h"
+#include "diskmap/TreemapView.h"
 #include "platform/ProcessWaitPool.h"
 
 #include "support/QmlHarness.h"
@@ -10,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSemaphore>
@@ -207,6 +213,10 @@ TEST(DiskMapScreenModel, ARevealSwitchesToTheWholeDiskPane)
     model.setMode("list");
     model.setMode("pie");
     EXPECT_EQ(model.mode(), "list");
+    // Whole disk and back: the Folder pane starts at Treemap again.
+    model.setPane("wholeDisk");
+    model.setPane("folder");
+    EXPECT_EQ(model.mode(), "treemap");
 }
 
 struct ScopedAppearance {
@@ -277,6 +287,55 @@ TEST(DiskMapView, EveryStateLoadsCleanlyInBothAppearances)
                                         + (appearance == Appearance::dark ? "dark" : "light") + ".png"));
         }
     }
+}
+
+// Hovering eases a tile or sector into its hovered look and the one left
+// out of it; with motion reduced both change at once.
+template <typename View>
+void hoverEasesInAndOut(View& view)
+{
+    SCOPED_TRACE(view.metaObject()->className());
+    view.setSize(QSizeF(400, 300));
+    view.setItems(TreemapItems::toVariant({TreemapItem{"a", "a", 60, "blue", false},
+                                           TreemapItem{"b", "b", 40, "green", false}}));
+    view.setHoveredId("a");
+    EXPECT_EQ(view.hoverLevel("a"), 0); // not at once
+    ASSERT_TRUE(waitUntil([&] { return view.hoverLevel("a") > 0 && view.hoverLevel("a") < 1; }));
+    ASSERT_TRUE(waitUntil([&] { return view.hoverLevel("a") == 1; }));
+    view.setHoveredId("b");
+    EXPECT_EQ(view.hoverLevel("a"), 1);
+    EXPECT_EQ(view.hoverLevel("b"), 0);
+    ASSERT_TRUE(waitUntil([&] { return view.hoverLevel("a") == 0 && view.hoverLevel("b") == 1; }));
+
+    view.setAnimates(false);
+    view.setHoveredId("a");
+    EXPECT_EQ(view.hoverLevel("a"), 1);
+    EXPECT_EQ(view.hoverLevel("b"), 0);
+    view.setHoveredId("");
+    EXPECT_EQ(view.hoverLevel("a"), 0);
+}
+
+// Sizes on tiles, sectors and in the centre figure are drawn in the design's
+// system family, whose default digits are all of one width (Qt 6.4 cannot
+// ask a font for tabular figures): "111 MB" and "888 MB" take the same room.
+TEST(DiskMapCharts, SizeFiguresHaveDigitsOfOneWidth)
+{
+    FontTokens::loadBundled();
+    for (const QFont& font : {ChartPaint::systemFont(11), ChartPaint::systemFont(10),
+                              FontTokens::system(20, QFont::DemiBold)}) {
+        SCOPED_TRACE(font.toString().toStdString());
+        const QFontMetricsF metrics(font);
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_EQ(metrics.horizontalAdvance(QChar(digit)), metrics.horizontalAdvance(QChar('0'))) << digit;
+    }
+}
+
+TEST(DiskMapCharts, HoverEasesInAndOutUnlessMotionIsReduced)
+{
+    TreemapView treemap;
+    hoverEasesInAndOut(treemap);
+    SunburstView sunburst;
+    hoverEasesInAndOut(sunburst);
 }
 
 TEST(DiskMapView, ChartsStayInTheirRectangleWithOddEntries)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -576,6 +577,8 @@ TEST(SpaceMapStore, MovesASelectedFileToTheFixtureTrashAndPutsItBack)
     EXPECT_FALSE(QFileInfo::exists(f.home + "/Projects/b.bin"));
     ASSERT_TRUE(store.lastTrashedPath());
     EXPECT_EQ(QFileInfo(*store.lastTrashedPath()).absolutePath(), f.home + "/.Trash");
+    // The moved item can be shown where it lies in the Trash.
+    EXPECT_EQ(store.revealInTrashPath(), store.lastTrashedPath());
     ASSERT_EQ(store.undoStack().size(), 1);
 
     // Gone from the map and from every total above it.
@@ -589,6 +592,7 @@ TEST(SpaceMapStore, MovesASelectedFileToTheFixtureTrashAndPutsItBack)
     ASSERT_TRUE(waitUntil([&] { return store.toast() == s("Put “b.bin” back."); }));
     EXPECT_FALSE(store.toastOffersUndo());
     EXPECT_TRUE(QFileInfo::exists(f.home + "/Projects/b.bin"));
+    EXPECT_EQ(store.revealInTrashPath(), std::nullopt); // nothing of it is left in the Trash
     // Back in size order, after the files of its size already there.
     EXPECT_EQ(childNames(*f.node("Projects")), (QStringList{"big.bin", "deep", "a.bin", "c.bin", "b.bin"}));
     EXPECT_EQ(store.snapshot()->root.allocatedBytes(), rootBefore);
@@ -730,6 +734,65 @@ TEST(SpaceMapStore, AnUndoOntoATakenPlaceFailsAndOverwritesNothing)
     store.undo();
     ASSERT_TRUE(waitUntil([&] { return store.toast() && store.toast()->startsWith(s("Couldn’t put “a.bin”")); }));
     EXPECT_EQ(store.toast(), s("Couldn’t put “a.bin” back. The Trash no longer has the item that was moved."));
+}
+
+// A click never reads the process table on the GUI thread: the read runs on
+// the pool and the verdict on its answer is published when it arrives. A
+// program that starts meanwhile keeps its files, also when the click came
+// first: the move reads the table again before anything moves.
+TEST(SpaceMapStore, TheProcessTableIsReadOffTheGuiThreadAndItsVerdictPublished)
+{
+    FixtureStore f;
+    struct Reads {
+        std::atomic_int onGui{0};
+        std::atomic_int offGui{0};
+        std::atomic_bool toolRuns{false};
+    };
+    const auto reads = std::make_shared<Reads>();
+    const QString tool = f.home + "/Projects/deep/d.bin";
+    SpaceMapStore::Environment env = quietEnvironment();
+    env.scanRunner = SpaceMapStore::Environment::live().scanRunner;
+    env.runningBundles = [reads, tool] {
+        ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? reads->onGui : reads->offGui);
+        return reads->toolRuns ? QStringList{tool} : QStringList{};
+    };
+    f.store = std::make_unique<SpaceMapStore>(f.home, f.home, env);
+    SpaceMapStore& store = *f.store;
+    store.scan();
+    ASSERT_TRUE(waitUntil([&] { return store.snapshot() && store.snapshot()->finished; }));
+
+    // A file of no running program moves.
+    const QString a = f.home + "/Projects/a.bin";
+    store.select(a);
+    store.requestTrash();
+    ASSERT_TRUE(store.trashPrompt().has_value());
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.toast() == s("Moved “a.bin” to the Trash."); }));
+
+    // The program starts; the fresh answer refuses its folder once it arrives.
+    reads->toolRuns = true;
+    const QString deep = f.home + "/Projects/deep";
+    store.select(deep);
+    ASSERT_TRUE(waitUntil([&] { return store.refusal().has_value(); }));
+    EXPECT_EQ(store.refusal(), std::optional<SpaceMapRule>(SpaceMapRule::runningAppPackage));
+    EXPECT_FALSE(store.offersTrash());
+
+    // Asked on a stale answer, the move still reads the table first.
+    reads->toolRuns = false;
+    store.select(deep);
+    ASSERT_TRUE(waitUntil([&] { return !store.refusal().has_value(); }));
+    store.requestTrash();
+    ASSERT_TRUE(store.trashPrompt().has_value());
+    reads->toolRuns = true;
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.refusal().has_value(); }));
+    drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(tool));
+    EXPECT_EQ(store.undoStack().size(), 1);
+
+    EXPECT_GT(reads->offGui.load(), 0);
+    EXPECT_EQ(reads->onGui.load(), 0);
 }
 
 TEST(SpaceMapStore, TheUnreadableGroupIsSelectableButNeverMoved)

@@ -387,6 +387,7 @@ TEST(SpaceMapScreenModel, MoveToastStripAndUndo)
     prompts.hold = false;
     prompts.answer = ConfirmPrompt::Choice::proceed;
     EXPECT_TRUE(model.toastOffersUndo());
+    EXPECT_TRUE(model.offersRevealInTrash()); // on the notice
     EXPECT_FALSE(model.showsStrip()); // the toast hides the strip
     p.store->toastDuration = 0.05;
     model.select(p.root + "/item-2");
@@ -397,12 +398,15 @@ TEST(SpaceMapScreenModel, MoveToastStripAndUndo)
     ASSERT_TRUE(waitUntil([&] { return !model.hasToast(); }));
     EXPECT_TRUE(model.showsStrip());
     EXPECT_TRUE(model.offersUndo());
+    EXPECT_TRUE(model.offersRevealInTrash()); // on the strip, for the item still in the Trash
     model.undo();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(p.root + "/item-1"); }));
-    ASSERT_TRUE(waitUntil([&] { return !model.hasToast(); }));
+    // Once put back and its notice gone, nothing is left to undo or reveal:
+    // the strip goes.
+    EXPECT_TRUE(waitUntil([&] { return !model.hasToast() && !model.showsStrip(); }));
     EXPECT_TRUE(p.store->undoStack().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(p.root + "/item-2")); // its move failed
-    EXPECT_FALSE(model.showsStrip());
+    EXPECT_FALSE(model.offersRevealInTrash());
     // Nothing to undo: nothing happens.
     model.undo();
     EXPECT_TRUE(p.store->undoStack().isEmpty());

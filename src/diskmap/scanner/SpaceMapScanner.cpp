@@ -2,6 +2,7 @@
 
 #include "diskmap/scanner/FileOrdering.h"
 #include "platform/DirectoryLister.h"
+#include "platform/FileStorageTraits.h"
 #include "platform/FileNameText.h"
 #include "platform/ProcessMemory.h"
 #include "system/protection/SpaceMapProtection.h"
@@ -40,12 +41,6 @@ int stuckCount = 0;
 // How many folders may be submitted and not yet taken.
 constexpr qint64 kAhead = 32;
 constexpr double kProgressInterval = 0.1;
-
-// File systems whose reported allocation is taken as it is, even when 0.
-bool reportsAllocation(const std::string& typeName)
-{
-    return typeName == "apfs" || typeName == "hfs";
-}
 
 double secondsSince(Clock::time_point start)
 {
@@ -120,7 +115,7 @@ public:
             return false;
         }
         if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd)) {
-            m_estimatesAllocation = !reportsAllocation(volume->typeName);
+            m_estimatesAllocation = !FileStorageTraits::reportsAllocation(volume->typeName);
             if (volume->blockSize != 0)
                 m_allocationBlock = volume->blockSize;
         }

@@ -1,6 +1,8 @@
 #include "support/OddNameTree.h"
 #include "support/TestEnvironment.h"
 #include "diskmap/scanner/SpaceMapScanner.h"
+#include "platform/DirectoryLister.h"
+#include "platform/FileStorageTraits.h"
 
 #include "TestSupport.h"
 
@@ -54,6 +56,17 @@ std::optional<SpaceMapNode> find(const SpaceMapNode& node, const QString& path)
             if (std::optional<SpaceMapNode> found = find(child, path))
                 return found;
     return std::nullopt;
+}
+
+// The file system type of the folder at `path`, as the scanner names it.
+std::string volumeType(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
+    ::close(fd);
+    return volume ? volume->typeName : std::string();
 }
 
 QStringList childNames(const SpaceMapNode& node)
@@ -374,10 +387,47 @@ TEST_F(SpaceMapScannerTest, FileSystemsThatReportNoAllocationAreEstimatedInWhole
     ::close(fd);
     if (allocatedOf(sparse) != 0)
         GTEST_SKIP() << "this file system allocates a block for a 1-byte hole";
+    if (FileStorageTraits::reportsAllocation(volumeType(root())))
+        GTEST_SKIP() << "this file system reports its allocation";
     struct statfs fs {};
     ASSERT_EQ(::statfs(QFile::encodeName(root()).constData(), &fs), 0);
     const qint64 block = fs.f_frsize ? qint64(fs.f_frsize) : qint64(fs.f_bsize);
     EXPECT_EQ(scan(root()).last().root.allocatedBytes(), block);
+}
+
+// A sparse archive of 200 MiB with one written block takes one block on this
+// host's own file systems: the map counts what du counts, not its length.
+TEST_F(SpaceMapScannerTest, SparseFilesCountWhatDuCountsWhereTheFileSystemReportsAllocation)
+{
+    const std::string type = volumeType(root());
+    if (type != "ext4" && type != "xfs" && type != "btrfs" && type != "tmpfs")
+        GTEST_SKIP() << "the temporary folder is on " << type << ", not on one of this host's own file systems";
+    const QString holes = root() + "/holes.img";
+    const QString hollow = root() + "/hollow.img";
+    for (const QString& path : {holes, hollow}) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, qint64(200) << 20), 0);
+        if (path == holes) {
+            const QByteArray block(4096, 'x');
+            ASSERT_EQ(::pwrite(fd, block.constData(), block.size(), qint64(100) << 20), block.size());
+        }
+        ::close(fd);
+    }
+    const qint64 du = allocatedOf(holes) + allocatedOf(hollow);
+    ASSERT_LT(du, qint64(1) << 20);
+    const SpaceMapNode tree = scan(root()).last().root;
+    EXPECT_EQ(find(tree, holes)->allocatedBytes(), allocatedOf(holes));
+    EXPECT_EQ(find(tree, hollow)->allocatedBytes(), 0);
+    EXPECT_EQ(tree.allocatedBytes(), du);
+}
+
+TEST(FileStorageTraits, FileSystemsThatKeepBlockCounts)
+{
+    for (const char* kept : {"ext4", "xfs", "btrfs", "tmpfs", "apfs", "hfs"})
+        EXPECT_TRUE(FileStorageTraits::reportsAllocation(kept)) << kept;
+    for (const char* estimated : {"overlay", "fuse", "nfs", "cifs", "zfs", "unknown", ""})
+        EXPECT_FALSE(FileStorageTraits::reportsAllocation(estimated)) << estimated;
 }
 
 TEST_F(SpaceMapScannerTest, CancellingDeliversWhatWasCountedInListingOrder)
