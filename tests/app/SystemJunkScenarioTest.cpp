@@ -190,6 +190,15 @@ TEST(FullDiskAccessScenario, TheBannerFollowsTheAccessState)
     EXPECT_FALSE(scenario.isShown(QStringLiteral("openSettings")));
     scenario.savePngs(QStringLiteral("system-junk-access-denied"));
 
+    // Disk Map's Whole disk pane: the banner and its Rescan, no dead button.
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("diskmap.fdaBanner"))) << scenario.report();
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("accessRescan")));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettings")));
+    scenario.savePngs(QStringLiteral("whole-disk-access-denied"));
+
     // The Dashboard's callout and the Settings window's Permissions tab.
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.dashboard")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("permissionRow.fullDiskAccess")));
