@@ -122,6 +122,14 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
                     .startsWith(QStringLiteral("Trash \u00B7 ~/.Trash \u00B7 ") + QString::number(trashedBefore)
                                 + QStringLiteral(" item")))
         << scenario.text(QStringLiteral("trashLine")).toStdString();
+    // With the Trash note beside the buttons, the Safety text still reads as
+    // lines, not a column of words, and the note stays within its width.
+    QQuickItem* safety = scenario.item(QStringLiteral("safetyText"));
+    QQuickItem* note = scenario.item(QStringLiteral("trashHelper"));
+    ASSERT_TRUE(safety && note && AppScenario::isShown(note));
+    EXPECT_LE(safety->property("lineCount").toInt(), 4) << "the Safety text is " << safety->width() << " wide";
+    EXPECT_GT(safety->width(), note->width());
+    EXPECT_LE(note->width(), 220);
     QObject* sidebar = scenario.object(QStringLiteral("sidebarModel"));
     ASSERT_NE(sidebar, nullptr);
     const int measuredBefore = sidebar->property("measureCount").toInt();
