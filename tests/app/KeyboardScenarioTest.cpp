@@ -1,18 +1,23 @@
 // The keyboard in the running program on the demo home: the sidebar's rows,
 // Help's topics and a System Junk item's menu are reached and worked with
-// keys alone, each showing the focus ring; and the Help menu as it is built,
-// with its separator.
+// keys alone, each showing the focus ring; every control Tab reaches on the
+// Dashboard and Uninstall shows the ring; Escape leaves the menu bar as it
+// was; and the Help menu as it is built, with its separator.
 #include "support/AppScenario.h"
 
 #include "app/AppState.h"
 #include "app/HelpRouter.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QStyleHints>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -197,6 +202,14 @@ TEST(HelpKeyboardScenario, HelpTopicsMoveByArrowKeys)
 // lit, and the next click on any title opens its menu.
 TEST(MenuBarScenario, EscapeLeavesTheBarAsItWas)
 {
+    // Titles under the pointer are hovered, as on a desktop (the offscreen
+    // platform turns hover effects off).
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const bool hoverEffects = hints->useHoverEffects();
+    hints->setUseHoverEffects(true);
+    const std::unique_ptr<void, std::function<void(void*)>> restore(hints, [=](void*) {
+        hints->setUseHoverEffects(hoverEffects);
+    });
     AppScenario scenario;
     ASSERT_TRUE(scenario.start()) << scenario.report();
     struct Menu {
