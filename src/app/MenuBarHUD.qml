@@ -16,12 +16,15 @@ Window {
     property QtObject windows: null
 
     // Room around the panel for its shadow: the window itself is clear there.
-    readonly property int shadowMargin: 20
+    // Without a compositor clear pixels show black, so the panel fills its
+    // window, square-cornered.
+    readonly property bool clearSurround: ScreenCompositing.clearWindows
+    readonly property int shadowMargin: clearSurround ? 20 : 0
 
     flags: Qt.Popup | Qt.FramelessWindowHint
     width: 296 + 2 * shadowMargin
     height: content.implicitHeight + 2 * 14 + 2 * shadowMargin
-    color: "transparent"
+    color: clearSurround ? "transparent" : D.Palette.windowBG
     onActiveChanged: if (!active) close()
 
     // The panel's frame: rounded, with a hairline and a soft shadow, so it
@@ -31,8 +34,8 @@ Window {
         objectName: "panelFrame"
         anchors.fill: parent
         anchors.margins: panel.shadowMargin
-        radius: 12
-        shadowBlur: 14
+        radius: panel.clearSurround ? 12 : 0
+        shadowBlur: panel.clearSurround ? 14 : 0
     }
 
     HUDContent {

@@ -49,4 +49,11 @@ T.Button {
         border.width: 1
         border.color: control.borderColor
     }
+
+    // Keyboard focus only (Tab, a shortcut): a click leaves no ring.
+    D.FocusRing {
+        objectName: "buttonFocusRing"
+        shown: control.visualFocus
+        radius: (control.large ? 9 : 7) + 3
+    }
 }

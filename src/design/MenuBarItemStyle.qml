@@ -28,4 +28,19 @@ T.MenuBarItem {
         radius: 5
         color: control.highlighted || control.hovered ? D.Palette.hover : "transparent"
     }
+
+    // Escape with the pointer still on this title: the bar keeps a hovered
+    // title lit and takes the next click on any title as "close the menu",
+    // so nothing opens. A title that is not enabled while its menu hides
+    // lets the bar leave its menu mode as before the menu opened; this
+    // handler runs before the bar's own.
+    Connections {
+        target: control.menu
+        function onAboutToHide() {
+            if (!control.hovered || !control.highlighted || !control.enabled)
+                return
+            control.enabled = false
+            Qt.callLater(function () { control.enabled = true })
+        }
+    }
 }

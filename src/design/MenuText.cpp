@@ -1,5 +1,7 @@
 #include "design/MenuText.h"
 
+#include "design/formats/KeyText.h"
+
 #include <QKeySequence>
 
 namespace MenuText {
@@ -30,7 +32,7 @@ QString shortcut(const QVariant& sequence)
     if (sequence.metaType().id() == QMetaType::QKeySequence)
         keys = sequence.value<QKeySequence>();
     else if (sequence.metaType().id() == QMetaType::QString)
-        keys = QKeySequence::fromString(sequence.toString(), QKeySequence::PortableText);
+        return KeyText::keys(sequence.toString()); // one rule with the hints
     else if (sequence.canConvert<int>() && sequence.toInt() != 0)
         keys = QKeySequence(QKeySequence::StandardKey(sequence.toInt()));
     return keys.toString(QKeySequence::NativeText);

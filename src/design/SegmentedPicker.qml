@@ -4,7 +4,8 @@ import Larkspan.Design as D
 
 // A segmented picker: one segment per label, the picked one raised. Each
 // segment is named `segmentPrefix` followed by its label, and speaks as a
-// radio button that says whether it is the picked one.
+// radio button that says whether it is the picked one. Tab reaches it; the
+// arrow keys pick the segment beside the picked one.
 Rectangle {
     id: picker
 
@@ -16,6 +17,9 @@ Rectangle {
     implicitHeight: 22
     radius: 6
     color: D.Palette.track
+    activeFocusOnTab: enabled
+    Keys.onLeftPressed: if (picker.current > 0) picker.picked(picker.current - 1)
+    Keys.onRightPressed: if (picker.current < picker.labels.length - 1) picker.picked(picker.current + 1)
 
     RowLayout {
         anchors.fill: parent
@@ -57,5 +61,10 @@ Rectangle {
                 }
             }
         }
+    }
+
+    D.FocusRing {
+        objectName: "pickerFocusRing"
+        radius: picker.radius + 3
     }
 }

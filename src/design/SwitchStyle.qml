@@ -36,15 +36,11 @@ T.Switch {
         border.width: 1
         border.color: control.trackBorder
 
-        // Keyboard focus: a ring in the accent around the track.
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
+        // Keyboard focus: the ring around the track.
+        D.FocusRing {
+            objectName: "switchFocusRing"
+            shown: control.visualFocus
             radius: height / 2
-            visible: control.visualFocus
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(D.Palette.systemAccent.r, D.Palette.systemAccent.g, D.Palette.systemAccent.b, 0.5)
         }
         Rectangle {
             objectName: "switchKnob"

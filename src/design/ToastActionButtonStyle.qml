@@ -18,4 +18,11 @@ T.Button {
         opacity: control.down ? 0.7 : 1
     }
     background: null
+
+    // Keyboard focus only: a click leaves no ring.
+    D.FocusRing {
+        objectName: "buttonFocusRing"
+        shown: control.visualFocus
+        radius: 5
+    }
 }

@@ -21,6 +21,18 @@ Item {
     height: 24
     opacity: enabled ? 1 : 0.3
 
+    // Tab reaches the box and Space ticks it, unless it sits in a row that
+    // takes the keyboard itself (the row's Space ticks it then).
+    readonly property bool insideKeyboardRow: {
+        for (let item = parent; item; item = item.parent) {
+            if (item.activeFocusOnTab)
+                return true
+        }
+        return false
+    }
+    activeFocusOnTab: !insideKeyboardRow
+    Keys.onSpacePressed: box.clicked()
+
     D.SpokenControl {
         id: proxy
         anchors.fill: parent
@@ -65,5 +77,12 @@ Item {
         anchors.fill: parent
         preventStealing: true
         onClicked: if (box.enabled) box.clicked()
+    }
+
+    // Just outside the drawn box.
+    D.FocusRing {
+        objectName: "checkboxFocusRing"
+        anchors.margins: 1
+        radius: 7.5
     }
 }

@@ -7,6 +7,7 @@
 #include "diskmap/TreemapItem.h"
 #include "diskmap/services/SpaceMapTree.h"
 #include "platform/HostLayout.h"
+#include "platform/SystemSettings.h"
 #include "system/protection/SpaceMapRule.h"
 #include "system/runtime/SystemAccess.h"
 #include "system/trash/TrashService.h"
@@ -78,6 +79,11 @@ QVariantMap SpaceMapScreenModel::text()
             {QStringLiteral("revealInTrash"), QStringLiteral("Reveal in Trash")},
             {QStringLiteral("undo"), QStringLiteral("Undo")},
             {QStringLiteral("unreadable"), QString::fromLatin1(SpaceMapTree::kUnreadableGroupName)}};
+}
+
+bool SpaceMapScreenModel::showsOpenPrivacySettings() const
+{
+    return SystemSettings::available();
 }
 
 bool SpaceMapScreenModel::showsAccessBanner() const

@@ -31,6 +31,7 @@ class SpaceMapScreenModel : public QObject {
     // Full Disk Access.
     Q_PROPERTY(bool showsAccessBanner READ showsAccessBanner NOTIFY changed)
     Q_PROPERTY(QString accessBanner READ accessBanner CONSTANT)
+    Q_PROPERTY(bool showsOpenPrivacySettings READ showsOpenPrivacySettings CONSTANT)
 
     // The full-pane message, when one replaces the cards.
     Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY changed)
@@ -97,6 +98,8 @@ public:
     LoadPhase phase() const;
     static QVariantMap text();
     bool showsAccessBanner() const;
+    // Left out where the system has no settings pane to open.
+    bool showsOpenPrivacySettings() const;
     QString accessBanner() const;
 
     bool hasMessage() const { return primary().has_value(); }

@@ -41,6 +41,7 @@ Item {
                 spacing: 8
                 D.QuietButtonStyle {
                     objectName: "openPrivacySettings"
+                    visible: pane.model.showsOpenPrivacySettings
                     text: pane.model.text.openPrivacySettings
                     Accessible.name: text
                     onClicked: pane.model.openPrivacySettings()

@@ -6,6 +6,7 @@
 #include "duplicates/rules/DuplicateRules.h"
 #include "duplicates/rules/DuplicatesCopy.h"
 #include "design/formats/ByteFormat.h"
+#include "design/formats/KeyText.h"
 #include "platform/Afterwards.h"
 
 #include <QFile>
@@ -97,7 +98,8 @@ DuplicatesSheet DuplicatesStore::makeSheet(const QSet<QString>& ticked) const
                                          : QString::number(it.value()) + QStringLiteral(" copies are on ") + it.key()
                                                + QStringLiteral(". They go to that drive's Trash."));
     }
-    sheet.lines << QStringLiteral("⌘Z puts them back while the undo is showing. After that, use Put Back in the Trash.");
+    sheet.lines << KeyText::keys(QStringLiteral("Ctrl+Z"))
+            + QStringLiteral(" puts them back while the undo is showing. After that, use Put Back in the Trash.");
     sheet.title = QStringLiteral("Move ") + counted(paths.size(), "1 copy", "copies") + QStringLiteral(" (")
         + ByteFormat::string(double(bytes)) + QStringLiteral(") to the Trash?");
     sheet.subtitle = QStringLiteral("From ") + counted(groups, "1 group", "groups")

@@ -1,6 +1,7 @@
 #include "duplicates/DuplicatesPanelCopy.h"
 
 #include "design/formats/ByteFormat.h"
+#include "design/formats/KeyText.h"
 #include "duplicates/DuplicatesViewCopy.h"
 #include "duplicates/rules/DuplicatesCopy.h"
 
@@ -59,7 +60,7 @@ QString ruleMenuLabel()
 
 QString quickLookTitle()
 {
-    return QStringLiteral("\u2318Y Quick Look");
+    return KeyText::keys(QStringLiteral("Ctrl+Y")) + QStringLiteral(" Quick Look");
 }
 
 QString keepNewest()

@@ -3,6 +3,7 @@
 #include "duplicates/DuplicatesViewCopy.h"
 #include "design/formats/TextCase.h"
 #include "duplicates/rules/DuplicatesNaming.h"
+#include "platform/SystemSettings.h"
 #include "system/runtime/SystemAccess.h"
 #include "system/trash/TrashService.h"
 
@@ -124,6 +125,11 @@ QString DuplicatesScreenModel::partialBanner() const
 {
     return has() && m_store->phase() == DuplicatesPhase::partial ? Copy::partialBanner(m_store->groups().size())
                                                                  : QString();
+}
+
+bool DuplicatesScreenModel::showsOpenPrivacySettings() const
+{
+    return SystemSettings::available() && !unreadableBanner().isEmpty();
 }
 
 QString DuplicatesScreenModel::unreadableBanner() const

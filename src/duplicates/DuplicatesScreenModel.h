@@ -37,6 +37,7 @@ class DuplicatesScreenModel : public QObject {
     // Banners.
     Q_PROPERTY(QString partialBanner READ partialBanner NOTIFY changed)
     Q_PROPERTY(QString unreadableBanner READ unreadableBanner NOTIFY changed)
+    Q_PROPERTY(bool showsOpenPrivacySettings READ showsOpenPrivacySettings NOTIFY changed)
     Q_PROPERTY(QString storeBanner READ storeBanner NOTIFY changed)
     Q_PROPERTY(bool offersDetails READ offersDetails NOTIFY changed)
     Q_PROPERTY(QStringList changedNames READ changedNames NOTIFY changed)
@@ -119,6 +120,8 @@ public:
 
     QString partialBanner() const;
     QString unreadableBanner() const;
+    // With the unreadable banner, where the system has a settings pane to open.
+    bool showsOpenPrivacySettings() const;
     QString storeBanner() const;
     bool offersDetails() const;
     QStringList changedNames() const;

@@ -127,7 +127,7 @@ Rectangle {
             }
             D.QuietButtonStyle {
                 objectName: "duplicates.openPrivacySettings"
-                visible: view.model.unreadableBanner !== ""
+                visible: view.model.showsOpenPrivacySettings
                 text: view.model.text.openPrivacySettings
                 Accessible.name: text
                 onClicked: view.model.openPrivacySettings()

@@ -1,6 +1,7 @@
 #include "duplicates/DuplicatesViewCopy.h"
 
 #include "design/formats/ByteFormat.h"
+#include "design/formats/KeyText.h"
 #include "design/formats/TextCase.h"
 #include "duplicates/rules/DuplicatesCopy.h"
 
@@ -191,7 +192,8 @@ QList<Row> stages(DuplicateMinimum minimum)
 QString scanningNote()
 {
     return QStringLiteral("Scanning only reads files. Nothing moves until you tick copies and confirm. Stop any time "
-                          "with \u2318. to see the groups confirmed so far.");
+                          "with ")
+        + KeyText::keys(QStringLiteral("Ctrl+.")) + QStringLiteral(" to see the groups confirmed so far.");
 }
 
 QString emptyTitle(DuplicateMinimum minimum, const QList<DuplicatesFolder>& folders)
@@ -387,13 +389,15 @@ QString footerNote()
 QString footerHint(DuplicatesPhase phase)
 {
     switch (phase) {
-    case DuplicatesPhase::ready: return QStringLiteral("\u21E7\u2318R Scan");
-    case DuplicatesPhase::scanning: return QStringLiteral("\u2318. Stop scan");
+    case DuplicatesPhase::ready: return KeyText::keys(QStringLiteral("Ctrl+Shift+R")) + QStringLiteral(" Scan");
+    case DuplicatesPhase::scanning: return KeyText::keys(QStringLiteral("Ctrl+.")) + QStringLiteral(" Stop scan");
     case DuplicatesPhase::results:
     case DuplicatesPhase::empty:
     case DuplicatesPhase::partial: break;
     }
-    return QStringLiteral("Space tick copy \u00B7 \u2318\u232B Move to Trash\u2026 \u00B7 \u21E7\u2318R Rescan");
+    return QStringLiteral("Space tick copy \u00B7 ") + KeyText::keys(QStringLiteral("Ctrl+Backspace"))
+        + QStringLiteral(" Move to Trash\u2026 \u00B7 ") + KeyText::keys(QStringLiteral("Ctrl+Shift+R"))
+        + QStringLiteral(" Rescan");
 }
 
 } // namespace DuplicatesViewCopy

@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <optional>
+
 namespace NotificationSchedulerLive {
 
 namespace {
@@ -27,7 +29,12 @@ QMutex& recordLock()
 
 NotificationAuthorization permission()
 {
-    if (LarkspanRuntime::fixtureHome() || LarkspanRuntime::isRunningUnitTests())
+    // The fixture's desktop answers as a real one does, allowed or not: an
+    // answer left open would keep the alerts switch off with nothing said.
+    if (const std::optional<LarkspanRuntime::Doubles> doubles = LarkspanRuntime::currentDoubles())
+        return doubles->notificationService ? NotificationAuthorization::authorized
+                                            : NotificationAuthorization::denied;
+    if (LarkspanRuntime::isRunningUnitTests())
         return NotificationAuthorization::notDetermined;
     return permission(DesktopNotifications::session());
 }

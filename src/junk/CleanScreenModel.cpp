@@ -60,7 +60,7 @@ QString CleanScreenModel::trashLine() const
     if (!m_store)
         return {};
     return CleanViewCopy::trashLine(m_store->trashPermission(), m_store->emptyingTrash(), m_store->trashCount(),
-                                    m_store->trashBytes());
+                                    m_store->trashBytes(), m_store->trashPlace());
 }
 
 QString CleanScreenModel::trashButton() const
@@ -151,6 +151,7 @@ CleanViewCopy::Readout CleanScreenModel::readout() const
     input.emptyingTrash = m_store->emptyingTrash();
     input.trashCount = m_store->trashCount();
     input.trashBytes = m_store->trashBytes();
+    input.trashPlace = m_store->trashPlace();
     input.trashBlocked = m_store->trashBlocked();
     input.emptyNoticeTitle = m_store->emptyNoticeTitle();
     input.opensSystemSettings = opensSystemSettings();

@@ -229,6 +229,8 @@ public:
 
     // The Trash folder this program reads and empties.
     QString trashRoot() const;
+    // That Trash as its row names it: its top folder, the home written "~".
+    QString trashPlace() const;
     // Reads the Trash off the GUI thread and publishes it; the future holds
     // the inventory, none when the Trash cannot be read.
     QFuture<std::optional<TrashInventory>> reloadTrash();

@@ -35,6 +35,15 @@ QString CleanStore::trashRoot() const
     return QDir::cleanPath(PlatformTrash::trashFolder());
 }
 
+QString CleanStore::trashPlace() const
+{
+    // The fixture's Trash is the folder itself, inside the home it stands in
+    // for; the platform's is named by its top folder.
+    if (LarkspanRuntime::confinesDeletes())
+        return TrashEmptyCopy::place(trashRoot(), resolvedHomeURL());
+    return TrashEmptyCopy::place();
+}
+
 void CleanStore::showTrashPermission()
 {
     m_trashPermission = kTrashPermission;

@@ -35,6 +35,22 @@ D.Screen {
         bytes: view.store ? view.store.selectedBytes : 0
         subtitle: view.model.subtitle
 
+        // The Safety text (up to 420 points) and the Trash note (up to 220)
+        // share what the buttons leave beside the figure; while both cannot
+        // have their widths, in that proportion, so neither is squeezed to a
+        // column of words. Read from the texts themselves, before any layout
+        // pass (see roomBesideFigure).
+        readonly property real buttonsWidth: dryRunSwitch.implicitWidth + rescanButton.implicitWidth
+                                             + moveButton.implicitWidth
+                                             + (trashHelper.visible ? 3 : 2) * actionRow.spacing
+        readonly property real textRoom: Math.max(0, roomBesideFigure - buttonsWidth)
+        readonly property real safetyWanted: Math.min(safetyText.implicitWidth, 420)
+        readonly property real noteWanted: trashHelper.visible ? Math.min(trashHelper.implicitWidth, 220) : 0
+        readonly property real safetyWidth: textRoom >= safetyWanted + noteWanted
+                                            ? safetyWanted
+                                            : Math.min(safetyWanted, Math.max(textRoom * 420 / 640, textRoom - noteWanted))
+        readonly property real noteWidth: Math.max(0, Math.min(noteWanted, textRoom - safetyWidth))
+
         detail: ColumnLayout {
             spacing: 6
             RowLayout {
@@ -47,10 +63,9 @@ D.Screen {
                 }
             }
             D.Paragraph {
+                id: safetyText
                 objectName: "safetyText"
-                // At most 420 points, as far as the header leaves room beside the actions.
-                Layout.preferredWidth: Math.max(0, Math.min(implicitWidth, 420,
-                                                            header.roomBesideFigure - actionRow.naturalWidth))
+                Layout.preferredWidth: header.safetyWidth
                 text: view.model.safetyText
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond
@@ -59,10 +74,6 @@ D.Screen {
 
         actions: RowLayout {
             id: actionRow
-            // Its width from its parts, known before any layout pass.
-            readonly property real naturalWidth: dryRunSwitch.implicitWidth + rescanButton.implicitWidth
-                                                 + (trashHelper.visible ? trashHelper.Layout.preferredWidth + spacing : 0)
-                                                 + moveButton.implicitWidth + 2 * spacing
             spacing: 9
             D.SwitchStyle {
                 id: dryRunSwitch
@@ -89,8 +100,9 @@ D.Screen {
             }
             D.Paragraph {
                 id: trashHelper
+                objectName: "trashHelper"
                 visible: view.model.trashHelper !== ""
-                Layout.preferredWidth: Math.min(implicitWidth, 220)
+                Layout.preferredWidth: header.noteWidth
                 text: view.model.trashHelper
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond

@@ -206,13 +206,14 @@ std::int64_t roundedBytes(double bytes)
 
 QString trashEyebrow() { return QStringLiteral("ALREADY IN THE TRASH \u00B7 NOT PART OF MOVE"); }
 
-QString trashLine(const std::optional<QString>& permission, bool emptying, int count, double bytes)
+QString trashLine(const std::optional<QString>& permission, bool emptying, int count, double bytes,
+                  const QString& place)
 {
     if (permission)
         return *permission;
     if (emptying)
         return emptyingLine();
-    return TrashEmptyCopy::row(count, roundedBytes(bytes), TrashEmptyCopy::place());
+    return TrashEmptyCopy::row(count, roundedBytes(bytes), place);
 }
 
 QString trashButton(const std::optional<QString>& permission, bool blocked, int count)
@@ -279,7 +280,8 @@ Readout readout(const ReadoutInput& input)
         for (const SystemJunkPlan::Item& item : category.items)
             out.trashLabels.append(statusLabel(item));
     }
-    out.trashLine = trashLine(input.trashPermission, input.emptyingTrash, input.trashCount, input.trashBytes);
+    out.trashLine =
+        trashLine(input.trashPermission, input.emptyingTrash, input.trashCount, input.trashBytes, input.trashPlace);
     out.trashButton = trashButton(input.trashPermission, input.trashBlocked, input.trashCount);
     out.settingsButton = settingsButton(input.trashPermission, input.opensSystemSettings);
     out.trashHelper = trashHelper(input.trashBytes);

@@ -65,7 +65,9 @@ QString reclaimedWord();   // "reclaimed"
 // The Trash's bytes rounded to a whole number, halves away from zero.
 std::int64_t roundedBytes(double bytes);
 QString trashEyebrow();
-QString trashLine(const std::optional<QString>& permission, bool emptying, int count, double bytes);
+// `place`: the Trash the count is of, as the user knows it.
+QString trashLine(const std::optional<QString>& permission, bool emptying, int count, double bytes,
+                  const QString& place);
 // "Empty Trash…" when the Trash can be emptied by the user's action; else empty.
 QString trashButton(const std::optional<QString>& permission, bool blocked, int count);
 // "Open Settings…" only while a permission is missing and the privacy pane
@@ -105,6 +107,7 @@ struct ReadoutInput {
     bool emptyingTrash = false;
     int trashCount = 0;
     double trashBytes = 0;
+    QString trashPlace;
     bool trashBlocked = false;
     std::optional<QString> emptyNoticeTitle;
     bool opensSystemSettings = true;

@@ -27,4 +27,11 @@ T.Button {
         border.width: 1
         border.color: D.Palette.stroke
     }
+
+    // Keyboard focus only (Tab, a shortcut): a click leaves no ring.
+    D.FocusRing {
+        objectName: "buttonFocusRing"
+        shown: control.visualFocus
+        radius: 10
+    }
 }

@@ -113,6 +113,10 @@ ColumnLayout {
                 color: menuButton.hovered ? D.Palette.hover : "transparent"
             }
             onClicked: overflow.popup(menuButton, 0, menuButton.height + 4)
+            D.FocusRing {
+                shown: menuButton.visualFocus
+                radius: 14
+            }
         }
     }
 

@@ -71,7 +71,7 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
     // The path starts at this machine's disk, named as such, and the
     // sidebar names the disk by its own label or as the startup disk.
     EXPECT_EQ(scenario.text(QStringLiteral("crumb.0")), QStringLiteral("Startup disk"));
-    const QString label = QStorageInfo(HostLayout::current().dataVolume).name().trimmed();
+    const QString label = QStorageInfo(HostLayout::current()->dataVolume).name().trimmed();
     EXPECT_EQ(scenario.text(QStringLiteral("volumeName")), label.isEmpty() ? QStringLiteral("Startup disk") : label);
     EXPECT_TRUE(scenario.scrollIntoView(scenario.item(QStringLiteral("treemap"))));
     scenario.savePngs(QStringLiteral("disk-map-home"));

@@ -119,7 +119,7 @@ TEST(DuplicatesScenario, ANewUserSearchesTicksMovesAndUndoes)
     const QString home = scenario.home();
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.duplicates")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("duplicates.scan.hero"))) << scenario.report();
-    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.footerHint")), QStringLiteral("\u21E7\u2318R Scan"));
+    EXPECT_EQ(scenario.text(QStringLiteral("duplicates.footerHint")), QStringLiteral("Ctrl+Shift+R Scan"));
     EXPECT_FALSE(scenario.isShown(QStringLiteral("duplicates.search")));
 
     // The scan: the recording's two copies, then the photo's three; the
@@ -133,7 +133,7 @@ TEST(DuplicatesScenario, ANewUserSearchesTicksMovesAndUndoes)
               (QStringList{ByteFormat::string(5'000'000), ByteFormat::string(4'000'000)}));
     EXPECT_EQ(scenario.item(QStringLiteral("duplicates.groupRow:IMG_2042.jpg")), nullptr);
     EXPECT_EQ(scenario.text(QStringLiteral("duplicates.footerHint")),
-              QStringLiteral("Space tick copy \u00B7 \u2318\u232B Move to Trash\u2026 \u00B7 \u21E7\u2318R Rescan"));
+              QStringLiteral("Space tick copy \u00B7 Ctrl+Backspace Move to Trash\u2026 \u00B7 Ctrl+Shift+R Rescan"));
 
     // Typing in the search field narrows the table; erasing widens it.
     ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.search")));

@@ -1,16 +1,23 @@
 // The keyboard in the running program on the demo home: the sidebar's rows,
 // Help's topics and a System Junk item's menu are reached and worked with
-// keys alone, each showing the focus ring; and the Help menu as it is built,
-// with its separator.
+// keys alone, each showing the focus ring; every control Tab reaches on the
+// Dashboard and Uninstall shows the ring; Escape leaves the menu bar as it
+// was; and the Help menu as it is built, with its separator.
 #include "support/AppScenario.h"
 
 #include "app/AppState.h"
 #include "app/HelpRouter.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QStyleHints>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -26,6 +33,106 @@ bool tabTo(AppScenario& scenario, const QString& objectName, QQuickWindow* in = 
     }
     QQuickItem* target = scenario.item(objectName, in);
     return target && target->hasActiveFocus();
+}
+
+// Whether the item shows that it has the keyboard: a focus ring drawn in it,
+// or a text field's caret.
+bool focusShown(QQuickItem* item)
+{
+    if (item->property("cursorVisible").toBool())
+        return true;
+    QList<QQuickItem*> stack{item};
+    while (!stack.isEmpty()) {
+        QQuickItem* each = stack.takeLast();
+        const bool ring = QByteArray(each->metaObject()->className()).startsWith("FocusRing")
+            || each->objectName().endsWith(QStringLiteral("FocusRing"));
+        if (ring && AppScenario::isShown(each))
+            return true;
+        stack.append(each->childItems());
+    }
+    return false;
+}
+
+QString described(QQuickItem* item)
+{
+    return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
+}
+
+// Tab round the main window once from where the focus is: every item it
+// reaches, in order; those that do not show it are named in `unseen`.
+QList<QQuickItem*> tabRound(AppScenario& scenario, QStringList& unseen, int limit = 80)
+{
+    QList<QQuickItem*> reached;
+    for (int presses = 0; presses < limit; ++presses) {
+        scenario.press(Qt::Key_Tab);
+        QQuickItem* focused = scenario.window()->activeFocusItem();
+        if (!focused || reached.contains(focused))
+            break;
+        reached.append(focused);
+        if (!focusShown(focused))
+            unseen.append(described(focused));
+    }
+    return reached;
+}
+
+bool reaches(const QList<QQuickItem*>& reached, const QString& prefix)
+{
+    return std::any_of(reached.begin(), reached.end(), [&](QQuickItem* item) {
+        for (QQuickItem* each = item; each; each = each->parentItem())
+            if (each->objectName().startsWith(prefix))
+                return true;
+        return false;
+    });
+}
+
+// Every control that Tab reaches on the Dashboard and on Uninstall wears the
+// focus ring; on Uninstall, Tab reaches the pickers, an application's tick
+// and, once something is ticked, Move to Trash.
+TEST(TabOrderScenario, EveryControlTabReachesShowsTheRing)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("healthRing")));
+    QStringList unseen;
+    const QList<QQuickItem*> dashboard = tabRound(scenario, unseen);
+    EXPECT_GE(dashboard.size(), 2);
+    EXPECT_TRUE(unseen.isEmpty()) << "Dashboard, no ring on: " << unseen.join(u", ").toStdString();
+
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.uninstall")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.item(QStringLiteral("appCheckbox")) != nullptr; }))
+        << scenario.report();
+    unseen.clear();
+    QList<QQuickItem*> uninstall = tabRound(scenario, unseen);
+    EXPECT_TRUE(unseen.isEmpty()) << "Uninstall, no ring on: " << unseen.join(u", ").toStdString();
+    EXPECT_TRUE(reaches(uninstall, QStringLiteral("modePicker")));
+    EXPECT_TRUE(reaches(uninstall, QStringLiteral("filterPicker")));
+    ASSERT_TRUE(reaches(uninstall, QStringLiteral("appRow:"))) << "Tab never reaches an application's row";
+
+    // Space ticks the application whose box has the keyboard; Move to Trash
+    // is then the next stop that Tab can reach.
+    QQuickItem* box = nullptr;
+    for (int presses = 0; presses < 80 && !box; ++presses) {
+        scenario.press(Qt::Key_Tab);
+        QQuickItem* focused = scenario.window()->activeFocusItem();
+        if (focused && focused->objectName() == u"appCheckbox" && focused->isEnabled())
+            box = focused;
+    }
+    ASSERT_NE(box, nullptr);
+    scenario.press(Qt::Key_Space);
+    ASSERT_TRUE(scenario.waitUntil([&] { return box->property("checkState").toString() != u"off"; }))
+        << "Space did not tick the application";
+    scenario.savePngs(QStringLiteral("uninstall-tick-focused"));
+    unseen.clear();
+    uninstall = tabRound(scenario, unseen);
+    EXPECT_TRUE(unseen.isEmpty()) << "Uninstall, no ring on: " << unseen.join(u", ").toStdString();
+    ASSERT_TRUE(reaches(uninstall, QStringLiteral("Move to Trash")));
+    QQuickItem* move = scenario.item(QStringLiteral("Move to Trash"));
+    for (int presses = 0; presses < 80 && !move->hasActiveFocus(); ++presses)
+        scenario.press(Qt::Key_Tab);
+    ASSERT_TRUE(move->hasActiveFocus());
+    EXPECT_TRUE(scenario.isShown(AppScenario::itemIn(move, QStringLiteral("buttonFocusRing"))));
+    scenario.savePngs(QStringLiteral("uninstall-move-focused"));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 TEST(SidebarKeyboardScenario, TheSidebarMovesByArrowKeys)
@@ -88,6 +195,47 @@ TEST(HelpKeyboardScenario, HelpTopicsMoveByArrowKeys)
     const HelpTopic first = HelpRouter::shared().topic();
     EXPECT_NE(first, HelpTopic::ziveLicense) << "the keys moved to a topic the search hides";
     EXPECT_TRUE(scenario.isShown(QStringLiteral("helpRow.") + toString(first), help));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// Escape closes a menu and leaves the menu bar as it was before: no title
+// lit, and the next click on any title opens its menu.
+TEST(MenuBarScenario, EscapeLeavesTheBarAsItWas)
+{
+    // Titles under the pointer are hovered, as on a desktop (the offscreen
+    // platform turns hover effects off).
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const bool hoverEffects = hints->useHoverEffects();
+    hints->setUseHoverEffects(true);
+    const std::unique_ptr<void, std::function<void(void*)>> restore(hints, [=](void*) {
+        hints->setUseHoverEffects(hoverEffects);
+    });
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    struct Menu {
+        QQuickItem* title;
+        QObject* menu;
+    };
+    const Menu help{scenario.menuBarEntry(QStringLiteral("helpMenu")), scenario.object(QStringLiteral("helpMenu"))};
+    const Menu cleanup{scenario.menuBarEntry(QStringLiteral("cleanupMenu")), scenario.object(QStringLiteral("cleanupMenu"))};
+    ASSERT_TRUE(help.title && help.menu && cleanup.title && cleanup.menu);
+    const auto openThenEscape = [&](const Menu& menu) {
+        if (!scenario.click(menu.title) || !scenario.waitUntil([&] { return menu.menu->property("opened").toBool(); }))
+            return ::testing::AssertionFailure() << "the menu did not open";
+        scenario.press(Qt::Key_Escape);
+        if (!scenario.waitUntil([&] { return !menu.menu->property("visible").toBool(); }))
+            return ::testing::AssertionFailure() << "Escape left the menu open";
+        scenario.settle(50);
+        for (const Menu& each : {help, cleanup})
+            if (each.title->property("highlighted").toBool())
+                return ::testing::AssertionFailure() << "a title stays lit after Escape";
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(openThenEscape(help));
+    scenario.savePngs(QStringLiteral("menu-bar-after-escape"));
+    EXPECT_TRUE(openThenEscape(help)) << "the same title again";
+    EXPECT_TRUE(openThenEscape(cleanup)) << "another title";
+    EXPECT_TRUE(openThenEscape(help)) << "back to the first";
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 #include "AppStateFixture.h"
 
+#include "app/ScreenCompositing.h"
 #include "app/WindowDirector.h"
 #include "design/AppearanceSource.h"
 #include "junk/CleanStore.h"
@@ -156,6 +157,50 @@ TEST(MenuBarPanelTest, ThePanelIsFramedInBothAppearances)
         ASSERT_TRUE(scanSettled(*app));
         EXPECT_TRUE(qmlWarnings(harness).isEmpty()) << qmlWarnings(harness).join('\n').toStdString();
     }
+    AppearanceSource::instance().force(std::nullopt);
+}
+
+// Without a compositor the clear room around the panel would show black:
+// the panel fills its window there, square and opaque to the edge.
+TEST(MenuBarPanelTest, WithoutACompositorThePanelFillsItsWindow)
+{
+    FakeSystem system;
+    system.s->installed = true;
+    auto app = std::make_unique<AppState>(std::nullopt, system.dependencies());
+    ScreenCompositing::setForTesting(false);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSource::instance().force(appearance);
+        QmlHarness harness;
+        ASSERT_TRUE(harness.load(kPanel, {{s("app"), QVariant::fromValue(app.get())}}))
+            << harness.warnings().join('\n').toStdString();
+        QQuickWindow* window = harness.window();
+        EXPECT_EQ(window->color().alpha(), 255);
+        window->show();
+        harness.settle(100);
+        QQuickItem* frame = findItem(window->contentItem(), s("panelFrame"));
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(harness.root()->property("shadowMargin").toInt(), 0);
+        EXPECT_EQ(frame->x(), 0);
+        EXPECT_EQ(frame->width(), window->width());
+        EXPECT_EQ(frame->height(), window->height());
+        EXPECT_EQ(frame->property("radius").toReal(), 0);
+
+        // Every corner pixel is the panel's hairline, never the black of a
+        // clear pixel.
+        const QImage image = window->grabWindow();
+        const QColor corner = image.pixelColor(0, 0);
+        for (const QPoint at : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+                                QPoint(image.width() - 1, image.height() - 1)}) {
+            EXPECT_EQ(image.pixelColor(at).alpha(), 255) << at.x() << "," << at.y();
+            EXPECT_EQ(image.pixelColor(at), corner) << at.x() << "," << at.y();
+        }
+        EXPECT_GT(corner.lightness(), 20);
+        EXPECT_TRUE(image.save(renderDirectory() + s("/menubar-panel-opaque-") +
+                               (appearance == Appearance::dark ? s("dark") : s("light")) + s(".png")));
+        ASSERT_TRUE(scanSettled(*app));
+        EXPECT_TRUE(qmlWarnings(harness).isEmpty()) << qmlWarnings(harness).join('\n').toStdString();
+    }
+    ScreenCompositing::setForTesting(std::nullopt);
     AppearanceSource::instance().force(std::nullopt);
 }
 

@@ -6,7 +6,6 @@
 
 #include "app/AppState.h"
 #include "junk/CleanStore.h"
-#include "platform/PlatformTrash.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
@@ -93,7 +92,7 @@ TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
 }
 
 // Emptying the Trash from its row: the sidebar measures the volume again
-// without a change of screen, the Trash row names this host's Trash, the
+// without a change of screen, the Trash row names the Trash it counts, the
 // Trash card and the counts drop the deleted entries, and History lists the
 // emptying at once.
 TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
@@ -118,6 +117,19 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
                                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                                       .size());
     ASSERT_GT(trashedBefore, 0);
+    // The row names the Trash it counts, where every move of the demo lands.
+    EXPECT_TRUE(scenario.text(QStringLiteral("trashLine"))
+                    .startsWith(QStringLiteral("Trash \u00B7 ~/.Trash \u00B7 ") + QString::number(trashedBefore)
+                                + QStringLiteral(" item")))
+        << scenario.text(QStringLiteral("trashLine")).toStdString();
+    // With the Trash note beside the buttons, the Safety text still reads as
+    // lines, not a column of words, and the note stays within its width.
+    QQuickItem* safety = scenario.item(QStringLiteral("safetyText"));
+    QQuickItem* note = scenario.item(QStringLiteral("trashHelper"));
+    ASSERT_TRUE(safety && note && AppScenario::isShown(note));
+    EXPECT_LE(safety->property("lineCount").toInt(), 4) << "the Safety text is " << safety->width() << " wide";
+    EXPECT_GT(safety->width(), note->width());
+    EXPECT_LE(note->width(), 220);
     QObject* sidebar = scenario.object(QStringLiteral("sidebarModel"));
     ASSERT_NE(sidebar, nullptr);
     const int measuredBefore = sidebar->property("measureCount").toInt();
@@ -136,12 +148,8 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
         << "the volume was not measured again after the emptying";
     EXPECT_EQ(scenario.app().featureName(), QStringLiteral("clean"));
 
-    // This host's Trash, as its user knows it.
-    QString place = QDir::cleanPath(PlatformTrash::trashRoot());
-    const QString home = QDir::cleanPath(QDir::homePath());
-    if (place.startsWith(home + u'/'))
-        place = u'~' + place.mid(home.size());
-    const QString emptyLine = QStringLiteral("Trash is empty \u00B7 ") + place + QStringLiteral(" \u00B7 0 items \u00B7 0 B");
+    // The Trash the row counts and emptied: the demo home's own.
+    const QString emptyLine = QStringLiteral("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0 B");
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("trashLine")) == emptyLine; }))
         << scenario.text(QStringLiteral("trashLine")).toStdString();
     EXPECT_FALSE(scenario.isShown(QStringLiteral("empty-trash")));
@@ -189,6 +197,15 @@ TEST(FullDiskAccessScenario, TheBannerFollowsTheAccessState)
     EXPECT_EQ(scenario.text(QStringLiteral("trashLine")), QStringLiteral("Larkspan needs permission to empty the Trash."));
     EXPECT_FALSE(scenario.isShown(QStringLiteral("openSettings")));
     scenario.savePngs(QStringLiteral("system-junk-access-denied"));
+
+    // Disk Map's Whole disk pane: the banner and its Rescan, no dead button.
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("diskmap.fdaBanner"))) << scenario.report();
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("accessRescan")));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettings")));
+    scenario.savePngs(QStringLiteral("whole-disk-access-denied"));
 
     // The Dashboard's callout and the Settings window's Permissions tab.
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.dashboard")));

@@ -2,6 +2,7 @@
 #include "design/ColorToken.h"
 #include "design/Fonts.h"
 #include "design/MenuText.h"
+#include "design/formats/KeyText.h"
 #include "support/QmlHarness.h"
 #include "support/TestEnvironment.h"
 
@@ -199,6 +200,12 @@ TEST(MenuTextTest, MnemonicMarksAndKeys)
               QKeySequence(QKeySequence::Quit).toString(QKeySequence::NativeText));
     EXPECT_TRUE(MenuText::shortcut(QVariant()).isEmpty());
     EXPECT_TRUE(MenuText::shortcut(s("")).isEmpty());
+
+    // Hints name the keys as the menus do: this keyboard's, not a Mac's.
+    for (const char* keys : {"Ctrl+Y", "Ctrl+Z", "Ctrl+Backspace", "Ctrl+Shift+R", "Ctrl+.", "Ctrl+,"}) {
+        EXPECT_EQ(KeyText::keys(s(keys)), MenuText::shortcut(s(keys))) << keys;
+        EXPECT_EQ(KeyText::keys(s(keys)), s(keys)) << keys; // as written on this desktop
+    }
 }
 
 // A tooltip is caption text on the card, never the white box of the

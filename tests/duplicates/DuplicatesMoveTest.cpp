@@ -483,7 +483,7 @@ TEST(DuplicatesMove, TheSheetNamesCloudClonesAndOtherDrives)
                            DuplicatesCopy::icloud(1), DuplicatesCopy::cloneWarning(3, 6'000'000),
                            s("2 copies are on Alpha. They go to that drive's Trash."),
                            s("1 copy is on Zeta. It goes to that drive's Trash."),
-                           s("⌘Z puts them back while the undo is showing. After that, use Put Back in the Trash.")}));
+                           s("Ctrl+Z puts them back while the undo is showing. After that, use Put Back in the Trash.")}));
     EXPECT_EQ(sheet.subtitle, s("From 2 groups. Every group keeps at least one copy."));
     EXPECT_EQ(sheet.paths.size(), 4);
     EXPECT_EQ(store.cloneNote({clones.members[0], cloud.members[0]}), s("1 copy may be a clone, so emptying the Trash may free less."));

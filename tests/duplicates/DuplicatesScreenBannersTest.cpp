@@ -61,12 +61,12 @@ TEST_F(DuplicatesViewTest, PartialUnreadableAndAMoveReportWithDetails)
     EXPECT_TRUE(shown(harness, s("duplicates.scanAgain")));
     EXPECT_EQ(textOf(harness, s("duplicates.summaryCaption")), s("PARTIAL RESULTS \u00B7 RECLAIMABLE"));
     EXPECT_TRUE(textOf(harness, s("duplicates.scanTime")).startsWith(s("Stopped today at ")));
-    // The unreadable sentence twice, the button only under the first.
+    // The unreadable sentence twice; no button to a settings pane this host
+    // cannot open.
     const QString unreadable = DuplicatesStore::unreadableLine(store->skips());
     EXPECT_EQ(textOf(harness, s("duplicates.unreadableBanner")), unreadable);
     EXPECT_EQ(textOf(harness, s("duplicates.storeBanner")), unreadable);
-    EXPECT_TRUE(shown(harness, s("duplicates.openPrivacySettings")));
-    click(harness, item(harness, s("duplicates.openPrivacySettings"))); // nothing opens here
+    EXPECT_FALSE(shown(harness, s("duplicates.openPrivacySettings")));
     render(harness, "partial");
 
     store->toggle(a);

@@ -4,6 +4,7 @@
 #include "DuplicatesScreenTestSupport.h"
 
 #include "design/formats/ByteFormat.h"
+#include "duplicates/DuplicatesPanelCopy.h"
 #include "duplicates/DuplicatesScreenModel.h"
 #include "duplicates/DuplicatesViewCopy.h"
 
@@ -49,14 +50,16 @@ TEST(DuplicatesViewCopy, TableSheetCardDoneListAndFooter)
         DuplicatesPhase phase;
         const char* hint;
     } hints[] = {
-        {DuplicatesPhase::ready, "\u21E7\u2318R Scan"},
-        {DuplicatesPhase::scanning, "\u2318. Stop scan"},
-        {DuplicatesPhase::results, "Space tick copy \u00B7 \u2318\u232B Move to Trash\u2026 \u00B7 \u21E7\u2318R Rescan"},
-        {DuplicatesPhase::empty, "Space tick copy \u00B7 \u2318\u232B Move to Trash\u2026 \u00B7 \u21E7\u2318R Rescan"},
-        {DuplicatesPhase::partial, "Space tick copy \u00B7 \u2318\u232B Move to Trash\u2026 \u00B7 \u21E7\u2318R Rescan"},
+        {DuplicatesPhase::ready, "Ctrl+Shift+R Scan"},
+        {DuplicatesPhase::scanning, "Ctrl+. Stop scan"},
+        {DuplicatesPhase::results, "Space tick copy \u00B7 Ctrl+Backspace Move to Trash\u2026 \u00B7 Ctrl+Shift+R Rescan"},
+        {DuplicatesPhase::empty, "Space tick copy \u00B7 Ctrl+Backspace Move to Trash\u2026 \u00B7 Ctrl+Shift+R Rescan"},
+        {DuplicatesPhase::partial, "Space tick copy \u00B7 Ctrl+Backspace Move to Trash\u2026 \u00B7 Ctrl+Shift+R Rescan"},
     };
     for (const auto& hint : hints)
         EXPECT_EQ(Copy::footerHint(hint.phase), s(hint.hint));
+    EXPECT_EQ(DuplicatesPanelCopy::quickLookTitle(), s("Ctrl+Y Quick Look"));
+    EXPECT_TRUE(Copy::scanningNote().endsWith(s(" with Ctrl+. to see the groups confirmed so far.")));
 }
 
 TEST_F(DuplicatesScreenModelTest, SheetCardDoneListToastAndShowInTrash)

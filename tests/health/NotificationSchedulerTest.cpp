@@ -119,8 +119,9 @@ TEST_F(NotificationSchedulerModes, FixtureModeRecordsDeliveriesInOrderAndAsksNot
 {
     adoptFixture();
     NotificationSchedulerLive::registerCategories();
-    EXPECT_EQ(NotificationSchedulerLive::permission(), NotificationAuthorization::notDetermined);
-    EXPECT_EQ(NotificationSchedulerLive::requestPermission(), NotificationAuthorization::notDetermined);
+    // The fixture's desktop has a service that allows them.
+    EXPECT_EQ(NotificationSchedulerLive::permission(), NotificationAuthorization::authorized);
+    EXPECT_EQ(NotificationSchedulerLive::requestPermission(), NotificationAuthorization::authorized);
     NotificationSchedulerLive::deliver(low);
     NotificationSchedulerLive::deliver(battery);
 
@@ -137,6 +138,16 @@ TEST_F(NotificationSchedulerModes, FixtureModeRecordsDeliveriesInOrderAndAsksNot
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_GT(file.readAll().count('\n'), 6);
     EXPECT_TRUE(DesktopNotifications::session().categories().isEmpty());
+}
+
+// A fixture desktop without a notification service refuses: the switch
+// stays off and the pane says why.
+TEST_F(NotificationSchedulerModes, FixtureModeWithoutAServiceRefuses)
+{
+    LarkspanRuntime::adopt({QStringLiteral("larkspan"), QStringLiteral("--fixture-home"), fixture.path()},
+                           {{QStringLiteral("LARKSPAN_NOTIFICATIONS"), QStringLiteral("0")}});
+    EXPECT_EQ(NotificationSchedulerLive::permission(), NotificationAuthorization::denied);
+    EXPECT_EQ(NotificationSchedulerLive::requestPermission(), NotificationAuthorization::denied);
 }
 
 TEST_F(NotificationSchedulerModes, UnitTestsWithoutFixtureHomePostAndRecordNothing)

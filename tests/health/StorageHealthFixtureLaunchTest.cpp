@@ -61,11 +61,11 @@ TEST(StorageHealthFixtureLaunch, TheLaunchCheckGivesTheFixtureSnapshotAndLedger)
                                                moment(0));
     const StorageHealthRules::Output expected =
         StorageHealthRules::evaluate({AlertLedger(), readings, AlertSettings(),
-                                      NotificationAuthorization::notDetermined, moment(0)});
+                                      NotificationAuthorization::authorized, moment(0)});
 
     EXPECT_EQ(watches, 0);
     EXPECT_EQ(store->snapshot(), expected.snapshot);
-    EXPECT_EQ(store->permission(), NotificationAuthorization::notDetermined);
+    EXPECT_EQ(store->permission(), NotificationAuthorization::authorized); // the fixture's desktop allows
     QFile ledger(folder + QStringLiteral("/storage-health-ledger.app.json"));
     ASSERT_TRUE(ledger.open(QIODevice::ReadOnly));
     EXPECT_EQ(ledger.readAll(), StorageHealthFiles::encode(expected.ledger));

@@ -138,14 +138,18 @@ TEST(CleanViewCopy, TrashRowTexts)
         {denied, false, 0, 0, false, *denied, {}, s("Open Settings\u2026"), {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CleanViewCopy::trashLine(c.permission, c.emptying, c.count, c.bytes), c.line);
+        EXPECT_EQ(CleanViewCopy::trashLine(c.permission, c.emptying, c.count, c.bytes, TrashEmptyCopy::place()), c.line);
         EXPECT_EQ(CleanViewCopy::trashButton(c.permission, c.blocked, c.count), c.button);
         EXPECT_EQ(CleanViewCopy::settingsButton(c.permission, true), c.settings);
         // Where no privacy pane can open, no button offers one.
         EXPECT_EQ(CleanViewCopy::settingsButton(c.permission, false), QString());
         EXPECT_EQ(CleanViewCopy::trashHelper(c.bytes), c.helper);
     }
-    EXPECT_EQ(CleanViewCopy::trashLine(none, false, 0, 0), s("Trash is empty \u00B7 ") + TrashEmptyCopy::place() + s(" \u00B7 0 items \u00B7 0 B"));
+    EXPECT_EQ(CleanViewCopy::trashLine(none, false, 0, 0, s("~/.Trash")), s("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0 B"));
+    // The Trash named is the one given, its home written "~" by whole names.
+    EXPECT_EQ(TrashEmptyCopy::place(s("/tmp/demo/home/.Trash"), s("/tmp/demo/home")), s("~/.Trash"));
+    EXPECT_EQ(TrashEmptyCopy::place(s("/tmp/demo/home/.Trash/"), s("/tmp/demo/home/")), s("~/.Trash"));
+    EXPECT_EQ(TrashEmptyCopy::place(s("/tmp/demo/homer/.Trash"), s("/tmp/demo/home")), s("/tmp/demo/homer/.Trash"));
     EXPECT_EQ(CleanViewCopy::roundedBytes(2.5), 3);
     EXPECT_EQ(CleanViewCopy::roundedBytes(-2.5), -3);
     EXPECT_EQ(CleanViewCopy::leftLine(TrashLeft{s("a.txt"), TrashLeaveReason::couldntDelete, s("/t/a.txt"), 1}),

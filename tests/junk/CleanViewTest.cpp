@@ -102,7 +102,8 @@ TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
     // Launching the screen scans.
     ASSERT_TRUE(awaitUntil([&] { return store.phase() == LoadPhase::ready() && store.trashCount() == 1; }));
     harness.settle(300);
-    EXPECT_EQ(harness.property("trashLine", "text").toString(), TrashEmptyCopy::row(1, 2'500, TrashEmptyCopy::place()));
+    // The row names the Trash it counted: the fixture home's own.
+    EXPECT_EQ(harness.property("trashLine", "text").toString(), TrashEmptyCopy::row(1, 2'500, s("~/.Trash")));
     EXPECT_TRUE(harness.property("trashEyebrow", "visible").toBool());
 
     // Open the caches card. On a loaded machine the list may still be laid

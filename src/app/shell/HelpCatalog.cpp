@@ -1,5 +1,7 @@
 #include "app/shell/HelpCatalog.h"
 
+#include "design/formats/KeyText.h"
+
 #include <array>
 
 QString toString(HelpNoteKind kind)
@@ -101,8 +103,10 @@ QList<HelpBlock> status()
             QStringLiteral("Process alerts when something holds high CPU for a sustained window."),
         }),
         B::body(QStringLiteral("Refresh interval defaults to two seconds. Settings ▸ General lets you slow it down if "
-                               "you want less CPU from the HUD itself. Shift-⌘R refreshes immediately. The time of "
-                               "the last sample is on this screen, and on the Dashboard health card.")),
+                               "you want less CPU from the HUD itself. ")
+                + KeyText::keys(QStringLiteral("Ctrl+Shift+R"))
+                + QStringLiteral(" refreshes immediately. The time of the last sample is on this screen, and on the "
+                                 "Dashboard health card.")),
     };
 }
 
@@ -252,7 +256,8 @@ QList<HelpBlock> bigForgotten()
             QStringLiteral("Filter by kind, location, or a name. Clear filters puts the full view back."),
             QStringLiteral("Review lists what you ticked. The same safety check runs again just before each move."),
             QStringLiteral("Undo puts the last file back when its original place is free and the Trash still has "
-                           "that file. Reveal in Finder is ⌘R."),
+                           "that file. Reveal in Finder is ")
+                + KeyText::keys(QStringLiteral("Ctrl+R")) + QLatin1Char('.'),
             QStringLiteral("The list updates while this screen is open. The line by Refresh names when the results "
                            "last changed."),
             QStringLiteral("Space previews the selected file. A file stored only in iCloud asks before it "
@@ -281,7 +286,8 @@ QList<HelpBlock> analyze()
             QStringLiteral("System locations, your home folder, and Larkspan itself stay put. The same check runs "
                            "again just before a move."),
             QStringLiteral("On Whole disk, a move can be undone for ten seconds from the notice, and after that with "
-                           "Undo or ⌘Z until you quit."),
+                           "Undo or ")
+                + KeyText::keys(QStringLiteral("Ctrl+Z")) + QStringLiteral(" until you quit."),
             QStringLiteral("If Full Disk Access is off, a banner says so. Some folders are then missing. Larkspan "
                            "never asks for an administrator password here."),
         }),
@@ -372,8 +378,9 @@ QList<HelpBlock> menuBar()
 QList<HelpBlock> settings()
 {
     return {
-        B::lede(QStringLiteral("Settings lives in the standard Mac Settings window (⌘,), with four tabs. General "
-                               "includes Show Larkspan in the menu bar.")),
+        B::lede(QStringLiteral("Settings lives in the standard Mac Settings window (")
+                + KeyText::keys(QStringLiteral("Ctrl+,"))
+                + QStringLiteral("), with four tabs. General includes Show Larkspan in the menu bar.")),
         B::heading(QStringLiteral("General")),
         B::body(QStringLiteral("Show or hide the menu bar HUD, and set how often Live Status polls (1–10 seconds). "
                                "Lower is smoother; higher uses less CPU.")),

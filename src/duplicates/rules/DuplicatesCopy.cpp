@@ -1,6 +1,7 @@
 #include "duplicates/rules/DuplicatesCopy.h"
 
 #include "design/formats/ByteFormat.h"
+#include "design/formats/KeyText.h"
 #include "duplicates/rules/DuplicatesNaming.h"
 #include "system/protection/SpaceMapProtection.h"
 
@@ -66,7 +67,7 @@ QString toast(std::int64_t bytes, int copies, int groups)
 {
     return QStringLiteral("Moved ") + ByteFormat::string(double(bytes)) + QStringLiteral(" to Trash \u00B7 ")
         + counted(copies, "copy", "copies") + QStringLiteral(" from ") + counted(groups, "group", "groups")
-        + QStringLiteral(" \u00B7 Undo available for 10 s \u00B7 Undo \u2318Z");
+        + QStringLiteral(" \u00B7 Undo available for 10 s \u00B7 Undo ") + KeyText::keys(QStringLiteral("Ctrl+Z"));
 }
 
 QString undo(int putBack, int total, int blocked)

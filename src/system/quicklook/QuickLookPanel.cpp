@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QImage>
+#include <QImageReader>
+#include <QSize>
 #include <QMimeDatabase>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -167,8 +170,16 @@ QuickLookPanel::Kind QuickLookPanel::kindOf(const QString& path, const QStringLi
     if (info.isDir())
         return Kind::NoPreview;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-    if (imageTypes.contains(type.name()))
-        return Kind::Image;
+    if (imageTypes.contains(type.name())) {
+        // A name or a header that promise an image are not one: the window
+        // draws only what the reader can decode, at the bound it draws at.
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (!reader.canRead() || !size.isValid())
+            return Kind::NoPreview;
+        reader.setScaledSize(size.scaled(size.boundedTo(QSize(2048, 2048)), Qt::KeepAspectRatio));
+        return reader.read().isNull() ? Kind::NoPreview : Kind::Image;
+    }
     if (type.inherits(QStringLiteral("text/plain")) || type.name() == QLatin1String("application/x-zerosize"))
         return Kind::Text;
     return mayHandOver(path) ? Kind::Other : Kind::NoPreview;
@@ -216,10 +227,18 @@ QuickLookPanel::Preview QuickLookPanel::prepare(const QString& path, const QStri
     case Kind::NoPreview:
         if (!info.isDir())
             preview.detail = ByteFormat::string(double(info.size()));
-        preview.message = QStringLiteral("There\u2019s no preview for this kind of item.");
+        // An image of a kind the window draws, that it cannot read.
+        preview.message = !info.isDir() && imageTypes.contains(QMimeDatabase().mimeTypeForFile(info).name())
+            ? undrawnMessage()
+            : QStringLiteral("There\u2019s no preview for this kind of item.");
         break;
     }
     return preview;
+}
+
+QString QuickLookPanel::undrawnMessage()
+{
+    return QStringLiteral("There\u2019s no preview for this file.");
 }
 
 void QuickLookPanel::apply(const Preview& preview)

@@ -36,6 +36,9 @@ class QuickLookPanel : public QObject {
     Q_PROPERTY(bool showsImage READ showsImage NOTIFY itemChanged)
     Q_PROPERTY(bool showsText READ showsText NOTIFY itemChanged)
     Q_PROPERTY(bool showsMessage READ showsMessage NOTIFY itemChanged)
+    // What the window says instead when an image it set out to draw turns
+    // out unreadable past its header.
+    Q_PROPERTY(QString undrawnMessage READ undrawnMessage CONSTANT)
 
 public:
     enum class Kind {
@@ -43,7 +46,8 @@ public:
         Image,
         Text,
         Other,     // a viewable document, handed to the default application
-        NoPreview, // neither drawn here nor handed over: the window says so
+        NoPreview, // neither drawn here nor handed over (an image it cannot
+                   // read among them): the window says so
         Missing,   // nothing at the path
     };
     Q_ENUM(Kind)
@@ -96,6 +100,7 @@ public:
     bool showsImage() const { return m_kind == Kind::Image; }
     bool showsText() const { return m_kind == Kind::Text && m_message.isEmpty(); }
     bool showsMessage() const { return !showsImage() && !showsText() && !m_message.isEmpty(); }
+    static QString undrawnMessage();
 
     // What the window does with the file at the path. Reads the file.
     static Kind kindOf(const QString& path, const QStringList& imageTypes);

@@ -1,9 +1,13 @@
 #include "system/quicklook/QuickLookPresenter.h"
 
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,10 +50,22 @@ void QuickLookPresenter::present()
         }
     }
     // A window that is already up only needs to come forward; one that is
-    // not comes up in front by being shown.
-    if (m_window->isVisible())
+    // not comes up in front by being shown, on the screen the user works on.
+    if (m_window->isVisible()) {
         m_window->raise();
-    else
+    } else {
+        const QWindow* working = QGuiApplication::focusWindow();
+        if (QScreen* screen = working ? working->screen() : m_window->screen())
+            m_window->setGeometry(placement(screen->availableGeometry(), m_window->size()));
         m_window->show();
+    }
     m_window->requestActivate();
+}
+
+QRect QuickLookPresenter::placement(const QRect& available, const QSize& size)
+{
+    const QSize fitted(std::min(size.width(), available.width()), std::min(size.height(), available.height()));
+    QRect place(QPoint(0, 0), fitted);
+    place.moveCenter(available.center());
+    return place;
 }

@@ -75,9 +75,10 @@ Window {
         anchors.margins: 16
 
         Image {
+            id: image
             objectName: "image"
             anchors.fill: parent
-            visible: window.panel.showsImage
+            visible: window.panel.showsImage && status !== Image.Error
             source: window.panel.showsImage ? window.panel.imageSource : ""
             // Large photographs are read at a bounded size, never in full.
             sourceSize.width: 2048
@@ -126,8 +127,9 @@ Window {
             objectName: "message"
             anchors.centerIn: parent
             width: Math.min(parent.width, 420)
-            visible: window.panel.showsMessage
-            text: window.panel.message
+            // An image whose body the reader gives up on says so too.
+            visible: window.panel.showsMessage || (window.panel.showsImage && image.status === Image.Error)
+            text: window.panel.showsMessage ? window.panel.message : window.panel.undrawnMessage
             font: D.Fonts.qelBody
             color: D.Palette.textSecond
             horizontalAlignment: Text.AlignHCenter

@@ -292,6 +292,8 @@ void LarkspanRuntime::apply(const Environment& environment, Doubles& doubles)
         doubles.fullDiskAccess = false;
     if (eitherEquals(environment, "DOWNLOADS_ACCESS", QStringLiteral("0")))
         doubles.downloadsAccess = false;
+    if (eitherEquals(environment, "NOTIFICATIONS", QStringLiteral("0")))
+        doubles.notificationService = false;
 
     // An empty value under the first key still wins over the second key.
     const QString runningKey = QStringLiteral("LARKSPAN_RUNNING_BUNDLE_IDS");

@@ -64,6 +64,9 @@ public:
         // else the error number.
         std::function<std::optional<std::int32_t>(const QString& path)> fullDiskAccessOpen;
         bool downloadsAccess = true;
+        // Whether the simulated desktop runs a notification service (the
+        // deliveries land in the fixture home's record).
+        bool notificationService = true;
         bool adminGranted = false;
         std::optional<QByteArray> simulatorListJSON;
         // The live-status sample the fixture shows (the cleanup engine's

@@ -41,11 +41,16 @@ QString row(std::int64_t count, std::int64_t bytes, const QString& place)
 
 QString place()
 {
-    const QString trash = QDir::cleanPath(PlatformTrash::trashRoot());
-    const QString home = QDir::cleanPath(QDir::homePath());
-    if (trash.startsWith(home + QLatin1Char('/')))
-        return QLatin1Char('~') + trash.mid(home.size());
-    return trash;
+    return place(PlatformTrash::trashRoot(), QDir::homePath());
+}
+
+QString place(const QString& trash, const QString& home)
+{
+    const QString folder = QDir::cleanPath(trash);
+    const QString cleanHome = QDir::cleanPath(home);
+    if (cleanHome.size() > 1 && folder.startsWith(cleanHome + QLatin1Char('/')))
+        return QLatin1Char('~') + folder.mid(cleanHome.size());
+    return folder;
 }
 
 QString accessLabel(std::int64_t count, std::int64_t bytes)

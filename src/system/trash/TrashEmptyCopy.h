@@ -19,6 +19,9 @@ QString row(std::int64_t count, std::int64_t bytes, const QString& place);
 // top folder with the home folder written "~" ("~/.local/share/Trash" here,
 // "~/.Trash" on a Mac).
 QString place();
+// A Trash's top folder as the user knows it: "~" for the home when the folder
+// lies inside it (whole components only).
+QString place(const QString& trash, const QString& home);
 QString accessLabel(std::int64_t count, std::int64_t bytes);
 // "3 items deleted permanently"
 QString doneDetail(std::int64_t count);

@@ -81,7 +81,7 @@ TEST(HelpCatalogTest, TextsAreTheCataloguesOwn)
     // Curly apostrophes and the special characters stay as written.
     EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::welcome).contains(QStringLiteral("engine’s cleaning logic")));
     EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::status).contains(QStringLiteral("Settings ▸ General")));
-    EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::status).contains(QStringLiteral("Shift-⌘R")));
+    EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::status).contains(QStringLiteral("Ctrl+Shift+R refreshes")));
     EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::settings).contains(QStringLiteral("(1–10 seconds)")));
     EXPECT_TRUE(HelpCatalog::searchCorpus(HelpTopic::purge).contains(QStringLiteral("output — node_modules")));
     EXPECT_EQ(HelpCatalog::blocks(HelpTopic::clean)[2],

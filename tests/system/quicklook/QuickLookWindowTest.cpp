@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -104,6 +105,30 @@ TEST_F(QuickLookWindowTest, DrawsImagesTextAndNotes)
     EXPECT_EQ(harness.property(QStringLiteral("message"), "text").toString(),
               QStringLiteral("There\u2019s no preview for this kind of item."));
 
+    // Images it cannot draw: a name that promises one over other bytes, and
+    // a real header over a body cut short. Either way the window says so.
+    QFile fake(at("holiday.jpg"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(QByteArray(4096, '\0'));
+    fake.close();
+    QFile harbour(at("harbour.png"));
+    ASSERT_TRUE(harbour.open(QIODevice::ReadOnly));
+    QFile cut(at("cut.png"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(harbour.read(80));
+    cut.close();
+    for (const char* undrawable : {"holiday.jpg", "cut.png"}) {
+        SCOPED_TRACE(undrawable);
+        show(at(undrawable));
+        for (int waited = 0; waited < 3000 && !visible("message"); waited += 20)
+            harness.settle(20); // a body read off the GUI thread fails late
+        EXPECT_TRUE(visible("message"));
+        EXPECT_FALSE(visible("image"));
+        EXPECT_EQ(harness.property(QStringLiteral("message"), "text").toString(),
+                  QStringLiteral("There\u2019s no preview for this file."));
+    }
+    ASSERT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/quicklook-undrawable.png")));
+
     showAndRender("vanished.mov", "quicklook-missing.png");
     EXPECT_TRUE(visible("message"));
     EXPECT_FALSE(visible("textCard"));
@@ -126,6 +151,11 @@ TEST_F(QuickLookWindowTest, ThePresenterKeepsOneWindowAcrossClosing)
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
 
+        // All of it on the screen.
+        const QRect free = window->screen()->availableGeometry();
+        EXPECT_TRUE(free.contains(window->geometry()))
+            << window->x() << "," << window->y() << " " << window->width() << "x" << window->height();
+
         window->close();
         EXPECT_FALSE(window->isVisible());
         show(at("harbour.png"));
@@ -143,6 +173,25 @@ TEST_F(QuickLookWindowTest, ThePresenterKeepsOneWindowAcrossClosing)
     // Without its presenter the controller has no window and shows nothing.
     panel.showItem(at("build.log"));
     EXPECT_EQ(panel.item(), dir.path());
+}
+
+TEST(QuickLookPlacement, CentredInTheFreeAreaAndNeverPastIt)
+{
+    const struct {
+        QRect available;
+        QSize size;
+        QRect expected;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, {720, 540}, {600, 270, 720, 540}},
+        {{0, 28, 1280, 772}, {720, 540}, {280, 144, 720, 540}},   // below a top bar
+        {{0, 0, 800, 480}, {720, 540}, {40, 0, 720, 480}},        // shorter than the window
+        {{1920, 0, 640, 400}, {720, 540}, {1920, 0, 640, 400}},   // a small second screen
+    };
+    for (const auto& c : cases) {
+        const QRect place = QuickLookPresenter::placement(c.available, c.size);
+        EXPECT_EQ(place, c.expected);
+        EXPECT_TRUE(c.available.contains(place));
+    }
 }
 
 TEST_F(QuickLookWindowTest, NothingOpensUnderUnitTests)
