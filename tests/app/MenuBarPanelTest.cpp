@@ -177,7 +177,7 @@ TEST(MenuBarPanelTest, WithoutACompositorThePanelFillsItsWindow)
         EXPECT_EQ(window->color().alpha(), 255);
         window->show();
         harness.settle(100);
-        QQuickItem* frame = findItem(window->contentItem(), s("panelFrame"));
+        QQuickItem* frame = harness.item(s("panelFrame"));
         ASSERT_TRUE(frame);
         EXPECT_EQ(harness.root()->property("shadowMargin").toInt(), 0);
         EXPECT_EQ(frame->x(), 0);
