@@ -528,7 +528,7 @@ std::optional<SpaceMapRule> ruleFor(const PathForm& form, const RuleContext& ctx
         return SpaceMapRule::cloudRoot;
     if (isOtherUser(form, rel, ctx))
         return SpaceMapRule::otherUserHome;
-    if (const auto rule = StartupDiskRoot::rule(key, *mount, ctx.layout))
+    if (const auto rule = StartupDiskRoot::rule(key, *mount, *ctx.layout))
         return rule;
     if (onVolumes && !isInside(key, ctx.scanKey))
         return SpaceMapRule::otherVolume;
