@@ -307,7 +307,7 @@ TEST(AnalyzeStore, TheProcessTableIsReadOffTheGuiThreadAndItsVerdictPublished)
     store.select(old);
     ASSERT_TRUE(waitUntil([&] { return !store.refusal().has_value(); }));
     store.requestTrash();
-    ASSERT_TRUE(store.trashPrompt().has_value());
+    ASSERT_TRUE(waitUntil([&] { return store.trashPrompt().has_value(); }));
     reads->toolRuns = true;
     store.confirmTrash();
     ASSERT_TRUE(waitUntil([&] { return !store.isMoving(); }));
@@ -320,6 +320,7 @@ TEST(AnalyzeStore, TheProcessTableIsReadOffTheGuiThreadAndItsVerdictPublished)
     store.select(old);
     ASSERT_TRUE(waitUntil([&] { return !store.refusal().has_value(); }));
     store.requestTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.trashPrompt().has_value(); }));
     store.confirmTrash();
     ASSERT_TRUE(waitUntil([&] { return store.lastResult().has_value(); }));
     EXPECT_FALSE(QFileInfo::exists(tool));
