@@ -150,7 +150,7 @@ int main(int argc, char* argv[])
 
     BigForgottenStore::Environment env = environmentFor(root);
     BigForgottenStore store(root, env);
-    const BigForgotten::GuardContext context = store.guardContext();
+    const BigForgotten::GuardContext context = BigForgottenStore::completed(store.guardBasis(), env.runningBundles);
 
     QByteArray scanOutput;
     const auto runScan = [&] {
