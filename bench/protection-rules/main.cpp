@@ -119,30 +119,38 @@ int main(int argc, char* argv[])
         work();
         return double(timer.nsecsElapsed()) / 1e6;
     };
-    qint64 kept = 0;
+    // What each form answered in its last run: the walk's refusals, and the
+    // rows each form of the guard lets be ticked (the two forms must agree).
+    qint64 refused = 0, singleSelectable = 0, checkerSelectable = -1;
     const auto runWalk = [&] {
         return timed([&] {
+            qint64 kept = 0;
             const SMP::ScopedPathMemo memo;
             const SMP::PreparedRefusal rules(root, home, std::nullopt, {}, false);
             const std::optional<QString> mount = SMP::mountContaining(root);
             for (const Entry& entry : entries)
                 kept += rules.refusal(entry.path, entry.resolved, mount).has_value() ? 1 : 0;
+            refused = kept;
         });
     };
     const auto runSingles = [&] {
         return timed([&] {
+            qint64 kept = 0;
             const SMP::ScopedPathMemo memo;
             for (const QString& path : files)
                 kept += BigForgotten::Guard::canSelect(path, context).isSelectable() ? 1 : 0;
+            singleSelectable = kept;
         });
     };
 #ifndef LARKSPAN_BENCH_WITHOUT_CHECKER
     const auto runChecker = [&] {
         return timed([&] {
+            qint64 kept = 0;
             const SMP::ScopedPathMemo memo;
             const BigForgotten::Guard::Checker checker(context);
             for (const QString& path : files)
                 kept += checker.canSelect(path).isSelectable() ? 1 : 0;
+            checkerSelectable = kept;
         });
     };
 #else
@@ -176,8 +184,27 @@ int main(int argc, char* argv[])
     const double walkPerEntry = median(walks) * 1e3 / double(std::max<size_t>(entries.size(), 1));
     const double singlePerRow = median(singles) * 1e3 / double(std::max<qsizetype>(files.size(), 1));
     const double checkerPerRow = median(checkers) * 1e3 / double(std::max<qsizetype>(files.size(), 1));
-    std::printf("tree: %zu entries (%lld files, %lld folders); find printed %lld lines; %lld kept\n", entries.size(),
-                qint64(manifest->entries), qint64(manifest->folders), findLines, kept);
+    std::printf("tree: %zu entries (%lld files, %lld folders); find printed %lld lines; %lld refused by the walk "
+                "rules; %lld of %lld rows selectable\n",
+                entries.size(), qint64(manifest->entries), qint64(manifest->folders), findLines, refused,
+                singleSelectable, qint64(files.size()));
+    // What was judged, against the tree and find, before any ratio.
+    const auto fail = [](const char* why) {
+        std::printf("MISMATCH: %s\n", why);
+        return 2;
+    };
+    if (findLines != qint64(entries.size()))
+        return fail("our walk and find list different numbers of entries");
+    if (qint64(files.size()) != std::min<qint64>(3000, manifest->entries))
+        return fail("fewer rows than the tree holds files");
+    if (refused <= 0 || refused >= qint64(entries.size()))
+        return fail("the walk rules refused nothing or everything");
+    if (singleSelectable <= 0)
+        return fail("the guard let no row be selected");
+#ifndef LARKSPAN_BENCH_WITHOUT_CHECKER
+    if (checkerSelectable != singleSelectable)
+        return fail("the guard prepared once and the guard per call disagree");
+#endif
     std::printf("find:                         %8.1f ms  (%.2f us per entry)\n", median(finds), findPerEntry);
     std::printf("walk rules, every entry:      %8.1f ms  (%.2f us per entry; %.2f x find)\n", median(walks),
                 walkPerEntry, walkPerEntry / findPerEntry);
