@@ -103,11 +103,15 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
-                    ZiveMissingView {
-                        objectName: "setupScreen"
+                    // Made only while the engine is missing: a start with the
+                    // engine in place builds the screen it shows and no other.
+                    Loader {
                         anchors.fill: parent
-                        visible: rootModel.showsSetup
-                        app: root.app
+                        active: rootModel.showsSetup
+                        sourceComponent: ZiveMissingView {
+                            objectName: "setupScreen"
+                            app: root.app
+                        }
                     }
 
                     // The selected feature's screen, built with the store the

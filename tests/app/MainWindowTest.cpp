@@ -325,6 +325,9 @@ TEST_F(MainWindowTest, ClickingThroughTheSidebarReachesEveryScreen)
     scene.harness.settle();
     auto* sidebar = qobject_cast<SidebarModel*>(scene.harness.find(QStringLiteral("sidebarModel")));
     ASSERT_NE(sidebar, nullptr);
+    // With the engine installed the setup screen is never shown, so it is
+    // never made: the first frame with the screens waits for the shown ones only.
+    EXPECT_EQ(scene.harness.find(QStringLiteral("setupScreen")), nullptr);
     for (const Feature feature : kAllFeatures) {
         SCOPED_TRACE(toString(feature).toStdString());
         QQuickItem* row = scene.harness.item(QStringLiteral("sidebarRow.") + toString(feature));
