@@ -41,6 +41,43 @@ T readAt(const unsigned char* record, size_t offset)
 
 } // namespace
 
+std::string_view NameArena::keep(std::string_view bytes)
+{
+    if (m_chunks.empty() || m_chunks.back().size - m_used < bytes.size()) {
+        // Each new chunk twice the last, up to a bound; a name longer than
+        // that gets a chunk of its own size.
+        const size_t grown = m_chunks.empty() ? kFirstChunk : std::min(m_chunks.back().size * 2, kLargestChunk);
+        const size_t size = std::max(grown, bytes.size());
+        m_chunks.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+        m_used = 0;
+    }
+    char* at = m_chunks.back().bytes.get() + m_used;
+    if (!bytes.empty())
+        std::memcpy(at, bytes.data(), bytes.size());
+    m_used += bytes.size();
+    return {at, bytes.size()};
+}
+
+void NameArena::clear()
+{
+    if (m_chunks.size() > 1) {
+        const auto largest = std::max_element(m_chunks.begin(), m_chunks.end(),
+                                              [](const Chunk& a, const Chunk& b) { return a.size < b.size; });
+        Chunk kept = std::move(*largest);
+        m_chunks.clear();
+        m_chunks.push_back(std::move(kept));
+    }
+    m_used = 0;
+}
+
+size_t NameArena::capacity() const
+{
+    size_t total = 0;
+    for (const Chunk& chunk : m_chunks)
+        total += chunk.size;
+    return total;
+}
+
 std::optional<BulkEntry> BulkEntry::parse(const unsigned char* buffer, size_t bufferSize, size_t& cursor)
 {
     if (cursor > bufferSize || bufferSize - cursor < 4)
@@ -74,7 +111,7 @@ std::optional<BulkEntry> BulkEntry::parse(const unsigned char* buffer, size_t bu
     const char* name = reinterpret_cast<const char*>(record + nameStart);
     const void* zero = std::memchr(name, 0, nameLength);
     const size_t nameBytes = zero ? size_t(static_cast<const char*>(zero) - name) : nameLength - 1;
-    entry.name.assign(name, nameBytes);
+    entry.name = std::string_view(name, nameBytes);
 
     entry.errored = readAt<quint32>(record, 24) != 0;
     entry.device = readAt<quint32>(record, 36);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -128,7 +130,7 @@ void DirectoryLister::close()
 }
 
 DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::vector<BulkEntry>& entries,
-                                                  std::vector<std::string>* spareNames)
+                                                  NameArena& names)
 {
     Batch batch;
     if (m_fd < 0) {
@@ -175,13 +177,13 @@ DirectoryLister::Batch DirectoryLister::readBatch(unsigned char* buffer, std::ve
             continue;
 
         BulkEntry& entry = entries.emplace_back();
-        if (spareNames && !spareNames->empty()) {
-            entry.name.swap(spareNames->back());
-            spareNames->pop_back();
-        }
-        entry.name.assign(name, nameLength);
+        entry.name = names.keep(std::string_view(name, nameLength));
         struct statx st {};
-        if (statEntry(m_fd, entry.name.c_str(), &st) != 0) {
+        // The kernel ends a record's name with a zero byte; a record without
+        // one is read through a copy that has it.
+        const bool terminated = nameLength < size_t(record->d_reclen - kDirentNameOffset);
+        const std::string unterminated = terminated ? std::string() : std::string(entry.name);
+        if (statEntry(m_fd, terminated ? name : unterminated.c_str(), &st) != 0) {
             // Gone since the listing, or not readable: reported as it was listed.
             entry.errored = true;
             entry.kind = kindOfDirentType(record->d_type);

@@ -39,12 +39,9 @@ public:
     // Reads the next batch into `buffer` (kBufferBytes long) and appends its
     // entries to `entries`, leaving out "." and "..". Every other name is
     // kept as its own bytes, UTF-8 or not, so that a walk counts what lies
-    // below it and reaches it by those bytes. Names are written into strings
-    // taken from `spareNames` while it has any, so that a caller listing
-    // folder after folder does not allocate a name's storage anew for each
-    // entry.
-    Batch readBatch(unsigned char* buffer, std::vector<BulkEntry>& entries,
-                    std::vector<std::string>* spareNames = nullptr);
+    // below it and reaches it by those bytes; the bytes are kept in `names`,
+    // which must outlive the entries' use.
+    Batch readBatch(unsigned char* buffer, std::vector<BulkEntry>& entries, NameArena& names);
 
     void close();
 

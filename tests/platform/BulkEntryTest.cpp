@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -234,4 +236,48 @@ TEST(BulkEntryTest, NamesKeepTheirBytesWhetherUtf8OrNotAndEndAtTheirZero)
     entry = BulkEntry::parse(bytes.data(), bytes.size(), cursor);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "short");
+}
+
+// A listing's names live in its arena: every view stays the bytes it was
+// given while more names follow (past many chunks, one longer than a chunk),
+// after the arena is moved, and the arena reused after `clear` gives the
+// same bytes again.
+TEST(BulkEntryTest, NameArenaKeepsEveryNameExactlyAcrossChunksMovesAndReuse)
+{
+    std::vector<std::string> given;
+    for (int i = 0; i < 5000; ++i) {
+        switch (i % 5) {
+        case 0: given.push_back("IMG_" + std::to_string(i) + ".jpg"); break;
+        case 1: given.push_back(std::string("line\nfeed\xff\xfe", 11) + std::to_string(i)); break;
+        case 2: given.push_back(std::string(255, char('a' + i % 26))); break;
+        case 3: given.push_back(std::string("nul\0inside", 10)); break;
+        default: given.push_back(std::string(1, char(0x80 | (i & 0x7F)))); break;
+        }
+    }
+    given.push_back(std::string(100000, 'L')); // longer than any chunk
+    given.push_back("after the long one");
+
+    NameArena arena;
+    std::vector<std::string_view> kept;
+    for (const std::string& name : given)
+        kept.push_back(arena.keep(name));
+    EXPECT_EQ(arena.keep(std::string_view()), std::string_view());
+    ASSERT_EQ(kept.size(), given.size());
+    for (size_t i = 0; i < given.size(); ++i)
+        ASSERT_EQ(kept[i], given[i]) << i;
+
+    NameArena moved = std::move(arena);
+    for (size_t i = 0; i < given.size(); ++i)
+        ASSERT_EQ(kept[i], given[i]) << "after the move, " << i;
+
+    // Reused: the largest chunk is kept and the names written again in it.
+    moved.clear();
+    const size_t keptBytes = moved.capacity();
+    EXPECT_GE(keptBytes, 100000u);
+    kept.clear();
+    for (size_t i = 0; i < 200; ++i)
+        kept.push_back(moved.keep(given[i]));
+    EXPECT_EQ(moved.capacity(), keptBytes);
+    for (size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(kept[i], given[i]) << "reused, " << i;
 }

@@ -30,21 +30,24 @@ std::string bytesOf(const QString& path)
 struct Listed {
     int openError = 0;
     std::vector<BulkEntry> entries;
+    NameArena names;
     int batches = 0;
     bool failed = false;
     bool malformed = false;
 };
 
-Listed list(const QString& path, std::vector<std::string>* spareNames = nullptr)
+// Lists the folder into `result`, whose arena may hold names from before.
+void listInto(const QString& path, Listed& result)
 {
-    Listed result;
+    result.entries.clear();
+    result.names.clear();
     DirectoryLister lister;
     result.openError = lister.open(bytesOf(path));
     if (result.openError)
-        return result;
+        return;
     const auto buffer = std::make_unique<unsigned char[]>(DirectoryLister::kBufferBytes);
     for (;;) {
-        const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), result.entries, spareNames);
+        const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), result.entries, result.names);
         result.malformed |= batch.malformed;
         if (batch.outcome == DirectoryLister::Outcome::failed)
             result.failed = true;
@@ -52,6 +55,12 @@ Listed list(const QString& path, std::vector<std::string>* spareNames = nullptr)
             break;
         ++result.batches;
     }
+}
+
+Listed list(const QString& path)
+{
+    Listed result;
+    listInto(path, result);
     return result;
 }
 
@@ -84,7 +93,7 @@ TEST(DirectoryListerTest, ReportsEachEntryFromItsOwnAttributes)
     EXPECT_FALSE(listed.malformed);
     std::map<std::string, BulkEntry> byName;
     for (const BulkEntry& entry : listed.entries)
-        byName[entry.name] = entry;
+        byName[std::string(entry.name)] = entry;
     // Only "." and ".." are left out; every other name is listed as its bytes.
     ASSERT_EQ(byName.size(), 5u + oddPaths.size());
     for (const QByteArray& path : oddPaths) {
@@ -148,19 +157,19 @@ TEST(DirectoryListerTest, AFolderLargerThanOneBatchIsReadInSeveral)
     ASSERT_EQ(listed.entries.size(), 4000u);
     std::vector<std::string> names;
     for (const BulkEntry& entry : listed.entries)
-        names.push_back(entry.name);
+        names.emplace_back(entry.name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
     EXPECT_EQ(names.front(), padding + "10000");
     EXPECT_EQ(names.back(), padding + "13999");
 
-    // Names written into reused strings, longer and shorter ones and fewer
-    // than the entries, come out the same.
-    std::vector<std::string> spare(1000, std::string(300, 'z'));
-    spare.resize(1500, "s");
-    const Listed again = list(dir.path(), &spare);
+    // Listed again into an arena that held longer and shorter names before
+    // (its chunks reused), the names come out the same.
+    Listed again;
+    for (int i = 0; i < 1000; ++i)
+        again.names.keep(std::string(i % 2 ? 300 : 1, 'z'));
+    listInto(dir.path(), again);
     EXPECT_EQ(again.entries, listed.entries);
-    EXPECT_TRUE(spare.empty());
 }
 
 TEST(DirectoryListerTest, PathsLongerThanTheKernelTakesAreOpenedStepByStep)
@@ -183,7 +192,8 @@ TEST(DirectoryListerTest, PathsLongerThanTheKernelTakesAreOpenedStepByStep)
     ASSERT_EQ(lister.open(path), 0);
     const auto buffer = std::make_unique<unsigned char[]>(DirectoryLister::kBufferBytes);
     std::vector<BulkEntry> entries;
-    lister.readBatch(buffer.get(), entries);
+    NameArena names;
+    lister.readBatch(buffer.get(), entries, names);
     lister.close();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "bottom");

@@ -2,10 +2,13 @@
 
 #include "diskmap/scanner/ScanTable.h"
 
+#include <QCollator>
 #include <QLocale>
+#include <QString>
 
 #include <limits>
 #include <system_error>
+#include <thread>
 
 namespace SpaceMapScanner {
 
@@ -26,6 +29,31 @@ QCollator& naturalCollator()
     return collator;
 }
 
+namespace {
+
+void warmNaturalCollator()
+{
+    // The collator loads its tables at its first comparison (a few
+    // milliseconds, the first time in the process): done here, that happens
+    // beside the first listings rather than in the first ordering.
+    naturalCollator().sortKey(QStringLiteral("0"));
+}
+
+} // namespace
+
+FileOrdering::FileOrdering(std::shared_ptr<ReadPool> pool)
+    : m_pool(std::move(pool))
+{
+    try {
+        m_thread = std::thread([this] {
+            warmNaturalCollator();
+            work();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: everything is ordered at the end.
+    }
+}
+
 std::vector<qint64> FileOrdering::sizeStorage()
 {
     std::lock_guard lock(m_lock);
@@ -40,14 +68,6 @@ void FileOrdering::add(OrderJob job)
 {
     std::unique_lock lock(m_lock);
     m_pending.push_back(std::move(job));
-    if (!m_started) {
-        m_started = true;
-        try {
-            m_thread = std::thread([this] { work(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: everything is ordered at the end.
-        }
-    }
     m_wake.notify_one();
     // On a tree of many small folders the walk outruns the ordering: past a
     // few waiting listings the walk orders the oldest itself, so what waits
@@ -126,7 +146,7 @@ void FileOrdering::settle(OrderJob job, std::unique_lock<std::mutex>& lock)
     std::vector<quint32> places = order(job);
     const auto count = quint32(job.sizes.size());
     const bool final = places.size() == count;
-    m_pool->recycle(std::move(job.entries));
+    m_pool->recycle(std::move(job.listing));
     lock.lock();
     if (m_settled.size() <= job.folder)
         m_settled.resize(std::max<size_t>(job.folder + 1, m_settled.size() * 2), Settled::nothing);
@@ -164,7 +184,7 @@ std::vector<quint32> FileOrdering::order(const OrderJob& job) const
         if (sizes[i] != OrderJob::kFolder)
             places.push_back(i);
     const auto nameOf = [&](quint32 place) {
-        return std::string_view(job.entries[place].name).substr(0, ScanTable::kLongestName);
+        return job.listing.entries[place].name.substr(0, ScanTable::kLongestName);
     };
     sortBySize(
         places, [&](quint32 place) { return sizes[place]; },

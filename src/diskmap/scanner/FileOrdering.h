@@ -1,7 +1,7 @@
 #pragma once
 
+#include "diskmap/scanner/Listing.h"
 #include "diskmap/scanner/ReadPool.h"
-#include "platform/BulkEntry.h"
 
 #include <QCollator>
 #include <QString>
@@ -84,7 +84,7 @@ struct OrderJob {
 
     quint32 folder = 0;
     quint32 firstChild = 0;
-    std::vector<BulkEntry> entries; // the listing's, for the names
+    Listing listing;                // the folder's, for the names
     std::vector<qint64> sizes;      // per child, or kFolder
 };
 
@@ -101,10 +101,9 @@ public:
         final, // no folder among the children: their order
     };
 
-    explicit FileOrdering(std::shared_ptr<ReadPool> pool)
-        : m_pool(std::move(pool))
-    {
-    }
+    // Starts the ordering thread at once: it readies its collator while the
+    // first folders are read, instead of when the first listing is waiting.
+    explicit FileOrdering(std::shared_ptr<ReadPool> pool);
     ~FileOrdering() { stop(); }
 
     // Storage for the next job's sizes (reused from earlier jobs).
@@ -151,7 +150,6 @@ private:
     std::vector<Settled> m_settled;
     std::vector<quint16> m_local;
     std::unordered_map<quint32, std::vector<quint32>> m_large;
-    bool m_started = false;
     bool m_closed = false;
     std::atomic_bool m_stopped{false};
     std::thread m_thread;

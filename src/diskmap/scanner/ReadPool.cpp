@@ -53,10 +53,10 @@ void ReadPool::submit(qint64 id, std::string path)
     m_queued.notify_one();
 }
 
-void ReadPool::recycle(std::vector<BulkEntry>&& entries)
+void ReadPool::recycle(Listing&& listing)
 {
-    std::vector<BulkEntry> kept = std::move(entries);
-    if (kept.capacity() == 0 || kept.capacity() > kLargestSpare)
+    Listing kept = std::move(listing);
+    if (kept.entries.capacity() == 0 || kept.entries.capacity() > kLargestSpare)
         return;
     std::lock_guard lock(m_lock);
     if (!m_stopped && m_spare.size() < kSpareListings)
@@ -134,7 +134,7 @@ std::optional<Listing> ReadPool::take(qint64 id, const std::atomic_bool* cancell
 
 void ReadPool::shutdown()
 {
-    std::vector<std::vector<BulkEntry>> spare;
+    std::vector<Listing> spare;
     std::lock_guard lock(m_lock);
     m_stopped = true;
     spare.swap(m_spare);
@@ -159,8 +159,6 @@ void ReadPool::work(std::shared_ptr<ReadPool> pool)
 {
     nameThisThread();
     const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(DirectoryLister::kBufferBytes);
-    // The names of recycled listings, whose storage the next names reuse.
-    std::vector<std::string> spareNames;
     std::unique_lock lock(pool->m_lock);
     for (;;) {
         while (pool->m_queue.empty()) {
@@ -182,9 +180,9 @@ void ReadPool::work(std::shared_ptr<ReadPool> pool)
         const std::shared_ptr<Job> job = found->second;
         job->stage = Stage::opening;
         job->openStarted = Clock::now();
-        std::vector<BulkEntry> storage;
+        Listing listing;
         if (!pool->m_spare.empty()) {
-            storage = std::move(pool->m_spare.back());
+            listing = std::move(pool->m_spare.back());
             pool->m_spare.pop_back();
         }
         lock.unlock();
@@ -207,20 +205,13 @@ void ReadPool::work(std::shared_ptr<ReadPool> pool)
         const bool stopped = pool->m_stopped;
         lock.unlock();
 
-        for (BulkEntry& entry : storage) {
-            if (spareNames.size() >= kSpareNames)
-                break;
-            spareNames.push_back(std::move(entry.name));
-        }
-        storage.clear();
-        Listing listing;
-        listing.entries = std::move(storage);
+        listing.reset();
         if (openError != 0) {
             listing.openErrno = openError;
         } else {
             listing.opened = true;
             while (!stopped) {
-                const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), listing.entries, &spareNames);
+                const DirectoryLister::Batch batch = lister.readBatch(buffer.get(), listing.entries, listing.names);
                 if (batch.malformed)
                     listing.malformed = true;
                 if (batch.outcome == DirectoryLister::Outcome::failed) {

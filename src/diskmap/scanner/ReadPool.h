@@ -47,12 +47,12 @@ public:
     // Stops the pool: idle readers end, a reader in a folder ends after its
     // current batch.
     void shutdown();
-    // Hands back the entries of a listing that has been used, so that a
-    // reader fills the same storage (names included) again instead of
+    // Hands back a listing that has been used, so that a reader fills the
+    // same storage (its entries and its names' arena) again instead of
     // allocating it anew for every folder (and the caller's thread does not
     // give back large blocks of a reader's heap, which the allocator answers
     // by trimming it).
-    void recycle(std::vector<BulkEntry>&& entries);
+    void recycle(Listing&& listing);
 
     int allowed() const { return m_allowed; }
     // Reader threads started so far (for tests).
@@ -77,9 +77,6 @@ private:
     // Listings kept for reuse, and the most entries one may hold.
     static constexpr size_t kSpareListings = 16;
     static constexpr size_t kLargestSpare = 8192;
-    // The most names a reader keeps for reuse: what it holds is freed only
-    // when it ends, which may be after the scan has given its heap back.
-    static constexpr size_t kSpareNames = 512;
 
     mutable std::mutex m_lock;
     // The taker waits on `m_changed` for the job it awaits, readers on
@@ -93,7 +90,7 @@ private:
     std::unordered_map<qint64, std::shared_ptr<Job>> m_jobs;
     std::deque<qint64> m_queue;
     qint64 m_awaited = -1;
-    std::vector<std::vector<BulkEntry>> m_spare;
+    std::vector<Listing> m_spare;
     int m_started = 0;
     int m_live = 0;
     int m_idle = 0;

@@ -486,12 +486,12 @@ void scan(const QString& root, ProgressDetail detail, const Progress& progress, 
             OrderJob job;
             job.folder = folder.folder;
             job.firstChild = added.firstChild;
-            job.entries = std::move(listing->entries);
+            job.listing = std::move(*listing);
             job.sizes = std::move(sizes);
             ordering.add(std::move(job));
             sizes = ordering.sizeStorage();
         } else {
-            pool->recycle(std::move(listing->entries));
+            pool->recycle(std::move(*listing));
         }
 
         const bool remaining = takePosition < base + qint64(list.size());

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 
@@ -41,7 +42,7 @@ namespace SMP = SpaceMapProtection;
 // Folders listed at once, as the disk scanner reads them.
 constexpr int kWalkers = 4;
 
-bool validUtf8(const std::string& bytes, QString& text)
+bool validUtf8(std::string_view bytes, QString& text)
 {
     text = FileNameText::shown(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     const QByteArray back = text.toUtf8();
@@ -252,6 +253,7 @@ private:
         int busy = 0;
         const auto worker = [&] {
             std::vector<BulkEntry> entries;
+            NameArena names;
             std::vector<unsigned char> buffer(DirectoryLister::kBufferBytes);
             std::vector<Folder*> found;
             std::unique_lock guard(lock);
@@ -266,7 +268,7 @@ private:
                 ++busy;
                 guard.unlock();
                 found.clear();
-                list(*folder, entries, buffer, found);
+                list(*folder, entries, names, buffer, found);
                 guard.lock();
                 --busy;
                 queue.insert(queue.end(), found.begin(), found.end());
@@ -283,7 +285,7 @@ private:
     }
 
     // Any thread; the folder is this thread's alone.
-    void list(Folder& folder, std::vector<BulkEntry>& entries, std::vector<unsigned char>& buffer,
+    void list(Folder& folder, std::vector<BulkEntry>& entries, NameArena& names, std::vector<unsigned char>& buffer,
               std::vector<Folder*>& found) const
     {
         DirectoryLister lister;
@@ -292,8 +294,9 @@ private:
             return;
         }
         entries.clear();
+        names.clear();
         for (;;) {
-            const DirectoryLister::Batch batch = lister.readBatch(buffer.data(), entries);
+            const DirectoryLister::Batch batch = lister.readBatch(buffer.data(), entries, names);
             if (batch.outcome == DirectoryLister::Outcome::failed) {
                 entries.clear();
                 folder.unreadable = true;

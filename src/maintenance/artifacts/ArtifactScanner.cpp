@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace ArtifactScanner {
@@ -34,16 +35,27 @@ struct Located {
     std::pair<quint64, quint64> identity; // device and inode
 };
 
-std::vector<BulkEntry> listFolder(const QByteArray& path)
-{
+// A folder's entries with the arena that holds their names.
+struct Listed {
     std::vector<BulkEntry> entries;
+    NameArena names;
+};
+
+Listed listFolder(const QByteArray& path)
+{
+    Listed listed;
     DirectoryLister lister;
     if (lister.open(path.toStdString()) != 0)
-        return entries;
+        return listed;
     const auto buffer = std::make_unique<unsigned char[]>(DirectoryLister::kBufferBytes);
-    while (lister.readBatch(buffer.get(), entries).outcome == DirectoryLister::Outcome::more) {
+    while (lister.readBatch(buffer.get(), listed.entries, listed.names).outcome == DirectoryLister::Outcome::more) {
     }
-    return entries;
+    return listed;
+}
+
+QString textOf(std::string_view name)
+{
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
 QDateTime dateOf(double secondsSince1970)
@@ -51,12 +63,12 @@ QDateTime dateOf(double secondsSince1970)
     return QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0), Qt::UTC);
 }
 
-QByteArray child(const QByteArray& folder, const std::string& name)
+QByteArray child(const QByteArray& folder, std::string_view name)
 {
     QByteArray path = folder;
     if (!path.endsWith('/'))
         path += '/';
-    path += QByteArray::fromStdString(name);
+    path.append(name.data(), qsizetype(name.size()));
     return path;
 }
 
@@ -120,12 +132,13 @@ void walk(const QByteArray& folder, int depth, int maxDepth, const QString& root
     if (depth > maxDepth)
         return;
     const QByteArray parentName = nameOf(folder);
-    for (const BulkEntry& entry : listFolder(folder)) {
+    const Listed listed = listFolder(folder);
+    for (const BulkEntry& entry : listed.entries) {
         // A link is never followed and never offered: only folders count.
         if (entry.errored || entry.kind != BulkKind::directory)
             continue;
         const QByteArray path = child(folder, entry.name);
-        const QString name = QString::fromStdString(entry.name);
+        const QString name = textOf(entry.name);
         QString kind;
         if (artifactNames().contains(name))
             kind = name;
@@ -259,8 +272,9 @@ QList<Measurement> measurements(int maxDepth, const Sizer& sizer)
 std::optional<QDateTime> projectModificationDate(const QString& projectPath)
 {
     std::optional<double> newest;
-    for (const BulkEntry& entry : listFolder(QFile::encodeName(projectPath))) {
-        if (entry.errored || entry.name.starts_with('.') || artifactNames().contains(QString::fromStdString(entry.name)))
+    const Listed listed = listFolder(QFile::encodeName(projectPath));
+    for (const BulkEntry& entry : listed.entries) {
+        if (entry.errored || entry.name.starts_with('.') || artifactNames().contains(textOf(entry.name)))
             continue;
         if (!newest || entry.modified > *newest)
             newest = entry.modified;

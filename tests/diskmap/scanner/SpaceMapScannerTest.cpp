@@ -322,6 +322,54 @@ TEST_F(SpaceMapScannerTest, EveryFolderIsOrderedWhetherItHoldsFilesOnlyOrFolders
     EXPECT_LT(mixedNames.indexOf("sub3"), mixedNames.indexOf("sub10"));
 }
 
+TEST_F(SpaceMapScannerTest, LongNamesWithOddBytesKeepThemAcrossManyListingsAndAreOrderedByThem)
+{
+    // More folders than listings are read ahead or kept for reuse, so later
+    // folders are read into the storage of earlier ones; their names are
+    // long (no two folders alike in length), hold a line feed and bytes that
+    // are not UTF-8, and differ only in a number at the end, so that their
+    // order among equal sizes comes from the names the walk kept.
+    const QByteArray root = QFile::encodeName(this->root());
+    constexpr int kFolders = 70;
+    constexpr int kFiles = 12;
+    std::map<QByteArray, std::vector<QByteArray>> made; // folder bytes -> its files in natural order
+    for (int f = 0; f < kFolders; ++f) {
+        const QByteArray folder = root + "/folder\n" + QByteArray::number(f) + "\xe9";
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+        const QByteArray stem = QByteArray(60 + 2 * f, char('a' + f % 26)) + "\n\xff-";
+        for (int i = kFiles; i >= 1; --i) {
+            const QByteArray path = folder + '/' + stem + QByteArray::number(i);
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0) << path.toHex().constData();
+            ASSERT_EQ(::write(fd, "x", 1), 1);
+            ::close(fd);
+        }
+        for (int i = 1; i <= kFiles; ++i)
+            made[folder].push_back(folder + '/' + stem + QByteArray::number(i));
+    }
+
+    const SpaceMapSnapshot last = scan(this->root()).last();
+    ASSERT_TRUE(last.finished);
+    EXPECT_FALSE(last.partial);
+    EXPECT_EQ(last.root.fileCount(), kFolders * kFiles);
+    ASSERT_EQ(last.root.childCount(), kFolders);
+    std::set<QByteArray> folders;
+    for (const SpaceMapNode& folder : last.root.children()) {
+        const QByteArray bytes = folder.nativePath();
+        ASSERT_TRUE(made.count(bytes)) << bytes.toHex().constData();
+        folders.insert(bytes);
+        std::vector<QByteArray> files;
+        for (const SpaceMapNode& file : folder.children()) {
+            files.push_back(file.nativePath());
+            struct stat st {};
+            EXPECT_EQ(::lstat(file.nativePath().constData(), &st), 0);
+            EXPECT_EQ(file.fileID(), quint64(st.st_ino));
+        }
+        EXPECT_EQ(files, made.at(bytes)) << bytes.toHex().constData();
+    }
+    EXPECT_EQ(folders.size(), size_t(kFolders));
+}
+
 TEST_F(SpaceMapScannerTest, SnapshotsStayAsTheyWereWhileTheWalkGoesOn)
 {
     for (int i = 0; i < 30; ++i)
