@@ -1,10 +1,12 @@
 // Times a Big & Forgotten scan of a generated tree against find.
 //
-// usage: bench_bigforgotten_scan [folder]
+// usage: bench_bigforgotten_scan [folder] [files]
 //   folder  where the tree lives (default: bench-trees/bigforgotten-scan in
 //           the build folder): "tree" (the disk-map benchmark's shape,
-//           300,000 entries) and "big" (20 files of 10-20 MB of allocated
-//           blocks); built once, reused afterwards
+//           300,000 entries, about 13 GB) and "big" (20 files of 10-20 MB of
+//           allocated blocks); built once, reused afterwards
+//   files   the tree's file entries (default 300000, at least 10000), its
+//           folders and links in proportion, for a disk with less room
 //
 //        bench_bigforgotten_scan --scan folder
 //           one store scan(refresh: true) of the folder to its published
@@ -19,8 +21,8 @@
 // mismatch stops the benchmark with status 2.
 //
 // The guard is timed as the store runs it (its context prepared once for all
-// rows) and as one call per row would (the context worked out again for each
-// path), with the ratio of the two.
+// rows, each row's stat the walk's) and as one call per row would (the
+// context worked out again for each path), with the ratio of the two.
 
 #include "rounds/Rounds.h"
 #include "trees/BenchTree.h"
@@ -101,8 +103,10 @@ bool makeBigFiles(const QString& folder)
     return true;
 }
 
-// Regular files of the tree, in a fixed order, at most `count`.
-QList<BigForgotten::ItemPath> someFiles(const SpaceMapNode& node, qsizetype count)
+// Regular files of the tree, in a fixed order, at most `count`, each with
+// what the walk read of it.
+QList<BigForgotten::ItemPath> someFiles(const SpaceMapNode& node, qsizetype count,
+                                        std::vector<SpaceMapProtection::EntryStat>& stats)
 {
     QList<BigForgotten::ItemPath> files;
     QList<SpaceMapNode> stack{node};
@@ -113,9 +117,23 @@ QList<BigForgotten::ItemPath> someFiles(const SpaceMapNode& node, qsizetype coun
                 stack.append(at.child(i));
         } else if (!at.isSymlink()) {
             files.append({at.path(), at.nativePath()});
+            stats.push_back({at.device(), at.fileID(), S_IFREG});
         }
     }
     return files;
+}
+
+BenchTree::Shape treeShape(qint64 files)
+{
+    BenchTree::Shape shape = BenchTree::diskScanShape();
+    if (files == shape.files)
+        return shape;
+    shape.seed ^= quint64(files);
+    shape.hardLinks = std::max<qint64>(1, shape.hardLinks * files / shape.files);
+    shape.tops = std::max<qint64>(1, shape.tops * files / shape.files);
+    shape.chains = std::max<qint64>(1, shape.chains * files / shape.files);
+    shape.files = files;
+    return shape;
 }
 
 } // namespace
@@ -129,7 +147,9 @@ int main(int argc, char* argv[])
     const QString root = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LARKSPAN_BENCH_TREE))
                              .absoluteFilePath();
     QString error;
-    const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root + QStringLiteral("/tree"), BenchTree::diskScanShape(), error);
+    const qint64 fileCount = argc > 2 ? std::max<qint64>(10000, QByteArray(argv[2]).toLongLong()) : 300000;
+    const std::optional<BenchTree::Manifest> manifest =
+        BenchTree::ensure(root + QStringLiteral("/tree"), treeShape(fileCount), error);
     if (!manifest || !makeBigFiles(root + QStringLiteral("/big"))) {
         std::printf("cannot build the tree: %s\n", qPrintable(error));
         return 1;
@@ -163,7 +183,8 @@ int main(int argc, char* argv[])
     SpaceMapSnapshot tree;
     SpaceMapScanner::scan(root, SpaceMapScanner::ProgressDetail::fullTree,
                           [&](const SpaceMapSnapshot& snapshot) { tree = snapshot; });
-    const QList<BigForgotten::ItemPath> files = someFiles(tree.root, 3000);
+    std::vector<SpaceMapProtection::EntryStat> stats;
+    const QList<BigForgotten::ItemPath> files = someFiles(tree.root, 3000, stats);
     BenchRounds::require(files.size() == 3000, QStringLiteral("the tree gave %1 files for the per-row stage").arg(files.size()));
     QStringList shown;
     for (const BigForgotten::ItemPath& file : files)
@@ -177,8 +198,8 @@ int main(int argc, char* argv[])
         selectable = 0;
         const SpaceMapProtection::ScopedPathMemo memo; // as the scan holds it
         const BigForgotten::Guard::Checker checker(context);
-        for (const QString& path : shown)
-            selectable += checker.canSelect(path).isSelectable() ? 1 : 0;
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            selectable += checker.canSelect(shown[i], stats[size_t(i)]).isSelectable() ? 1 : 0;
         const qint64 guarded = timer.nsecsElapsed();
         const QList<BigForgotten::LastActivity> dates = BigForgottenStore::enrich(files, env.fileIndex);
         const qint64 datedAt = timer.nsecsElapsed();

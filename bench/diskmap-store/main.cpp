@@ -15,7 +15,14 @@
 // (from the call to the final ordered snapshot); the figures are medians with
 // their spread. The stall is the longest gap between two turns of the GUI
 // thread's event loop during a store round: an apply, or anything else that
-// held the thread. Both scans must find the same tree before any ratio.
+// held the thread. What the thread itself did in that gap tells which: its
+// own CPU time within the gap (our work; the rest it was waiting for a core
+// or for memory), and the longest single event it handled in the round.
+// The zero timer keeps the thread busy, so a loaded machine's scheduler
+// takes turns from it as from any busy thread; a third kind of round turns
+// the loop on a short timer instead, the thread idle between turns as a GUI
+// thread is between frames.
+// Both scans must find the same tree before any ratio.
 
 #include "rounds/Rounds.h"
 #include "trees/BenchTree.h"
@@ -27,13 +34,60 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include <time.h>
+
 namespace {
+
+// The calling thread's CPU time in ms.
+double threadCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Times every event the GUI thread hands out, the longest since reset.
+class TimedApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth > 0 || QThread::currentThread() != thread())
+            return QCoreApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpuMs();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        const double took = double(timer.nsecsElapsed()) / 1e6;
+        if (took > m_longest) {
+            m_longest = took;
+            m_longestCpu = threadCpuMs() - cpu;
+        }
+        --m_depth;
+        return handled;
+    }
+    // The longest event's time and the thread's CPU time within it, in ms.
+    std::pair<double, double> takeLongest()
+    {
+        return {std::exchange(m_longest, 0.0), std::exchange(m_longestCpu, 0.0)};
+    }
+
+private:
+    int m_depth = 0;
+    double m_longest = 0;
+    double m_longestCpu = 0;
+};
 
 BenchTree::Shape storeTree(qint64 files)
 {
@@ -76,11 +130,17 @@ double bareScan(const QString& root, Found& found)
 struct StoreRound {
     double toApplied = 0;    // ms
     double longestStall = 0; // ms
+    double stallCpu = 0;     // ms of the GUI thread's own CPU time within the longest stall
+    double longestEvent = 0; // ms, the final apply's included
+    double longestEventCpu = 0; // ms of the GUI thread's own CPU time within it
     qint64 applies = 0;
     Found found;
 };
 
-StoreRound storeScan(const QString& root)
+// `turnMs`: 0, a zero timer (the thread never idles: the loop turns as fast
+// as it can), else a precise timer due that often (the thread sleeps between
+// turns, as a GUI thread does between frames).
+StoreRound storeScan(const QString& root, int turnMs)
 {
     // The real scanner and hand-over; the volume figures and the system
     // probes answer at once (they are not what is measured).
@@ -96,11 +156,19 @@ StoreRound storeScan(const QString& root)
     QEventLoop loop;
     QElapsedTimer timer;
     QElapsedTimer sinceTurn;
+    double cpuAtTurn = threadCpuMs();
     // A zero timer fires once per turn of the event loop.
     QTimer turn;
-    turn.setInterval(0);
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(turnMs);
     QObject::connect(&turn, &QTimer::timeout, [&] {
-        round.longestStall = std::max(round.longestStall, double(sinceTurn.nsecsElapsed()) / 1e6);
+        const double gap = double(sinceTurn.nsecsElapsed()) / 1e6;
+        const double cpu = threadCpuMs();
+        if (gap > round.longestStall) {
+            round.longestStall = gap;
+            round.stallCpu = cpu - cpuAtTurn;
+        }
+        cpuAtTurn = cpu;
         sinceTurn.restart();
     });
     QObject::connect(&store, &SpaceMapStore::snapshotChanged, [&] {
@@ -111,12 +179,16 @@ StoreRound storeScan(const QString& root)
             loop.quit();
         }
     });
+    auto* app = static_cast<TimedApplication*>(QCoreApplication::instance());
+    app->takeLongest();
     timer.start();
     sinceTurn.start();
+    cpuAtTurn = threadCpuMs();
     turn.start();
     store.scan();
     loop.exec();
     turn.stop();
+    std::tie(round.longestEvent, round.longestEventCpu) = app->takeLongest();
     return round;
 }
 
@@ -129,7 +201,7 @@ const char* verdict(bool met)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const QString root =
         QFileInfo(arguments.size() > 1 ? arguments[1] : QStringLiteral(LARKSPAN_BENCH_TREE)).absoluteFilePath();
@@ -145,20 +217,31 @@ int main(int argc, char* argv[])
     BenchRounds::printLoad("start");
 
     Found bareFound;
-    std::vector<double> stalls;
+    std::vector<double> stalls, stallCpus, events, eventCpus, idleStalls;
+    constexpr int kIdleTurnMs = 4;
     qint64 applies = 0;
     std::vector<Found> storeFound;
     bool warm = false;
     const std::map<QString, BenchRounds::Figures> figures = BenchRounds::alternate(
         {{QStringLiteral("store"),
           [&] {
-              const StoreRound round = storeScan(root);
+              const StoreRound round = storeScan(root, 0);
               // The warm-up round's figures are not kept.
               if (warm) {
                   stalls.push_back(round.longestStall);
+                  stallCpus.push_back(round.stallCpu);
+                  events.push_back(round.longestEvent);
+                  eventCpus.push_back(round.longestEventCpu);
                   applies += round.applies;
               }
               warm = true;
+              storeFound.push_back(round.found);
+              return round.toApplied;
+          }},
+         {QStringLiteral("store, idle turns"),
+          [&] {
+              const StoreRound round = storeScan(root, kIdleTurnMs);
+              idleStalls.push_back(round.longestStall);
               storeFound.push_back(round.found);
               return round.toApplied;
           }},
@@ -182,5 +265,15 @@ int main(int argc, char* argv[])
     std::printf("ratio store/bare: %.2f (goal: at most 1.10, %s)\n", ratio, verdict(ratio <= 1.10));
     std::printf("longest GUI-thread stall per round: %s (goal: at most 16 ms, %s)\n", BenchRounds::shown(stall).constData(),
                 verdict(stall.max <= 16));
+    std::printf("  the GUI thread's own CPU time within it: %s\n", BenchRounds::shown(BenchRounds::figuresOf(stallCpus)).constData());
+    std::printf("  longest single event handled on the GUI thread (the final apply too): %s\n",
+                BenchRounds::shown(BenchRounds::figuresOf(events)).constData());
+    std::printf("  the GUI thread's own CPU time within that event: %s\n",
+                BenchRounds::shown(BenchRounds::figuresOf(eventCpus)).constData());
+    // The warm-up round is the first of the idle ones too.
+    if (!idleStalls.empty())
+        idleStalls.erase(idleStalls.begin());
+    std::printf("longest gap between turns, the thread idle between them (a turn due every %d ms): %s\n", kIdleTurnMs,
+                BenchRounds::shown(BenchRounds::figuresOf(idleStalls)).constData());
     return 0;
 }

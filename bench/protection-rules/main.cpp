@@ -10,8 +10,9 @@
 // entry as the duplicate walk asks them (prepared once, each entry's
 // resolved path its folder's plus its name, the mount known, under a path
 // memo); Big & Forgotten's guard over 3,000 files as its scan runs it (one
-// prepared checker) and one call per row (the context worked out for each
-// path); and `find <folder> -xdev -printf '%s %b %T@ %p\n'`. Medians, each
+// prepared checker, reading each entry once, and the same given each entry's
+// stat from the walk, as the scan hands it in) and one call per row (the
+// context worked out for each path); and `find <folder> -xdev -printf '%s %b %T@ %p\n'`. Medians, each
 // as a multiple of find's time per entry.
 
 #include "trees/BenchTree.h"
@@ -23,9 +24,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -48,6 +51,7 @@ struct Entry {
     QString path;
     QString resolved;
     bool folder = false;
+    SMP::EntryStat stat; // what the walk's lstat told
 };
 
 // Every entry below `root` in walk order (a folder before what it holds),
@@ -63,9 +67,14 @@ std::vector<Entry> walk(const QString& root)
         if (!at.folder)
             continue;
         const QDir dir(at.path);
-        for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-            stack.push_back({at.path + QLatin1Char('/') + info.fileName(), at.resolved + QLatin1Char('/') + info.fileName(),
-                             info.isDir() && !info.isSymLink()});
+        for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            Entry entry{at.path + QLatin1Char('/') + info.fileName(), at.resolved + QLatin1Char('/') + info.fileName(),
+                        info.isDir() && !info.isSymLink(), {}};
+            struct stat st {};
+            if (::lstat(QFile::encodeName(entry.path).constData(), &st) == 0)
+                entry.stat = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint32_t(st.st_mode)};
+            stack.push_back(std::move(entry));
+        }
     }
     return entries;
 }
@@ -102,9 +111,12 @@ int main(int argc, char* argv[])
     const QString home = QFileInfo(root).absolutePath();
     const std::vector<Entry> entries = walk(root);
     QStringList files;
+    std::vector<SMP::EntryStat> fileStats;
     for (const Entry& entry : entries)
-        if (!entry.folder && files.size() < 3000)
+        if (!entry.folder && files.size() < 3000) {
             files << entry.path;
+            fileStats.push_back(entry.stat);
+        }
 
     BigForgotten::GuardContext context;
     context.scopeRoot = root;
@@ -121,7 +133,9 @@ int main(int argc, char* argv[])
     };
     // What each form answered in its last run: the walk's refusals, and the
     // rows each form of the guard lets be ticked (the two forms must agree).
-    qint64 refused = 0, singleSelectable = 0, checkerSelectable = -1;
+    qint64 refused = 0, singleSelectable = 0, checkerSelectable = -1, walkedSelectable = -1;
+    // Where the two forms of the checker part, row by row.
+    std::vector<bool> checkerVerdicts(files.size()), walkedVerdicts(files.size());
     const auto runWalk = [&] {
         return timed([&] {
             qint64 kept = 0;
@@ -148,13 +162,31 @@ int main(int argc, char* argv[])
             qint64 kept = 0;
             const SMP::ScopedPathMemo memo;
             const BigForgotten::Guard::Checker checker(context);
-            for (const QString& path : files)
-                kept += checker.canSelect(path).isSelectable() ? 1 : 0;
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                const BigForgotten::Selectability verdict = checker.canSelect(files[i]);
+                checkerVerdicts[size_t(i)] = verdict.isSelectable();
+                kept += verdict.isSelectable() ? 1 : 0;
+            }
             checkerSelectable = kept;
+        });
+    };
+    // As the scan runs it: each row's stat is the walk's.
+    const auto runWalked = [&] {
+        return timed([&] {
+            qint64 kept = 0;
+            const SMP::ScopedPathMemo memo;
+            const BigForgotten::Guard::Checker checker(context);
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                const BigForgotten::Selectability verdict = checker.canSelect(files[i], fileStats[size_t(i)]);
+                walkedVerdicts[size_t(i)] = verdict.isSelectable();
+                kept += verdict.isSelectable() ? 1 : 0;
+            }
+            walkedSelectable = kept;
         });
     };
 #else
     const auto runChecker = [] { return 0.0; };
+    const auto runWalked = [] { return 0.0; };
 #endif
     qint64 findLines = 0;
     const auto runFind = [&] {
@@ -172,18 +204,21 @@ int main(int argc, char* argv[])
     runWalk();
     runSingles();
     runChecker();
+    runWalked();
     runFind();
-    std::vector<double> walks, singles, checkers, finds;
+    std::vector<double> walks, singles, checkers, walkeds, finds;
     for (int round = 0; round < 5; ++round) {
         walks.push_back(runWalk());
         singles.push_back(runSingles());
         checkers.push_back(runChecker());
+        walkeds.push_back(runWalked());
         finds.push_back(runFind());
     }
     const double findPerEntry = median(finds) * 1e3 / double(std::max<qint64>(findLines, 1));
     const double walkPerEntry = median(walks) * 1e3 / double(std::max<size_t>(entries.size(), 1));
     const double singlePerRow = median(singles) * 1e3 / double(std::max<qsizetype>(files.size(), 1));
     const double checkerPerRow = median(checkers) * 1e3 / double(std::max<qsizetype>(files.size(), 1));
+    const double walkedPerRow = median(walkeds) * 1e3 / double(std::max<qsizetype>(files.size(), 1));
     std::printf("tree: %zu entries (%lld files, %lld folders); find printed %lld lines; %lld refused by the walk "
                 "rules; %lld of %lld rows selectable\n",
                 entries.size(), qint64(manifest->entries), qint64(manifest->folders), findLines, refused,
@@ -204,6 +239,8 @@ int main(int argc, char* argv[])
 #ifndef LARKSPAN_BENCH_WITHOUT_CHECKER
     if (checkerSelectable != singleSelectable)
         return fail("the guard prepared once and the guard per call disagree");
+    if (walkedSelectable != checkerSelectable || walkedVerdicts != checkerVerdicts)
+        return fail("the checker given the walk's stat and the checker reading it disagree");
 #endif
     std::printf("find:                         %8.1f ms  (%.2f us per entry)\n", median(finds), findPerEntry);
     std::printf("walk rules, every entry:      %8.1f ms  (%.2f us per entry; %.2f x find)\n", median(walks),
@@ -211,7 +248,10 @@ int main(int argc, char* argv[])
     std::printf("guard, one call per row:      %8.1f ms  (%.2f us per row; %.2f x find)\n", median(singles),
                 singlePerRow, singlePerRow / findPerEntry);
     if (checkerPerRow > 0)
-        std::printf("guard, one checker, per row:  %8.1f ms  (%.2f us per row; %.2f x find; goal <= 3)\n",
+        std::printf("guard, one checker, per row:  %8.1f ms  (%.2f us per row; %.2f x find)\n",
                     median(checkers), checkerPerRow, checkerPerRow / findPerEntry);
+    if (walkedPerRow > 0)
+        std::printf("guard, one checker, walk's stat: %5.1f ms  (%.2f us per row; %.2f x find; goal <= 3)\n",
+                    median(walkeds), walkedPerRow, walkedPerRow / findPerEntry);
     return 0;
 }

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <cstdint>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -283,9 +285,16 @@ QList<Candidate> BigForgottenStore::extract(const SpaceMapSnapshot* tree, const 
     // Rows share their folders: each folder's links and mount are read once.
     const SpaceMapProtection::ScopedPathMemo memo;
     const Guard::Checker checker(context);
+    // The walk read each entry: its stat serves every rule that asks of it.
     for (Candidate& row : rows) {
-        if (!row.verdict.isProtected())
+        if (row.verdict.isProtected())
+            continue;
+        if (row.id.device == 0 || row.id.fileID == 0) {
             row.verdict = checker.canSelect(row.primaryPath);
+            continue;
+        }
+        const std::uint32_t type = row.shape == ItemShape::package ? S_IFDIR : S_IFREG;
+        row.verdict = checker.canSelect(row.primaryPath, {row.id.device, row.id.fileID, type});
     }
     if (enrichesWithSpotlight) {
         QList<ItemPath> paths;

@@ -193,6 +193,9 @@ private:
     // Moves the selection, checked just now, with its identity checked at
     // the moment of the move.
     void moveSelected();
+    // The selection may not be moved after all: the move notices go and the
+    // screen shows the refusal.
+    void clearMoveNotices();
     void scheduleToastDismiss();
     void showNotice(const QString& text, bool offersUndo);
     SpaceMapNode hiding(const SpaceMapNode& node) const;

@@ -193,10 +193,7 @@ void SpaceMapStore::trashSelected()
     m_hasFullDiskAccess = m_env.readsFullDiskAccess();
     evaluateRefusal();
     if (!offersTrash()) {
-        m_toast.reset();
-        m_toastOffersUndo = false;
-        m_trashFailure.reset();
-        Q_EMIT stateChanged();
+        clearMoveNotices();
         return;
     }
     // The running programs and the root's device are read again off the GUI
@@ -220,14 +217,19 @@ void SpaceMapStore::trashSelected()
                    m_refusal = refusalWith(facts.root == m_scanRoot ? facts.rootDevice : std::nullopt,
                                            runningBundlesOverridden ? m_runningBundles : facts.runningBundles);
                    if (!offersTrash()) {
-                       m_toast.reset();
-                       m_toastOffersUndo = false;
-                       m_trashFailure.reset();
-                       Q_EMIT stateChanged();
+                       clearMoveNotices();
                        return;
                    }
                    moveSelected();
                });
+}
+
+void SpaceMapStore::clearMoveNotices()
+{
+    m_toast.reset();
+    m_toastOffersUndo = false;
+    m_trashFailure.reset();
+    Q_EMIT stateChanged();
 }
 
 void SpaceMapStore::moveSelected()

@@ -12,11 +12,16 @@
 #include "uninstall/UninstallStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QQuickItem>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,35 +73,87 @@ bool inTrash(const QString& home, const QString& name)
     return std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) { return entry.endsWith(name); });
 }
 
+// The longest time the GUI thread went without turning its event loop: a
+// timer due every few milliseconds notes the longest gap between two of its
+// turns. Printed, never asserted: a loaded machine stretches it. While the
+// harness renders its pictures (on the GUI thread) it is paused.
+class LongestStall {
+public:
+    static constexpr int kEveryMs = 4;
+
+    LongestStall()
+    {
+        m_turn.setTimerType(Qt::PreciseTimer);
+        m_turn.setInterval(kEveryMs);
+        QObject::connect(&m_turn, &QTimer::timeout, [this] {
+            const double gap = double(m_since.nsecsElapsed()) / 1e6;
+            if (gap > m_longest) {
+                m_longest = gap;
+                m_longestDuring = m_step;
+            }
+            m_since.restart();
+        });
+        resume();
+    }
+    void pause() { m_turn.stop(); }
+    void resume()
+    {
+        m_since.start();
+        m_turn.start();
+    }
+    // Names what the scenario does from here on.
+    void step(const char* name) { m_step = name; }
+    double longestMs() const { return m_longest; }
+    const char* longestDuring() const { return m_longestDuring; }
+
+private:
+    QTimer m_turn;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+    const char* m_step = "start";
+    const char* m_longestDuring = "start";
+};
+
 TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
 {
     AppScenario scenario;
     ASSERT_TRUE(scenario.start()) << scenario.report();
+    LongestStall stall;
+    const auto savePngs = [&](const QString& name) {
+        stall.pause();
+        scenario.savePngs(name);
+        stall.resume();
+    };
     const QString home = scenario.home();
     const QString backup = home + QStringLiteral("/Desktop/old-site-backup.zip");
     const QString scans = home + QStringLiteral("/Documents/Scans 2021.pdf");
 
     // Uninstall first lists the demo's applications.
+    stall.step("Uninstall");
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.uninstall")));
     ASSERT_TRUE(scenario.waitUntil([&] { return !scenario.app().uninstall()->apps().isEmpty(); })) << scenario.report();
 
     // Big & Forgotten: nothing listed until the scan.
+    stall.step("Big & Forgotten opening");
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.bigForgotten")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("Scan"))) << scenario.report();
     EXPECT_EQ(scenario.item(QStringLiteral("bigfilesEmpty"))->property("title").toString(),
               QStringLiteral("Find big and forgotten files"));
+    stall.step("Big & Forgotten's scan");
     ASSERT_TRUE(scenario.click(QStringLiteral("Scan")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Refresh")); })) << scenario.report();
     EXPECT_TRUE(scenario.text(QStringLiteral("bigfilesResults")).startsWith(QStringLiteral("Results from ")));
 
     // Forgotten: the files the index says were last used years ago.
+    stall.step("Forgotten");
     ASSERT_TRUE(scenario.click(QStringLiteral("Forgotten")));
     ASSERT_TRUE(scenario.waitForItem(listedRow(QStringLiteral("old-site-backup.zip")))) << scenario.report();
     EXPECT_TRUE(scenario.item(listedRow(QStringLiteral("Scans 2021.pdf"))));
     EXPECT_FALSE(scenario.item(listedRow(QStringLiteral("conference-talk.mp4")))); // opened two months ago
-    scenario.savePngs(QStringLiteral("bigforgotten-forgotten"));
+    savePngs(QStringLiteral("bigforgotten-forgotten"));
 
     // Video only, then every kind again.
+    stall.step("kinds");
     ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("bigfiles.kindPicker.button")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("bigfiles.kindPicker:Video")); }));
     ASSERT_TRUE(scenario.click(QStringLiteral("bigfiles.kindPicker:Video")));
@@ -110,6 +167,7 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
     EXPECT_FALSE(scenario.isShown(QStringLiteral("clearFilters")));
 
     // Two ticked files, reviewed.
+    stall.step("review");
     ASSERT_TRUE(tick(scenario, QStringLiteral("old-site-backup.zip")));
     ASSERT_TRUE(tick(scenario, QStringLiteral("Scans 2021.pdf")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"2 selected"; }));
@@ -121,9 +179,10 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
     EXPECT_TRUE(scenario.item(QStringLiteral("reviewItem:old-site-backup.zip")));
     EXPECT_TRUE(scenario.item(QStringLiteral("reviewItem:Scans 2021.pdf")));
     EXPECT_EQ(scenario.text(QStringLiteral("reviewTotal")), QStringLiteral("Total 35.0 MB"));
-    scenario.savePngs(QStringLiteral("bigforgotten-review"));
+    savePngs(QStringLiteral("bigforgotten-review"));
 
     // Moved after the confirmation; the notice says so; Undo puts the last back.
+    stall.step("move and undo");
     ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Move to Trash")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed"))) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("confirmProceed")), QStringLiteral("Move to Trash"));
@@ -135,12 +194,13 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
     EXPECT_TRUE(inTrash(home, QStringLiteral("old-site-backup.zip")));
     EXPECT_FALSE(scenario.isShown(QStringLiteral("bigfilesReview")));
     EXPECT_FALSE(scenario.item(listedRow(QStringLiteral("Scans 2021.pdf"))));
-    scenario.savePngs(QStringLiteral("bigforgotten-moved"));
+    savePngs(QStringLiteral("bigforgotten-moved"));
     ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Undo")));
     ASSERT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(backup) != QFileInfo::exists(scans); }))
         << scenario.report();
 
     // The space bar previews the first ticked file.
+    stall.step("preview");
     const QString movie = scenario.item(listedRow(QStringLiteral("Raw Footage.mov"))) ? QStringLiteral("Raw Footage.mov")
                                                                                         : QStringLiteral("Raw Footage (link).mov");
     ASSERT_TRUE(tick(scenario, movie));
@@ -150,6 +210,7 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
         << QuickLookPanel::shared().item().toStdString();
 
     // The demo application is big: Uninstall takes it over, focused.
+    stall.step("hand-over to Uninstall");
     ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Big")));
     ASSERT_TRUE(scenario.waitForItem(listedRow(QStringLiteral("Example.app")))) << scenario.report();
     EXPECT_TRUE(AppScenario::itemIn(scenario.item(listedRow(QStringLiteral("Example.app"))),
@@ -161,6 +222,7 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
 
     // Show in Disk Map: the file's folder selected on the Whole disk pane,
     // once the whole disk has been measured.
+    stall.step("Disk Map");
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("segment.Whole disk")));
     ASSERT_TRUE(scenario.click(QStringLiteral("segment.Whole disk")));
@@ -176,6 +238,10 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
     const QString folder = movie == u"Raw Footage.mov" ? QStringLiteral("/Movies") : QStringLiteral("/Documents");
     EXPECT_EQ(scenario.app().analyze()->selectedPath(), std::optional<QString>(home + folder));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+    std::printf("longest GUI-thread stall through Big & Forgotten and the Disk Map: %.1f ms, during %s "
+                "(a turn due every %d ms)\n",
+                stall.longestMs(), stall.longestDuring(), LongestStall::kEveryMs);
+    RecordProperty("longestStallMs", QString::number(stall.longestMs(), 'f', 1).toStdString());
 }
 
 // "Show in Disk Map" before the Disk Map has measured anything: its first

@@ -3,15 +3,72 @@
 #include "system/protection/SafetyPolicy.h"
 #include "system/protection/SpaceMapProtection.h"
 
+#include <QStringTokenizer>
+#include <QStringView>
+
 namespace BigForgotten::Guard {
 
 namespace {
 
 namespace SMP = SpaceMapProtection;
 
-bool equalsOrBelow(const QString& key, const QString& root)
+bool equalsOrBelow(QStringView key, QStringView root)
 {
-    return key == root || key.startsWith(root + QLatin1Char('/'));
+    return key.startsWith(root) && (key.size() == root.size() || key.at(root.size()) == u'/');
+}
+
+// `key` equals or lies below `root + suffix`, without building that text.
+bool equalsOrBelow(QStringView key, const QString& root, QLatin1String suffix)
+{
+    if (!key.startsWith(root))
+        return false;
+    const QStringView rest = key.mid(root.size());
+    return rest.startsWith(suffix) && (rest.size() == suffix.size() || rest.at(suffix.size()) == u'/');
+}
+
+QStringList destinationKeys(const QStringList& backupDestinations)
+{
+    QStringList keys;
+    for (const QString& destination : backupDestinations)
+        keys.append(SMP::withoutDataPrefix(destination));
+    return keys;
+}
+
+// The feature's rules that come before the selection policy: libraries and
+// backup stores. `destinationKeys`: the destinations' keys.
+std::optional<Selectability> storeRule(const QString& key, const QStringList& destinationKeys)
+{
+    bool photos = false, music = false, backups = false;
+    for (const QStringView part : QStringView(key).tokenize(u'/', Qt::SkipEmptyParts)) {
+        photos = photos || part.endsWith(QLatin1String(".photoslibrary"));
+        music = music || part.endsWith(QLatin1String(".musiclibrary"));
+        backups = backups || part == QLatin1String("backups.backupdb") || part.endsWith(QLatin1String(".backupbundle"));
+    }
+    if (photos)
+        return Selectability::protectedBy(ProtectedReason::userLibrary(UserLibrary::photos));
+    if (music)
+        return Selectability::protectedBy(ProtectedReason::userLibrary(UserLibrary::music));
+    if (backups)
+        return Selectability::protectedBy(ProtectedReason::timeMachineStore());
+    for (const QString& mount : destinationKeys) {
+        if (mount != QLatin1String("/") && equalsOrBelow(key, mount))
+            return Selectability::protectedBy(ProtectedReason::timeMachineStore());
+    }
+    return std::nullopt;
+}
+
+// The feature's rules that come after the selection policy: the user's
+// Library.
+std::optional<Selectability> homeLibraryRule(const QString& key, const QStringList& homeRoots)
+{
+    for (const QString& root : homeRoots) {
+        if (equalsOrBelow(key, root, QLatin1String("/library/application support/mobilesync/backup")))
+            return Selectability::protectedBy(ProtectedReason::deviceBackup());
+        const QLatin1String library("/library/");
+        if (key.startsWith(root) && QStringView(key).mid(root.size()).startsWith(library))
+            return Selectability::caution(Caution::appData);
+    }
+    return std::nullopt;
 }
 
 Selectability blocked(SafetyPolicy::Block block)
@@ -54,36 +111,17 @@ std::optional<Selectability> featureRuleForRoots(const QString& resolved, const 
 std::optional<Selectability> featureRuleForKey(const QString& key, const QStringList& homeRoots,
                                                const QStringList& backupDestinations)
 {
-    const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
-        if (part.endsWith(QLatin1String(".photoslibrary")))
-            return Selectability::protectedBy(ProtectedReason::userLibrary(UserLibrary::photos));
-    for (const QString& part : parts)
-        if (part.endsWith(QLatin1String(".musiclibrary")))
-            return Selectability::protectedBy(ProtectedReason::userLibrary(UserLibrary::music));
-    for (const QString& part : parts)
-        if (part == QLatin1String("backups.backupdb") || part.endsWith(QLatin1String(".backupbundle")))
-            return Selectability::protectedBy(ProtectedReason::timeMachineStore());
-    for (const QString& destination : backupDestinations) {
-        const QString mount = SMP::withoutDataPrefix(destination);
-        if (mount != QLatin1String("/") && equalsOrBelow(key, mount))
-            return Selectability::protectedBy(ProtectedReason::timeMachineStore());
-    }
+    if (auto rule = storeRule(key, destinationKeys(backupDestinations)))
+        return rule;
     if (const auto block = SafetyPolicy::canSelectKey(key, homeRoots))
         return blocked(*block);
-    for (const QString& root : homeRoots) {
-        const QString library = root + QStringLiteral("/library");
-        if (equalsOrBelow(key, library + QStringLiteral("/application support/mobilesync/backup")))
-            return Selectability::protectedBy(ProtectedReason::deviceBackup());
-        if (key.startsWith(library + QLatin1Char('/')))
-            return Selectability::caution(Caution::appData);
-    }
-    return std::nullopt;
+    return homeLibraryRule(key, homeRoots);
 }
 
 Checker::Checker(const GuardContext& context)
     : m_rules(context.scopeRoot, context.home, context.rootDevice, context.runningBundlePaths, false),
-      m_homeRoots(SafetyPolicy::homeRoots(context.home)), m_backupDestinations(context.backupDestinations)
+      m_homeRoots(SafetyPolicy::homeRoots(context.home)),
+      m_destinationKeys(destinationKeys(context.backupDestinations))
 {
 }
 
@@ -91,13 +129,28 @@ Checker::Checker(const GuardContext& context)
 // it as the user's place, and keep its Trash and other people's homes.
 Selectability Checker::canSelect(const QString& path) const
 {
-    const QString resolved = SMP::resolve(path);
-    if (const std::optional<SpaceMapRule> rule = m_rules.refusal(path, resolved))
+    if (const std::optional<SMP::EntryStat> entry = SMP::entryStat(path))
+        return canSelect(path, *entry);
+    return verdict(path, SMP::resolve(path), std::nullopt);
+}
+
+Selectability Checker::canSelect(const QString& path, const SpaceMapProtection::EntryStat& entry) const
+{
+    return verdict(path, SMP::resolve(path, entry), entry);
+}
+
+Selectability Checker::verdict(const QString& path, const QString& resolved,
+                               const std::optional<SpaceMapProtection::EntryStat>& entry) const
+{
+    if (const std::optional<SpaceMapRule> rule = m_rules.refusal(path, resolved, std::nullopt, entry))
         return Selectability::protectedBy(ProtectedReason::path(*rule));
     const QString key = SMP::withoutDataPrefix(resolved);
     if (const auto block = SafetyPolicy::canSelectKey(key, m_homeRoots))
         return blocked(*block);
-    return featureRuleForKey(key, m_homeRoots, m_backupDestinations).value_or(Selectability::selectable());
+    // featureRuleForKey(), its own policy step already answered above.
+    if (auto rule = storeRule(key, m_destinationKeys))
+        return *rule;
+    return homeLibraryRule(key, m_homeRoots).value_or(Selectability::selectable());
 }
 
 Selectability canSelect(const QString& path, const GuardContext& context)

@@ -39,12 +39,20 @@ Selectability canSelect(const QString& path, const GuardContext& context);
 class Checker {
 public:
     explicit Checker(const GuardContext& context);
+    // Reads the entry once (lstat), for every rule that asks of it.
     Selectability canSelect(const QString& path) const;
+    // For a path whose entry the caller's walk read (SpaceMapProtection::EntryStat):
+    // nothing more of the entry is read. An entry replaced since is judged
+    // as walked; the move checks identity just before it moves.
+    Selectability canSelect(const QString& path, const SpaceMapProtection::EntryStat& entry) const;
 
 private:
+    Selectability verdict(const QString& path, const QString& resolved,
+                          const std::optional<SpaceMapProtection::EntryStat>& entry) const;
+
     SpaceMapProtection::PreparedRefusal m_rules;
     QStringList m_homeRoots;
-    QStringList m_backupDestinations;
+    QStringList m_destinationKeys; // the backup destinations' keys
 };
 
 } // namespace BigForgotten::Guard

@@ -2,6 +2,9 @@
 
 #include "system/protection/SpaceMapProtection.h"
 
+#include <QStringTokenizer>
+#include <QStringView>
+
 namespace SafetyPolicy {
 
 const QStringList& criticalRelatives()
@@ -40,9 +43,23 @@ std::optional<Block> canSelectResolved(const QString& resolved, const QStringLis
     return canSelectKey(SpaceMapProtection::withoutDataPrefix(resolved), roots);
 }
 
+namespace {
+
+// Whether the key is `root + "/" + relative` or lies below it, without
+// building that text: a walk asks it of every entry.
+bool atOrBelowRelative(QStringView key, const QString& root, const QString& relative)
+{
+    if (key.size() < root.size() + 1 + relative.size() || !key.startsWith(root) || key.at(root.size()) != u'/')
+        return false;
+    const QStringView rest = key.mid(root.size() + 1);
+    return rest == relative || (rest.startsWith(relative) && rest.size() > relative.size() && rest.at(relative.size()) == u'/');
+}
+
+} // namespace
+
 std::optional<Block> canSelectKey(const QString& key, const QStringList& roots)
 {
-    for (const QString& part : key.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+    for (const QStringView part : QStringView(key).tokenize(u'/', Qt::SkipEmptyParts))
         if (part.endsWith(QLatin1String(".app")))
             return Block::appBundle;
     if (key.startsWith(QLatin1String("/applications/")))
@@ -51,8 +68,7 @@ std::optional<Block> canSelectKey(const QString& key, const QStringList& roots)
         return Block::systemLibrary;
     for (const QString& root : roots) {
         for (const QString& relative : criticalRelatives()) {
-            const QString critical = root + QLatin1Char('/') + relative;
-            if (key == critical || key.startsWith(critical + QLatin1Char('/')))
+            if (atOrBelowRelative(key, root, relative))
                 return Block::criticalLibrary;
         }
     }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -96,17 +97,47 @@ QString resolveNow(const QString& l)
     return lexical(QFile::decodeName(buffer));
 }
 
-// An entry that is not a link leads where its folder leads, plus its name.
-QString resolveThroughFolder(const QString& l)
+EntryStat entryStatOf(const struct stat& st)
 {
-    const qsizetype slash = l.lastIndexOf(QLatin1Char('/'));
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint32_t(st.st_mode)};
+}
+
+std::optional<EntryStat> lstatLexical(const QString& l)
+{
     QByteArray native;
     struct stat st {};
-    if (l == QLatin1String("/") || slash < 0 || !nativePath(l, &native) || ::lstat(native.constData(), &st) != 0 ||
-        S_ISLNK(st.st_mode))
+    if (!nativePath(l, &native) || ::lstat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return entryStatOf(st);
+}
+
+// An entry that is not a link leads where its folder leads, plus its name.
+// `entry`: what lstat told of it (none: it could not be read).
+QString resolveThroughFolder(const QString& l, const std::optional<EntryStat>& entry)
+{
+    const qsizetype slash = l.lastIndexOf(QLatin1Char('/'));
+    if (l == QLatin1String("/") || slash < 0 || !entry || S_ISLNK(entry->mode))
         return resolveNow(l);
     const QString folder = resolve(parentOf(l));
     return lexical(folder + QLatin1Char('/') + l.mid(slash + 1));
+}
+
+// resolve() of the lexical path; `entry` is read only where it is needed.
+template <typename ReadEntry>
+QString resolveLexical(const QString& l, ReadEntry readEntry)
+{
+    if (t_memo) {
+        const auto found = t_memo->resolved.constFind(l);
+        if (found != t_memo->resolved.cend())
+            return *found;
+    }
+    if (isAutomountTrigger(l))
+        return l;
+    if (!t_memo)
+        return resolveNow(l);
+    const QString resolved = resolveThroughFolder(l, readEntry());
+    t_memo->resolved.insert(l, resolved);
+    return resolved;
 }
 
 } // namespace
@@ -124,18 +155,24 @@ ScopedPathMemo::~ScopedPathMemo()
 QString resolve(const QString& path)
 {
     const QString l = lexical(path);
-    if (t_memo) {
-        const auto found = t_memo->resolved.constFind(l);
-        if (found != t_memo->resolved.cend())
-            return *found;
-    }
+    return resolveLexical(l, [&l] { return lstatLexical(l); });
+}
+
+QString resolve(const QString& path, const EntryStat& entry)
+{
+    const QString l = lexical(path);
+    if (t_memo)
+        return resolveLexical(l, [&entry] { return std::optional<EntryStat>(entry); });
+    // The entry as read, even when it has been replaced since: what is
+    // judged is what the caller's walk saw.
     if (isAutomountTrigger(l))
         return l;
-    if (!t_memo)
-        return resolveNow(l);
-    const QString resolved = resolveThroughFolder(l);
-    t_memo->resolved.insert(l, resolved);
-    return resolved;
+    return resolveThroughFolder(l, entry);
+}
+
+std::optional<EntryStat> entryStat(const QString& path)
+{
+    return lstatLexical(lexical(path));
 }
 
 MountRead readMount(const QString& path)
@@ -209,18 +246,18 @@ std::optional<MountRead> mountFromFolder(const QString& c)
     return above;
 }
 
-std::optional<QString> mountContainingNow(const QString& lexicalPath)
+// `known`: what lstat told of the path itself, when the caller read it.
+std::optional<QString> mountContainingNow(const QString& lexicalPath, std::optional<EntryStat> known = std::nullopt)
 {
     QString c = lexicalPath;
     for (;;) {
-        QByteArray native;
-        struct stat st {};
-        const bool exists = nativePath(c, &native) && ::lstat(native.constData(), &st) == 0;
-        if (exists && !S_ISLNK(st.st_mode)) {
+        const std::optional<EntryStat> st = known ? std::exchange(known, std::nullopt) : lstatLexical(c);
+        const bool exists = st.has_value();
+        if (exists && !S_ISLNK(st->mode)) {
             if (const std::optional<MountRead> read = mountFromFolder(c))
                 return read->mountPoint;
         }
-        if (exists && S_ISLNK(st.st_mode)) {
+        if (exists && S_ISLNK(st->mode)) {
             const MountRead read = readMount(parentOf(c));
             if (read.kind == MountRead::Kind::Mounted)
                 return read.mountPoint;
@@ -240,17 +277,30 @@ std::optional<QString> mountContainingNow(const QString& lexicalPath)
 
 } // namespace
 
-std::optional<QString> mountContaining(const QString& path)
+namespace {
+
+std::optional<QString> mountContainingLexical(const QString& l, const std::optional<EntryStat>& entry)
 {
-    const QString l = lexical(path);
     if (!t_memo)
-        return mountContainingNow(l);
+        return mountContainingNow(l, entry);
     const auto found = t_memo->containing.constFind(l);
     if (found != t_memo->containing.cend())
         return *found;
-    const std::optional<QString> mount = mountContainingNow(l);
+    const std::optional<QString> mount = mountContainingNow(l, entry);
     t_memo->containing.insert(l, mount);
     return mount;
+}
+
+} // namespace
+
+std::optional<QString> mountContaining(const QString& path)
+{
+    return mountContainingLexical(lexical(path), std::nullopt);
+}
+
+std::optional<QString> mountContaining(const QString& path, const EntryStat& entry)
+{
+    return mountContainingLexical(lexical(path), entry);
 }
 
 

@@ -473,10 +473,23 @@ QString foldedMount(const QString& mount)
     return lastFolded;
 }
 
-// `knownMount`: the caller already knows which mount holds the path. Rules
-// are asked in order; the first that answers decides.
+#ifndef Q_OS_MACOS
+struct stat statOf(const EntryStat& entry)
+{
+    struct stat st {};
+    st.st_dev = dev_t(entry.device);
+    st.st_ino = ino_t(entry.fileID);
+    st.st_mode = mode_t(entry.mode);
+    return st;
+}
+#endif
+
+// `knownMount`: the caller already knows which mount holds the path;
+// `entry`: what lstat told of it. Rules are asked in order; the first that
+// answers decides.
 std::optional<SpaceMapRule> ruleFor(const PathForm& form, const RuleContext& ctx,
-                                    const std::optional<QString>& knownMount = std::nullopt)
+                                    const std::optional<QString>& knownMount = std::nullopt,
+                                    const std::optional<EntryStat>& entry = std::nullopt)
 {
     const QString& key = form.key;
     const QString& path = form.path;
@@ -497,7 +510,9 @@ std::optional<SpaceMapRule> ruleFor(const PathForm& form, const RuleContext& ctx
         return SpaceMapRule::volumeRoot;
     if (const auto rule = unmappedDataRule(form, ctx))
         return rule;
-    const std::optional<QString> mount = knownMount ? knownMount : mountContaining(path);
+    const std::optional<QString> mount = knownMount ? knownMount
+                                         : entry    ? mountContaining(path, *entry)
+                                                    : mountContaining(path);
     if (!mount)
         return SpaceMapRule::systemLocation;
     const QString mountFolded = foldedMount(*mount);
@@ -507,9 +522,14 @@ std::optional<SpaceMapRule> ruleFor(const PathForm& form, const RuleContext& ctx
     // The item's own flags and device matter only where the system marks
     // items as its own, or where the caller gave the root's device.
 #ifdef Q_OS_MACOS
+    // The flags are no part of what a walk hands in.
     const std::optional<struct stat> st = lstatOf(path);
 #else
-    const std::optional<struct stat> st = ctx.rootDevice ? lstatOf(path) : std::nullopt;
+    std::optional<struct stat> st;
+    if (ctx.rootDevice && entry)
+        st = statOf(*entry);
+    else if (ctx.rootDevice)
+        st = lstatOf(path);
 #endif
     if (ctx.restricted || (st && hasRestrictedFlag(*st)) || isVolumeMetadata(rel))
         return SpaceMapRule::systemLocation;
@@ -688,18 +708,23 @@ PreparedRefusal::PreparedRefusal(const QString& scanRoot, const QString& home, s
 }
 
 std::optional<SpaceMapRule> PreparedRefusal::refusal(const QString& path, const QString& resolved,
-                                                     const std::optional<QString>& mount) const
+                                                     const std::optional<QString>& mount,
+                                                     const std::optional<EntryStat>& entry) const
 {
     const RuleContext& ctx = *m_context;
     const PathForm written(path, ctx.folds);
-    const std::optional<SpaceMapRule> first = ruleFor(written, ctx, mount);
+    const std::optional<SpaceMapRule> first = ruleFor(written, ctx, mount, entry);
     std::optional<SpaceMapRule> answer = first;
     // Most paths lead where they are written: one form serves both.
     const QString placePath = lexical(resolved);
     if (placePath != written.path) {
         const PathForm place(placePath, ctx.folds);
         if (written.folded != place.folded) {
-            const std::optional<SpaceMapRule> second = ruleFor(place, ctx, mount);
+            // An entry that is no link is the same entry at its place (only
+            // its folders led elsewhere); a link's place is its target.
+            const std::optional<EntryStat> atPlace =
+                entry && !S_ISLNK(entry->mode) ? entry : std::nullopt;
+            const std::optional<SpaceMapRule> second = ruleFor(place, ctx, mount, atPlace);
             if (second == SpaceMapRule::volumeRoot)
                 return second;
             answer = first ? first : second;

@@ -36,12 +36,29 @@ QString resolve(const QString& path);
 // The key of the resolved path (remembered under a ScopedPathMemo).
 QString resolvedKey(const QString& path);
 
+// What lstat told of the entry at a path (its device, file number and type):
+// a walk that read it hands it in, and the rules then read nothing more of
+// the entry itself. Its folders are still resolved and their mounts read
+// (once each under a ScopedPathMemo). An entry replaced after it was read is
+// judged as it was read: what moves it checks its identity first.
+struct EntryStat {
+    std::uint64_t device = 0;
+    std::uint64_t fileID = 0;
+    std::uint32_t mode = 0; // st_mode; its type bits at least
+};
+// lstat of the path's lexical form; none when it cannot be read.
+std::optional<EntryStat> entryStat(const QString& path);
+// resolve() of a path whose entry the caller read.
+QString resolve(const QString& path, const EntryStat& entry);
+
 // The outcome of one volume query (mount point in lexical form).
 using MountRead = MountTable::Lookup;
 MountRead readMount(const QString& path);
 // The mount point of the volume that holds the path; a link is not followed
 // (the volume of the folder holding it answers).
 std::optional<QString> mountContaining(const QString& path);
+// mountContaining() of a path whose entry the caller read.
+std::optional<QString> mountContaining(const QString& path, const EntryStat& entry);
 bool isMountPoint(const QString& path, const QString& mount);
 // The key relative to the mount point, beginning with "/". Keys on the data
 // volume stay whole, so they share one name space with the root's.
@@ -102,14 +119,16 @@ struct RuleContext;
 // its parent's resolved form plus the name) it answers what refusal() answers
 // with the same arguments and no synthetic name. `mount`, when given, is
 // mountContaining(path) (a walk that stays on its root's mount knows it).
-// The views among the mounts (bind mounts of a folder) are those of the
-// table when the rules were prepared. Any thread.
+// `entry`, when given, is what lstat told of the path (EntryStat). The views
+// among the mounts (bind mounts of a folder) are those of the table when the
+// rules were prepared. Any thread.
 class PreparedRefusal {
 public:
     PreparedRefusal(const QString& scanRoot, const QString& home, std::optional<std::int32_t> rootDevice,
                     const QStringList& runningBundlePaths, bool restricted);
     std::optional<SpaceMapRule> refusal(const QString& path, const QString& resolved,
-                                        const std::optional<QString>& mount = std::nullopt) const;
+                                        const std::optional<QString>& mount = std::nullopt,
+                                        const std::optional<EntryStat>& entry = std::nullopt) const;
 
 private:
     std::shared_ptr<const RuleContext> m_context;

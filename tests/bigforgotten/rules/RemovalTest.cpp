@@ -1,6 +1,8 @@
 #include "bigforgotten/rules/Removal.h"
 
+#include "bigforgotten/rules/Guard.h"
 #include "support/TestEnvironment.h"
+#include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -210,6 +213,73 @@ TEST(RemovalTest, UnknownProbeFailingMoverRepeatsAndSwaps)
 
     const TrashReport empty = Removal::execute({}, f.context, operations);
     EXPECT_EQ(empty, TrashReport{});
+}
+
+// The scan judges each row on the stat its walk read, not a fresh one: an
+// entry changed between the walk and the verdict is judged as walked. What
+// protects the user is the check at the move, which reads the entry again.
+TEST(RemovalTest, RowsJudgedOnTheWalksStatAreCheckedAfreshAtTheMove)
+{
+    FixtureHome f;
+    QDir().mkpath(f.home + "/.ssh");
+    const QByteArray key = f.put(".ssh/id_ed25519");
+    const Selectability critical = Selectability::protectedBy(ProtectedReason::criticalLibrary());
+    enum class Change { none, linkToKey, otherFile };
+    const struct {
+        const char* name;
+        bool walkedAsLink; // the walk met a link to the key
+        Change change;     // what happens between the walk and the verdict
+        Selectability walked; // on the walk's stat
+        Selectability fresh;  // on a stat read now
+        testing::AssertionResult (*outcome)(const TrashReport&, const QByteArray&); // the move's
+        bool moved;
+    } cases[] = {
+        {"unchanged.bin", false, Change::none, Selectability::selectable(), Selectability::selectable(),
+         &is<PathOutcome::Moved>, true},
+        {"became-link.bin", false, Change::linkToKey, Selectability::selectable(), critical,
+         &is<PathOutcome::Refused>, false},
+        {"saved-over.bin", false, Change::otherFile, Selectability::selectable(), Selectability::selectable(),
+         &is<PathOutcome::Changed>, false},
+        // The scan lists no links; the checker still judges one where it leads.
+        {"was-link.bin", true, Change::none, critical, critical, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray path = QFile::encodeName(f.home) + "/Movies/" + c.name;
+        if (c.walkedAsLink)
+            ASSERT_EQ(::symlink(key.constData(), path.constData()), 0);
+        else
+            f.put(QByteArray("Movies/") + c.name);
+        const std::optional<SpaceMapProtection::EntryStat> walk = SpaceMapProtection::entryStat(QFile::decodeName(path));
+        ASSERT_TRUE(walk.has_value());
+        const std::optional<ReviewedPath> reviewed = c.walkedAsLink ? std::nullopt : std::optional(f.reviewed(path));
+        if (c.change == Change::linkToKey) {
+            ASSERT_EQ(::unlink(path.constData()), 0);
+            ASSERT_EQ(::symlink(key.constData(), path.constData()), 0);
+        } else if (c.change == Change::otherFile) {
+            const QByteArray other = f.put("Movies/other.bin", "other content");
+            ASSERT_EQ(::rename(other.constData(), path.constData()), 0);
+        }
+        // Each verdict under a memo of its own, as each scan holds one.
+        const QString shown = QFile::decodeName(path);
+        for (const bool memo : {false, true}) {
+            const auto judged = [&](const auto& judge) {
+                std::optional<SpaceMapProtection::ScopedPathMemo> scoped;
+                if (memo)
+                    scoped.emplace();
+                return judge(Guard::Checker(f.context));
+            };
+            EXPECT_EQ(judged([&](const Guard::Checker& g) { return g.canSelect(shown, *walk); }), c.walked) << memo;
+            EXPECT_EQ(judged([&](const Guard::Checker& g) { return g.canSelect(shown); }), c.fresh) << memo;
+            EXPECT_EQ(judged([&](const Guard::Checker&) { return Guard::canSelect(shown, f.context); }), c.fresh) << memo;
+        }
+        if (!c.outcome)
+            continue;
+        const TrashReport report = Removal::execute(planOf({{*reviewed}}), f.context, Removal::Operations::system());
+        EXPECT_TRUE(c.outcome(report, path));
+        EXPECT_EQ(exists(path), !c.moved);
+        EXPECT_TRUE(exists(key));
+    }
 }
 
 TEST(RemovalTest, ReviewKeepsProtectedAndCloudOnlyItemsOutOfTheRemoval)

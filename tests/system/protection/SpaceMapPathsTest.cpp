@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -245,24 +247,44 @@ TEST(SpaceMapPaths, EntriesJudgedFromTheirFolderAnswerAsAlone)
                 }
             }
             const QString home = TestEnvironment::home();
+            // With the root's device too: an entry on another device is
+            // judged by the device its stat gives.
+            const std::optional<SMP::EntryStat> rootStat = SMP::entryStat(root);
+            const std::optional<std::int32_t> rootDevice =
+                rootStat ? std::optional<std::int32_t>(std::int32_t(rootStat->device)) : std::nullopt;
             QList<std::optional<QString>> mounts;
-            QList<std::optional<SpaceMapRule>> rules;
+            QList<std::optional<SpaceMapRule>> rules, deviceRules;
+            QList<std::optional<SMP::EntryStat>> stats;
             for (const QString& path : paths) {
                 mounts << SMP::mountContaining(path);
                 rules << SMP::refusal(path, root, home, std::nullopt, {}, std::nullopt, false);
+                deviceRules << SMP::refusal(path, root, home, rootDevice, {}, std::nullopt, false);
+                stats << SMP::entryStat(path);
             }
             QByteArray problems;
+            // Each order with and without the entry's stat handed in, as a
+            // walk that read it hands it.
             for (const bool childrenFirst : {false, true}) {
-                const SMP::ScopedPathMemo memo;
-                const SMP::PreparedRefusal prepared(root, home, std::nullopt, {}, false);
-                for (qsizetype k = 0; k < paths.size(); ++k) {
-                    const qsizetype i = childrenFirst ? paths.size() - 1 - k : k;
-                    if (SMP::mountContaining(paths[i]) != mounts[i])
-                        problems += "mount of " + paths[i].toUtf8() + "; ";
-                    if (prepared.refusal(paths[i], SMP::resolve(paths[i])) != rules[i])
-                        problems += "rule of " + paths[i].toUtf8() + "; ";
+                for (const bool givenStat : {false, true}) {
+                    const SMP::ScopedPathMemo memo;
+                    const SMP::PreparedRefusal prepared(root, home, std::nullopt, {}, false);
+                    const SMP::PreparedRefusal withDevice(root, home, rootDevice, {}, false);
+                    for (qsizetype k = 0; k < paths.size(); ++k) {
+                        const qsizetype i = childrenFirst ? paths.size() - 1 - k : k;
+                        const std::optional<SMP::EntryStat> entry = givenStat ? stats[i] : std::nullopt;
+                        const QString resolved = entry ? SMP::resolve(paths[i], *entry) : SMP::resolve(paths[i]);
+                        if ((entry ? SMP::mountContaining(paths[i], *entry) : SMP::mountContaining(paths[i])) != mounts[i])
+                            problems += "mount of " + paths[i].toUtf8() + "; ";
+                        if (prepared.refusal(paths[i], resolved, std::nullopt, entry) != rules[i])
+                            problems += "rule of " + paths[i].toUtf8() + "; ";
+                        if (withDevice.refusal(paths[i], resolved, std::nullopt, entry) != deviceRules[i])
+                            problems += "rule with the device of " + paths[i].toUtf8() + "; ";
+                    }
                 }
             }
+            // The tmpfs is another device: an entry in it is judged so.
+            if (deviceRules[paths.indexOf(root + "/a/m/inside")] != SpaceMapRule::otherVolume)
+                problems += "the mount's device was not seen; ";
             if (mounts[paths.indexOf(root + "/a/m/inside")] != root + "/a/m" || mounts[paths.indexOf(root + "/a/over")] != root + "/a/over")
                 problems += "the mounts were not seen; ";
             return problems;
