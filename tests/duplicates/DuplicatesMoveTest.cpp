@@ -255,8 +255,9 @@ TEST(DuplicatesMove, ACopyReplacedAfterItsReCheckStaysAsChanged)
         EXPECT_EQ(readAll(kept), kPhoto);
         EXPECT_EQ(readAll(b), kPhoto); // what took b's place stays, untouched
         EXPECT_EQ(S_ISLNK(replaced.st_mode), c.link);
-        if (!c.link)
+        if (!c.link) {
             EXPECT_NE(std::uint64_t(replaced.st_ino), group.members[1].inode);
+        }
         EXPECT_EQ(scene.store->changedPaths(), QStringList{b});
         EXPECT_EQ(scene.store->banner(), DuplicatesCopy::changed(1, 1));
         EXPECT_FALSE(scene.store->outcome().has_value());
