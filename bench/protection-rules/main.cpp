@@ -100,7 +100,9 @@ BenchTree::Shape shape()
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LARKSPAN_BENCH_TREE);
+    // The rules judge absolute paths; a relative folder would be judged as if it lay under "/".
+    const QString root = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LARKSPAN_BENCH_TREE))
+                             .absoluteFilePath();
     QString error;
     const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root, shape(), error);
     if (!manifest) {
