@@ -75,9 +75,8 @@ bool stillTheCopy(const DuplicateFile& copy)
 
 // The immutable attribute, which stands for the user and system immutable
 // flags a copy may carry.
-bool isImmutable(const QString& path)
+bool isImmutable(const QByteArray& native)
 {
-    const QByteArray native = QFile::encodeName(path);
     struct statx sx {};
     if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0)
         return false;
@@ -143,7 +142,7 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
             if (!stillTheCopy(copy))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
             const SpaceMapIdentity checked{copy.device, copy.inode, copy.modified};
-            auto landed = SpaceMapTrash::moveNative(QFile::encodeName(copy.path), checked, TrashRoute::userChosen);
+            auto landed = SpaceMapTrash::moveNative(copy.path.native(), checked, TrashRoute::userChosen);
             if (!landed)
                 return unexpected(landed.error());
             return QFile::decodeName(*landed);
@@ -288,7 +287,7 @@ QList<DuplicateGroup> DuplicatesStore::visibleGroups() const
             continue;
         const bool matches = search.isEmpty() || DuplicatesNaming::name(group).toLower().contains(search)
             || std::any_of(group.members.begin(), group.members.end(), [&search](const DuplicateFile& file) {
-                   return file.path.toLower().contains(search);
+                   return file.path.text().toLower().contains(search);
                });
         if (matches)
             visible << group;
@@ -484,14 +483,14 @@ DuplicateScan::Gate DuplicatesStore::gate(const QString& containing)
 
 DuplicateMemberState DuplicatesStore::recheck(const DuplicateFile& file, const DuplicateScan::Gate& gate)
 {
-    if (!DuplicateScan::enforce(gate, {file.path}))
+    if (!DuplicateScan::enforce(gate, {file.path.text()}))
         return DuplicateMemberState::missing;
     if (!DuplicateScan::status(file.path)) {
         return DuplicateScan::volumePresence(file) == DuplicateScan::VolumePresence::otherDevice
             ? DuplicateMemberState::ejected
             : DuplicateMemberState::missing;
     }
-    if (isImmutable(file.path))
+    if (isImmutable(file.path.native()))
         return DuplicateMemberState::locked;
     const auto reverified = DuplicateScan::reverify(file, gate);
     if (!reverified)
