@@ -185,9 +185,12 @@ void forEachLimited(std::size_t count, int limit, std::stop_token stop,
         thread.join();
 }
 
-// Ascending by the scalar values of the composed forms.
+// Ascending by the scalar values of the composed forms. ASCII is its own
+// composed form, and UTF-8 bytes order as their scalar values.
 QByteArray orderKey(const QByteArray& path)
 {
+    if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return path;
     return QString::fromUtf8(path).normalized(QString::NormalizationForm_C).toUtf8();
 }
 
