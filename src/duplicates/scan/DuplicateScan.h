@@ -159,7 +159,8 @@ std::optional<QString> digest(const QByteArray& path, std::int64_t size, bool qu
                               std::vector<unsigned char>& buffer, bool* stopped = nullptr,
                               std::optional<Inode> expected = std::nullopt);
 
-// The candidates' groups, in report order; adds its `unreadable` skips.
+// The candidates' groups, in report order; adds its `unreadable` skips (a
+// file that is no longer the one listed, or whose folder is not, is one).
 struct HashedGroups {
     QList<DuplicateGroup> groups;
     bool partial = false;
