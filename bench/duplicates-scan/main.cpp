@@ -90,7 +90,7 @@ int search(const QString& root)
                 static_cast<long long>(report->skips.size()));
     for (const DuplicateGroup& group : report->groups) {
         for (const DuplicateFile& file : group.members) {
-            const QByteArray path = file.path.toUtf8();
+            const QByteArray path = file.path.native();
             std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
             std::fputc('\n', stdout);
         }

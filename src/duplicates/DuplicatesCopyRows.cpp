@@ -14,22 +14,22 @@ DuplicatesCopyRows::DuplicatesCopyRows(QObject* parent) : QAbstractListModel(par
 QList<DuplicatesCopyRows::Row> DuplicatesCopyRows::make(const DuplicateGroup& group, const QSet<QString>& ticks)
 {
     const qsizetype unticked = std::count_if(group.members.begin(), group.members.end(),
-                                             [&ticks](const DuplicateFile& file) { return !ticks.contains(file.path); });
+                                             [&ticks](const DuplicateFile& file) { return !ticks.contains(file.path.text()); });
     QList<Row> rows;
     rows.reserve(group.members.size());
     for (const DuplicateFile& file : group.members) {
         Row row;
-        row.path = file.path;
-        const QString name = DuplicatesNaming::lastComponent(file.path);
+        row.path = file.path.text();
+        const QString name = DuplicatesNaming::lastComponent(file.path.text());
         row.fileName = TextCase::oneLine(name);
-        row.shownPath = TextCase::oneLine(file.path);
-        row.ticked = ticks.contains(file.path);
+        row.shownPath = TextCase::oneLine(file.path.text());
+        row.ticked = ticks.contains(file.path.text());
         row.lastCopy = !row.ticked && unticked == 1;
         row.symbol = row.lastCopy ? QStringLiteral("lock")
                                   : (row.ticked ? QStringLiteral("checkmark.square") : QStringLiteral("square"));
         row.mark = PanelCopy::rowMark(row.ticked);
         row.pill = row.lastCopy ? PanelCopy::lastCopyPill() : QString();
-        row.spokenLabel = PanelCopy::rowSpokenLabel(name, file.path);
+        row.spokenLabel = PanelCopy::rowSpokenLabel(name, file.path.text());
         row.spokenValue = PanelCopy::rowSpokenValue(row.ticked, row.lastCopy);
         row.spokenHint = PanelCopy::rowSpokenHint(row.lastCopy);
         rows << row;

@@ -65,7 +65,7 @@ QVariant DuplicatesGroupRows::data(const QModelIndex& index, int role) const
     case CopiesRole: {
         const QSet<QString>& ticks = m_store->ticks();
         const auto ticked = std::count_if(group.members.begin(), group.members.end(),
-                                          [&ticks](const DuplicateFile& file) { return ticks.contains(file.path); });
+                                          [&ticks](const DuplicateFile& file) { return ticks.contains(file.path.text()); });
         return Copy::copiesColumn(ticked, group.members.size());
     }
     case EachRole: return ByteFormat::string(double(group.byteSize));

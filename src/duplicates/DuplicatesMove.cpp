@@ -71,17 +71,17 @@ DuplicatesSheet DuplicatesStore::makeSheet(const QSet<QString>& ticked) const
     for (const DuplicateGroup& group : m_groups) {
         bool touched = false;
         for (const DuplicateFile& file : group.members) {
-            if (!ticked.contains(file.path))
+            if (!ticked.contains(file.path.text()))
                 continue;
             touched = true;
-            paths << file.path;
+            paths << file.path.text();
             bytes += file.byteSize;
-            if (m_functions.isICloud(file.path))
+            if (m_functions.isICloud(file.path.text()))
                 ++inCloud;
             if (group.mayFreeLess == DuplicateCloneNote::mayFreeLess)
                 ++clones;
-            if (m_functions.isExternal(file.path))
-                ++external[m_functions.volumeName(file.path)];
+            if (m_functions.isExternal(file.path.text()))
+                ++external[m_functions.volumeName(file.path.text())];
         }
         groups += touched ? 1 : 0;
     }
@@ -151,7 +151,7 @@ QFuture<void> DuplicatesStore::move(const QSet<QString>& ticked)
     run->finished.start();
     for (const DuplicateGroup& group : m_groups) {
         const bool touched = std::any_of(group.members.begin(), group.members.end(),
-                                         [&ticked](const DuplicateFile& file) { return ticked.contains(file.path); });
+                                         [&ticked](const DuplicateFile& file) { return ticked.contains(file.path.text()); });
         if (touched)
             run->toCheck << group.members;
     }
@@ -168,7 +168,7 @@ void DuplicatesStore::recheckNext(const std::shared_ptr<Move>& run)
         const DuplicateFile file = run->toCheck[run->checked];
         const QFuture<std::optional<DuplicateMemberState>> state = m_functions.stateOf(file).then(
             [](DuplicateMemberState answer) { return std::optional<DuplicateMemberState>(answer); });
-        afterwards(this, state, [this, run, path = file.path](const std::optional<DuplicateMemberState>& answer) {
+        afterwards(this, state, [this, run, path = file.path.text()](const std::optional<DuplicateMemberState>& answer) {
             // A re-check that gave no answer leaves no state: the plan keeps
             // that copy, and its group if it stays, in place.
             if (answer)
@@ -181,7 +181,7 @@ void DuplicatesStore::recheckNext(const std::shared_ptr<Move>& run)
     run->plan = DuplicatesPlan::make(m_groups, run->ticked, run->states, m_functions.volumeName);
     for (const DuplicateGroup& group : m_groups)
         for (const DuplicateFile& member : group.members)
-            if (!run->ticked.contains(member.path))
+            if (!run->ticked.contains(member.path.text()))
                 run->kept[group.id] << member;
     m_changedPaths = run->plan.changed;
     m_showsChangedPaths = false;
@@ -241,7 +241,7 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
         } else if (trashed && trashed->error().kind == SpaceMapTrashError::Kind::changedSinceScan) {
             // Another item took the copy's place after its re-check: it
             // stays, and is said like every copy that changed since the scan.
-            run->plan.changed.append(item.file.path);
+            run->plan.changed.append(item.file.path.text());
         } else {
             ++run->failed;
         }
@@ -278,7 +278,7 @@ void DuplicatesStore::afterTrashMoves(const std::shared_ptr<Move>& run)
     std::int64_t bytes = 0;
     for (const auto& [item, trashed] : run->moved) {
         files << item.file;
-        paths.insert(item.file.path);
+        paths.insert(item.file.path.text());
         groups.insert(item.groupID);
         bytes += item.file.byteSize;
     }
@@ -289,7 +289,7 @@ void DuplicatesStore::afterTrashMoves(const std::shared_ptr<Move>& run)
     afterwards(this, record(run), [this, run, clones, bytes, groups = int(groups.size())] {
         m_undoItems.clear();
         for (const auto& [item, trashed] : run->moved)
-            m_undoItems << UndoItem{item.file.path, trashed};
+            m_undoItems << UndoItem{item.file.path.text(), trashed};
         const int copies = int(run->moved.size());
         if (!m_banner.isEmpty() || m_stopMove)
             m_outcome.reset();
@@ -320,7 +320,7 @@ void DuplicatesStore::finishMove(const std::shared_ptr<Move>& run)
 void DuplicatesStore::drop(const QSet<QString>& paths)
 {
     for (DuplicateGroup& group : m_groups)
-        group.members.removeIf([&paths](const DuplicateFile& file) { return paths.contains(file.path); });
+        group.members.removeIf([&paths](const DuplicateFile& file) { return paths.contains(file.path.text()); });
     m_groups.removeIf([](const DuplicateGroup& group) { return group.members.isEmpty(); });
     for (const QString& path : paths)
         m_ticks.remove(path);
@@ -328,10 +328,10 @@ void DuplicatesStore::drop(const QSet<QString>& paths)
     // group has left: those copies are the group's last, so none stays ticked.
     for (const DuplicateGroup& group : m_groups) {
         const bool everyCopyTicked = std::all_of(group.members.begin(), group.members.end(),
-                                                 [this](const DuplicateFile& file) { return m_ticks.contains(file.path); });
+                                                 [this](const DuplicateFile& file) { return m_ticks.contains(file.path.text()); });
         if (everyCopyTicked)
             for (const DuplicateFile& file : group.members)
-                m_ticks.remove(file.path);
+                m_ticks.remove(file.path.text());
     }
     // An alert raised before the move may name a copy that is gone or a
     // group that is smaller now.
@@ -345,7 +345,7 @@ QFuture<void> DuplicatesStore::record(const std::shared_ptr<Move>& run)
     QSet<QString> groups;
     for (const auto& [item, trashed] : run->moved) {
         entry.bytes += double(item.file.byteSize);
-        entry.deletions << SystemJunkHistoryEntry::Row{item.file.path, double(item.file.byteSize),
+        entry.deletions << SystemJunkHistoryEntry::Row{item.file.path.text(), double(item.file.byteSize),
                                                        QStringLiteral("trash"), QStringLiteral("kept: ") + item.kept};
         groups.insert(item.groupID);
     }
@@ -369,9 +369,9 @@ std::optional<QString> DuplicatesStore::cloneNote(const QList<DuplicateFile>& co
     for (const DuplicateGroup& group : m_groups)
         if (group.mayFreeLess == DuplicateCloneNote::mayFreeLess)
             for (const DuplicateFile& file : group.members)
-                shared.insert(file.path);
+                shared.insert(file.path.text());
     const auto count = std::count_if(copies.begin(), copies.end(),
-                                     [&shared](const DuplicateFile& file) { return shared.contains(file.path); });
+                                     [&shared](const DuplicateFile& file) { return shared.contains(file.path.text()); });
     if (count == 0)
         return std::nullopt;
     return QString::number(count) + QStringLiteral(" copy may be a clone, so emptying the Trash may free less.");

@@ -84,7 +84,7 @@ DuplicatesPanelModel::Totals DuplicatesPanelModel::totals(const QList<DuplicateG
     for (const DuplicateGroup& group : groups) {
         bool touched = false;
         for (const DuplicateFile& file : group.members) {
-            if (!ticks.contains(file.path))
+            if (!ticks.contains(file.path.text()))
                 continue;
             touched = true;
             ++totals.copies;
@@ -96,7 +96,7 @@ DuplicatesPanelModel::Totals DuplicatesPanelModel::totals(const QList<DuplicateG
     }
     if (shown) {
         for (const DuplicateFile& file : shown->members) {
-            if (ticks.contains(file.path)) {
+            if (ticks.contains(file.path.text())) {
                 ++totals.groupTicked;
                 totals.groupBytes = addedBytes(totals.groupBytes, file.byteSize);
             }
@@ -112,7 +112,7 @@ void DuplicatesPanelModel::refresh()
     m_title = group ? TextCase::oneLine(DuplicatesNaming::name(*group)) : QString();
     m_groupCopies = group ? group->members.size() : 0;
     m_eachLine = group ? PanelCopy::eachLine(m_groupCopies, group->byteSize) : QString();
-    m_quickLookPath = group && !group->members.isEmpty() ? group->members.first().path : QString();
+    m_quickLookPath = group && !group->members.isEmpty() ? group->members.first().path.text() : QString();
     m_totals = has() ? totals(m_store->groups(), m_store->ticks(), group) : Totals{};
     m_rows.setRows(group ? DuplicatesCopyRows::make(*group, m_store->ticks()) : QList<DuplicatesCopyRows::Row>{});
     Q_EMIT changed();

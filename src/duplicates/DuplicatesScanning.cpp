@@ -87,7 +87,7 @@ void DuplicatesStore::apply(const DuplicateKeepRule& rule, bool toAll)
             continue;
         }
         for (const DuplicateFile& member : group.members)
-            m_ticks.remove(member.path);
+            m_ticks.remove(member.path.text());
         m_ticks.unite(ruled);
         ticked += ruled.size();
         ++changedGroups;
@@ -106,7 +106,7 @@ void DuplicatesStore::clearTicks(bool all)
         m_ticks.clear();
     } else if (const std::optional<DuplicateGroup> group = selectedGroup()) {
         for (const DuplicateFile& member : group->members)
-            m_ticks.remove(member.path);
+            m_ticks.remove(member.path.text());
     }
     m_ruleName.clear();
     m_ruleResult.clear();
@@ -129,7 +129,7 @@ void DuplicatesStore::toggle(const QString& path)
         return;
     }
     const bool anotherStays = std::any_of(group->members.begin(), group->members.end(), [&](const DuplicateFile& file) {
-        return file.path != path && !m_ticks.contains(file.path);
+        return file.path != path && !m_ticks.contains(file.path.text());
     });
     if (anotherStays) {
         m_ticks.insert(path);
@@ -138,7 +138,7 @@ void DuplicatesStore::toggle(const QString& path)
         DuplicatesGuard alert{DuplicatesNaming::lastComponent(path), path, group->members.size() == 2, std::nullopt};
         for (const DuplicateFile& file : group->members) {
             if (file.path != path) {
-                alert.otherPath = file.path;
+                alert.otherPath = file.path.text();
                 break;
             }
         }

@@ -13,6 +13,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,13 +76,23 @@ bool stillTheCopy(const DuplicateFile& copy)
 
 // The immutable attribute, which stands for the user and system immutable
 // flags a copy may carry.
-bool isImmutable(const QString& path)
+bool isImmutable(const QByteArray& native)
 {
-    const QByteArray native = QFile::encodeName(path);
     struct statx sx {};
     if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0)
         return false;
     return (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (sx.stx_attributes & STATX_ATTR_IMMUTABLE);
+}
+
+// Whether `a` comes before `b`: more space first, then name (`nameOf`).
+template <typename Name>
+bool groupBefore(const DuplicateGroup& a, const DuplicateGroup& b, const Name& nameOf)
+{
+    const std::int64_t left = ::reclaimableBytes(a);
+    const std::int64_t right = ::reclaimableBytes(b);
+    if (left != right)
+        return left > right;
+    return DuplicatesNaming::textLess(nameOf(a), nameOf(b));
 }
 
 // Unit tests that adopted no fixture home have no home of their own to scan
@@ -143,7 +154,7 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
             if (!stillTheCopy(copy))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
             const SpaceMapIdentity checked{copy.device, copy.inode, copy.modified};
-            auto landed = SpaceMapTrash::moveNative(QFile::encodeName(copy.path), checked, TrashRoute::userChosen);
+            auto landed = SpaceMapTrash::moveNative(copy.path.native(), checked, TrashRoute::userChosen);
             if (!landed)
                 return unexpected(landed.error());
             return QFile::decodeName(*landed);
@@ -288,7 +299,7 @@ QList<DuplicateGroup> DuplicatesStore::visibleGroups() const
             continue;
         const bool matches = search.isEmpty() || DuplicatesNaming::name(group).toLower().contains(search)
             || std::any_of(group.members.begin(), group.members.end(), [&search](const DuplicateFile& file) {
-                   return file.path.toLower().contains(search);
+                   return file.path.text().toLower().contains(search);
                });
         if (matches)
             visible << group;
@@ -426,8 +437,23 @@ void DuplicatesStore::refreshFolders()
 
 void DuplicatesStore::apply(const DuplicateScan::Report& report)
 {
-    m_groups = report.groups;
-    std::stable_sort(m_groups.begin(), m_groups.end(), &DuplicatesStore::sortGroups);
+    // The order of sortGroups, each group's name found once rather than at
+    // every comparison: a large scan's groups hold hundreds of thousands of
+    // copies, and this runs on the GUI thread.
+    std::vector<qsizetype> order(std::size_t(report.groups.size()));
+    std::vector<QString> names(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = qsizetype(i);
+        names[i] = DuplicatesNaming::name(report.groups.at(qsizetype(i)));
+    }
+    const auto nameOf = [&](const DuplicateGroup& group) { return names[std::size_t(&group - report.groups.constData())]; };
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return groupBefore(report.groups.at(a), report.groups.at(b), nameOf);
+    });
+    m_groups.clear();
+    m_groups.reserve(report.groups.size());
+    for (const qsizetype i : order)
+        m_groups.append(report.groups.at(i));
     m_skips = report.skips;
     m_listed = report.listed;
     m_scannedAt = QDateTime::currentDateTimeUtc();
@@ -454,11 +480,7 @@ QString DuplicatesStore::counted(qsizetype count, const char* one, const char* m
 
 bool DuplicatesStore::sortGroups(const DuplicateGroup& a, const DuplicateGroup& b)
 {
-    const std::int64_t left = ::reclaimableBytes(a);
-    const std::int64_t right = ::reclaimableBytes(b);
-    if (left != right)
-        return left > right;
-    return DuplicatesNaming::textLess(DuplicatesNaming::name(a), DuplicatesNaming::name(b));
+    return groupBefore(a, b, [](const DuplicateGroup& group) { return DuplicatesNaming::name(group); });
 }
 
 QString DuplicatesStore::unreadableLine(const QList<DuplicateSkip>& skips)
@@ -484,14 +506,14 @@ DuplicateScan::Gate DuplicatesStore::gate(const QString& containing)
 
 DuplicateMemberState DuplicatesStore::recheck(const DuplicateFile& file, const DuplicateScan::Gate& gate)
 {
-    if (!DuplicateScan::enforce(gate, {file.path}))
+    if (!DuplicateScan::enforce(gate, {file.path.text()}))
         return DuplicateMemberState::missing;
     if (!DuplicateScan::status(file.path)) {
         return DuplicateScan::volumePresence(file) == DuplicateScan::VolumePresence::otherDevice
             ? DuplicateMemberState::ejected
             : DuplicateMemberState::missing;
     }
-    if (isImmutable(file.path))
+    if (isImmutable(file.path.native()))
         return DuplicateMemberState::locked;
     const auto reverified = DuplicateScan::reverify(file, gate);
     if (!reverified)

@@ -4,6 +4,18 @@
 
 #include <cstdlib>
 
+namespace {
+
+// Fetched once: the built-in handle is looked up again at every start of a
+// digest, under a lock that threads hashing many small files contend for.
+const EVP_MD* sha256()
+{
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+}
+
+} // namespace
+
 Sha256::Sha256() : m_context(EVP_MD_CTX_new())
 {
     // Only allocation can fail here, and nothing can go on without it.
@@ -19,7 +31,7 @@ Sha256::~Sha256()
 
 void Sha256::reset()
 {
-    EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+    EVP_DigestInit_ex(m_context, sha256(), nullptr);
 }
 
 void Sha256::update(const void* data, std::size_t length)

@@ -138,6 +138,44 @@ TEST(DuplicatesMove, ASuccessMovesRecordsThenToastsAndCountsDown)
     EXPECT_FALSE(QFile::exists(a));
 }
 
+// Copies as the scanner holds them (their folder's bytes and their names'):
+// a name with a line feed and one with a decomposed accent are re-checked,
+// moved and put back by those bytes.
+TEST(DuplicatesMove, CopiesTheScannerFoundMoveByTheirBytes)
+{
+    MoveScene scene;
+    const QString a = scene.copy("scanned/line\nfeed.jpg"), b = scene.copy("scanned/cafe\xcc\x81.jpg"),
+                  c = scene.copy("scanned/keep.jpg");
+    DuplicateScan::Request request;
+    request.roots = {scene.support / "scanned"};
+    request.home = TestEnvironment::home();
+    request.gate = DuplicateScan::Gate::test(scene.support.path());
+    request.minimumBytesOverride = 1;
+    const auto report = DuplicateScan::scan(request);
+    ASSERT_TRUE(report.hasValue());
+    ASSERT_EQ(report->groups.size(), 1);
+    ASSERT_EQ(report->groups[0].members.size(), 3);
+    scene.start(report->groups);
+
+    scene.tickAndMove({a, b});
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_EQ(readAll(c), kPhoto);
+    EXPECT_EQ(scene.store->outcome(), (DuplicatesOutcome{600'000, 2, 1, std::nullopt}));
+    ASSERT_EQ(scene.store->undoItems().size(), 2);
+    QStringList moved;
+    for (const auto& [path, landed] : scene.store->undoItems()) {
+        moved << path;
+        EXPECT_EQ(readAll(landed), kPhoto);
+    }
+    moved.sort();
+    EXPECT_EQ(moved, (QStringList{b, a}));
+
+    waitFor(scene.store->undo());
+    EXPECT_EQ(readAll(a), kPhoto);
+    EXPECT_EQ(readAll(b), kPhoto);
+}
+
 TEST(DuplicatesMove, UndoPutsBackWhatItCanAndASecondMoveRestartsTheToast)
 {
     MoveScene scene;
@@ -240,7 +278,7 @@ TEST(DuplicatesMove, ACopyReplacedAfterItsReCheckStaysAsChanged)
         // The real re-check; once it has found b unchanged, b is replaced.
         scene.f.stateOf = [&scene, &c, b, kept](const DuplicateFile& file) {
             const DuplicateMemberState state = DuplicatesStore::recheck(file, DuplicatesStore::gate(scene.support.path()));
-            EXPECT_EQ(state, DuplicateMemberState::unchanged) << file.path.toStdString();
+            EXPECT_EQ(state, DuplicateMemberState::unchanged) << file.path.text().toStdString();
             if (file.path == b)
                 c.replace(b, kept);
             return QtFuture::makeReadyFuture(state);
@@ -417,9 +455,9 @@ TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
         f.stateOf = [](const DuplicateFile&) { return QtFuture::makeReadyFuture(DuplicateMemberState::unchanged); };
         f.keptHolds = [](const DuplicateFile&) { return true; }; // the copies are made up
         f.trasher = [&c](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
-            if (c.failing.contains(copy.path.section(QLatin1Char('/'), 2, 2).toInt()))
+            if (c.failing.contains(copy.path.text().section(QLatin1Char('/'), 2, 2).toInt()))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::failed, s("refused")});
-            return QString(copy.path + s(".trashed"));
+            return QString(copy.path.text() + s(".trashed"));
         };
         int recorded = 0;
         f.historian = [&recorded](const SystemJunkHistoryEntry&) {
@@ -535,7 +573,7 @@ TEST(DuplicatesMove, TheDemoHomeScanned)
         // A photo of the export's very size but other bytes is no copy.
         for (const DuplicateGroup& group : store.groups())
             for (const DuplicateFile& file : group.members)
-                EXPECT_FALSE(file.path.endsWith(QLatin1String("IMG_2042.jpg")));
+                EXPECT_FALSE(file.path.text().endsWith(QLatin1String("IMG_2042.jpg")));
         ASSERT_TRUE(QFileInfo(home + QStringLiteral("/Documents/IMG_2042.jpg")).size() == 2'000'000);
         bool linksSkipped = false;
         for (const DuplicateSkip& skip : store.skips())

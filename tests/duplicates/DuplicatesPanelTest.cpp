@@ -296,7 +296,7 @@ protected:
             if (trashed.fetch_add(1) >= 1)
                 gate.acquire();
             const QString landed = trashFolder() + QLatin1Char('/') + QString::number(trashed.load());
-            if (!QFile::rename(copy.path, landed))
+            if (!QFile::rename(copy.path.text(), landed))
                 return unexpected(SpaceMapTrashError{});
             return landed;
         };
@@ -389,7 +389,7 @@ TEST_F(DuplicatesPanelViewTest, TicksNoticeRulesAndAMoveByClicksAndKeys)
                                                                 + ByteFormat::string(600'000));
     EXPECT_TRUE(item(harness, s("duplicates.move"))->isEnabled());
     render(harness, "panel-ticks");
-    const QString third = store->groups().first().members.at(2).path;
+    const QString third = store->groups().first().members.at(2).path.text();
     item(harness, s("duplicates.copyRow:") + third)->forceActiveFocus();
     key(harness, Qt::Key_Space);
     ASSERT_TRUE(store->guardAlert().has_value());

@@ -299,8 +299,8 @@ TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)
     QDir().mkpath(trash);
     functions.trasher = [&allowed, trash](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
         allowed.acquire();
-        const QString landed = trash + QLatin1Char('/') + QFileInfo(copy.path).fileName() + QString::number(qHash(copy.path));
-        if (!QFile::rename(copy.path, landed))
+        const QString landed = trash + QLatin1Char('/') + QFileInfo(copy.path.text()).fileName() + QString::number(qHash(copy.path.text()));
+        if (!QFile::rename(copy.path.text(), landed))
             return unexpected(SpaceMapTrashError{});
         return landed;
     };

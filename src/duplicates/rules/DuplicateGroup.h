@@ -1,14 +1,16 @@
 #pragma once
 
+#include "duplicates/rules/DuplicatePath.h"
+
 #include <QList>
 #include <QString>
 
 #include <cstdint>
 
 // One copy of a group, as the scan recorded it. A copy is known by its path:
-// ticks and re-checked states are keyed by it.
+// ticks and re-checked states are keyed by its text.
 struct DuplicateFile {
-    QString path;             // absolute
+    DuplicatePath path;       // absolute
     std::int64_t byteSize = 0;
     double modified = 0;      // seconds since 1970; a NaN never equals anything
     std::uint64_t device = 0; // of the volume that held the file

@@ -25,7 +25,7 @@ QSet<QString> extremeTime(const DuplicateGroup& group, Before before)
         return kept;
     for (const DuplicateFile& member : group.members)
         if (member.modified == *extreme)
-            kept.insert(member.path);
+            kept.insert(member.path.text());
     return kept;
 }
 
@@ -34,12 +34,12 @@ QSet<QString> shortestPaths(const DuplicateGroup& group)
     QList<qsizetype> lengths;
     lengths.reserve(group.members.size());
     for (const DuplicateFile& member : group.members)
-        lengths.append(Graphemes::count(member.path));
+        lengths.append(Graphemes::count(member.path.text()));
     const qsizetype shortest = *std::min_element(lengths.cbegin(), lengths.cend());
     QSet<QString> kept;
     for (qsizetype i = 0; i < group.members.size(); ++i)
         if (lengths.at(i) == shortest)
-            kept.insert(group.members.at(i).path);
+            kept.insert(group.members.at(i).path.text());
     return kept;
 }
 
@@ -49,13 +49,13 @@ QSet<QString> inFolder(const DuplicateGroup& group, const QString& folder)
     const QString below = key + QLatin1Char('/');
     QSet<QString> kept;
     for (const DuplicateFile& member : group.members) {
-        const QString path = SpaceMapProtection::folded(member.path);
+        const QString path = SpaceMapProtection::folded(member.path.text());
         if (path == key || path.startsWith(below))
-            kept.insert(member.path);
+            kept.insert(member.path.text());
     }
     if (kept.isEmpty())
         for (const DuplicateFile& member : group.members)
-            kept.insert(member.path);
+            kept.insert(member.path.text());
     return kept;
 }
 
@@ -69,7 +69,7 @@ Expected<Done, DuplicateRulesError> validate(const Ticks& ticked, const QList<Du
         if (group.members.isEmpty())
             continue;
         const bool every = std::all_of(group.members.cbegin(), group.members.cend(),
-                                       [&](const DuplicateFile& member) { return ticked.contains(member.path); });
+                                       [&](const DuplicateFile& member) { return ticked.contains(member.path.text()); });
         if (every)
             return unexpected(DuplicateRulesError{DuplicateRulesError::Kind::wouldTickEveryCopy, group.id});
     }
@@ -97,8 +97,8 @@ Ticks ticks(const DuplicateKeepRule& rule, const QList<DuplicateGroup>& groups)
         if (kept.isEmpty() || kept.size() == group.members.size())
             continue;
         for (const DuplicateFile& member : group.members)
-            if (!kept.contains(member.path))
-                result.insert(member.path);
+            if (!kept.contains(member.path.text()))
+                result.insert(member.path.text());
     }
     return result;
 }
@@ -123,9 +123,9 @@ DuplicateGroupMove keptCopy(const DuplicateGroup& group, const Ticks& ticked, co
     QList<std::optional<State>> kept;
     QList<std::optional<State>> tickedStates;
     for (const DuplicateFile& member : group.members) {
-        const auto found = state.constFind(member.path);
+        const auto found = state.constFind(member.path.text());
         const std::optional<State> s = found == state.cend() ? std::nullopt : std::optional(*found);
-        (ticked.contains(member.path) ? tickedStates : kept).append(s);
+        (ticked.contains(member.path.text()) ? tickedStates : kept).append(s);
     }
     const auto any = [](const QList<std::optional<State>>& states, auto test) {
         return std::any_of(states.cbegin(), states.cend(), test);

@@ -52,15 +52,15 @@ QString name(const DuplicateGroup& group)
     if (group.members.isEmpty())
         return {};
     const DuplicateFile* smallest = &group.members.first();
-    QByteArray smallestKey = textKey(smallest->path);
+    QByteArray smallestKey = textKey(smallest->path.text());
     for (const DuplicateFile& member : group.members) {
-        const QByteArray key = textKey(member.path);
+        const QByteArray key = textKey(member.path.text());
         if (key < smallestKey) {
             smallest = &member;
             smallestKey = key;
         }
     }
-    return lastComponent(smallest->path);
+    return lastComponent(smallest->path.text());
 }
 
 QString folders(const DuplicateGroup& group)
@@ -68,7 +68,7 @@ QString folders(const DuplicateGroup& group)
     QStringList names;
     QSet<QByteArray> listed;
     for (const DuplicateFile& member : group.members) {
-        const QString folder = lastComponent(parentOf(member.path));
+        const QString folder = lastComponent(parentOf(member.path.text()));
         if (folder.isEmpty())
             continue;
         const QByteArray key = textKey(folder);

@@ -14,7 +14,7 @@ DuplicatesPlan DuplicatesPlan::make(const QList<DuplicateGroup>& groups, const Q
     using State = DuplicateMemberState;
     DuplicatesPlan plan;
     for (const DuplicateGroup& group : groups) {
-        const auto isTicked = [&](const DuplicateFile& member) { return ticked.contains(member.path); };
+        const auto isTicked = [&](const DuplicateFile& member) { return ticked.contains(member.path.text()); };
         if (std::none_of(group.members.cbegin(), group.members.cend(), isTicked))
             continue;
 
@@ -31,7 +31,7 @@ DuplicatesPlan DuplicatesPlan::make(const QList<DuplicateGroup>& groups, const Q
         const auto keptFirst = std::find_if_not(group.members.cbegin(), group.members.cend(), isTicked);
         if (verdict == Verdict::keptMissing) {
             const bool keptChanged = std::any_of(keptFirst, group.members.cend(), [&](const DuplicateFile& member) {
-                return !isTicked(member) && states.value(member.path, State::missing) == State::changed;
+                return !isTicked(member) && states.value(member.path.text(), State::missing) == State::changed;
             });
             plan.blocked.append(keptChanged ? DuplicatesCopy::nothingIn(DuplicatesNaming::name(group))
                                             : DuplicatesCopy::keptNotFound());
@@ -41,24 +41,24 @@ DuplicatesPlan DuplicatesPlan::make(const QList<DuplicateGroup>& groups, const Q
         for (const DuplicateFile& member : group.members) {
             if (!isTicked(member))
                 continue;
-            const auto state = states.constFind(member.path);
+            const auto state = states.constFind(member.path.text());
             if (state == states.cend()) {
-                plan.changed.append(member.path);
+                plan.changed.append(member.path.text());
                 continue;
             }
             switch (*state) {
             case State::unchanged:
-                plan.items.append(Item{member, keptFirst->path, group.id});
+                plan.items.append(Item{member, keptFirst->path.text(), group.id});
                 break;
             case State::locked:
-                plan.locked.append(DuplicatesNaming::lastComponent(member.path));
+                plan.locked.append(DuplicatesNaming::lastComponent(member.path.text()));
                 break;
             case State::ejected:
-                ++plan.ejected[volumeName ? volumeName(member.path) : QString()];
+                ++plan.ejected[volumeName ? volumeName(member.path.text()) : QString()];
                 break;
             case State::changed:
             case State::missing:
-                plan.changed.append(member.path);
+                plan.changed.append(member.path.text());
                 break;
             }
         }

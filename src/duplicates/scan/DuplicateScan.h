@@ -2,6 +2,7 @@
 
 #include "duplicates/rules/DuplicateGroup.h"
 #include "duplicates/rules/DuplicateMinimum.h"
+#include "duplicates/rules/DuplicatePath.h"
 #include "duplicates/rules/DuplicateReverify.h"
 #include "duplicates/rules/DuplicateSkip.h"
 #include "platform/Expected.h"
@@ -83,9 +84,9 @@ struct Report {
     bool operator==(const Report&) const = default;
 };
 
-// A file the walk took: its path's bytes and what the listing said of it.
+// A file the walk took: its path and what the listing said of it.
 struct Candidate {
-    QByteArray path; // UTF-8
+    DuplicatePath path;
     std::int64_t byteSize = 0;
     double modified = 0;
     std::uint64_t device = 0;
@@ -158,7 +159,8 @@ std::optional<QString> digest(const QByteArray& path, std::int64_t size, bool qu
                               std::vector<unsigned char>& buffer, bool* stopped = nullptr,
                               std::optional<Inode> expected = std::nullopt);
 
-// The candidates' groups, in report order; adds its `unreadable` skips.
+// The candidates' groups, in report order; adds its `unreadable` skips (a
+// file that is no longer the one listed, or whose folder is not, is one).
 struct HashedGroups {
     QList<DuplicateGroup> groups;
     bool partial = false;
@@ -172,6 +174,8 @@ Expected<DuplicateReverify, Failure> reverify(const DuplicateFile& recorded, con
                                               std::stop_token stop = {});
 
 std::optional<Listed> status(const QString& path);
+// The same of a copy's path, by its bytes.
+std::optional<Listed> status(const DuplicatePath& path);
 // Where a copy that cannot be found was: the nearest existing folder above it
 // on the recorded device, on another one (its volume is not mounted), or
 // unknown.

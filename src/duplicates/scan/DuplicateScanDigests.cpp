@@ -11,10 +11,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,14 +68,9 @@ void beforeRead(const QByteArray& path, bool quick)
 // An open digest's descriptor, counted while open and closed on every way out.
 class OpenFile {
 public:
-    explicit OpenFile(const QByteArray& path) : m_fd(::open(path.constData(), kOpenFlags))
-    {
-        if (m_fd < 0)
-            return;
-        const int now = g_open.fetch_add(1) + 1;
-        for (int peak = g_peak.load(); now > peak && !g_peak.compare_exchange_weak(peak, now);) {
-        }
-    }
+    explicit OpenFile(const QByteArray& path) : m_fd(::open(path.constData(), kOpenFlags)) { count(); }
+    // A name in a folder open already.
+    OpenFile(int folder, const char* name) : m_fd(::openat(folder, name, kOpenFlags)) { count(); }
     ~OpenFile()
     {
         if (m_fd >= 0) {
@@ -83,30 +83,97 @@ public:
     int fd() const { return m_fd; }
 
 private:
+    void count()
+    {
+        if (m_fd < 0)
+            return;
+        const int now = g_open.fetch_add(1) + 1;
+        for (int peak = g_peak.load(); now > peak && !g_peak.compare_exchange_weak(peak, now);) {
+        }
+    }
+
+    int m_fd = -1;
+};
+
+// What one hashing thread keeps between files: its read buffer, and the
+// folder it last opened a file in. Files are opened by their name in their
+// folder, so that the path up to it is looked up once per folder rather
+// than once per file.
+class Reader {
+public:
+    Reader() : m_buffer(std::make_unique_for_overwrite<unsigned char[]>(kReadBuffer)) {}
+    ~Reader() { forget(); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    unsigned char* buffer() const { return m_buffer.get(); }
+
+    // Opens a candidate's file without following a link. A folder that is no
+    // longer the one the walk met (renamed, replaced by a link) opens nothing.
+    int open(const DuplicatePath& path, std::optional<OpenFile>& file)
+    {
+        const DuplicatePath::Table::Folder* folder = path.folder();
+        const QByteArrayView name = path.namePart();
+        if (!folder || folder->prefix.isEmpty() || name.isEmpty() || name.size() > NAME_MAX) {
+            file.emplace(path.native());
+            return file->fd();
+        }
+        if (folder != m_folder) {
+            forget();
+            m_folder = folder;
+            m_fd = ::open(folder->prefix.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            struct stat st {};
+            if (m_fd >= 0 && (folder->device != 0 || folder->inode != 0)
+                && (::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_dev) != folder->device
+                    || std::uint64_t(st.st_ino) != folder->inode)) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
+        }
+        if (m_fd < 0)
+            return -1;
+        char terminated[NAME_MAX + 1];
+        std::memcpy(terminated, name.data(), std::size_t(name.size()));
+        terminated[name.size()] = '\0';
+        file.emplace(m_fd, terminated);
+        return file->fd();
+    }
+
+private:
+    void forget()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_folder = nullptr;
+    }
+
+    std::unique_ptr<unsigned char[]> m_buffer;
+    const DuplicatePath::Table::Folder* m_folder = nullptr;
     int m_fd = -1;
 };
 
 // ---- Hashing ---------------------------------------------------------------
 
-// Runs `work(index, buffer)` for every index below `count` on at most
-// `limit` threads of its own, each with its own reused buffer; indexes are
-// taken in order. Stops handing out indexes once `stop` asks.
+// Runs `work(index, reader)` for every index below `count` on at most
+// `limit` threads of its own, each with its own reader; indexes are taken in
+// order. Stops handing out indexes once `stop` asks.
 void forEachLimited(std::size_t count, int limit, std::stop_token stop,
-                    const std::function<void(std::size_t, unsigned char*)>& work)
+                    const std::function<void(std::size_t, Reader&)>& work)
 {
     if (count == 0)
         return;
     const std::size_t threads = std::min<std::size_t>(std::size_t(std::max(limit, 1)), count);
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
-        const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kReadBuffer);
+        Reader reader;
         for (;;) {
             if (stop.stop_requested())
                 return;
             const std::size_t index = next.fetch_add(1);
             if (index >= count)
                 return;
-            work(index, buffer.get());
+            work(index, reader);
         }
     };
     std::vector<std::thread> pool;
@@ -118,30 +185,28 @@ void forEachLimited(std::size_t count, int limit, std::stop_token stop,
         thread.join();
 }
 
-// Ascending by the scalar values of the composed forms.
+// Ascending by the scalar values of the composed forms. ASCII is its own
+// composed form, and UTF-8 bytes order as their scalar values.
 QByteArray orderKey(const QByteArray& path)
 {
+    if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return path;
     return QString::fromUtf8(path).normalized(QString::NormalizationForm_C).toUtf8();
 }
-
-struct Slot {
-    enum class State { empty, ready, unreadable };
-    State state = State::empty;
-    Sha256::Digest digest{};
-};
 
 } // namespace
 // ---- Public: digests and grouping -------------------------------------------
 
 namespace {
 
-std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t size, bool quick,
-                                          std::stop_token stop, unsigned char* buffer, bool* stopped,
-                                          std::optional<Inode> expected)
+// The digest of a file open (or not) already; `path` is what the test hook is
+// told.
+std::optional<Sha256::Digest> digestOpen(const OpenFile& file, const QByteArray& path, std::int64_t size, bool quick,
+                                         std::stop_token stop, unsigned char* buffer, bool* stopped,
+                                         std::optional<Inode> expected)
 {
     if (stopped)
         *stopped = false;
-    OpenFile file(path);
     if (file.fd() < 0)
         return std::nullopt;
     // Opened without blocking, read only as a regular file: a pipe put in the
@@ -203,6 +268,30 @@ std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t s
     return sha.finish();
 }
 
+std::optional<Sha256::Digest> digestBytes(const QByteArray& path, std::int64_t size, bool quick,
+                                          std::stop_token stop, unsigned char* buffer, bool* stopped,
+                                          std::optional<Inode> expected)
+{
+    const OpenFile file(path);
+    return digestOpen(file, path, size, quick, stop, buffer, stopped, expected);
+}
+
+// A candidate's digest, read only while the file is still the one the walk
+// took.
+std::optional<Sha256::Digest> candidateDigest(const Candidate& c, bool quick, std::stop_token stop, Reader& reader,
+                                              bool* stopped)
+{
+    std::optional<OpenFile> file;
+    reader.open(c.path, file);
+    if (!file) {
+        if (stopped)
+            *stopped = false;
+        return std::nullopt;
+    }
+    return digestOpen(*file, g_haveHook.load(std::memory_order_relaxed) ? c.path.native() : QByteArray(), c.byteSize,
+                      quick, stop, reader.buffer(), stopped, Inode{c.device, c.inode});
+}
+
 } // namespace
 
 std::optional<QString> digest(const QByteArray& path, std::int64_t size, bool quick, std::stop_token stop,
@@ -222,36 +311,60 @@ HashedGroups group(std::vector<Candidate> candidates, int concurrency, std::opti
     Q_UNUSED(clones);
     HashedGroups answer;
     // Size buckets: only files that share their size are ever opened.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.byteSize < b.byteSize; });
-    std::vector<std::size_t> sized;
-    for (std::size_t i = 0; i < candidates.size();) {
-        std::size_t end = i + 1;
-        while (end < candidates.size() && candidates[end].byteSize == candidates[i].byteSize)
-            ++end;
-        if (end - i >= 2)
-            for (std::size_t k = i; k < end; ++k)
-                sized.push_back(k);
-        i = end;
+    // `sized` holds their candidate indexes by size, in the walk's order
+    // within one size.
+    std::vector<std::size_t> sized(candidates.size());
+    for (std::size_t i = 0; i < sized.size(); ++i)
+        sized[i] = i;
+    std::stable_sort(sized.begin(), sized.end(),
+                     [&](std::size_t a, std::size_t b) { return candidates[a].byteSize < candidates[b].byteSize; });
+    {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < sized.size();) {
+            std::size_t end = i + 1;
+            while (end < sized.size() && candidates[sized[end]].byteSize == candidates[sized[i]].byteSize)
+                ++end;
+            if (end - i >= 2)
+                for (std::size_t k = i; k < end; ++k)
+                    sized[kept++] = sized[k];
+            i = end;
+        }
+        sized.resize(kept);
+        sized.shrink_to_fit();
     }
 
-    // Quick stage.
-    std::vector<std::optional<Sha256::Digest>> quick(sized.size());
+    // Quick stage, then the full one over the same places: a quick digest
+    // that put its file in a bucket is needed no more once the file's full
+    // digest is known.
+    enum class Read : std::uint8_t { none, quick, full, unreadable };
+    std::vector<Sha256::Digest> digests(sized.size());
+    std::vector<Read> read(sized.size(), Read::none);
+    // Read in the walk's order, folder by folder: each thread opens a folder
+    // once for all its files it reads.
+    std::vector<std::size_t> walkOrder(sized.size());
+    for (std::size_t i = 0; i < walkOrder.size(); ++i)
+        walkOrder[i] = i;
+    std::sort(walkOrder.begin(), walkOrder.end(), [&](std::size_t a, std::size_t b) { return sized[a] < sized[b]; });
     std::atomic<bool> quickStopped{false};
-    forEachLimited(sized.size(), concurrency, stop, [&](std::size_t i, unsigned char* buffer) {
+    forEachLimited(walkOrder.size(), concurrency, stop, [&](std::size_t next, Reader& reader) {
+        const std::size_t i = walkOrder[next];
         const Candidate& c = candidates[sized[i]];
         bool stopped = false;
-        quick[i] = digestBytes(c.path, c.byteSize, true, stop, buffer, &stopped, std::nullopt);
+        const std::optional<Sha256::Digest> quick = candidateDigest(c, true, stop, reader, &stopped);
         if (stopped)
             quickStopped = true;
+        else if (quick)
+            digests[i] = *quick;
+        read[i] = stopped ? Read::none : quick ? Read::quick : Read::unreadable;
     });
+    std::vector<std::size_t>().swap(walkOrder);
     if (quickStopped || stop.stop_requested()) {
         answer.partial = true;
         return answer;
     }
 
     struct Bucket {
-        std::vector<std::size_t> members; // candidate indexes, ascending by path
+        std::vector<std::size_t> members; // places in `sized`, ascending by path
         QByteArray smallest;
     };
     std::vector<Bucket> buckets;
@@ -261,35 +374,34 @@ HashedGroups group(std::vector<Candidate> candidates, int concurrency, std::opti
         std::vector<std::size_t> ready;
         ready.reserve(sized.size());
         for (std::size_t i = 0; i < sized.size(); ++i) {
-            if (quick[i])
+            if (read[i] == Read::quick)
                 ready.push_back(i);
             else
-                skips.append({QString::fromUtf8(candidates[sized[i]].path), DuplicateSkipReason::unreadable});
+                skips.append({candidates[sized[i]].path.text(), DuplicateSkipReason::unreadable});
         }
         std::stable_sort(ready.begin(), ready.end(), [&](std::size_t a, std::size_t b) {
             const std::int64_t sa = candidates[sized[a]].byteSize;
             const std::int64_t sb = candidates[sized[b]].byteSize;
-            return sa != sb ? sa < sb : *quick[a] < *quick[b];
+            return sa != sb ? sa < sb : digests[a] < digests[b];
         });
         for (std::size_t i = 0; i < ready.size();) {
             std::size_t end = i + 1;
             while (end < ready.size() && candidates[sized[ready[end]]].byteSize == candidates[sized[ready[i]]].byteSize
-                   && *quick[ready[end]] == *quick[ready[i]])
+                   && digests[ready[end]] == digests[ready[i]])
                 ++end;
             if (end - i >= 2) {
                 Bucket bucket;
-                for (std::size_t k = i; k < end; ++k)
-                    bucket.members.push_back(sized[ready[k]]);
+                bucket.members.assign(ready.begin() + std::ptrdiff_t(i), ready.begin() + std::ptrdiff_t(end));
                 buckets.push_back(std::move(bucket));
             }
             i = end;
         }
     }
-    std::erase_if(buckets, [](const Bucket& b) { return b.members.size() < 2; });
     for (Bucket& bucket : buckets) {
         std::vector<std::pair<QByteArray, std::size_t>> keyed;
+        keyed.reserve(bucket.members.size());
         for (std::size_t member : bucket.members)
-            keyed.emplace_back(orderKey(candidates[member].path), member);
+            keyed.emplace_back(orderKey(candidates[sized[member]].path.native()), member);
         std::sort(keyed.begin(), keyed.end());
         bucket.members.clear();
         for (const auto& [key, member] : keyed)
@@ -308,74 +420,83 @@ HashedGroups group(std::vector<Candidate> candidates, int concurrency, std::opti
         ++selected;
     }
     std::vector<std::size_t> order;
+    order.reserve(std::size_t(count));
     for (std::size_t b = 0; b < selected; ++b)
         order.insert(order.end(), buckets[b].members.begin(), buckets[b].members.end());
 
-    // Full stage: each result at its candidate's place; empty when stopped.
+    // Full stage: each result in its file's place; left quick when stopped.
     // A file of at most the quick threshold was read whole already: its quick
     // digest is its full one.
-    std::vector<Slot> slots(order.size());
-    forEachLimited(order.size(), concurrency, stop, [&](std::size_t i, unsigned char* buffer) {
-        const Candidate& c = candidates[order[i]];
+    forEachLimited(order.size(), concurrency, stop, [&](std::size_t i, Reader& reader) {
+        const std::size_t at = order[i];
+        const Candidate& c = candidates[sized[at]];
         if (c.byteSize <= kQuickThreshold) {
-            const auto at = std::lower_bound(sized.begin(), sized.end(), order[i]);
-            slots[i].state = Slot::State::ready;
-            slots[i].digest = *quick[std::size_t(at - sized.begin())];
+            read[at] = Read::full;
             return;
         }
         bool stopped = false;
-        const std::optional<Sha256::Digest> full = digestBytes(c.path, c.byteSize, false, stop, buffer, &stopped, std::nullopt);
+        const std::optional<Sha256::Digest> full = candidateDigest(c, false, stop, reader, &stopped);
         if (stopped)
             return;
-        slots[i].state = full ? Slot::State::ready : Slot::State::unreadable;
         if (full)
-            slots[i].digest = *full;
+            digests[at] = *full;
+        read[at] = full ? Read::full : Read::unreadable;
     });
+    std::vector<std::size_t>().swap(order);
 
-    // What only the stages needed goes before the groups are built beside
-    // the candidates: a large tree's groups are the scan's largest part.
-    std::vector<std::optional<Sha256::Digest>>().swap(quick);
-    std::vector<std::size_t>().swap(sized);
-
-    std::size_t at = 0;
+    // The groups as places among the candidates first: what only the stages
+    // needed goes before the groups are built beside the candidates, a large
+    // tree's groups being the scan's largest part.
+    struct Found {
+        Sha256::Digest digest;
+        std::vector<std::size_t> members; // candidate indexes
+    };
+    std::vector<Found> found;
     bool cut = false;
     for (std::size_t b = 0; b < selected && !cut; ++b) {
         const Bucket& bucket = buckets[b];
-        const std::size_t begin = at;
-        at += bucket.members.size();
-        for (std::size_t i = begin; i < at; ++i)
-            if (slots[i].state == Slot::State::empty)
+        for (std::size_t at : bucket.members)
+            if (read[at] != Read::full && read[at] != Read::unreadable)
                 cut = true;
         if (cut)
             break;
-        std::vector<std::pair<Sha256::Digest, std::vector<std::size_t>>> full;
-        for (std::size_t i = begin; i < at; ++i) {
-            const Candidate& c = candidates[order[i]];
-            if (slots[i].state == Slot::State::unreadable) {
-                skips.append({QString::fromUtf8(c.path), DuplicateSkipReason::unreadable});
+        const std::size_t first = found.size();
+        for (std::size_t at : bucket.members) {
+            if (read[at] == Read::unreadable) {
+                skips.append({candidates[sized[at]].path.text(), DuplicateSkipReason::unreadable});
                 continue;
             }
-            auto found = std::find_if(full.begin(), full.end(), [&](const auto& f) { return f.first == slots[i].digest; });
-            if (found == full.end())
-                full.push_back({slots[i].digest, {order[i]}});
+            const auto same = std::find_if(found.begin() + std::ptrdiff_t(first), found.end(),
+                                           [&](const Found& f) { return f.digest == digests[at]; });
+            if (same == found.end())
+                found.push_back({digests[at], {sized[at]}});
             else
-                found->second.push_back(order[i]);
+                same->members.push_back(sized[at]);
         }
-        for (const auto& [digestBytes, members] : full) {
-            if (members.size() < 2)
-                continue;
-            DuplicateGroup g;
-            g.id = Sha256::hex(digestBytes);
-            g.byteSize = candidates[members.front()].byteSize;
-            for (std::size_t member : members) {
-                Candidate& c = candidates[member];
-                g.members.append({QString::fromUtf8(c.path), c.byteSize, c.modified, c.device, c.inode, g.id});
-                c.path = QByteArray(); // a large tree's paths are held once, not twice
-            }
-            answer.groups.append(std::move(g));
-        }
+        found.erase(std::remove_if(found.begin() + std::ptrdiff_t(first), found.end(),
+                                   [](const Found& f) { return f.members.size() < 2; }),
+                    found.end());
     }
-    answer.partial = cut || selected < buckets.size();
+    const bool allSelected = selected == buckets.size();
+    std::vector<Bucket>().swap(buckets);
+    std::vector<Sha256::Digest>().swap(digests);
+    std::vector<Read>().swap(read);
+    std::vector<std::size_t>().swap(sized);
+
+    answer.groups.reserve(qsizetype(found.size()));
+    for (Found& f : found) {
+        DuplicateGroup g;
+        g.id = Sha256::hex(f.digest);
+        g.byteSize = candidates[f.members.front()].byteSize;
+        g.members.reserve(qsizetype(f.members.size()));
+        for (std::size_t member : f.members) {
+            const Candidate& c = candidates[member];
+            g.members.append({c.path, c.byteSize, c.modified, c.device, c.inode, g.id});
+        }
+        std::vector<std::size_t>().swap(f.members);
+        answer.groups.append(std::move(g));
+    }
+    answer.partial = cut || !allSelected;
     std::stable_sort(answer.groups.begin(), answer.groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
         const std::int64_t ra = reclaimableBytes(a);
         const std::int64_t rb = reclaimableBytes(b);

@@ -24,12 +24,19 @@ std::optional<Listed> status(const QString& path)
     return statusOf(path.toUtf8(), FileStorageTraits::current(), path);
 }
 
+std::optional<Listed> status(const DuplicatePath& path)
+{
+    return statusOf(path.native(), FileStorageTraits::current(), path.text());
+}
+
 Expected<DuplicateReverify, Failure> reverify(const DuplicateFile& recorded, const Gate& gate, std::stop_token stop)
 {
     if (stop.stop_requested())
-        return unexpected(Failure{Failure::Kind::cancelled, recorded.path});
-    if (auto gated = enforce(gate, {recorded.path}); !gated)
+        return unexpected(Failure{Failure::Kind::cancelled, recorded.path.text()});
+    const QString path = recorded.path.text();
+    if (auto gated = enforce(gate, {path}); !gated)
         return unexpected(gated.error());
+    const QByteArray native = recorded.path.native();
     const std::optional<Listed> now = status(recorded.path);
     if (!now)
         return DuplicateReverify::changed(DuplicateSkipReason::unreadable);
@@ -37,17 +44,17 @@ Expected<DuplicateReverify, Failure> reverify(const DuplicateFile& recorded, con
         return DuplicateReverify::changed(DuplicateSkipReason::symlink);
     if (now->dataless)
         return DuplicateReverify::changed(DuplicateSkipReason::dataless);
-    if (const auto reason = cloudSkip(recorded.path))
+    if (const auto reason = cloudSkip(path))
         return DuplicateReverify::changed(*reason);
     DuplicateFile current{recorded.path, now->size, now->modified, now->device, now->inode, recorded.contentHash};
     if (const DuplicateReverify first = DuplicateRules::reverify(recorded, current); !first.isUnchanged())
         return first;
     std::vector<unsigned char> buffer;
     bool stopped = false;
-    const std::optional<QString> full = digest(recorded.path.toUtf8(), now->size, false, stop, buffer, &stopped,
+    const std::optional<QString> full = digest(native, now->size, false, stop, buffer, &stopped,
                                                Inode{now->device, now->inode});
     if (stopped)
-        return unexpected(Failure{Failure::Kind::cancelled, recorded.path});
+        return unexpected(Failure{Failure::Kind::cancelled, path});
     if (!full)
         return DuplicateReverify::changed(DuplicateSkipReason::unreadable);
     current.contentHash = *full;
@@ -56,20 +63,19 @@ Expected<DuplicateReverify, Failure> reverify(const DuplicateFile& recorded, con
 
 VolumePresence volumePresence(const DuplicateFile& file)
 {
-    QString path = file.path;
+    QByteArray path = file.path.native();
     for (;;) {
         struct stat st {};
-        const QByteArray native = path.toUtf8();
-        if (DirectoryLister::statNoFollow(std::string(native.constData(), size_t(native.size())), &st) == 0) {
+        if (DirectoryLister::statNoFollow(std::string(path.constData(), size_t(path.size())), &st) == 0) {
             if (!S_ISLNK(st.st_mode))
                 return std::uint64_t(st.st_dev) != file.device ? VolumePresence::otherDevice
                                                                 : VolumePresence::sameDevice;
-        } else if ((errno != ENOENT && errno != ENOTDIR) || path == QLatin1String("/")) {
+        } else if ((errno != ENOENT && errno != ENOTDIR) || path == "/") {
             return VolumePresence::undetermined;
         }
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        const QString parent = slash <= 0 ? (slash == 0 && path.size() > 1 ? QStringLiteral("/") : QString())
-                                          : path.left(slash);
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray parent = slash <= 0 ? (slash == 0 && path.size() > 1 ? QByteArray("/") : QByteArray())
+                                             : path.left(slash);
         if (parent.isEmpty() || parent == path)
             return VolumePresence::undetermined;
         path = parent;

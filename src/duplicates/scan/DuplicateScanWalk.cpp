@@ -64,6 +64,8 @@ struct Pending {
 struct ScanState {
     std::unordered_set<Inode, InodeHash> takenFiles;   // every regular file taken (and every linked one met)
     std::unordered_set<Inode, InodeHash> seenFolders;  // a folder reached twice is walked once
+    // The candidates' folders and names, held once for all of them.
+    std::shared_ptr<DuplicatePath::Table> paths = std::make_shared<DuplicatePath::Table>();
     std::vector<Candidate> candidates;
     QList<DuplicateSkip> skips;
 };
@@ -75,7 +77,7 @@ struct Folder;
 // so that parallel listing never changes which link is taken or the order of
 // the skips.
 struct Judged {
-    QByteArray native; // the path's bytes, which a candidate keeps; empty for the root
+    std::uint32_t name = 0; // where its name starts in its folder's block; not for the root
     std::optional<DuplicateSkipReason> early; // before the walk's memory is asked
     std::optional<DuplicateSkipReason> late;  // after it
     bool folder = false;
@@ -94,9 +96,12 @@ struct Folder {
     QString path;
     QByteArray native;
     QString resolved;
+    Inode identity;
     bool unreadable = false;
     std::vector<QString> unnamed; // paths skipped as unreadable while listing
+    QByteArray names;             // the entries' names, as the path table holds them
     std::vector<Judged> entries;  // in listing order
+    int table = -1;               // its place in the path table, once a candidate lies in it
 };
 
 class Walk {
@@ -118,12 +123,14 @@ public:
             m_rootDevice = root.listed->device;
             m_rootMount = SMP::mountContaining(root.path);
         }
+        const QByteArray rootNative = root.native;
         Judged top = judge(root, true);
         if (top.listing)
             listAll(top.listing.get());
+        m_state.candidates.reserve(m_state.candidates.size() + m_large.load());
         // Stopped, what was listed so far is still settled: the answer holds
         // what the walk had met.
-        settle(top, root.path, root.native);
+        settle(top, nullptr, rootNative);
         return !m_stop.stop_requested();
     }
 
@@ -189,21 +196,33 @@ private:
             judged.listing->path = std::move(entry.path);
             judged.listing->native = std::move(entry.native);
             judged.listing->resolved = std::move(entry.resolved);
+            judged.listing->identity = judged.identity;
         } else if (st.regular && m_traits.notDownloaded(entry.path)) {
             judged.late = DuplicateSkipReason::dataless;
         }
         return judged;
     }
 
+    // An entry's path as text: its folder's and its name; the root's own.
+    QString pathOf(const Judged& entry, const Folder* parent) const
+    {
+        if (!parent)
+            return m_root;
+        const QString prefix = parent->path == QLatin1String("/") ? QString() : parent->path;
+        return prefix + QLatin1Char('/') + FileNameText::shown(DuplicatePath::Table::nameAt(parent->names, entry.name));
+    }
+
     // Applies what the walk remembers, in the order a single depth-first
     // walk meets the entries: children are taken from the last listed.
-    void settle(Judged& entry, const QString& path, QByteArray& native)
+    // `parent` is the entry's folder, none for the root (whose bytes are
+    // `rootNative`).
+    void settle(Judged& entry, Folder* parent, const QByteArray& rootNative)
     {
         if (entry.early)
-            return skip(path, *entry.early);
+            return skip(pathOf(entry, parent), *entry.early);
         if (entry.linked) {
             if (m_state.takenFiles.contains(entry.identity))
-                return skip(path, DuplicateSkipReason::hardLink);
+                return skip(pathOf(entry, parent), DuplicateSkipReason::hardLink);
         } else {
             // The same file under another spelling (overlapping roots, a
             // linked parent, a view of a folder): it was counted already.
@@ -213,7 +232,7 @@ private:
                 return;
         }
         if (entry.late)
-            return skip(path, *entry.late);
+            return skip(pathOf(entry, parent), *entry.late);
         if (entry.folder) {
             m_state.seenFolders.insert(entry.identity);
             std::unique_ptr<Folder> folder = std::move(entry.listing);
@@ -223,12 +242,8 @@ private:
                 return skip(folder->path, DuplicateSkipReason::unreadable);
             for (QString& unnamed : folder->unnamed)
                 skip(unnamed, DuplicateSkipReason::unreadable);
-            const QString prefix = folder->path == QLatin1String("/") ? QString() : folder->path;
-            const QByteArray nativePrefix = folder->native == "/" ? QByteArray() : folder->native;
-            for (auto child = folder->entries.rbegin(); child != folder->entries.rend(); ++child) {
-                const QByteArrayView name = QByteArrayView(child->native).sliced(nativePrefix.size() + 1);
-                settle(*child, prefix + QLatin1Char('/') + FileNameText::shown(name), child->native);
-            }
+            for (auto child = folder->entries.rbegin(); child != folder->entries.rend(); ++child)
+                settle(*child, folder.get(), rootNative);
             return;
         }
         if (!entry.regular)
@@ -240,7 +255,22 @@ private:
         if (!entry.linked)
             m_state.takenFiles.insert(entry.identity);
         m_state.candidates.push_back(
-            {std::move(native), entry.size, entry.modified, entry.identity.device, entry.identity.file});
+            {pathIn(parent, entry, rootNative), entry.size, entry.modified, entry.identity.device, entry.identity.file});
+    }
+
+    // A candidate's path: its name in its folder's block, which the table
+    // takes on with the folder's first candidate.
+    DuplicatePath pathIn(Folder* parent, const Judged& entry, const QByteArray& rootNative)
+    {
+        if (!parent)
+            return DuplicatePath::fromNative(rootNative);
+        DuplicatePath::Table& table = *m_state.paths;
+        if (parent->table < 0) {
+            parent->table = int(table.folders.size());
+            table.folders.push_back({parent->native == "/" ? parent->native : parent->native + '/', parent->names,
+                                     parent->identity.device, parent->identity.file});
+        }
+        return DuplicatePath(m_state.paths, std::uint32_t(parent->table), entry.name);
     }
 
     // Lists the folder and every folder below it that is to be walked, on a
@@ -321,7 +351,11 @@ private:
                 folder.unnamed.push_back(std::move(pending.path));
                 continue;
             }
-            pending.native = nativePrefix + '/' + QByteArrayView(child.name.data(), qsizetype(child.name.size()));
+            const QByteArrayView nameBytes(child.name.data(), qsizetype(child.name.size()));
+            // Only a folder to walk keeps its path's bytes; a file keeps its
+            // name in the folder's block.
+            if (child.kind == BulkKind::directory)
+                pending.native = nativePrefix + '/' + nameBytes;
             pending.resolved = resolvedPrefix + QLatin1Char('/') + name;
             Listed listed;
             listed.folder = child.kind == BulkKind::directory;
@@ -339,12 +373,16 @@ private:
             // skipped is never a candidate nor remembered: nothing to keep.
             if (!judged.early && !judged.late && !judged.folder && (!judged.regular || (!judged.linked && !judged.large)))
                 continue;
-            judged.native = judged.listing ? judged.listing->native : std::move(pending.native);
+            judged.name = DuplicatePath::Table::append(folder.names, nameBytes);
             if (judged.listing)
                 found.push_back(judged.listing.get());
+            else if (judged.regular && judged.large && !judged.early && !judged.late)
+                m_large.fetch_add(1, std::memory_order_relaxed);
             folder.entries.push_back(std::move(judged));
         }
         entries.clear();
+        // Blocks of the folders that hold candidates outlive the walk.
+        folder.names.squeeze();
     }
 
     bool isPackage(const QString& path) const
@@ -385,6 +423,7 @@ private:
     QStringList m_homeRoots;
     std::uint64_t m_rootDevice = 0;
     std::optional<QString> m_rootMount;
+    mutable std::atomic<std::size_t> m_large{0}; // the most candidates the listings may give
 };
 
 } // namespace

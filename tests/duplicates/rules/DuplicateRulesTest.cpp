@@ -164,7 +164,7 @@ TEST(DuplicateRulesTicks, UnionOverGroupsLeavesUndecidedGroupsAlone)
 
 TEST(DuplicateRulesReverify, FirstDifferenceInTheFixedOrder)
 {
-    const DuplicateFile recorded{"/a/x", 100, 50.5, 7, 42, "aaaa"};
+    const DuplicateFile recorded{QStringLiteral("/a/x"), 100, 50.5, 7, 42, "aaaa"};
     const auto changed = [&](auto edit) {
         DuplicateFile current = recorded;
         edit(current);
@@ -176,7 +176,7 @@ TEST(DuplicateRulesReverify, FirstDifferenceInTheFixedOrder)
         std::optional<DuplicateSkipReason> reason;
     } table[] = {
         {"same", recorded, std::nullopt},
-        {"other path only", changed([](DuplicateFile& f) { f.path = "/b/x"; }), std::nullopt},
+        {"other path only", changed([](DuplicateFile& f) { f.path = QStringLiteral("/b/x"); }), std::nullopt},
         {"size and time", changed([](DuplicateFile& f) { f.byteSize = 99; f.modified = 1; }),
          DuplicateSkipReason::changedSize},
         {"time and inode", changed([](DuplicateFile& f) { f.modified = 51; f.inode = 1; }),

@@ -34,7 +34,7 @@ public:
             for (int m = 0; m < size; ++m) {
                 QString path;
                 if (!members.isEmpty() && pick(0, 9) == 0)
-                    path = members.at(pick(0, int(members.size()) - 1)).path; // a path listed twice
+                    path = members.at(pick(0, int(members.size()) - 1)).path.text(); // a path listed twice
                 else
                     path = freshPath(g, m);
                 members.append(DuplicateFile{path, 5, time(), 1, std::uint64_t(m), QStringLiteral("d")});
@@ -65,7 +65,7 @@ public:
         for (const DuplicateGroup& g : groups)
             for (const DuplicateFile& member : g.members)
                 if (pick(0, 2) != 0)
-                    result.insert(member.path);
+                    result.insert(member.path.text());
         if (pick(0, 3) == 0)
             result.insert(QStringLiteral("/nowhere/x"));
         return result;
@@ -79,7 +79,7 @@ public:
             for (const DuplicateFile& member : g.members) {
                 const int choice = pick(0, 7);
                 if (choice < 5)
-                    result.insert(member.path, choice == 0 ? DuplicateMemberState(pick(1, 4))
+                    result.insert(member.path.text(), choice == 0 ? DuplicateMemberState(pick(1, 4))
                                                            : DuplicateMemberState::unchanged);
             }
         return result;
@@ -115,7 +115,7 @@ private:
 bool everyCopyIn(const DuplicateGroup& group, const QSet<QString>& paths)
 {
     return std::all_of(group.members.cbegin(), group.members.cend(),
-                       [&](const DuplicateFile& member) { return paths.contains(member.path); });
+                       [&](const DuplicateFile& member) { return paths.contains(member.path.text()); });
 }
 
 } // namespace
@@ -149,9 +149,9 @@ TEST(DuplicatesRulesProperty, NoRuleTicksEveryCopyAndNoPlanMovesTheLastCopy)
         const DuplicatesPlan plan = DuplicatesPlan::make(groups, ticks, states, [](const QString&) { return "V"; });
         QSet<QString> moved;
         for (const DuplicatesPlan::Item& item : plan.items) {
-            moved.insert(item.file.path);
-            ASSERT_TRUE(ticks.contains(item.file.path));
-            ASSERT_EQ(states.value(item.file.path, DuplicateMemberState::missing), DuplicateMemberState::unchanged);
+            moved.insert(item.file.path.text());
+            ASSERT_TRUE(ticks.contains(item.file.path.text()));
+            ASSERT_EQ(states.value(item.file.path.text(), DuplicateMemberState::missing), DuplicateMemberState::unchanged);
             ASSERT_FALSE(ticks.contains(item.kept));
             const auto kept = states.constFind(item.kept);
             ASSERT_NE(kept, states.cend());

@@ -100,7 +100,7 @@ protected:
     {
         const std::optional<Listed> listed = status(path);
         EXPECT_TRUE(listed.has_value()) << path.toStdString();
-        return {path.toUtf8(), listed ? listed->size : 0, listed ? listed->modified : 0,
+        return {path, listed ? listed->size : 0, listed ? listed->modified : 0,
                 listed ? listed->device : 0, listed ? listed->inode : 0};
     }
 
@@ -114,7 +114,7 @@ QStringList pathsOf(const DuplicateGroup& group)
 {
     QStringList paths;
     for (const DuplicateFile& file : group.members)
-        paths << file.path;
+        paths << file.path.text();
     return paths;
 }
 
@@ -303,6 +303,85 @@ TEST_F(DuplicateScanTest, ManyFoldersGiveTheSameReportEveryScan)
     EXPECT_EQ(::unlink(unnamed.constData()), 0);
 }
 
+// A copy's path is held as its folder's bytes and its name's: names with a
+// line feed, composed and decomposed accents, and a folder named with a line
+// feed come back byte for byte, and are read again by those bytes.
+TEST_F(DuplicateScanTest, NamesComeBackByteForByte)
+{
+    const QStringList names{p("n/line\nfeed"), p("n/caf\u00e9"), p("n/cafe\u0301"), p("n/fol\nder/inner"),
+                            p("n/fol\nder/\u00e9\u00e9\n")};
+    for (const QString& name : names)
+        put(name, bytes(MiB, 70));
+    const Report report = scanned(request({p("n")}));
+    ASSERT_EQ(report.groups.size(), 1);
+    const DuplicateGroup& group = report.groups[0];
+    ASSERT_EQ(group.members.size(), names.size());
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return a.normalized(QString::NormalizationForm_C).toUtf8() < b.normalized(QString::NormalizationForm_C).toUtf8();
+    });
+    for (qsizetype i = 0; i < group.members.size(); ++i) {
+        const DuplicateFile& member = group.members[i];
+        EXPECT_EQ(member.path.text(), expected[i]);
+        EXPECT_EQ(member.path, expected[i]);
+        EXPECT_EQ(member.path.native(), expected[i].toUtf8());
+        EXPECT_EQ(member.path, DuplicatePath(expected[i])) << "the same path, held another way";
+        EXPECT_EQ(*reverify(member, Gate::test(root)), DuplicateReverify::unchanged()) << expected[i].toStdString();
+    }
+    EXPECT_FALSE(group.members[0].path == group.members[1].path);
+}
+
+// A file, or a folder, put in the place of what the walk took is not read:
+// the copies a group records are the files the walk saw.
+TEST_F(DuplicateScanTest, WhatIsReplacedAfterTheWalkIsNotRead)
+{
+    for (const bool wholeFolder : {false, true}) {
+        const QString base = p(wholeFolder ? "folder" : "file");
+        for (const char* name : {"/a/1", "/a/2", "/b/1", "/b/2"})
+            put(base + QString::fromLatin1(name), bytes(MiB, 80));
+        // Hashed one file at a time, folder by folder: when the first is read,
+        // the other folder's files are replaced by others of the same bytes.
+        QString replaced;
+        Testing::setBeforeRead([&](const QByteArray& path, bool) {
+            if (!replaced.isEmpty())
+                return;
+            const QString other = QString::fromUtf8(path).startsWith(base + QStringLiteral("/a/")) ? base + QStringLiteral("/b")
+                                                                                                   : base + QStringLiteral("/a");
+            replaced = other;
+            if (wholeFolder) {
+                ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(base + QStringLiteral("/old")).constData()), 0);
+                put(other + QStringLiteral("/1"), bytes(MiB, 80));
+                put(other + QStringLiteral("/2"), bytes(MiB, 80));
+            } else {
+                put(base + QStringLiteral("/new"), bytes(MiB, 80));
+                ASSERT_EQ(::rename(QFile::encodeName(base + QStringLiteral("/new")).constData(),
+                                   QFile::encodeName(other + QStringLiteral("/1")).constData()),
+                          0);
+            }
+        });
+        Request one = request({base});
+        one.concurrency = 1;
+        const Report report = scanned(one);
+        Testing::setBeforeRead(nullptr);
+        ASSERT_FALSE(replaced.isEmpty());
+        const QString kept = replaced.endsWith(QLatin1Char('a')) ? base + QStringLiteral("/b") : base + QStringLiteral("/a");
+        ASSERT_EQ(report.groups.size(), 1) << wholeFolder;
+        QStringList grouped = pathsOf(report.groups[0]);
+        QStringList expected{kept + QStringLiteral("/1"), kept + QStringLiteral("/2")};
+        if (!wholeFolder)
+            expected << replaced + QStringLiteral("/2");
+        grouped.sort();
+        expected.sort();
+        EXPECT_EQ(grouped, expected) << wholeFolder;
+        QList<DuplicateSkip> skipped{{replaced + QStringLiteral("/1"), Reason::unreadable}};
+        if (wholeFolder)
+            skipped << DuplicateSkip{replaced + QStringLiteral("/2"), Reason::unreadable};
+        EXPECT_EQ(report.skips.size(), skipped.size()) << wholeFolder;
+        for (const DuplicateSkip& skip : skipped)
+            EXPECT_TRUE(report.skips.contains(skip)) << skip.path.toStdString();
+    }
+}
+
 TEST_F(DuplicateScanTest, RootsThatAreLinksFilesOrOverlap)
 {
     put(p("Docs/a"), bytes(MiB, 3));
@@ -482,9 +561,9 @@ TEST_F(DuplicateScanTest, GroupingStagesOnRealFiles)
     for (const QString& name : QDir(p("g")).entryList(QDir::Files))
         candidates.push_back(candidate(p("g/") + name));
     // One that vanished since the walk and one that became a pipe.
-    candidates.push_back({p("g/gone").toUtf8(), 4 * MiB, 0, 0, 0});
+    candidates.push_back({p("g/gone"), 4 * MiB, 0, 0, 0});
     ASSERT_EQ(::mkfifo(QFile::encodeName(p("g/pipe")).constData(), 0600), 0);
-    candidates.push_back({p("g/pipe").toUtf8(), 131072, 0, 0, 0});
+    candidates.push_back({p("g/pipe"), 131072, 0, 0, 0});
 
     std::atomic<int> opened{0};
     QStringList read;
@@ -637,7 +716,7 @@ TEST_F(DuplicateScanTest, ReverificationAndSwaps)
     EXPECT_EQ(*reverify(recordedA, Gate::test(root)), DuplicateReverify::changed(Reason::changedInode));
 
     const DuplicateFile recordedB = report.groups[0].members[1];
-    const QString b = recordedB.path;
+    const QString b = recordedB.path.text();
     EXPECT_EQ(*reverify(recordedB, Gate::test(root)), DuplicateReverify::unchanged());
 
     const struct {
