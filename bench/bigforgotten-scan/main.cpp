@@ -192,6 +192,7 @@ int main(int argc, char* argv[])
     std::vector<double> guards, dating, hosting, singles;
     qint64 selectable = 0;
     qsizetype dated = 0;
+    qsizetype hosted = 0;
     const auto runRows = [&] {
         QElapsedTimer timer;
         timer.start();
@@ -203,7 +204,11 @@ int main(int argc, char* argv[])
         const qint64 guarded = timer.nsecsElapsed();
         const QList<BigForgotten::LastActivity> dates = BigForgottenStore::enrich(files, env.fileIndex);
         const qint64 datedAt = timer.nsecsElapsed();
-        const QHash<QString, QString> hosts = DownloadSource::hosts(shown);
+        // As the store reads them: by each row's own bytes.
+        for (const BigForgotten::ItemPath& file : files) {
+            if (DownloadSource::nativeHost(file.bytes()))
+                ++hosted;
+        }
         const qint64 all = timer.nsecsElapsed();
         dated = dates.size();
         guards.push_back(double(guarded) / 1e6);
@@ -275,7 +280,8 @@ int main(int argc, char* argv[])
                 findPerEntry);
     std::printf("per-row stage, in this process:       %.1f ms  (%lld rows; %.2f us per row; %lld selectable)\n",
                 stage, qint64(files.size()), stagePerRow, selectable);
-    std::printf("  guard %.1f ms, dates %.1f ms, hosts %.1f ms\n", median(guards), median(dating), median(hosting));
+    std::printf("  guard %.1f ms, dates %.1f ms, hosts %.1f ms (%lld found)\n", median(guards), median(dating),
+                median(hosting), qint64(hosted));
     std::printf("  guard one call per row: %.1f ms (%.2f us per row); prepared once: %.2f us per row; ratio %.1f\n",
                 median(singles), median(singles) * 1e3 / double(files.size()), median(guards) * 1e3 / double(files.size()),
                 median(singles) / std::max(median(guards), 1e-9));

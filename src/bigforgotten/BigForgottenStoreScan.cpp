@@ -314,20 +314,12 @@ QList<Candidate> BigForgottenStore::extract(const SpaceMapSnapshot* tree, const 
         for (Candidate& row : rows)
             row.activity = activityReader(row);
     }
-    QStringList hostPaths;
-    for (const Candidate& row : std::as_const(rows)) {
-        if (!row.storage.isCloudOnly())
-            hostPaths.append(row.primaryPath);
-    }
-    const QHash<QString, QString> hosts = DownloadSource::hosts(hostPaths);
-    if (!hosts.isEmpty()) {
-        for (Candidate& row : rows) {
-            if (row.storage.isCloudOnly())
-                continue;
-            const auto found = hosts.constFind(row.primaryPath);
-            if (found != hosts.cend())
-                row.sourceHost = *found;
-        }
+    // Each row's own bytes: a name that is no valid text is read as it is.
+    for (Candidate& row : rows) {
+        if (row.storage.isCloudOnly())
+            continue;
+        if (std::optional<QString> host = DownloadSource::nativeHost(ItemPath{row.primaryPath, row.primaryNative}.bytes()))
+            row.sourceHost = std::move(host);
     }
     return rows;
 }
@@ -344,12 +336,10 @@ QList<LastActivity> BigForgottenStore::enrich(const QList<ItemPath>& paths, cons
     QList<LastActivity> activities;
     activities.reserve(paths.size());
     for (const ItemPath& path : paths) {
-        double modified = nowSeconds();
-        double created = modified;
-        if (const auto dates = fileDates(path.bytes())) {
-            modified = dates->first;
-            created = dates->second;
-        }
+        // The clock is read only for a file whose dates cannot be.
+        const auto dates = fileDates(path.bytes());
+        const double modified = dates ? dates->first : nowSeconds();
+        const double created = dates ? dates->second : modified;
         const auto record = records.constFind(path.path);
         activities.append(Rules::lastActivity(record == records.cend() ? std::nullopt
                                                                        : std::optional<SpotlightRecord>(*record),

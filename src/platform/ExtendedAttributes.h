@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -14,5 +15,13 @@ namespace ExtendedAttributes {
 // than `maxSize` bytes. A value that changes size between the two reads is
 // not trusted either.
 std::optional<QByteArray> read(const QString& path, const QByteArray& name, qsizetype maxSize);
+
+// As read, for the item whose path has the bytes `nativePath`.
+std::optional<QByteArray> readNative(const QByteArray& nativePath, const QByteArray& name, qsizetype maxSize);
+
+// The names of the attributes of the item whose path has the bytes
+// `nativePath` (empty when it has none), or nothing when they cannot be
+// listed. One call answers for most items, which hold no attribute at all.
+std::optional<QList<QByteArray>> namesNative(const QByteArray& nativePath);
 
 } // namespace ExtendedAttributes

@@ -202,6 +202,23 @@ TEST(BigForgottenStore, ScanListsRowsDatedFromTheIndexWithTheirHosts)
     drainPools();
 }
 
+// A row's host is read by the name's own bytes: one that is not valid text
+// decodes to a name that would read another file, or none.
+TEST(BigForgottenStore, AHostIsReadByTheNamesOwnBytes)
+{
+    StoreHome fixture;
+    const QByteArray odd = fixture.putNative("Downloads/odd-\xff.iso", 24'000'000);
+    const QByteArray origin = "https://odd.example.org/odd.iso";
+    ASSERT_EQ(::lsetxattr(odd.constData(), "user.xdg.origin.url", origin.constData(), size_t(origin.size()), 0), 0);
+
+    BigForgottenStore store(fixture.home, quietEnvironment(fixture.home));
+    store.scan(true);
+    ASSERT_TRUE(waitUntil([&] { return scanEnded(store); }));
+    ASSERT_EQ(store.candidates().size(), 1);
+    EXPECT_EQ(store.candidates().first().sourceHost, std::optional<QString>("odd.example.org"));
+    drainPools();
+}
+
 TEST(BigForgottenStore, QuickListRowsShowUntilTheWalkReplacesThem)
 {
     StoreHome fixture;

@@ -4,6 +4,7 @@
 #include "system/probes/PropertyList.h"
 #include "system/probes/Punycode.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -31,9 +32,9 @@ std::optional<QString> firstHost(const QStringList& entries)
 }
 
 // The desktop stores each address as bare text; some writers add a final NUL.
-std::optional<QString> addressAttribute(const QString& path, const char* name)
+std::optional<QString> addressAttribute(const QByteArray& nativePath, const char* name)
 {
-    std::optional<QByteArray> raw = ExtendedAttributes::read(path, name, maxAttributeBytes);
+    std::optional<QByteArray> raw = ExtendedAttributes::readNative(nativePath, name, maxAttributeBytes);
     if (!raw)
         return std::nullopt;
     while (raw->endsWith('\0'))
@@ -71,12 +72,34 @@ bool isNumeric(const QString& text)
 
 std::optional<QByteArray> attributeData(const QString& path)
 {
-    if (std::optional<QByteArray> data =
-            ExtendedAttributes::read(path, whereFromsAttribute, maxAttributeBytes))
-        return data;
+    return nativeAttributeData(QFile::encodeName(path));
+}
+
+std::optional<QByteArray> nativeAttributeData(const QByteArray& nativePath)
+{
+    // A list that cannot be read leaves each attribute to be asked for.
+    const std::optional<QList<QByteArray>> listed = ExtendedAttributes::namesNative(nativePath);
+    const auto holds = [&listed](const char* name) {
+        if (!listed)
+            return true;
+        for (const QByteArray& entry : *listed) {
+            if (entry == name)
+                return true;
+        }
+        return false;
+    };
+    if (listed && listed->isEmpty())
+        return std::nullopt;
+    if (holds(whereFromsAttribute)) {
+        if (std::optional<QByteArray> data =
+                ExtendedAttributes::readNative(nativePath, whereFromsAttribute, maxAttributeBytes))
+            return data;
+    }
     QStringList entries;
     for (const char* name : {originAttribute, referrerAttribute}) {
-        if (std::optional<QString> address = addressAttribute(path, name))
+        if (!holds(name))
+            continue;
+        if (std::optional<QString> address = addressAttribute(nativePath, name))
             entries.append(*address);
     }
     if (entries.isEmpty())
@@ -96,13 +119,18 @@ QHash<QString, QString> hosts(const QStringList& paths)
 {
     QHash<QString, QString> found;
     for (const QString& path : paths) {
-        const std::optional<QByteArray> data = attributeData(path);
-        if (!data)
-            continue;
-        if (std::optional<QString> name = host(*data))
+        if (std::optional<QString> name = nativeHost(QFile::encodeName(path)))
             found.insert(path, *name);
     }
     return found;
+}
+
+std::optional<QString> nativeHost(const QByteArray& nativePath)
+{
+    const std::optional<QByteArray> data = nativeAttributeData(nativePath);
+    if (!data)
+        return std::nullopt;
+    return host(*data);
 }
 
 void noteSpotlight(const QVariant& value, const QString& path)

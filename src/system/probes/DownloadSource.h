@@ -28,11 +28,19 @@ inline constexpr qsizetype maxAttributeBytes = 65536;
 // property-list bytes, or nothing.
 std::optional<QByteArray> attributeData(const QString& path);
 
+// As attributeData, for the item whose path has the bytes `nativePath`. The
+// item's attribute names are listed first: most items hold none of these, and
+// only the ones listed are read.
+std::optional<QByteArray> nativeAttributeData(const QByteArray& nativePath);
+
 // The display host of the first usable address in where-from bytes, or nothing.
 std::optional<QString> host(const QByteArray& attributeData);
 
 // For each path that yields a host, its host; the others are left out.
 QHash<QString, QString> hosts(const QStringList& paths);
+
+// The host of the item whose path has the bytes `nativePath`, or nothing.
+std::optional<QString> nativeHost(const QByteArray& nativePath);
 
 // Records the host of a where-from value reported by the metadata index for
 // `path`, or forgets the path's host when the value yields none.

@@ -11,10 +11,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -218,6 +221,86 @@ TEST(DownloadSourceTest, AttributeSizeLimits)
     EXPECT_EQ(ExtendedAttributes::read(path, "user.test.value", 99), std::nullopt);
     EXPECT_EQ(ExtendedAttributes::read(path, "user.test.empty", 100), std::nullopt);
     EXPECT_EQ(ExtendedAttributes::read(path, "user.test.absent", 100), std::nullopt);
+}
+
+// The attribute names are listed before any is read: whatever the list holds,
+// the host is the one reading each attribute gives.
+TEST(DownloadSourceTest, ListedAttributesGiveTheSameHosts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (!supportsUserAttributes(dir))
+        GTEST_SKIP() << "the temporary folder's file system has no user attributes";
+
+    const QByteArray overCap(DownloadSource::maxAttributeBytes + 1, 'x');
+    QList<QByteArray> padding; // more names than one small listing holds
+    for (int i = 0; i < 30; ++i)
+        padding.append(QByteArray("user.padding.") + QByteArray(60, 'p') + QByteArray::number(i));
+    struct Case {
+        const char* name;
+        QList<std::pair<QByteArray, QByteArray>> attributes;
+        std::optional<QString> host;
+    };
+    const QByteArray origin = DownloadSource::originAttribute;
+    const QByteArray referrer = DownloadSource::referrerAttribute;
+    const QByteArray whereFroms = DownloadSource::whereFromsAttribute;
+    QList<std::pair<QByteArray, QByteArray>> padded;
+    for (const QByteArray& name : padding)
+        padded.append({name, "1"});
+    padded.append({origin, "https://padded.example.org/f"});
+    const QList<Case> cases{
+        {"none", {}, std::nullopt},
+        {"others only", {{"user.other", "https://other.example.org/"}}, std::nullopt},
+        {"origin only", {{origin, "https://origin.example.org/f"}}, QStringLiteral("origin.example.org")},
+        {"referrer only", {{referrer, "https://referrer.example.org/"}}, QStringLiteral("referrer.example.org")},
+        {"where-froms over the cap, origin", {{whereFroms, overCap}, {origin, "https://fallback.example.org/"}},
+         QStringLiteral("fallback.example.org")},
+        {"where-froms over the cap only", {{whereFroms, overCap}}, std::nullopt},
+        {"where-froms empty, referrer", {{whereFroms, QByteArray()}, {referrer, "https://r.example.org/"}},
+         QStringLiteral("r.example.org")},
+        {"many names", padded, QStringLiteral("padded.example.org")},
+    };
+    for (const Case& c : cases) {
+        const QString path = makeProbeFile(dir, QString::fromUtf8(c.name));
+        const QByteArray native = QFile::encodeName(path);
+        bool stored = true;
+        for (const auto& [name, value] : c.attributes) {
+            // The kernel takes no value over the cap today (E2BIG): the case
+            // holds for a system that would.
+            stored = stored && ::lsetxattr(native.constData(), name.constData(), value.constData(),
+                                           static_cast<size_t>(value.size()), 0) == 0;
+        }
+        if (!stored) {
+            EXPECT_TRUE(errno == E2BIG || errno == ENOSPC || errno == ERANGE) << c.name << ": " << errno;
+            continue;
+        }
+        EXPECT_EQ(DownloadSource::nativeHost(QFile::encodeName(path)), c.host) << c.name;
+        EXPECT_EQ(DownloadSource::hosts({path}).value(path), c.host.value_or(QString())) << c.name;
+    }
+
+    const QByteArray many = QFile::encodeName(dir.filePath(QStringLiteral("many names")));
+    const std::optional<QList<QByteArray>> names = ExtendedAttributes::namesNative(many);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->size(), padding.size() + 1);
+    for (const QByteArray& name : padding)
+        EXPECT_TRUE(names->contains(name)) << name.constData();
+    EXPECT_EQ(ExtendedAttributes::namesNative(QFile::encodeName(dir.filePath(QStringLiteral("missing")))),
+              std::nullopt);
+
+    // A link is examined itself, never its target.
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("origin only")), link));
+    EXPECT_EQ(DownloadSource::nativeHost(QFile::encodeName(link)), std::nullopt);
+
+    // A name that is no valid text is read by its own bytes.
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/odd-\xff.zip";
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(::lsetxattr(odd.constData(), DownloadSource::originAttribute, "https://odd.example.org/", 24, 0), 0);
+    EXPECT_EQ(DownloadSource::nativeHost(odd), QStringLiteral("odd.example.org"));
+    // The folder's removal goes by decoded names, which miss this one.
+    ::unlink(odd.constData());
 }
 
 TEST(DownloadSourceTest, SpotlightHostCache)
