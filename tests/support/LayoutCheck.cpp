@@ -11,6 +11,9 @@ namespace {
 
 // Half-pixel rounding and antialiased edges never count as a fault.
 constexpr qreal kSlack = 1.5;
+// A paragraph of this many lines in a column this narrow reads a word a line.
+constexpr int kManyLines = 4;
+constexpr qreal kNarrow = 120;
 
 struct Shown {
     const QQuickItem* item = nullptr;
@@ -172,6 +175,15 @@ private:
                                      describe(shown));
                 break;
             }
+        }
+        // Wrapped into a narrow column of many short lines: there, but unreadable.
+        if (text && item->inherits("QQuickText")) {
+            const int lines = item->property("lineCount").toInt();
+            if (lines >= kManyLines && shown.drawn.width() < kNarrow)
+                m_faults << QStringLiteral("text squeezed into %1 lines of %2 px: %3")
+                                .arg(lines)
+                                .arg(qRound(shown.drawn.width()))
+                                .arg(describe(shown));
         }
         if (text)
             m_texts.push_back(shown);
