@@ -1,4 +1,5 @@
 #include "diskmap/AnalyzeStore.h"
+#include "design/formats/ByteFormat.h"
 #include "diskmap/DiskMapScreenModel.h"
 #include "engine/ZiveCLI.h"
 #include "platform/HostLayout.h"
@@ -24,7 +25,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -428,6 +431,60 @@ TEST(AnalyzeStore, TheMoveIsOfTheEntryAskedAboutInTheMeasurementItCameFrom)
     EXPECT_EQ(store.scan().totalSize, 7000);
     EXPECT_EQ(store.scan().totalFiles, 40);
     EXPECT_EQ(store.scan().entries.size(), 2);
+}
+
+// Every size the Folder pane shows of a file is what its file system
+// allocates, as du counts it: an archive of 200 MiB made sparse takes no
+// room and is none of the largest files, one with 2 MiB written is as large
+// as those blocks, and the folder's total holds neither's length.
+TEST(AnalyzeStore, SizesAreWhatTheFileSystemAllocatesNotTheLength)
+{
+    Engine engine; // no canned answer: the stand-in measures the folder
+    QTemporaryDir dir(TestEnvironment::home() + "/analyze-sparse-XXXXXX");
+    const QString downloads = QDir(dir.path()).canonicalPath() + "/Downloads";
+    const QString hollow = downloads + "/site-export.zip";
+    const QString holes = downloads + "/disk.img";
+    const QString whole = downloads + "/photos.zip";
+    ASSERT_TRUE(TestEnvironment::writeFile(whole, 3'000'000));
+    for (const QString& path : {hollow, holes}) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, qint64(200) << 20), 0);
+        if (path == holes) {
+            const QByteArray written(2 << 20, 'x');
+            ASSERT_EQ(::pwrite(fd, written.constData(), written.size(), qint64(100) << 20), written.size());
+        }
+        ::close(fd);
+    }
+    if (TestEnvironment::allocatedOf(hollow) != 0 || TestEnvironment::allocatedOf(holes) >= qint64(100) << 20)
+        GTEST_SKIP() << "this file system keeps no holes";
+
+    AnalyzeStore store(downloads);
+    store.load();
+    ASSERT_TRUE(measured(store));
+    ASSERT_TRUE(store.phase() == LoadPhase::ready()) << qPrintable(store.phase().message());
+    QStringList largest;
+    for (const ZiveDiskScan::File& file : store.scan().largeFiles)
+        largest << file.path + ' ' + QString::number(file.size);
+    EXPECT_EQ(largest.join('\n').toStdString(),
+              (QStringList{whole + ' ' + QString::number(TestEnvironment::allocatedOf(whole)),
+                           holes + ' ' + QString::number(TestEnvironment::allocatedOf(holes))})
+                  .join('\n')
+                  .toStdString());
+    for (const QString& path : {hollow, holes, whole}) {
+        ASSERT_TRUE(store.entry(path).has_value()) << qPrintable(path);
+        // du's whole kilobytes.
+        EXPECT_EQ(store.entry(path)->size, (TestEnvironment::allocatedOf(path) + 1023) / 1024 * 1024) << qPrintable(path);
+    }
+    EXPECT_LT(store.scan().totalSize, qint64(10) << 20);
+
+    // What the pane shows is the same figure.
+    DiskMapScreenModel model;
+    model.setFolder(&store);
+    ASSERT_EQ(model.largeFiles()->count(), 2);
+    EXPECT_EQ(model.largeFiles()->rows()[1].value("name"), "disk.img");
+    EXPECT_EQ(model.largeFiles()->rows()[1].value("sizeText"),
+              ByteFormat::string(double(TestEnvironment::allocatedOf(holes))));
 }
 
 // A fixture home is judged against its own disk, wherever the host's data
