@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -151,6 +152,45 @@ TEST(SpaceMapStore, MovesAreCheckedAgainAtTheMomentOfTheMove)
     EXPECT_EQ(store.trashPrompt(), std::nullopt);
     store.confirmTrash();
     EXPECT_TRUE(QFileInfo::exists(f.home));
+}
+
+// A question stands for the item it names: selecting another, by a click or
+// by a path shown from elsewhere, withdraws it, and its answer then moves
+// nothing. Selecting the same item again keeps it.
+TEST(SpaceMapStore, SelectingAnotherItemWithdrawsTheQuestion)
+{
+    FixtureStore f;
+    SpaceMapStore& store = f.scanned();
+    const QString a = f.home + "/Projects/a.bin";
+    const QString b = f.home + "/Projects/b.bin";
+    const QString question = SpaceMapStore::trashConfirmation({"a.bin"}, TestEnvironment::allocatedOf(a));
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown from elsewhere" : "clicked");
+        store.select(a);
+        store.requestTrash();
+        ASSERT_EQ(store.trashPrompt(), question);
+        if (shown)
+            store.show(b);
+        else
+            store.select(b);
+        EXPECT_EQ(store.selectedPath(), b);
+        EXPECT_EQ(store.trashPrompt(), std::nullopt);
+        store.confirmTrash(); // the answer to the question that was withdrawn
+        drainPools();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QFileInfo::exists(a));
+        EXPECT_TRUE(QFileInfo::exists(b));
+        EXPECT_TRUE(store.undoStack().isEmpty());
+    }
+
+    store.select(a);
+    store.requestTrash();
+    store.select(a);
+    EXPECT_EQ(store.trashPrompt(), question);
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.toast() == s("Moved “a.bin” to the Trash."); }));
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_TRUE(QFileInfo::exists(b));
 }
 
 TEST(SpaceMapStore, AnUndoOntoATakenPlaceFailsAndOverwritesNothing)
