@@ -284,10 +284,11 @@ StartupStore::TrashRun StartupStore::moveToTrash(const QList<Listed>& rows, std:
                                                  const std::function<bool(const Listed&)>& stillGoes)
 {
     TrashRun outcome;
-    outcome.withoutLaunchctl = !launchctl && !rows.isEmpty();
     for (const Listed& row : rows) {
         if (stillGoes && !stillGoes(row))
             continue;
+        // A file that is still to go would go without its bootout.
+        outcome.withoutLaunchctl = outcome.withoutLaunchctl || !launchctl;
         const QString path = row.plistPath.value_or(QString());
         bool unloaded = false;
         if (launchctl && Rules::isSafeLabel(row.label)) {
