@@ -1,5 +1,6 @@
 #include "platform/FileStorageTraits.h"
 
+#include <limits>
 #include <mutex>
 
 namespace FileStorageTraits {
@@ -33,6 +34,17 @@ bool reportsAllocation(std::string_view typeName)
     // counts it.
     return typeName == "ext4" || typeName == "xfs" || typeName == "btrfs" || typeName == "tmpfs"
         || typeName == "apfs" || typeName == "hfs";
+}
+
+qint64 countedBytes(qint64 allocated, qint64 length, bool reportsAllocation, qint64 blockSize)
+{
+    if (allocated != 0 || length <= 0 || reportsAllocation)
+        return allocated;
+    const qint64 block = blockSize < 2 ? 1 : blockSize;
+    const qint64 blocks = length / block + (length % block ? 1 : 0);
+    if (blocks > std::numeric_limits<qint64>::max() / block)
+        return length;
+    return blocks * block;
 }
 
 Probe current()

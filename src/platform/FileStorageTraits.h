@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <string_view>
@@ -29,6 +30,13 @@ Probe current();
 // zero is taken for "not reported" and the length is counted instead. Any
 // thread; `typeName` as the directory lister names file systems.
 bool reportsAllocation(std::string_view typeName);
+
+// The bytes a regular file counts for wherever a size of it is shown: what
+// its file system allocates (`allocated`), so a sparse file counts what du
+// counts; where the file system does not report its own allocation
+// (`reportsAllocation` false), a file with content and no blocks counts whole
+// blocks (`blockSize`) of its `length`. Pure.
+qint64 countedBytes(qint64 allocated, qint64 length, bool reportsAllocation, qint64 blockSize);
 
 void setForTesting(Probe probe);
 void resetForTesting();

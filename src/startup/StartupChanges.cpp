@@ -251,39 +251,44 @@ void StartupStore::requestTrash()
                    });
 }
 
-bool StartupStore::recheck(const Listed& row) const
+bool StartupStore::recheck(const Listed& row, const QString& home, const QList<App>& apps,
+                           const QHash<QString, QString>& teams, const std::function<bool(const QString&)>& exists)
 {
-    if (!row.plistPath || !m_deps.exists(*row.plistPath))
+    if (!row.plistPath || !exists(*row.plistPath))
         return false;
     const QString& path = *row.plistPath;
-    if (!Rules::isUserAgentPlist(path, m_home))
+    if (!Rules::isUserAgentPlist(path, home))
         return false;
     const std::optional<SpaceMapRule> rule =
-        SpaceMapProtection::refusal(path, m_home, m_home, std::nullopt, {}, std::nullopt, false);
-    if (rule && !(rule == SpaceMapRule::systemLocation && fixtureAdmits(path, m_home)))
+        SpaceMapProtection::refusal(path, home, home, std::nullopt, {}, std::nullopt, false);
+    if (rule && !(rule == SpaceMapRule::systemLocation && fixtureAdmits(path, home)))
         return false;
-    // Read again, through a link as the listing reads: what stands there
-    // now decides, not what was listed.
-    const auto read = RegularFile::readFollowingLinks(path, kAgentReadLimit);
-    const QByteArray contents = read ? *read : QByteArray();
-    const Parsed parsed = Rules::parse(contents, path);
-    const QHash<QString, QString>& teams = m_snapshot.teams;
-    const Rules::Owner owner = Rules::owner(parsed, m_snapshot.apps, [&teams](const QString& program) {
+    // Read again, a link at the path not followed: what stands there now
+    // decides, and only a regular file there is judged (and moved).
+    const auto read = RegularFile::read(path, kAgentReadLimit);
+    if (!read)
+        return false;
+    const Parsed parsed = Rules::parse(*read, path);
+    const Rules::Owner owner = Rules::owner(parsed, apps, [&teams](const QString& program) {
         const auto found = teams.constFind(program);
         return found == teams.constEnd() ? std::nullopt : std::optional<QString>(*found);
     });
-    if (Rules::isOrphaned(parsed, m_snapshot.apps, owner.method, m_deps.exists))
+    if (Rules::isOrphaned(parsed, apps, owner.method, exists))
         return true;
-    return parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !m_deps.exists(*parsed.program);
+    return parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !exists(*parsed.program);
 }
 
 StartupStore::TrashRun StartupStore::moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
                                                  const std::function<Expected<QString, QString>(const QString&)>& trasher,
-                                                 const QHash<QString, std::int32_t>& running, bool launchctl)
+                                                 const QHash<QString, std::int32_t>& running, bool launchctl,
+                                                 const std::function<bool(const Listed&)>& stillGoes)
 {
     TrashRun outcome;
-    outcome.withoutLaunchctl = !launchctl && !rows.isEmpty();
     for (const Listed& row : rows) {
+        if (stillGoes && !stillGoes(row))
+            continue;
+        // A file that is still to go would go without its bootout.
+        outcome.withoutLaunchctl = outcome.withoutLaunchctl || !launchctl;
         const QString path = row.plistPath.value_or(QString());
         bool unloaded = false;
         if (launchctl && Rules::isSafeLabel(row.label)) {
@@ -313,20 +318,19 @@ void StartupStore::trash(const QList<Listed>& rows)
         return;
     }
     m_actionInFlight = true;
-    QList<Listed> going;
-    for (const Listed& row : rows) {
-        if (recheck(row))
-            going.append(row);
-    }
     const std::uint32_t uid = m_uid;
     const Runner runner = m_deps.runner;
     const auto trasher = m_deps.trasher;
     const auto hasLaunchctl = m_deps.hasLaunchctl;
     const QHash<QString, std::int32_t> running = m_running;
+    // Each file is checked again just before it moves, on the moving
+    // thread: the check reads the file and resolves its folders.
+    const auto stillGoes = [home = m_home, apps = m_snapshot.apps, teams = m_snapshot.teams,
+                            exists = m_deps.exists](const Listed& row) { return recheck(row, home, apps, teams, exists); };
     QPointer<StartupStore> self(this);
     offMain<TrashRun>(
-        [going, uid, runner, trasher, running, hasLaunchctl] {
-            return moveToTrash(going, uid, runner, trasher, running, hasLaunchctl());
+        [rows, uid, runner, trasher, running, hasLaunchctl, stillGoes] {
+            return moveToTrash(rows, uid, runner, trasher, running, hasLaunchctl(), stillGoes);
         },
         [self](const TrashRun& run) {
             if (!self)

@@ -246,13 +246,15 @@ public:
     Q_INVOKABLE void undo();
     Q_INVOKABLE void restoreAll();
     Q_INVOKABLE void reveal(const QString& id);
-    // The Trash move off the GUI thread: boot out, move, and load again an
-    // agent whose move failed after its bootout unloaded it. Without
-    // launchctl nothing here can have loaded an agent: the bootout is left
-    // out and the files move after their checks.
+    // The Trash move off the GUI thread: for each row `stillGoes` (optional)
+    // allows, boot out, move, and load again an agent whose move failed
+    // after its bootout unloaded it. Without launchctl nothing here can have
+    // loaded an agent: the bootout is left out and the files move after
+    // their checks.
     static TrashRun moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
                                 const std::function<Expected<QString, QString>(const QString&)>& trasher,
-                                const QHash<QString, std::int32_t>& running, bool launchctl);
+                                const QHash<QString, std::int32_t>& running, bool launchctl,
+                                const std::function<bool(const Listed&)>& stillGoes = {});
     // Whether a journal's Trash location may be put back to its plist path:
     // from inside the Trash in use, to one of the home's own agent files.
     static bool mayPutBack(const QString& trashed, const QString& original, const QString& trashFolder,
@@ -308,7 +310,12 @@ private:
     void setNotice(const QString& text);
     void run(const StartupItems::CommandList& commands, const Listed& row, const QString& action,
              const QString& previous);
-    bool recheck(const Listed& row) const;
+    // Whether a row's agent file is still one to move: the home's own agent
+    // file, kept by no protection rule, and, read again now as the regular
+    // file at its path (a link there not followed), broken or orphaned.
+    // Reads the disk: off the GUI thread.
+    static bool recheck(const Listed& row, const QString& home, const QList<StartupItems::App>& apps,
+                        const QHash<QString, QString>& teams, const std::function<bool(const QString&)>& exists);
     void journal(const StartupItems::Change& change);
     void saveChanges();
     void forgetChange(const StartupItems::Change& change);

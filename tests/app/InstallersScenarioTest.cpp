@@ -35,8 +35,9 @@ TEST(InstallersScenario, TheOldInstallersGoToTheTrash)
     EXPECT_EQ(tickOf(scenario, QStringLiteral("ExampleInstaller.dmg")), QStringLiteral("off"));
     EXPECT_EQ(scenario.item(QStringLiteral("installerRow:small-photos.zip")), nullptr);
     EXPECT_EQ(scenario.text(QStringLiteral("selectionText")), QStringLiteral("3 of 4 installers selected"));
-    EXPECT_EQ(scenario.text(QStringLiteral("moveButton")), QStringLiteral("Move 214.4 MB to Trash"));
-    EXPECT_EQ(scenario.text(QStringLiteral("badge.installers")), QStringLiteral("218.6 MB"));
+    // The archive is sparse: it counts the room it takes, as du counts it (none).
+    EXPECT_EQ(scenario.text(QStringLiteral("moveButton")), QStringLiteral("Move 4.7 MB to Trash"));
+    EXPECT_EQ(scenario.text(QStringLiteral("badge.installers")), QStringLiteral("8.9 MB"));
     scenario.savePngs(QStringLiteral("installers"));
 
     // Ticking today's download and unticking it again.
@@ -65,7 +66,7 @@ TEST(InstallersScenario, TheOldInstallersGoToTheTrash)
     ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("installersToast")); })) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("installersToast")),
-              QStringLiteral("Moved 3 items to the Trash \u2014 214.4 MB reclaimed."));
+              QStringLiteral("Moved 3 items to the Trash \u2014 4.7 MB reclaimed."));
     for (const QString& path : {image, package, archive})
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     const QStringList trashed = QDir(scenario.home() + QStringLiteral("/.Trash"))

@@ -2,6 +2,7 @@
 #include "startup/StartupStore.h"
 #include "startup/rules/StartupJournal.h"
 
+#include "platform/GuiThread.h"
 #include "support/TestEnvironment.h"
 #include "system/runtime/LarkspanRuntime.h"
 
@@ -508,6 +509,59 @@ TEST_F(StartupChangesTest, ALinkPlantedBeforeTheMoveMovesNeverItsTarget)
     } else {
         EXPECT_TRUE(QFileInfo(plist).isSymLink());
     }
+}
+
+// The re-check just before the move reads the agent file off the GUI
+// thread, and reads what stands at its path: a link planted there since the
+// listing is not followed to a broken agent elsewhere, and nothing moves.
+TEST_F(StartupChangesTest, TheTrashRecheckReadsOffTheGuiThreadAndFollowsNoLink)
+{
+    ChangeHome h;
+    const QString plist = h.agent("gone.plist");
+    put(plist, changePlist(s("gone"), s("/nonexistent/program")));
+    h.store.open();
+    h.store.toggle(plist);
+    QMutex seen;
+    QList<bool> onGuiThread; // per look at the agent file from here on
+    h.store.dependencies().exists = [&](const QString& path) {
+        if (path == plist) {
+            QMutexLocker locker(&seen);
+            onGuiThread << GuiThread::isCurrent();
+        }
+        return QFileInfo::exists(path);
+    };
+    h.store.dependencies().runsInline = [] { return false; };
+    h.replies = {true};
+    h.store.requestTrash();
+    ASSERT_TRUE(waitUntil([&] { return h.store.notice() && !h.store.actionInFlight(); }));
+    EXPECT_EQ(h.store.notice(), s("Moved 1 startup file to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_FALSE(QFileInfo::exists(plist));
+    {
+        QMutexLocker locker(&seen);
+        EXPECT_FALSE(onGuiThread.isEmpty());
+        EXPECT_FALSE(onGuiThread.contains(true));
+    }
+
+    // Listed as a regular file; a link to another broken agent put in its
+    // place before the move.
+    h.store.dependencies().runsInline = [] { return true; };
+    const QString second = h.agent("second.plist");
+    put(second, changePlist(s("second"), s("/nonexistent/program")));
+    const QString elsewhere = h.home() + s("/Documents/broken.plist");
+    put(elsewhere, changePlist(s("second"), s("/nonexistent/program")));
+    h.store.refresh();
+    h.store.toggle(second);
+    ASSERT_EQ(h.store.review().size(), 1);
+    ASSERT_TRUE(QFile::remove(second));
+    ASSERT_TRUE(QFile::link(elsewhere, second));
+    h.replies = {true};
+    h.runs.clear();
+    h.store.requestTrash();
+    EXPECT_EQ(h.store.notice(), s("Moved 0 startup files to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_TRUE(h.firstWords().isEmpty()); // not even booted out
+    EXPECT_TRUE(QFileInfo(second).isSymLink());
+    EXPECT_EQ(contents(elsewhere), changePlist(s("second"), s("/nonexistent/program")));
+    EXPECT_EQ(h.store.changes().size(), 1);
 }
 
 TEST_F(StartupChangesTest, AJournalEntryPointingOutsideTheTrashMovesNothing)

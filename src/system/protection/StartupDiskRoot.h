@@ -4,6 +4,7 @@
 #include "system/protection/SpaceMapRule.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -22,8 +23,10 @@ namespace StartupDiskRoot {
 // read there).
 std::optional<SpaceMapRule> rule(const QString& key, const QString& mount, const HostLayout& layout);
 
-// The keys of the swap files in a /proc/swaps text (partitions too: they
-// name devices, which stay anyway).
+// The paths of the swap files in a /proc/swaps text, as the bytes they name
+// (partitions too: they name devices, which stay anyway).
+QList<QByteArray> swapPathsFrom(const QByteArray& text);
+// Their keys.
 QSet<QString> swapKeysFrom(const QByteArray& text);
 
 // The swap files in use now, as keys. Off the GUI thread the table is read
