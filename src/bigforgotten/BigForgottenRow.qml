@@ -6,7 +6,7 @@ import Larkspan.BigForgotten
 // One Big & Forgotten row: its check box, icon, name, folder and source,
 // the badges that say why it is special, when it was last used and its
 // size. The whole row speaks as one element; a right click, the Menu key or
-// Shift+F10 opens its menu.
+// Shift+F10 opens its menu, and Return or Enter ticks it.
 D.ListRow {
     id: row
 
@@ -38,6 +38,10 @@ D.ListRow {
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
             rowMenu.popup(row, 40, row.height / 2)
+            event.accepted = true
+        } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && row.checkable) {
+            // The screen's space bar previews a file: Return ticks the row.
+            row.screen.toggle(row.rowKey)
             event.accepted = true
         }
     }

@@ -40,7 +40,7 @@ Item {
     }
 
     D.FocusRing {
-        objectName: line.objectName + ".focusRing"
+        objectName: line.objectName + "FocusRing"
         controlRadius: 5
     }
 }

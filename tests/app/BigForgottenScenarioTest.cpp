@@ -342,6 +342,15 @@ TEST(BigForgottenKeyboardScenario, EveryControlIsReachedRingedAndLaidOut)
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"0 selected"; }))
         << scenario.text(QStringLiteral("selectedCount")).toStdString();
 
+    // A row ticks by Return too.
+    ASSERT_TRUE(scenario.tabTo(listedRow(QStringLiteral("old-site-backup.zip"))));
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"1 selected"; }))
+        << scenario.text(QStringLiteral("selectedCount")).toStdString();
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"0 selected"; }))
+        << scenario.text(QStringLiteral("selectedCount")).toStdString();
+
     // Two rows ticked: Review and Reveal join the round.
     ASSERT_TRUE(tick(scenario, QStringLiteral("old-site-backup.zip")));
     ASSERT_TRUE(tick(scenario, QStringLiteral("Scans 2021.pdf")));
