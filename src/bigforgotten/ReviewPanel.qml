@@ -55,12 +55,23 @@ D.Card {
                         maximumLineCount: 1
                         textFormat: Text.PlainText
                     }
+                    // Tab reaches it; Return or Enter takes the item out (the
+                    // screen's space bar previews a file).
                     D.Glyph {
+                        id: remove
                         objectName: "reviewRemove"
                         symbol: "xmark.circle.fill"
                         size: 14
                         color: D.Palette.textTertiary
+                        activeFocusOnTab: true
+                        Keys.onReturnPressed: panel.model.toggle(modelData.key)
+                        Keys.onEnterPressed: panel.model.toggle(modelData.key)
+                        Keys.onSpacePressed: panel.model.toggle(modelData.key)
                         TapHandler { onTapped: panel.model.toggle(modelData.key) }
+                        D.FocusRing {
+                            objectName: "reviewRemoveFocusRing"
+                            controlRadius: remove.width / 2
+                        }
                         D.SpokenControl {
                             anchors.fill: parent
                             title: modelData.removeLabel

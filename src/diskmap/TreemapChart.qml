@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Larkspan.Design as D
 import Larkspan.DiskMap
 
@@ -13,9 +12,14 @@ Item {
     property color canvas: D.Palette.track
     signal opened(string id)
 
-    ToolTip.visible: hover.hovered && view.hoveredId !== ""
-    ToolTip.text: view.tooltipFor(view.hoveredId)
-    ToolTip.delay: 600
+    // The hovered tile's name and size, in the design's colours, just above the pointer.
+    D.ToolTipStyle {
+        objectName: "chartToolTip"
+        text: view.tooltipFor(view.hoveredId)
+        visible: hover.hovered && view.hoveredId !== ""
+        x: hover.point.position.x - implicitWidth / 2
+        y: hover.point.position.y - implicitHeight - 12
+    }
 
     TreemapView {
         id: view
