@@ -52,7 +52,7 @@ T.Slider {
         D.FocusRing {
             objectName: "sliderFocusRing"
             shown: control.visualFocus
-            radius: 12
+            controlRadius: 9
         }
     }
 }

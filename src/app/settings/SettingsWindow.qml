@@ -131,7 +131,7 @@ Window {
                             anchors.fill: parent
                             onClicked: tab.pick()
                         }
-                        D.FocusRing { objectName: "tabFocusRing" }
+                        D.FocusRing { objectName: "tabFocusRing"; controlRadius: 7 }
                     }
                 }
             }
