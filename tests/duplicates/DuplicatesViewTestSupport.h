@@ -4,13 +4,15 @@
 #include "maintenance/ScreenTestSupport.h"
 
 #include "duplicates/DuplicatesStore.h"
+#include "support/QmlHarness.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 // What the Duplicates screen tests share: the screen loaded over a store,
-// its items found by name, keys pressed, both appearances rendered.
+// whether an item so named is shown, keys pressed, both appearances rendered.
+// Items are found through the harness (QmlHarness::item, findItem, findItems).
 namespace DuplicatesViewTestSupport {
 
 class ScreenDriver {
@@ -27,14 +29,10 @@ protected:
         harness.settle(60);
         return loaded;
     }
-    static QQuickItem* item(QmlHarness& harness, const QString& name)
-    {
-        return ScreenTestSupport::findNamed(harness.window()->contentItem(), name);
-    }
     // Found, and it and every item around it visible.
     static bool shown(QmlHarness& harness, const QString& name)
     {
-        QQuickItem* found = item(harness, name);
+        QQuickItem* found = harness.item(name);
         for (QQuickItem* at = found; at; at = at->parentItem())
             if (!at->isVisible())
                 return false;
