@@ -4,10 +4,13 @@
 #include "maintenance/ScreenTestSupport.h"
 
 #include "duplicates/DuplicatesStore.h"
+#include "support/LayoutCheck.h"
 #include "support/QmlHarness.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QString>
+#include <QStringList>
 #include <QTest>
 
 // What the Duplicates screen tests share: the screen loaded over a store,
@@ -48,11 +51,15 @@ protected:
         QTest::keyClick(harness.window(), key, modifiers);
         harness.settle(30);
     }
-    // renders/duplicates-<name>-{light,dark}.png, with no warning so far.
+    // renders/duplicates-<name>-{light,dark}.png, with no warning so far and
+    // nothing a user cannot read (LayoutCheck).
     static void render(QmlHarness& harness, const char* name)
     {
         ScreenTestSupport::renderBoth(harness, QStringLiteral("duplicates"), QString::fromUtf8(name));
         EXPECT_TRUE(harness.warnings().isEmpty()) << name << ": " << harness.warnings().join('\n').toStdString();
+        QmlHarness::drawFrame(harness.window());
+        const QStringList faults = LayoutCheck::faults(harness.window());
+        EXPECT_TRUE(faults.isEmpty()) << name << ": " << faults.join('\n').toStdString();
     }
 };
 
