@@ -26,7 +26,7 @@ Rectangle {
     // a narrower screen takes from the list first, then from the panel.
     readonly property real panelWidth: Math.max(320, Math.min(388, room - 14 - 360))
     // What the panel leaves the results' list column.
-    readonly property real listRoom: model.showsPanel ? Math.max(0, room - 14 - panelWidth) : room
+    readonly property real listRoom: view.model.showsPanel ? Math.max(0, room - 14 - panelWidth) : room
 
     color: D.Palette.windowBG
 
