@@ -5,6 +5,8 @@
 
 #include "duplicates/rules/DuplicateRules.h"
 #include "duplicates/rules/DuplicatesCopy.h"
+#include "duplicates/rules/DuplicatesNaming.h"
+#include "duplicates/scan/DuplicateScan.h"
 #include "design/formats/ByteFormat.h"
 #include "design/formats/KeyText.h"
 #include "platform/Afterwards.h"
@@ -17,6 +19,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -33,6 +36,16 @@ bool taken(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     return native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) == 0;
+}
+
+// Whether what lies at `trashed` is still the copy that was moved there: a
+// regular file of its size, time, device and inode, which the rename into
+// the Trash keeps.
+bool stillTheMovedCopy(const DuplicateFile& copy, const QString& trashed)
+{
+    const std::optional<DuplicateScan::Listed> now = DuplicateScan::status(trashed);
+    return now && now->regular && now->size == copy.byteSize && now->modified == copy.modified
+        && now->device == copy.device && now->inode == copy.inode;
 }
 
 } // namespace
@@ -215,19 +228,32 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
     // The group's kept copies are looked at again just before the ticked one
     // goes, the way the trasher looks at the ticked one: a kept copy deleted
     // or replaced while earlier copies moved keeps its group in place, so no
-    // group loses its last copy.
+    // group loses its last copy. That look cannot hold them in place while
+    // the ticked one goes, so they are looked at once more after it: with
+    // none left, the group has no copy in place, and the one just moved goes
+    // back from the Trash, while it is still the file moved.
     struct Attempt {
         bool answered = false; // a task that ended without an answer moved nothing
         bool keptHolds = false;
         std::optional<Expected<QString, SpaceMapTrashError>> landing;
+        bool keptWentDuring = false; // no kept copy held once the copy had moved
+        bool putBack = false;
     };
     const DuplicatesPlan::Item& going = run->plan.items[run->next];
     const QFuture<Attempt> landed = QtConcurrent::run(
-        [trasher = m_functions.trasher, keptHolds = m_functions.keptHolds, copy = going.file,
-         kept = run->kept.value(going.groupID)] {
+        [trasher = m_functions.trasher, keptHolds = m_functions.keptHolds, restorer = m_functions.restorer,
+         copy = going.file, kept = run->kept.value(going.groupID)] {
             if (kept.isEmpty() || !std::all_of(kept.begin(), kept.end(), keptHolds))
                 return Attempt{true, false, std::nullopt};
-            return Attempt{true, true, trasher(copy)};
+            Attempt attempt{true, true, trasher(copy)};
+            if (attempt.landing && *attempt.landing && std::none_of(kept.begin(), kept.end(), keptHolds)) {
+                const QString& trashed = **attempt.landing;
+                const QString original = copy.path.text();
+                attempt.keptWentDuring = true;
+                attempt.putBack = stillTheMovedCopy(copy, trashed) && !taken(original)
+                    && restorer(trashed, original).hasValue();
+            }
+            return attempt;
         });
     afterwards(this, landed, [this, run](const Attempt& attempt) {
         const DuplicatesPlan::Item& item = run->plan.items[run->next];
@@ -235,6 +261,16 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
         if (attempt.answered && !attempt.keptHolds) {
             run->keptGone.insert(item.groupID);
             run->plan.blocked.append(DuplicatesCopy::keptNotFound());
+        } else if (trashed && *trashed && attempt.keptWentDuring) {
+            run->keptGone.insert(item.groupID);
+            run->plan.blocked.append(DuplicatesCopy::keptNotFound());
+            // One that could not come back lies in the Trash: it counts as
+            // moved, so the history has it and the undo can try again.
+            if (!attempt.putBack) {
+                run->plan.blocked.append(DuplicatesCopy::leftInTrash(DuplicatesNaming::lastComponent(item.file.path.text())));
+                run->moved.append({item, **trashed});
+                m_movingDone = int(run->moved.size());
+            }
         } else if (trashed && *trashed) {
             run->moved.append({item, **trashed});
             m_movingDone = int(run->moved.size());

@@ -69,10 +69,12 @@ public:
         // Whether a kept copy is still the one its re-check found: a regular
         // file of the size, time, device and inode the scan recorded. Asked
         // just before each ticked copy of its group goes, as a kept copy may
-        // be deleted or replaced while earlier copies move. Blocks: called off
+        // be deleted or replaced while earlier copies move, and again once it
+        // has gone: with none left, the copy comes back. Blocks: called off
         // the GUI thread.
         std::function<bool(const DuplicateFile& kept)> keptHolds;
-        // Puts one item back from the Trash. Blocks: called off the GUI thread.
+        // Puts one item back from the Trash (the undo, and a copy whose kept
+        // copies went as it moved). Blocks: called off the GUI thread.
         std::function<Expected<Done, SpaceMapTrashError>(const QString& trashed, const QString& original)> restorer;
         // Records one move; the future ends when it is written (or dropped).
         std::function<QFuture<void>(const SystemJunkHistoryEntry&)> historian;

@@ -123,6 +123,12 @@ QString keptNotFound()
     return QStringLiteral("Skipped: the copy you're keeping can't be found.");
 }
 
+QString leftInTrash(const QString& fileName)
+{
+    return QStringLiteral("\"") + fileName
+        + QStringLiteral("\" stayed in the Trash: the copy you're keeping went while it moved, and it couldn't be put back.");
+}
+
 QString ejected(const QString& volumeName, int copies)
 {
     if (copies == 1)

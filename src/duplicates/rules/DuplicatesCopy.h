@@ -42,6 +42,9 @@ QString cloneWarning(int copies, std::int64_t bytes);
 QString nothingIn(const QString& groupName);
 QString keptOnDisconnectedDrive();
 QString keptNotFound();
+// A copy that went to the Trash while its group's kept copies went, and could
+// not be put back.
+QString leftInTrash(const QString& fileName);
 // Ticked copies left behind on a drive that is not connected.
 QString ejected(const QString& volumeName, int copies);
 
