@@ -311,6 +311,8 @@ private:
     bool selectionRuns() const;
     void rebuild();
     void rebuildRows();
+    // Starts the pass the consent prompt named, only while its terms hold.
+    void startAgreedPass(const UninstallStore::PassTerms& agreed);
     // Runs `then` with a fresh look at the running programs.
     void withFreshRunning(std::function<void()> then);
 
@@ -323,6 +325,8 @@ private:
     quint64 m_runningGeneration = 0;
     bool m_fullDiskAccessDenied = false;
     bool m_presentingConsent = false;
+    // The last confirmed pass did not start: what it named changed first.
+    bool m_termsChanged = false;
     bool m_rebuildQueued = false;
     bool m_showsPrivacyReset = false;
 };

@@ -108,6 +108,8 @@ QString UninstallScreenModel::leftoverLine() const
 
 QString UninstallScreenModel::bannerText() const
 {
+    if (m_termsChanged)
+        return UninstallViewCopy::termsChanged();
     if (phase().isFailed())
         return phase().message();
     return m_store ? m_store->statusNote().value_or(QString()) : QString();
