@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 
 // ---- Rows -------------------------------------------------------------------------------------------------
 
@@ -317,6 +318,27 @@ void UninstallScreenModel::focus(const QString& key)
 {
     if (const std::optional<ZiveApp> found = app(key))
         (void)m_store->focus(*found);
+}
+
+int UninstallScreenModel::step(int delta)
+{
+    const QList<UninstallAppRows::Row>& rows = m_rows->rows();
+    if (!m_store || rows.isEmpty() || delta == 0)
+        return -1;
+    const int at = focusedRow();
+    // With no focused row in the list, Down starts at the top and Up at the end.
+    const int from = at >= 0 ? at : (delta > 0 ? -1 : int(rows.size()));
+    const int to = std::clamp(from + delta, 0, int(rows.size()) - 1);
+    if (to != at)
+        focus(rows.at(to).key);
+    return to;
+}
+
+void UninstallScreenModel::toggleFocused()
+{
+    const int at = focusedRow();
+    if (at >= 0 && checkboxesEnabled())
+        toggle(m_rows->rows().at(at).key);
 }
 
 void UninstallScreenModel::reveal(const QString& key)

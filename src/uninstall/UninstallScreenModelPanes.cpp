@@ -147,6 +147,19 @@ QString UninstallScreenModel::emptyDetail() const
     return UninstallViewCopy::emptyDetail(mode());
 }
 
+int UninstallScreenModel::focusedRow() const
+{
+    if (!m_store || !m_store->focused())
+        return -1;
+    const QString key = m_store->focused()->id();
+    const QList<UninstallAppRows::Row>& rows = m_rows->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).key == key)
+            return int(i);
+    }
+    return -1;
+}
+
 bool UninstallScreenModel::showsNoMatch() const
 {
     return m_store && !m_store->apps().isEmpty() && m_rows->count() == 0;

@@ -334,3 +334,62 @@ TEST(UninstallScreenModel, ToolbarAndListStatesFollowTheStore)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return f.store.phase() == LoadPhase::ready(); }));
     EXPECT_TRUE(model.showsLeftoverLine());
 }
+
+// The list's keys: the arrows move the focus through the rows as shown and
+// stop at either end; Space ticks the focused row, and nothing while that
+// row is not listed (a search hides it) or while a prompt is up.
+TEST(UninstallScreenModel, TheListKeysMoveTheFocusAndTick)
+{
+    RemovalScenario f;
+    f.load(); // Viewer, then Editor (focused)
+    PromptLog prompts;
+    UninstallScreenModel model(quietScreen());
+    model.setStore(&f.store);
+    const ZiveApp viewer = row(f.store, s("Viewer"));
+    const auto settled = [] { TestEnvironment::waitUntil([] { return false; }, 20); };
+    ASSERT_EQ(model.focusedRow(), 1);
+
+    EXPECT_EQ(model.step(1), 1); // held at the end
+    EXPECT_EQ(f.store.focused(), f.editor());
+    EXPECT_EQ(model.step(-1), 0);
+    EXPECT_EQ(f.store.focused(), viewer);
+    settled();
+    EXPECT_EQ(model.focusedRow(), 0);
+    EXPECT_EQ(model.step(-5), 0);
+    EXPECT_EQ(model.step(5), 1);
+    EXPECT_EQ(f.store.focused(), f.editor());
+    settled();
+
+    model.toggleFocused();
+    EXPECT_EQ(f.store.selection(), QSet<QString>{f.editor().id()});
+    model.toggleFocused();
+    EXPECT_TRUE(f.store.selection().isEmpty());
+
+    // A prompt is up: Space ticks nothing.
+    f.store.setSelection({viewer.id()});
+    model.presentConsent();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 1; }));
+    model.toggleFocused();
+    EXPECT_EQ(f.store.selection(), QSet<QString>{viewer.id()});
+    prompts.answer(ConfirmPrompt::Choice::cancel);
+    f.store.setSelection({});
+
+    // The focused row hidden by a search: Space does nothing; Up starts at
+    // the last row shown, Down at the first.
+    model.search(s("view"));
+    settled();
+    ASSERT_EQ(model.rows()->count(), 1);
+    EXPECT_EQ(model.focusedRow(), -1);
+    model.toggleFocused();
+    EXPECT_TRUE(f.store.selection().isEmpty());
+    EXPECT_EQ(model.step(-1), 0);
+    EXPECT_EQ(f.store.focused(), viewer);
+    model.search(QString());
+    settled();
+    f.store.setSelection({});
+    ASSERT_TRUE(await(f.store.focus(f.editor())));
+    model.search(s("view"));
+    settled();
+    EXPECT_EQ(model.step(1), 0);
+    EXPECT_EQ(f.store.focused(), viewer);
+}
