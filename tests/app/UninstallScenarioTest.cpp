@@ -68,7 +68,9 @@ QStringList uninstallLayoutFaults(AppScenario& scenario, const QString& name)
     QStringList faults = scenario.checkLayouts(name);
     QQuickWindow* window = scenario.window();
     const QSize present = window->size();
-    for (const QSize size : {QSize(1150, 720), QSize(1190, 720), QSize(1220, 720)}) {
+    // Either side of where Source goes (about 1147) and of where the trash
+    // action leaves the pickers' row (about 1204).
+    for (const QSize size : {QSize(1140, 720), QSize(1150, 720), QSize(1190, 720), QSize(1220, 720)}) {
         window->resize(size);
         scenario.waitUntil([&] { return window->size() == size; });
         scenario.settle(50);
