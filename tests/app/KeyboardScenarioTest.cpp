@@ -22,7 +22,7 @@
 namespace {
 
 // Every control that Tab reaches on the Dashboard and on Uninstall wears the
-// focus ring; on Uninstall, Tab reaches the pickers, an application's tick
+// focus ring; on Uninstall, Tab reaches the pickers, the application list
 // and, once something is ticked, Move to Trash.
 TEST(TabOrderScenario, EveryControlTabReachesShowsTheRing)
 {
@@ -42,18 +42,17 @@ TEST(TabOrderScenario, EveryControlTabReachesShowsTheRing)
     EXPECT_TRUE(unseen.isEmpty()) << "Uninstall, no ring on: " << unseen.join(u", ").toStdString();
     EXPECT_TRUE(AppScenario::reaches(uninstall, QStringLiteral("modePicker")));
     EXPECT_TRUE(AppScenario::reaches(uninstall, QStringLiteral("filterPicker")));
-    ASSERT_TRUE(AppScenario::reaches(uninstall, QStringLiteral("appRow:"))) << "Tab never reaches an application's row";
+    ASSERT_TRUE(AppScenario::reaches(uninstall, QStringLiteral("appList"))) << "Tab never reaches the application list";
 
-    // Space ticks the application whose box has the keyboard; Move to Trash
-    // is then the next stop that Tab can reach.
-    QQuickItem* box = nullptr;
-    for (int presses = 0; presses < 80 && !box; ++presses) {
-        scenario.press(Qt::Key_Tab);
-        QQuickItem* focused = scenario.window()->activeFocusItem();
-        if (focused && focused->objectName() == u"appCheckbox" && focused->isEnabled())
-            box = focused;
-    }
+    // The list is one stop: Space ticks the application it has focused (its
+    // row wears the ring); Move to Trash is then a stop Tab can reach.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("appList")));
+    QQuickItem* ring = scenario.item(QStringLiteral("appRowFocusRing"));
+    ASSERT_NE(ring, nullptr);
+    QQuickItem* row = ring->parentItem();
+    QQuickItem* box = AppScenario::itemIn(row, QStringLiteral("appCheckbox"));
     ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->property("checkState").toString(), QStringLiteral("off"));
     scenario.press(Qt::Key_Space);
     ASSERT_TRUE(scenario.waitUntil([&] { return box->property("checkState").toString() != u"off"; }))
         << "Space did not tick the application";
