@@ -96,6 +96,9 @@ D.Screen {
             onTextEdited: view.model.search(text)
         }
         D.QuietButtonStyle {
+            // The space bar previews on this screen: Return presses.
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             objectName: "Stop"
             visible: view.model.primaryIsStop
             text: view.model.primaryTitle
@@ -103,6 +106,9 @@ D.Screen {
             onClicked: view.model.stop()
         }
         D.FilledButtonStyle {
+            // The space bar previews on this screen: Return presses.
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             objectName: view.model.primaryTitle
             visible: !view.model.primaryIsStop
             primary: true
@@ -126,6 +132,9 @@ D.Screen {
         RowLayout {
             spacing: 8
             D.QuietButtonStyle {
+                // The space bar previews on this screen: Return presses.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 objectName: "openPrivacySettings"
                 visible: view.model.showsOpenPrivacySettings
                 text: view.model.text.openPrivacySettings
@@ -133,6 +142,9 @@ D.Screen {
                 onClicked: view.model.openPrivacySettings()
             }
             D.QuietButtonStyle {
+                // The space bar previews on this screen: Return presses.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 objectName: "scanAgain"
                 text: view.model.text.scanAgain
                 Accessible.name: text
@@ -177,6 +189,9 @@ D.Screen {
                     onPicked: (index) => view.model.chooseScope(index)
                 }
                 D.QuietButtonStyle {
+                    // The space bar previews on this screen: Return presses.
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     objectName: "chooseFolder"
                     text: view.model.text.chooseFolder
                     Accessible.name: text
@@ -265,6 +280,9 @@ D.Screen {
                     onToggled: view.model.setHideUnindexed(!checked)
                 }
                 D.QuietButtonStyle {
+                    // The space bar previews on this screen: Return presses.
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     objectName: "clearFilters"
                     visible: view.model.showsClearFilters
                     text: view.model.text.clearFilters
@@ -368,6 +386,9 @@ D.Screen {
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     spacing: 10
                     D.QuietButtonStyle {
+                        // The space bar previews on this screen: Return presses.
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         objectName: "Reveal in Finder"
                         text: view.model.text.reveal
                         enabled: view.model.revealEnabled
@@ -375,6 +396,9 @@ D.Screen {
                         onClicked: view.model.reveal()
                     }
                     D.QuietButtonStyle {
+                        // The space bar previews on this screen: Return presses.
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         objectName: "Reveal in Trash"
                         visible: view.model.showsRevealInTrash
                         text: view.model.text.revealInTrash
@@ -382,6 +406,9 @@ D.Screen {
                         onClicked: view.model.revealInTrash()
                     }
                     D.QuietButtonStyle {
+                        // The space bar previews on this screen: Return presses.
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         objectName: "Undo"
                         text: view.model.text.undo
                         enabled: view.model.undoEnabled
@@ -389,6 +416,9 @@ D.Screen {
                         onClicked: view.model.undo()
                     }
                     D.QuietButtonStyle {
+                        // The space bar previews on this screen: Return presses.
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         objectName: "Review"
                         text: view.model.text.review
                         enabled: view.model.reviewEnabled
@@ -396,6 +426,9 @@ D.Screen {
                         onClicked: view.model.review()
                     }
                     D.FilledButtonStyle {
+                        // The space bar previews on this screen: Return presses.
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         objectName: "Move to Trash"
                         text: view.model.text.move
                         symbol: "trash"

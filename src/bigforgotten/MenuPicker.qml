@@ -27,6 +27,9 @@ RowLayout {
         Accessible.ignored: true
     }
     D.QuietButtonStyle {
+        // The space bar previews on this screen: Return presses.
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         id: button
         objectName: picker.objectName + ".button"
         Layout.fillWidth: true

@@ -28,6 +28,9 @@ D.Card {
             }
             Item { Layout.fillWidth: true }
             D.QuietButtonStyle {
+                // The space bar previews on this screen: Return presses.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 objectName: "reviewClose"
                 text: panel.model.text.close
                 Accessible.name: text

@@ -322,8 +322,17 @@ TEST(BigForgottenKeyboardScenario, EveryControlIsReachedRingedAndLaidOut)
     EXPECT_TRUE(AppScenario::isShown(AppScenario::itemIn(kind, QStringLiteral("buttonFocusRing"))));
     scenario.savePngs(QStringLiteral("bigforgotten-picker-focused"));
 
+    // Return opens a picker's menu and presses a button (the space bar previews here).
+    scenario.press(Qt::Key_Return);
+    QObject* kindMenu = scenario.object(QStringLiteral("bigfiles.kindPicker.menu"));
+    ASSERT_NE(kindMenu, nullptr);
+    EXPECT_TRUE(scenario.waitUntil([&] { return kindMenu->property("opened").toBool(); })) << "Return opened no menu";
+    scenario.press(Qt::Key_Escape);
+    EXPECT_TRUE(scenario.waitUntil([&] { return !kindMenu->property("visible").toBool(); }));
+
     // After the scan, with Forgotten's rows listed.
-    ASSERT_TRUE(scenario.click(QStringLiteral("Scan")));
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("Scan")));
+    scenario.press(Qt::Key_Return);
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Refresh")); })) << scenario.report();
     ASSERT_TRUE(scenario.click(QStringLiteral("Forgotten")));
     ASSERT_TRUE(scenario.waitForItem(listedRow(QStringLiteral("old-site-backup.zip")))) << scenario.report();
