@@ -541,8 +541,18 @@ QStringList AppScenario::notReached(const QList<QQuickItem*>& reached, QQuickWin
                 return true;
         return false;
     };
+    // A row of a list that Tab reaches as one stop stands for the whole
+    // list: its arrows move to the other rows.
+    QList<QQuickItem*> stops;
+    for (QQuickItem* each : reached) {
+        QQuickItem* stop = each;
+        for (QQuickItem* above = each->parentItem(); above; above = above->parentItem())
+            if (above->inherits("QQuickItemView") && above->activeFocusOnTab())
+                stop = above;
+        stops.append(stop);
+    }
     const auto covered = [&](QQuickItem* item) {
-        return std::any_of(reached.begin(), reached.end(), [&](QQuickItem* stop) {
+        return std::any_of(stops.begin(), stops.end(), [&](QQuickItem* stop) {
             return stop == item || stop->isAncestorOf(item) || item->isAncestorOf(stop);
         });
     };

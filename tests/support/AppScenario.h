@@ -154,7 +154,8 @@ public:
                                 int limit = 80);
     // What a user can press on screen (buttons, drawn controls that speak as
     // one, items that take a tap or show a pointing hand) that none of the
-    // reached items is, holds or lies in: what Tab never gets to.
+    // reached items is, holds or lies in: what Tab never gets to. A row of
+    // a list that Tab reaches as one stop stands for the list's every row.
     QStringList notReached(const QList<QQuickItem*>& reached, QQuickWindow* in = nullptr) const;
     // Whether one of the items, or an item holding it, has a name starting so.
     static bool reaches(const QList<QQuickItem*>& reached, const QString& prefix);

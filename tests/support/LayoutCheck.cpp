@@ -103,7 +103,7 @@ public:
         opacity *= item->opacity();
         if (opacity < 0.01)
             return;
-        if (item->inherits("QQuickPopupItem"))
+        if (isLayer(item))
             layer = item;
         const bool text = isText(item);
         if ((text || isControl(item)) && item->width() > 0 && item->height() > 0)
@@ -137,6 +137,19 @@ public:
     }
 
 private:
+    // A popup, or a sheet: an item drawn above its siblings over the whole
+    // window (a confirmation and its scrim). What lies under it is covered,
+    // not drawn over.
+    bool isLayer(const QQuickItem* item) const
+    {
+        if (item->inherits("QQuickPopupItem"))
+            return true;
+        if (item->z() <= 0)
+            return false;
+        const QRectF covered = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return covered.contains(m_window.adjusted(kSlack, kSlack, -kSlack, -kSlack));
+    }
+
     void look(const QQuickItem* item, const QRectF& clip, const QQuickItem* layer, bool text)
     {
         if (text) {
