@@ -251,41 +251,45 @@ void StartupStore::requestTrash()
                    });
 }
 
-bool StartupStore::recheck(const Listed& row, const QString& home, const QList<App>& apps,
-                           const QHash<QString, QString>& teams, const std::function<bool(const QString&)>& exists)
+std::optional<FileIdentity> StartupStore::recheck(const Listed& row, const QString& home, const QList<App>& apps,
+                                                  const QHash<QString, QString>& teams,
+                                                  const std::function<bool(const QString&)>& exists)
 {
     if (!row.plistPath || !exists(*row.plistPath))
-        return false;
+        return std::nullopt;
     const QString& path = *row.plistPath;
     if (!Rules::isUserAgentPlist(path, home))
-        return false;
+        return std::nullopt;
     const std::optional<SpaceMapRule> rule =
         SpaceMapProtection::refusal(path, home, home, std::nullopt, {}, std::nullopt, false);
     if (rule && !(rule == SpaceMapRule::systemLocation && fixtureAdmits(path, home)))
-        return false;
+        return std::nullopt;
     // Read again, a link at the path not followed: what stands there now
     // decides, and only a regular file there is judged (and moved).
-    const auto read = RegularFile::read(path, kAgentReadLimit);
+    const auto read = RegularFile::readIdentified(path, kAgentReadLimit);
     if (!read)
-        return false;
-    const Parsed parsed = Rules::parse(*read, path);
+        return std::nullopt;
+    const Parsed parsed = Rules::parse(read->bytes, path);
     const Rules::Owner owner = Rules::owner(parsed, apps, [&teams](const QString& program) {
         const auto found = teams.constFind(program);
         return found == teams.constEnd() ? std::nullopt : std::optional<QString>(*found);
     });
-    if (Rules::isOrphaned(parsed, apps, owner.method, exists))
-        return true;
-    return parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !exists(*parsed.program);
+    const bool goes = Rules::isOrphaned(parsed, apps, owner.method, exists)
+                      || (parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !exists(*parsed.program));
+    if (!goes)
+        return std::nullopt;
+    return read->identity;
 }
 
 StartupStore::TrashRun StartupStore::moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
-                                                 const std::function<Expected<QString, QString>(const QString&)>& trasher,
-                                                 const QHash<QString, std::int32_t>& running, bool launchctl,
-                                                 const std::function<bool(const Listed&)>& stillGoes)
+                                                 const Trasher& trasher, const QHash<QString, std::int32_t>& running,
+                                                 bool launchctl,
+                                                 const std::function<std::optional<FileIdentity>(const Listed&)>& stillGoes)
 {
     TrashRun outcome;
     for (const Listed& row : rows) {
-        if (stillGoes && !stillGoes(row))
+        const std::optional<FileIdentity> checked = stillGoes(row);
+        if (!checked)
             continue;
         // A file that is still to go would go without its bootout.
         outcome.withoutLaunchctl = outcome.withoutLaunchctl || !launchctl;
@@ -297,7 +301,9 @@ StartupStore::TrashRun StartupStore::moveToTrash(const QList<Listed>& rows, std:
                 continue;
             unloaded = result.status == 0;
         }
-        const Expected<QString, QString> landed = trasher(path);
+        // Only the file the re-check read moves: one put in its place since
+        // stays.
+        const Expected<QString, QString> landed = trasher(path, *checked);
         if (!landed) {
             // The agent was running and stays where it was: load it again
             // rather than leave it off with nothing journalled.

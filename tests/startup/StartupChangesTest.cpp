@@ -18,6 +18,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstdio>
+
 using namespace StartupItems;
 using TestEnvironment::s;
 using TestEnvironment::ScopedEnv;
@@ -461,7 +463,7 @@ TEST_F(StartupChangesTest, AMoveThatFailsAfterItsBootoutLoadsTheAgentAgain)
     ChangeHome h;
     const QString plist = h.agent("gone.plist");
     put(plist, changePlist(s("gone"), s("/nonexistent/program")));
-    h.store.dependencies().trasher = [](const QString&) -> Expected<QString, QString> {
+    h.store.dependencies().trasher = [](const QString&, const FileIdentity&) -> Expected<QString, QString> {
         return unexpected(s("The disk refused."));
     };
     h.store.open();
@@ -484,30 +486,50 @@ TEST_F(StartupChangesTest, AMoveThatFailsAfterItsBootoutLoadsTheAgentAgain)
     EXPECT_EQ(h.firstWords(), QStringList{s("bootout gui/501/gone")});
 }
 
-TEST_F(StartupChangesTest, ALinkPlantedBeforeTheMoveMovesNeverItsTarget)
+// What stands at the agent's path when the move comes, after its re-check
+// read the file there, moves only while it is that file: a link planted in
+// its place (never followed to its target) or another file put there stays,
+// nothing is journalled, and the agent booted out is loaded again.
+TEST_F(StartupChangesTest, AFileSwappedInAfterTheRecheckStays)
 {
-    ChangeHome h;
-    const QString plist = h.agent("gone.plist");
-    put(plist, changePlist(s("gone"), s("/nonexistent/program")));
-    const QString target = h.home() + s("/system-file");
-    put(target, "precious");
-    const auto trasher = h.store.dependencies().trasher;
-    h.store.dependencies().trasher = [&](const QString& path) {
-        QFile::remove(path);
-        QFile::link(target, path);
-        return trasher(path);
-    };
-    h.store.open();
-    h.store.toggle(plist);
-    h.replies = {true};
-    h.store.requestTrash();
-    EXPECT_EQ(contents(target), QByteArray("precious"));
-    EXPECT_FALSE(QFileInfo(target).isSymLink());
-    // Either the Trash refused the link, or the link itself went.
-    if (!h.store.changes().isEmpty()) {
-        EXPECT_TRUE(QFileInfo(*h.store.changes().first().trashedPath).isSymLink());
-    } else {
-        EXPECT_TRUE(QFileInfo(plist).isSymLink());
+    const struct {
+        const char* name;
+        bool link;
+    } swaps[] = {{"a link to another file", true}, {"another regular file", false}};
+    for (const auto& swap : swaps) {
+        SCOPED_TRACE(swap.name);
+        ChangeHome h;
+        const QString plist = h.agent("gone.plist");
+        put(plist, changePlist(s("gone"), s("/nonexistent/program")));
+        const QString target = h.home() + s("/system-file");
+        put(target, "precious");
+        const QByteArray swapped = changePlist(s("gone"), s("/Applications/Other.app/Contents/MacOS/other"));
+        const auto trasher = h.store.dependencies().trasher;
+        // The hook runs on the moving thread between the re-check and the move.
+        h.store.dependencies().trasher = [&, link = swap.link](const QString& path, const FileIdentity& expected) {
+            if (link) {
+                QFile::remove(path);
+                QFile::link(target, path);
+            } else {
+                put(path + s(".new"), swapped);
+                ::rename(QFile::encodeName(path + s(".new")).constData(), QFile::encodeName(path).constData());
+            }
+            return trasher(path, expected);
+        };
+        h.store.open();
+        h.store.toggle(plist);
+        h.replies = {true};
+        h.store.requestTrash();
+        EXPECT_EQ(h.store.notice(), s("Moved 0 startup files to the Trash. Space is freed when you empty the Trash."));
+        EXPECT_TRUE(h.store.changes().isEmpty());
+        EXPECT_EQ(h.firstWords(), (QStringList{s("bootout gui/501/gone"), s("bootstrap gui/501 ") + plist}));
+        EXPECT_TRUE(QDir(h.home() + s("/.Trash")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+        EXPECT_EQ(contents(target), QByteArray("precious"));
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        EXPECT_EQ(QFileInfo(plist).isSymLink(), swap.link);
+        if (!swap.link) {
+            EXPECT_EQ(contents(plist), swapped);
+        }
     }
 }
 
@@ -562,6 +584,33 @@ TEST_F(StartupChangesTest, TheTrashRecheckReadsOffTheGuiThreadAndFollowsNoLink)
     EXPECT_TRUE(QFileInfo(second).isSymLink());
     EXPECT_EQ(contents(elsewhere), changePlist(s("second"), s("/nonexistent/program")));
     EXPECT_EQ(h.store.changes().size(), 1);
+}
+
+// A broken agent linked in from elsewhere is listed without the Trash
+// choice (a move would take only the link, and its re-check keeps what is
+// no regular file): it cannot be chosen, and nothing is asked or moved.
+TEST_F(StartupChangesTest, ABrokenAgentLinkedInIsNotOfferedForTheTrash)
+{
+    ChangeHome h;
+    const QString kept = h.home() + s("/dotfiles/gone.plist");
+    put(kept, changePlist(s("gone"), s("/nonexistent/program")));
+    const QString linked = h.agent("gone.plist");
+    QDir().mkpath(QFileInfo(linked).path());
+    ASSERT_TRUE(QFile::link(kept, linked));
+    const QString own = h.agent("own.plist");
+    put(own, changePlist(s("own"), s("/nonexistent/program")));
+    h.store.open();
+    EXPECT_FALSE(rowOf(h.store, linked).actions.contains(Action::trash));
+    EXPECT_TRUE(rowOf(h.store, linked).actions.contains(Action::disable));
+    EXPECT_TRUE(rowOf(h.store, own).actions.contains(Action::trash));
+
+    h.store.toggle(linked);
+    EXPECT_TRUE(h.store.review().isEmpty());
+    h.replies = {true};
+    h.store.requestTrash();
+    EXPECT_TRUE(h.titles.isEmpty());
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(contents(kept), changePlist(s("gone"), s("/nonexistent/program")));
 }
 
 TEST_F(StartupChangesTest, AJournalEntryPointingOutsideTheTrashMovesNothing)

@@ -161,8 +161,14 @@ void setSwapTableForTesting(std::function<QByteArray()> read)
 
 std::optional<SpaceMapRule> rule(const QString& key, const QString& mount, const HostLayout& layout)
 {
-    if (activeSwapKeys().contains(key))
-        return SpaceMapRule::systemLocation;
+    // A swap file in use stays, and so does every folder holding one: moving
+    // the folder would take the file along.
+    const QSet<QString> swaps = activeSwapKeys();
+    for (const QString& swap : swaps) {
+        if (swap == key
+            || (swap.size() > key.size() && swap.startsWith(key) && swap.at(key.size()) == QLatin1Char('/')))
+            return SpaceMapRule::systemLocation;
+    }
     // The Mac's startup disk is a system volume of its own whose user places
     // the rules know by name.
     if (SpaceMapProtection::withoutDataPrefix(layout.dataVolume) == QLatin1String("/")

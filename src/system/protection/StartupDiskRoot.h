@@ -14,7 +14,8 @@
 // Two places no user item lies in on a Linux startup disk: an entry directly
 // in "/" (only the homes folder and the drive folders there belong to users,
 // and the rules answer for those first), and a swap file the kernel is using,
-// wherever it lies (moving it would take memory from under running programs).
+// wherever it lies, with every folder that holds it (moving it would take
+// memory from under running programs).
 namespace StartupDiskRoot {
 
 // The rule for a path key (folded, without the data prefix) on the mount

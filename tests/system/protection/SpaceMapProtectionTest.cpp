@@ -218,14 +218,15 @@ TEST(SpaceMapProtection, LinuxLayoutBesideTheMac)
 }
 
 // On a Linux startup disk only the homes folder and the drive folders
-// directly in "/" belong to users; a swap file the kernel uses stays
-// wherever it lies.
+// directly in "/" belong to users; a swap file the kernel uses, and the
+// folders holding it, stay wherever they lie.
 TEST(SpaceMapProtection, LinuxStartupDiskVerdicts)
 {
     StartupDiskRoot::setSwapTableForTesting([] {
         return QByteArray("Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
                           "/swapfile                               file\t\t2097148\t\t0\t\t-2\n"
                           "/home/ann/Extra\\040swap               file\t\t1048572\t\t0\t\t-3\n"
+                          "/home/ann/Swap\\040Files/active         file\t\t1048572\t\t0\t\t-3\n"
                           "/dev/vda3                               partition\t1048572\t\t0\t\t-4\n");
     });
     const std::shared_ptr<void> restore(nullptr, [](void*) { StartupDiskRoot::setSwapTableForTesting({}); });
@@ -255,6 +256,11 @@ TEST(SpaceMapProtection, LinuxStartupDiskVerdicts)
                 {"/opt/tool", Rule::systemLocation, "/"},
                 {"/home/ann/Extra swap", Rule::systemLocation, data},
                 {"/home/ann/Extra swap 2", nullopt, data},
+                // A folder holding a swap file in use would take it along.
+                {"/home/ann/Swap Files", Rule::systemLocation, data},
+                {"/home/ann/Swap Files/active", Rule::systemLocation, data},
+                {"/home/ann/Swap Files/spare", nullopt, data},
+                {"/home/ann/Swap", nullopt, data},
                 {"/home/ann/Downloads/disk.iso", nullopt, data},
             },
             "/home/ann");
