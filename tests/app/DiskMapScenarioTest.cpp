@@ -564,8 +564,9 @@ TEST(DiskMapLayoutScenario, BothPanesFitTheSmallestAndTheDefaultWindow)
         const QRectF drawn = current->mapRectToScene(QRectF(0, 0, current->width(), current->height()));
         EXPECT_TRUE(AppScenario::isShown(current) && shown.adjusted(-1, -1, 1, 1).contains(drawn))
             << "the folder opened is cut at " << size.width() << " x " << size.height();
-        if (size == scenario.window()->minimumSize())
+        if (size == scenario.window()->minimumSize()) {
             EXPECT_TRUE(scenario.isShown(QStringLiteral("crumbsCut"))) << "a path this long fits the smallest window";
+        }
         scenario.window()->resize(present);
         ASSERT_TRUE(scenario.waitUntil([&] { return scenario.window()->size() == present; }));
     }

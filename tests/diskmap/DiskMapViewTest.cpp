@@ -363,8 +363,9 @@ TEST(DiskMapCharts, TheKeyboardsTileFollowsTheArrowsAndStaysDrawn)
     const QString moved = treemap.keyId();
     for (const QVariant& tile : treemap.tileList()) {
         const QVariantMap map = tile.toMap();
-        if (map.value("id").toString() == moved)
+        if (map.value("id").toString() == moved) {
             EXPECT_TRUE(treemap.keyFrame().contains(QPointF(map.value("x").toDouble() + 1, map.value("y").toDouble() + 1)));
+        }
     }
     treemap.setSelectedId("c");
     EXPECT_EQ(treemap.keyId(), moved) << "a selection moved the keyboard's tile";
