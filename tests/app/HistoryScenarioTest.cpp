@@ -101,16 +101,8 @@ TEST(HistoryScenario, TabReachesEveryControlWithItsRing)
     ASSERT_TRUE(scenario.start()) << scenario.report();
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("sessionTime")); })) << scenario.report();
-    QStringList unseen;
-    const QList<QQuickItem*> forwards = scenario.tabRound(unseen);
-    const QList<QQuickItem*> backwards = scenario.tabRound(unseen, nullptr, true);
-    EXPECT_TRUE(unseen.isEmpty()) << "no ring on " << unseen.join(u", ").toStdString();
-    EXPECT_TRUE(scenario.notReached(forwards).isEmpty()) << scenario.notReached(forwards).join(u", ").toStdString();
-    EXPECT_TRUE(scenario.notReached(backwards).isEmpty()) << scenario.notReached(backwards).join(u", ").toStdString();
-    for (const char* name : {"filterPicker", "revealLog"}) {
-        EXPECT_TRUE(AppScenario::reaches(forwards, QString::fromLatin1(name))) << name;
-        EXPECT_TRUE(AppScenario::reaches(backwards, QString::fromLatin1(name))) << name;
-    }
+    const QStringList tabs = scenario.tabFaults({QStringLiteral("filterPicker"), QStringLiteral("revealLog")});
+    EXPECT_TRUE(tabs.isEmpty()) << tabs.join(u'\n').toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
