@@ -39,6 +39,11 @@ TEST(InstallersScenario, TheOldInstallersGoToTheTrash)
     EXPECT_EQ(scenario.text(QStringLiteral("moveButton")), QStringLiteral("Move 4.7 MB to Trash"));
     EXPECT_EQ(scenario.text(QStringLiteral("badge.installers")), QStringLiteral("8.9 MB"));
     scenario.savePngs(QStringLiteral("installers"));
+    QStringList faults = scenario.checkLayouts(QStringLiteral("installers"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    const QStringList tabs = scenario.tabFaults({QStringLiteral("allInstallers"), QStringLiteral("rescanButton"),
+                                                 QStringLiteral("moveButton"), QStringLiteral("site-export.zip")});
+    EXPECT_TRUE(tabs.isEmpty()) << tabs.join(u'\n').toStdString();
 
     // Ticking today's download and unticking it again.
     ASSERT_TRUE(scenario.click(QStringLiteral("ExampleInstaller.dmg")));
@@ -81,6 +86,8 @@ TEST(InstallersScenario, TheOldInstallersGoToTheTrash)
     EXPECT_FALSE(scenario.item(QStringLiteral("moveButton"))->isEnabled());
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("busyPanel")); }));
     scenario.savePngs(QStringLiteral("installers-moved"));
+    faults = scenario.checkLayouts(QStringLiteral("installers-moved"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

@@ -25,6 +25,8 @@
 #include <QWheelEvent>
 #include <QtTest/qtestkeyboard.h>
 
+#include <utility>
+
 // What QTest's mouse helpers call; they themselves take the application for
 // a widgets one when widgets are linked.
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
@@ -590,6 +592,25 @@ bool AppScenario::reaches(const QList<QQuickItem*>& reached, const QString& pref
 QString AppScenario::described(const QQuickItem* item)
 {
     return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
+}
+
+QStringList AppScenario::tabFaults(const QStringList& named, QQuickWindow* in)
+{
+    QStringList faults;
+    QStringList unseen;
+    const QList<QQuickItem*> forwards = tabRound(unseen, in);
+    const QList<QQuickItem*> backwards = tabRound(unseen, in, true);
+    unseen.removeDuplicates();
+    if (!unseen.isEmpty())
+        faults.append(QStringLiteral("no ring on ") + unseen.join(u", "));
+    for (const auto& [round, way] : {std::pair{&forwards, "Tab"}, std::pair{&backwards, "Shift+Tab"}}) {
+        if (const QStringList never = notReached(*round, in); !never.isEmpty())
+            faults.append(QString::fromLatin1(way) + QStringLiteral(" never reaches ") + never.join(u", "));
+        for (const QString& name : named)
+            if (!reaches(*round, name))
+                faults.append(QString::fromLatin1(way) + QStringLiteral(" does not reach ") + name);
+    }
+    return faults;
 }
 
 QStringList AppScenario::layoutFaults(QQuickWindow* in) const

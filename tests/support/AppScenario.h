@@ -161,6 +161,11 @@ public:
     static bool reaches(const QList<QQuickItem*>& reached, const QString& prefix);
     // An item's objectName, or its type where it has none.
     static QString described(const QQuickItem* item);
+    // A screen's Tab order as a user meets it: one round with Tab and one
+    // with Shift+Tab from where the focus is; each fault one line (stops
+    // without a ring, what a round never reaches, a name in `named` that a
+    // round does not reach). Empty when all is well.
+    QStringList tabFaults(const QStringList& named = {}, QQuickWindow* in = nullptr);
 
     // ---- Layout ----
     // LayoutCheck::faults of the window as drawn now.
