@@ -7,6 +7,7 @@
 #include "duplicates/DuplicatesPanelCopy.h"
 #include "duplicates/DuplicatesScreenModel.h"
 #include "duplicates/DuplicatesViewCopy.h"
+#include "platform/FileNameText.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,7 +121,7 @@ TEST_F(DuplicatesScreenModelTest, SheetCardDoneListToastAndShowInTrash)
     // Show in Trash: the last copy moved, where it lies now.
     model.showInTrash();
     ASSERT_EQ(revealed.size(), 1);
-    EXPECT_EQ(revealed.first(), store->undoItems().last().second);
+    EXPECT_EQ(revealed.first(), FileNameText::shown(store->undoItems().last().trashed));
     EXPECT_TRUE(QFile::exists(revealed.first()));
 
     // The pointer over the toast holds it; Undo puts the copies back.
@@ -266,7 +267,7 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
 
     click(harness, harness.item(s("duplicates.showInTrash")));
     ASSERT_EQ(revealed.size(), 1);
-    EXPECT_EQ(revealed.first(), store->undoItems().last().second);
+    EXPECT_EQ(revealed.first(), FileNameText::shown(store->undoItems().last().trashed));
 
     // The pointer over the toast holds its countdown.
     QQuickItem* toast = harness.item(s("duplicates.toastLine"));
@@ -298,12 +299,12 @@ TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)
     QSemaphore allowed;
     const QString trash = support / "Trash";
     QDir().mkpath(trash);
-    functions.trasher = [&allowed, trash](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
+    functions.trasher = [&allowed, trash](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
         allowed.acquire();
         const QString landed = trash + QLatin1Char('/') + QFileInfo(copy.path.text()).fileName() + QString::number(qHash(copy.path.text()));
         if (!QFile::rename(copy.path.text(), landed))
             return unexpected(SpaceMapTrashError{});
-        return landed;
+        return QFile::encodeName(landed);
     };
     restart();
     const QString a = copyOf("a/movie.mov"), b = copyOf("b/movie.mov"), c = copyOf("c/movie.mov");
