@@ -550,7 +550,7 @@ TEST(DuplicatesMove, UndoLeavesInTheTrashWhatIsNoLongerTheCopyMoved)
 
         waitFor(scene.store->undo());
         EXPECT_EQ(scene.store->toast(), DuplicatesCopy::undo(1, 2, 0, 1));
-        EXPECT_EQ(scene.store->toast(), s("Put back 1 of 2 copies. 1 couldn't go back because it's no longer in the Trash."));
+        EXPECT_EQ(scene.store->toast(), s("Put back 1 of 2 copies. 1 is no longer in the Trash."));
         EXPECT_FALSE(QFileInfo::exists(a)) << "nothing is put back in the copy's stead";
         EXPECT_EQ(readAll(spoiled), c.inTheTrash);
         if (standing) {

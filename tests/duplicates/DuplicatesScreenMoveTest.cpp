@@ -7,6 +7,7 @@
 #include "duplicates/DuplicatesPanelCopy.h"
 #include "duplicates/DuplicatesScreenModel.h"
 #include "duplicates/DuplicatesViewCopy.h"
+#include "duplicates/rules/DuplicatesCopy.h"
 #include "platform/FileNameText.h"
 
 #include <QDir>
@@ -291,6 +292,44 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
     EXPECT_FALSE(shown(harness, s("duplicates.success")));
     EXPECT_TRUE(shown(harness, s("duplicates.summary")));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// What Undo could not put back is said on the toast in full: a copy whose
+// place is taken and one the Trash no longer holds, each as it is.
+TEST_F(DuplicatesViewTest, TheUndoResultReadsInFull)
+{
+    const QString a = copyOf("a/movie.mov"), b = copyOf("b/movie.mov"), c = copyOf("c/movie.mov"),
+                  d = copyOf("d/movie.mov");
+    store->scan();
+    finishScan(found({groupOf(s("movie"), {a, b, c, d})}));
+    QmlHarness harness;
+    ASSERT_TRUE(load(harness));
+    store->toggle(b);
+    store->toggle(c);
+    store->toggle(d);
+    store->requestMove();
+    waitFor(store->confirmChoice(DuplicatesConfirmKey::confirmMove));
+    ASSERT_EQ(store->undoItems().size(), 3);
+    put(b, "someone else's");
+    for (const DuplicatesStore::UndoItem& item : store->undoItems()) {
+        if (item.copy.path == d) {
+            ASSERT_TRUE(QFile::remove(QFile::decodeName(item.trashed)));
+        }
+    }
+    harness.settle(30);
+
+    key(harness, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store->undoItems().isEmpty(); }));
+    harness.settle(30);
+    EXPECT_EQ(store->toast(), DuplicatesCopy::undo(1, 3, 1, 1));
+    EXPECT_EQ(readAll(c), QByteArray(300'000, 'p'));
+    EXPECT_EQ(readAll(b), QByteArray("someone else's"));
+    EXPECT_FALSE(QFileInfo::exists(d));
+    QQuickItem* line = QmlHarness::findItem(harness.item(s("duplicates.toastLine")), s("toastLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("text").toString(), *store->toast());
+    EXPECT_FALSE(line->property("truncated").toBool()) << line->width();
+    render(harness, "undo-result");
 }
 
 TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)

@@ -81,8 +81,7 @@ QString undo(int putBack, int total, int blocked, int notInTrash)
             + QStringLiteral(" couldn't go back because a file with the same name is there now.");
     if (notInTrash > 0)
         text += QLatin1Char(' ') + number(notInTrash)
-            + (notInTrash == 1 ? QStringLiteral(" couldn't go back because it's no longer in the Trash.")
-                               : QStringLiteral(" couldn't go back because they're no longer in the Trash."));
+            + (notInTrash == 1 ? QStringLiteral(" is no longer in the Trash.") : QStringLiteral(" are no longer in the Trash."));
     return text;
 }
 
