@@ -292,13 +292,13 @@ protected:
         functions.stateOf = [](const DuplicateFile&) { return QtFuture::makeReadyFuture(DuplicateMemberState::unchanged); };
         // Each copy lands in the test's own trash folder; after the first,
         // each waits for the test to let it through.
-        functions.trasher = [this](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
+        functions.trasher = [this](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
             if (trashed.fetch_add(1) >= 1)
                 gate.acquire();
             const QString landed = trashFolder() + QLatin1Char('/') + QString::number(trashed.load());
             if (!QFile::rename(copy.path.text(), landed))
                 return unexpected(SpaceMapTrashError{});
-            return landed;
+            return QFile::encodeName(landed);
         };
         QDir().mkpath(trashFolder());
         DuplicatesPanelModelTest::SetUp();

@@ -7,6 +7,8 @@
 #include "duplicates/DuplicatesPanelCopy.h"
 #include "duplicates/DuplicatesScreenModel.h"
 #include "duplicates/DuplicatesViewCopy.h"
+#include "duplicates/rules/DuplicatesCopy.h"
+#include "platform/FileNameText.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,7 +122,7 @@ TEST_F(DuplicatesScreenModelTest, SheetCardDoneListToastAndShowInTrash)
     // Show in Trash: the last copy moved, where it lies now.
     model.showInTrash();
     ASSERT_EQ(revealed.size(), 1);
-    EXPECT_EQ(revealed.first(), store->undoItems().last().second);
+    EXPECT_EQ(revealed.first(), FileNameText::shown(store->undoItems().last().trashed));
     EXPECT_TRUE(QFile::exists(revealed.first()));
 
     // The pointer over the toast holds it; Undo puts the copies back.
@@ -266,7 +268,7 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
 
     click(harness, harness.item(s("duplicates.showInTrash")));
     ASSERT_EQ(revealed.size(), 1);
-    EXPECT_EQ(revealed.first(), store->undoItems().last().second);
+    EXPECT_EQ(revealed.first(), FileNameText::shown(store->undoItems().last().trashed));
 
     // The pointer over the toast holds its countdown.
     QQuickItem* toast = harness.item(s("duplicates.toastLine"));
@@ -292,18 +294,56 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
+// What Undo could not put back is said on the toast in full: a copy whose
+// place is taken and one the Trash no longer holds, each as it is.
+TEST_F(DuplicatesViewTest, TheUndoResultReadsInFull)
+{
+    const QString a = copyOf("a/movie.mov"), b = copyOf("b/movie.mov"), c = copyOf("c/movie.mov"),
+                  d = copyOf("d/movie.mov");
+    store->scan();
+    finishScan(found({groupOf(s("movie"), {a, b, c, d})}));
+    QmlHarness harness;
+    ASSERT_TRUE(load(harness));
+    store->toggle(b);
+    store->toggle(c);
+    store->toggle(d);
+    store->requestMove();
+    waitFor(store->confirmChoice(DuplicatesConfirmKey::confirmMove));
+    ASSERT_EQ(store->undoItems().size(), 3);
+    put(b, "someone else's");
+    for (const DuplicatesStore::UndoItem& item : store->undoItems()) {
+        if (item.copy.path == d) {
+            ASSERT_TRUE(QFile::remove(QFile::decodeName(item.trashed)));
+        }
+    }
+    harness.settle(30);
+
+    key(harness, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store->undoItems().isEmpty(); }));
+    harness.settle(30);
+    EXPECT_EQ(store->toast(), DuplicatesCopy::undo(1, 3, 1, 1));
+    EXPECT_EQ(readAll(c), QByteArray(300'000, 'p'));
+    EXPECT_EQ(readAll(b), QByteArray("someone else's"));
+    EXPECT_FALSE(QFileInfo::exists(d));
+    QQuickItem* line = QmlHarness::findItem(harness.item(s("duplicates.toastLine")), s("toastLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("text").toString(), *store->toast());
+    EXPECT_FALSE(line->property("truncated").toBool()) << line->width();
+    render(harness, "undo-result");
+}
+
 TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)
 {
     // Each copy waits for the test before it goes to a Trash of the test's own.
     QSemaphore allowed;
     const QString trash = support / "Trash";
     QDir().mkpath(trash);
-    functions.trasher = [&allowed, trash](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
+    functions.trasher = [&allowed, trash](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
         allowed.acquire();
         const QString landed = trash + QLatin1Char('/') + QFileInfo(copy.path.text()).fileName() + QString::number(qHash(copy.path.text()));
         if (!QFile::rename(copy.path.text(), landed))
             return unexpected(SpaceMapTrashError{});
-        return landed;
+        return QFile::encodeName(landed);
     };
     restart();
     const QString a = copyOf("a/movie.mov"), b = copyOf("b/movie.mov"), c = copyOf("c/movie.mov");

@@ -24,9 +24,10 @@ QString changed(int moved, int changed);
 // The undo toast after a move.
 QString toast(std::int64_t bytes, int copies, int groups);
 
-// The result of an undo: how many copies went back, of how many, and how many
-// could not because their place is taken.
-QString undo(int putBack, int total, int blocked);
+// The result of an undo: how many copies went back, of how many, how many
+// could not because their place is taken, and how many because the Trash no
+// longer holds the copy moved (gone, or another item in its stead).
+QString undo(int putBack, int total, int blocked, int notInTrash = 0);
 
 // "Keep Newest", "Keep Oldest", "Keep Shortest Path", "Keep the Copy in Docs".
 QString ruleName(const DuplicateKeepRule& rule);
