@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <utility>
@@ -57,7 +58,7 @@ bool homeCopySameBytes(const QString& one, const QString& other)
     for (qint64 offset = 0; same;) {
         const ssize_t got = ::pread(a, left.data(), size_t(left.size()), offset);
         const ssize_t gotOther = ::pread(b, right.data(), size_t(right.size()), offset);
-        same = got == gotOther && got >= 0 && std::equal(left.cbegin(), left.cbegin() + got, right.cbegin());
+        same = got == gotOther && got >= 0 && std::memcmp(left.constData(), right.constData(), size_t(got)) == 0;
         if (got <= 0)
             break;
         offset += got;
@@ -238,7 +239,7 @@ TEST(DemoHomeCopy, KeepsWhatTheScansRead)
             continue;
         EXPECT_EQ(copy.st_size, source.st_size);
         EXPECT_EQ(copy.st_blocks, source.st_blocks);
-        EXPECT_TRUE(homeCopyBytes(to + QLatin1Char('/') + entry) == homeCopyBytes(from + QLatin1Char('/') + entry));
+        EXPECT_TRUE(homeCopySameBytes(to + QLatin1Char('/') + entry, from + QLatin1Char('/') + entry));
     }
     // Allocated where the template is, and only there.
     EXPECT_GE(TestEnvironment::allocatedOf(at(to, "Movies/allocated.mov")), 3'000'000);

@@ -561,13 +561,26 @@ QString demoRewrittenListPath(bool large)
     return demoVariantFolder(large) + QStringLiteral("/rewritten");
 }
 
+// What a template was made by: the generator's scripts and the texts its
+// files were searched for, which the copies rewrite.
+QByteArray demoRecipe(bool large)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(demoGeneratorDigest());
+    for (const QByteArray& form : demoForms(DemoHome::templateHome(large))) {
+        hash.addData(form);
+        hash.addData(QByteArrayView("\0", 1));
+    }
+    return hash.result().toHex();
+}
+
 bool demoTemplateFresh(bool large)
 {
     QFile stamp(demoStampPath(large));
     if (!stamp.open(QIODevice::ReadOnly))
         return false;
     const QList<QByteArray> lines = stamp.readAll().split('\n');
-    if (lines.size() < 2 || lines.at(0) != demoGeneratorDigest())
+    if (lines.size() < 2 || lines.at(0) != demoRecipe(large))
         return false;
     const QDateTime made = QDateTime::fromString(QString::fromLatin1(lines.at(1)), Qt::ISODate);
     const QDateTime now = QDateTime::currentDateTime();
@@ -598,7 +611,7 @@ bool demoBuildTemplate(bool large, QString* problem)
     // The stamp last: a template without it is made again.
     if (!list.open(QIODevice::WriteOnly) || list.write(holding.join('\0')) < 0 || !list.flush()
         || !stamp.open(QIODevice::WriteOnly)
-        || stamp.write(demoGeneratorDigest() + '\n' + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n') < 0
+        || stamp.write(demoRecipe(large) + '\n' + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n') < 0
         || !stamp.flush()) {
         *problem = QStringLiteral("cannot record the template in ") + folder.path();
         return false;
