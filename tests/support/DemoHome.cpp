@@ -415,8 +415,8 @@ bool demoFilesHolding(const QByteArray& root, const QList<QByteArray>& texts, QL
             return false;
         bool holds = false;
         for (const DemoRange& range : blocks.written) {
-            // In pieces that overlap by a text's length, so a text across two
-            // pieces is still found.
+            // In pieces that overlap by all but one byte of the longest text,
+            // so a text across two pieces is still found.
             for (qint64 offset = range.offset; !holds && offset < range.offset + range.length;) {
                 const qint64 wanted = std::min<qint64>(range.offset + range.length - offset, 1 << 20);
                 piece.resize(wanted);
