@@ -28,9 +28,10 @@ foreach(line IN LISTS lines)
     set_tests_properties("${suite}" PROPERTIES
       LABELS "${LABEL}" TIMEOUT "${TIMEOUT}" WORKING_DIRECTORY "${WORKING_DIRECTORY}")
     if(DEMO_HOME_SETUP AND suite STREQUAL DEMO_HOME_SETUP)
-      # Started among the first, so the suites that wait for it are not
+      # First and alone: the generator starts a process per file, which a
+      # run's own load slows most, and the suites that wait for it are not
       # left for the end of the run.
-      set_tests_properties("${suite}" PROPERTIES FIXTURES_SETUP DemoHome COST 1000)
+      set_tests_properties("${suite}" PROPERTIES FIXTURES_SETUP DemoHome COST 1000 RUN_SERIAL TRUE)
     elseif(DEMO_HOME_USERS AND suite MATCHES "${DEMO_HOME_USERS}")
       set_tests_properties("${suite}" PROPERTIES FIXTURES_REQUIRED DemoHome)
     endif()
