@@ -27,6 +27,12 @@ Window {
     color: clearSurround ? "transparent" : D.Palette.windowBG
     onActiveChanged: if (!active) close()
 
+    // Escape puts the panel away, as a click outside it does.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        onActivated: panel.close()
+    }
+
     // The panel's frame: rounded, with a hairline and a soft shadow, so it
     // stands apart from a window of the same colour behind it.
     D.PopupSurface {

@@ -66,10 +66,11 @@ QString openPrivacySettings() { return QStringLiteral("Open Privacy Settings"); 
 QString recheck() { return QStringLiteral("Recheck"); }
 QString continueLimited() { return QStringLiteral("Continue with limited results"); }
 QString fdaFootnote() { return QStringLiteral("If Recheck does not clear it, quit Larkspan and open it again."); }
-QString stepTitle(int number)
+QString stepTitle(int number, bool settingsOpen)
 {
     switch (number) {
-    case 1: return QStringLiteral("Open Privacy Settings");
+    // Named as the button beside it only where that button shows.
+    case 1: return settingsOpen ? QStringLiteral("Open Privacy Settings") : QStringLiteral("Find Full Disk Access");
     case 2: return QStringLiteral("Turn on Larkspan");
     case 3: return QStringLiteral("Come back and Recheck");
     default: return {};

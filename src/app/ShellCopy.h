@@ -61,7 +61,9 @@ QString openPrivacySettings();
 QString recheck();
 QString continueLimited();
 QString fdaFootnote();
-QString stepTitle(int number);
+// `settingsOpen`: whether the privacy settings open from here
+// (SystemSettings::available), so that a step may name that button.
+QString stepTitle(int number, bool settingsOpen);
 QString stepDetail(int number);
 
 // Permissions callout.

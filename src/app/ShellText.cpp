@@ -2,6 +2,7 @@
 
 #include "app/shell/HelpTopic.h"
 #include "design/MenuText.h"
+#include "platform/SystemSettings.h"
 
 #include <QVariantMap>
 
@@ -19,4 +20,9 @@ QVariantList ShellText::helpItems(int group) const
         return {item(HelpTopic::acknowledgments, title(HelpTopic::acknowledgments)),
                 item(HelpTopic::ziveLicense, ShellCopy::licenceItem())};
     return {};
+}
+
+QString ShellText::stepTitle(int number) const
+{
+    return ShellCopy::stepTitle(number, SystemSettings::available());
 }

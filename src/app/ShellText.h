@@ -86,6 +86,6 @@ public:
     // ([{topic, text}]), shown with a separator between them; the texts are
     // escaped for a menu (MenuText::escaped).
     Q_INVOKABLE QVariantList helpItems(int group) const;
-    Q_INVOKABLE QString stepTitle(int number) const { return ShellCopy::stepTitle(number); }
+    Q_INVOKABLE QString stepTitle(int number) const;
     Q_INVOKABLE QString stepDetail(int number) const { return ShellCopy::stepDetail(number); }
 };

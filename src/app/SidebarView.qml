@@ -201,6 +201,12 @@ Rectangle {
                         color: D.Palette.orange
                     }
                 }
+                // Tab reaches it: the ring, by keyboard only.
+                D.FocusRing {
+                    objectName: "permissionFocusRing"
+                    shown: permissionIndicator.visualFocus
+                    radius: 5
+                }
             }
 
             ColumnLayout {

@@ -4,8 +4,10 @@
 #include "app/FirstFrame.h"
 #include "app/HelpRouter.h"
 #include "app/VerifyFrameWriter.h"
+#include "design/WindowPlacement.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -59,6 +61,19 @@ void WindowDirector::present(QQuickWindow* window)
     if (!window)
         return;
     NativeWindowBackground::paint(window);
+    // Inside the free area of the screen the user works on; a window shown
+    // before comes back where it was.
+    if (!window->isVisible()) {
+        const QWindow* working = QGuiApplication::focusWindow();
+        if (working == window)
+            working = nullptr;
+        WindowPlacement::place(window, working ? working : this->window(QStringLiteral("main")),
+                               m_placed.contains(window));
+        if (!m_placed.contains(window)) {
+            m_placed.insert(window);
+            connect(window, &QObject::destroyed, this, [this, window] { m_placed.remove(window); });
+        }
+    }
     window->show();
     window->raise();
     window->requestActivate();

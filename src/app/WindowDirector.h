@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -12,6 +13,7 @@
 class AppState;
 class QQmlEngine;
 class QQuickWindow;
+class QWindow;
 
 // Opens the program's windows, each made once and reused by its identifier:
 // "main", "help", "settings", "about" and the menu-bar panel. No command ever
@@ -53,4 +55,6 @@ private:
     QQmlEngine& m_engine;
     AppState& m_app;
     QHash<QString, QPointer<QQuickWindow>> m_windows;
+    // Windows placed on screen before: they come back where they were.
+    QSet<const QWindow*> m_placed;
 };

@@ -6,7 +6,7 @@ import Larkspan.BigForgotten
 // One Big & Forgotten row: its check box, icon, name, folder and source,
 // the badges that say why it is special, when it was last used and its
 // size. The whole row speaks as one element; a right click, the Menu key or
-// Shift+F10 opens its menu.
+// Shift+F10 opens its menu, and Return or Enter ticks it.
 D.ListRow {
     id: row
 
@@ -25,6 +25,9 @@ D.ListRow {
     required property var menu
 
     property BigForgottenScreenModel screen
+    // The activity column, narrower beside the review in a small window;
+    // one width for every row, so the columns line up.
+    readonly property real activityWidth: width < 600 ? 100 : 150
 
     objectName: "bigfilesRow:" + name
     activeFocusOnTab: true
@@ -36,6 +39,10 @@ D.ListRow {
         if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
             rowMenu.popup(row, 40, row.height / 2)
             event.accepted = true
+        } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && row.checkable) {
+            // The screen's space bar previews a file: Return ticks the row.
+            row.screen.toggle(row.rowKey)
+            event.accepted = true
         }
     }
 
@@ -46,16 +53,18 @@ D.ListRow {
         label: row.name
         onClicked: row.screen.toggle(row.rowKey)
     }
-    Item { implicitWidth: 11 }
+    Item { Layout.minimumWidth: 11; implicitWidth: 11 }
     D.IconTile {
         symbol: row.symbol
         tint: D.Palette.teal
         size: 28
     }
-    Item { implicitWidth: 11 }
+    Item { Layout.minimumWidth: 11; implicitWidth: 11 }
     ColumnLayout {
         Layout.fillWidth: true
+        // The name takes what the fixed columns leave.
         Layout.minimumWidth: 60
+        Layout.preferredWidth: 60
         spacing: 1
         Text {
             objectName: "rowName"
@@ -108,11 +117,12 @@ D.ListRow {
             }
         }
     }
-    Item { implicitWidth: 11 }
+    Item { Layout.minimumWidth: 11; implicitWidth: 11 }
     Text {
         objectName: "rowActivity"
-        Layout.preferredWidth: 150
-        Layout.maximumWidth: 150
+        Layout.minimumWidth: row.activityWidth
+        Layout.preferredWidth: row.activityWidth
+        Layout.maximumWidth: row.activityWidth
         text: row.activity
         font: D.Fonts.system(11.5)
         color: D.Palette.textTertiary
@@ -121,6 +131,7 @@ D.ListRow {
     }
     Text {
         objectName: "rowSize"
+        Layout.minimumWidth: 72
         Layout.preferredWidth: 72
         Layout.maximumWidth: 72
         horizontalAlignment: Text.AlignRight

@@ -381,7 +381,7 @@ QVariantMap BigForgottenScreenModel::text() const
 {
     return {
         {QStringLiteral("searchPrompt"), Copy::searchPrompt()},
-        {QStringLiteral("accessBanner"), Copy::fullDiskAccessBanner()},
+        {QStringLiteral("accessBanner"), Copy::fullDiskAccessBanner(SystemSettings::available())},
         {QStringLiteral("openPrivacySettings"), Copy::openPrivacySettingsTitle()},
         {QStringLiteral("scanAgain"), Copy::scanAgainTitle()},
         {QStringLiteral("lastOpenedBanner"), Copy::lastOpenedBanner()},

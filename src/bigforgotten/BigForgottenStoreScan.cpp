@@ -7,6 +7,7 @@
 #include "bigforgotten/rules/Extract.h"
 #include "bigforgotten/rules/Guard.h"
 #include "platform/Afterwards.h"
+#include "platform/FileStorageTraits.h"
 #include "system/probes/DownloadSource.h"
 #include "system/protection/SpaceMapProtection.h"
 #include "system/probes/SpotlightIndex.h"
@@ -19,6 +20,7 @@
 #include <QtConcurrent>
 
 #include <cstdint>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -174,10 +176,17 @@ void BigForgottenStore::runScan(bool useCache)
         const SpaceMapProtection::ScopedPathMemo memo;
         const Guard::Checker checker(context);
         for (const MetadataProbe::Hit& hit : hits.result()) {
+            // The room the file takes, as the walk will count it, not the
+            // length the index keeps: a file no longer there as a regular
+            // file has none to show, and the walk will not list it either.
+            const std::optional<FileStorageTraits::CountedFile> file =
+                FileStorageTraits::countedFile(QFile::encodeName(hit.path));
+            if (!file)
+                continue;
             Candidate row;
             row.id = ItemID{0, quint64(qHash(hit.path, 0x5bd1e995))};
             row.primaryPath = hit.path;
-            row.storage = Storage::allocated(hit.logicalBytes);
+            row.storage = Storage::allocated(file->bytes);
             row.modified = now;
             row.verdict = checker.canSelect(hit.path);
             row.indexing = true;

@@ -7,10 +7,14 @@
 #include "bigforgotten/rules/Extract.h"
 #include "bigforgotten/rules/Guard.h"
 #include "platform/Afterwards.h"
+#include "platform/FileStorageTraits.h"
 #include "platform/PlatformTrash.h"
 #include "system/protection/SpaceMapProtection.h"
 
 #include <QtConcurrent>
+
+#include <cstdint>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -103,12 +107,11 @@ std::optional<Candidate> BigForgottenStore::watchedCandidate(const ItemPath& pat
 {
     if (Extract::isInsidePackage(path.path, context.scopeRoot))
         return std::nullopt;
-    struct stat info {};
-    if (::lstat(path.bytes().constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    // The room the file takes, by the rule the scan's rows count with.
+    const std::optional<FileStorageTraits::CountedFile> file = FileStorageTraits::countedFile(path.bytes());
+    if (!file || file->bytes < kWatchedFloor)
         return std::nullopt;
-    const qint64 allocated = qint64(info.st_blocks) * 512;
-    if (allocated < kWatchedFloor)
-        return std::nullopt;
+    const struct stat& info = file->status;
     // A file arriving in the Trash is a move to it, not a new file.
     if (insideTrash(path.path, context.home))
         return std::nullopt;
@@ -117,7 +120,7 @@ std::optional<Candidate> BigForgottenStore::watchedCandidate(const ItemPath& pat
     row.shape = ItemShape::file;
     row.primaryPath = path.path;
     row.primaryNative = path.native;
-    row.storage = Storage::allocated(allocated);
+    row.storage = Storage::allocated(file->bytes);
     row.modified = double(info.st_mtim.tv_sec);
     row.verdict = Guard::canSelect(path.path, context);
     return row;

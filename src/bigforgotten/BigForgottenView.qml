@@ -96,6 +96,9 @@ D.Screen {
             onTextEdited: view.model.search(text)
         }
         D.QuietButtonStyle {
+            // The space bar previews on this screen: Return presses.
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             objectName: "Stop"
             visible: view.model.primaryIsStop
             text: view.model.primaryTitle
@@ -103,6 +106,9 @@ D.Screen {
             onClicked: view.model.stop()
         }
         D.FilledButtonStyle {
+            // The space bar previews on this screen: Return presses.
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             objectName: view.model.primaryTitle
             visible: !view.model.primaryIsStop
             primary: true
@@ -126,6 +132,9 @@ D.Screen {
         RowLayout {
             spacing: 8
             D.QuietButtonStyle {
+                // The space bar previews on this screen: Return presses.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 objectName: "openPrivacySettings"
                 visible: view.model.showsOpenPrivacySettings
                 text: view.model.text.openPrivacySettings
@@ -133,6 +142,9 @@ D.Screen {
                 onClicked: view.model.openPrivacySettings()
             }
             D.QuietButtonStyle {
+                // The space bar previews on this screen: Return presses.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 objectName: "scanAgain"
                 text: view.model.text.scanAgain
                 Accessible.name: text
@@ -177,6 +189,9 @@ D.Screen {
                     onPicked: (index) => view.model.chooseScope(index)
                 }
                 D.QuietButtonStyle {
+                    // The space bar previews on this screen: Return presses.
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     objectName: "chooseFolder"
                     text: view.model.text.chooseFolder
                     Accessible.name: text
@@ -265,6 +280,9 @@ D.Screen {
                     onToggled: view.model.setHideUnindexed(!checked)
                 }
                 D.QuietButtonStyle {
+                    // The space bar previews on this screen: Return presses.
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     objectName: "clearFilters"
                     visible: view.model.showsClearFilters
                     text: view.model.text.clearFilters
@@ -302,86 +320,124 @@ D.Screen {
         spacing: 14
 
         D.FlushCard {
+            id: listCard
             objectName: "bigfilesList"
             Layout.fillWidth: true
+            // Its width is what the review leaves, never what its content asks.
+            Layout.preferredWidth: 0
             Layout.alignment: Qt.AlignTop
 
-            RowLayout {
+            // The selection and the actions share a line where they fit (the
+            // review beside a small window leaves less), else the actions
+            // take a line of their own under the selection.
+            GridLayout {
                 objectName: "bigfilesListHeader"
                 Layout.fillWidth: true
                 Layout.leftMargin: 15
                 Layout.rightMargin: 15
                 Layout.topMargin: 11
                 Layout.bottomMargin: 11
-                spacing: 10
-                D.ZiveCheckbox {
-                    id: selectAll
-                    objectName: "selectAll"
-                    enabled: view.model.selectAllEnabled
-                    checkState: view.model.selectAllState
-                    label: view.model.text.selectAll
-                    onClicked: view.model.selectAll()
-                    HoverHandler { id: selectAllHover }
-                    D.ToolTipStyle {
-                        text: view.model.selectAllTip
-                        visible: selectAllHover.hovered
+                columns: listCard.width - 30 >= selectionLine.implicitWidth + columnSpacing + actionLine.implicitWidth
+                         ? 2 : 1
+                columnSpacing: 10
+                rowSpacing: 8
+
+                RowLayout {
+                    id: selectionLine
+                    Layout.fillWidth: true
+                    spacing: 10
+                    D.ZiveCheckbox {
+                        id: selectAll
+                        objectName: "selectAll"
+                        enabled: view.model.selectAllEnabled
+                        checkState: view.model.selectAllState
+                        label: view.model.text.selectAll
+                        onClicked: view.model.selectAll()
+                        // The screen's space bar previews a file: Return ticks.
+                        Keys.onReturnPressed: view.model.selectAll()
+                        Keys.onEnterPressed: view.model.selectAll()
+                        HoverHandler { id: selectAllHover }
+                        D.ToolTipStyle {
+                            text: view.model.selectAllTip
+                            visible: selectAllHover.hovered
+                        }
                     }
+                    Text {
+                        text: view.model.text.selectAll
+                        font: D.Fonts.qelBody
+                        color: D.Palette.textSecond
+                        Accessible.ignored: true
+                    }
+                    Text {
+                        objectName: "selectedCount"
+                        text: view.model.selectedText
+                        font: D.Fonts.system(12.5, Font.DemiBold)
+                        color: D.Palette.text
+                    }
+                    D.Pill {
+                        objectName: "selectedBytes"
+                        text: view.model.selectedBytes
+                        tone: "neutral"
+                    }
+                    Item { Layout.fillWidth: true }
                 }
-                Text {
-                    text: view.model.text.selectAll
-                    font: D.Fonts.qelBody
-                    color: D.Palette.textSecond
-                    Accessible.ignored: true
-                }
-                Text {
-                    objectName: "selectedCount"
-                    text: view.model.selectedText
-                    font: D.Fonts.system(12.5, Font.DemiBold)
-                    color: D.Palette.text
-                }
-                D.Pill {
-                    objectName: "selectedBytes"
-                    text: view.model.selectedBytes
-                    tone: "neutral"
-                }
-                Item { Layout.fillWidth: true }
-                D.QuietButtonStyle {
-                    objectName: "Reveal in Finder"
-                    text: view.model.text.reveal
-                    enabled: view.model.revealEnabled
-                    Accessible.name: text
-                    onClicked: view.model.reveal()
-                }
-                D.QuietButtonStyle {
-                    objectName: "Reveal in Trash"
-                    visible: view.model.showsRevealInTrash
-                    text: view.model.text.revealInTrash
-                    Accessible.name: text
-                    onClicked: view.model.revealInTrash()
-                }
-                D.QuietButtonStyle {
-                    objectName: "Undo"
-                    text: view.model.text.undo
-                    enabled: view.model.undoEnabled
-                    Accessible.name: text
-                    onClicked: view.model.undo()
-                }
-                D.QuietButtonStyle {
-                    objectName: "Review"
-                    text: view.model.text.review
-                    enabled: view.model.reviewEnabled
-                    Accessible.name: text
-                    onClicked: view.model.review()
-                }
-                D.FilledButtonStyle {
-                    objectName: "Move to Trash"
-                    text: view.model.text.move
-                    symbol: "trash"
-                    tint: D.Palette.destructiveFill
-                    foreground: D.Palette.destructiveLabel
-                    enabled: view.model.moveEnabled
-                    Accessible.name: text
-                    onClicked: view.model.move()
+                RowLayout {
+                    id: actionLine
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                    spacing: 10
+                    D.QuietButtonStyle {
+                        // The space bar previews on this screen: Return presses.
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        objectName: "Reveal in Finder"
+                        text: view.model.text.reveal
+                        enabled: view.model.revealEnabled
+                        Accessible.name: text
+                        onClicked: view.model.reveal()
+                    }
+                    D.QuietButtonStyle {
+                        // The space bar previews on this screen: Return presses.
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        objectName: "Reveal in Trash"
+                        visible: view.model.showsRevealInTrash
+                        text: view.model.text.revealInTrash
+                        Accessible.name: text
+                        onClicked: view.model.revealInTrash()
+                    }
+                    D.QuietButtonStyle {
+                        // The space bar previews on this screen: Return presses.
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        objectName: "Undo"
+                        text: view.model.text.undo
+                        enabled: view.model.undoEnabled
+                        Accessible.name: text
+                        onClicked: view.model.undo()
+                    }
+                    D.QuietButtonStyle {
+                        // The space bar previews on this screen: Return presses.
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        objectName: "Review"
+                        text: view.model.text.review
+                        enabled: view.model.reviewEnabled
+                        Accessible.name: text
+                        onClicked: view.model.review()
+                    }
+                    D.FilledButtonStyle {
+                        // The space bar previews on this screen: Return presses.
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        objectName: "Move to Trash"
+                        text: view.model.text.move
+                        symbol: "trash"
+                        tint: D.Palette.destructiveFill
+                        foreground: D.Palette.destructiveLabel
+                        enabled: view.model.moveEnabled
+                        Accessible.name: text
+                        onClicked: view.model.move()
+                    }
                 }
             }
             Rectangle {

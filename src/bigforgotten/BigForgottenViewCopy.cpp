@@ -39,10 +39,14 @@ QString primaryTitle(const ScanPhase& phase)
 
 bool primaryIsStop(const ScanPhase& phase) { return phase.kind == ScanPhase::Kind::scanning; }
 
-QString fullDiskAccessBanner()
+QString fullDiskAccessBanner(bool settingsOpen)
 {
-    return QStringLiteral("Full Disk Access is off. Results are incomplete. Open Privacy Settings, then scan again "
-                          "to include the protected folders.");
+    // Names the button that opens the privacy settings only where it shows.
+    if (settingsOpen)
+        return QStringLiteral("Full Disk Access is off. Results are incomplete. Open Privacy Settings, then scan "
+                              "again to include the protected folders.");
+    return QStringLiteral("Full Disk Access is off. Results are incomplete: the protected folders are left out. Scan "
+                          "again once Larkspan can read them.");
 }
 QString openPrivacySettingsTitle() { return QStringLiteral("Open Privacy Settings"); }
 QString scanAgainTitle() { return QStringLiteral("Scan Again"); }

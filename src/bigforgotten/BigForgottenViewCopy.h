@@ -20,7 +20,9 @@ QString searchPrompt(); // "Name contains"
 QString primaryTitle(const BigForgotten::ScanPhase& phase);
 // The primary button is the quiet "Stop" while scanning, else filled.
 bool primaryIsStop(const BigForgotten::ScanPhase& phase);
-QString fullDiskAccessBanner();
+// `settingsOpen`: whether the privacy settings can be opened from here
+// (SystemSettings::available); the banner names that button only then.
+QString fullDiskAccessBanner(bool settingsOpen);
 QString openPrivacySettingsTitle();
 QString scanAgainTitle();
 QString lastOpenedBanner();

@@ -4,7 +4,8 @@ import Larkspan.Design as D
 
 // A labelled menu picker of the filter card: the label beside a button that
 // shows the picked entry and opens the menu of every entry. Entries listed
-// in `disabled` (by position) show but cannot be picked.
+// in `disabled` (by position) show but cannot be picked. Tab reaches the
+// button, which wears the design's ring.
 RowLayout {
     id: picker
 
@@ -26,15 +27,38 @@ RowLayout {
         Accessible.ignored: true
     }
     D.QuietButtonStyle {
+        // The space bar previews on this screen: Return presses.
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         id: button
         objectName: picker.objectName + ".button"
         Layout.fillWidth: true
         Layout.maximumWidth: picker.maximumWidth - x
-        clip: true
         text: picker.currentTitle
         symbol: "chevron.down"
         Accessible.name: picker.label
         onClicked: menu.popup(button, 0, button.height)
+
+        // A long entry (a folder's name) ends in an ellipsis within the
+        // picker's width; the button itself never clips, so its focus ring
+        // shows whole.
+        contentItem: RowLayout {
+            spacing: 5
+            D.Glyph {
+                symbol: button.symbol
+                size: button.font.pixelSize > 0 ? button.font.pixelSize : 13
+                color: button.enabled ? button.labelColor : D.Palette.textTertiary
+            }
+            Text {
+                objectName: picker.objectName + ".title"
+                Layout.fillWidth: true
+                text: button.text
+                font: button.font
+                color: button.enabled ? button.labelColor : D.Palette.textTertiary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
 
         D.MenuStyle {
             id: menu

@@ -28,6 +28,9 @@ D.Card {
             }
             Item { Layout.fillWidth: true }
             D.QuietButtonStyle {
+                // The space bar previews on this screen: Return presses.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 objectName: "reviewClose"
                 text: panel.model.text.close
                 Accessible.name: text
@@ -55,12 +58,23 @@ D.Card {
                         maximumLineCount: 1
                         textFormat: Text.PlainText
                     }
+                    // Tab reaches it; Return or Enter takes the item out (the
+                    // screen's space bar previews a file).
                     D.Glyph {
+                        id: remove
                         objectName: "reviewRemove"
                         symbol: "xmark.circle.fill"
                         size: 14
                         color: D.Palette.textTertiary
+                        activeFocusOnTab: true
+                        Keys.onReturnPressed: panel.model.toggle(modelData.key)
+                        Keys.onEnterPressed: panel.model.toggle(modelData.key)
+                        Keys.onSpacePressed: panel.model.toggle(modelData.key)
                         TapHandler { onTapped: panel.model.toggle(modelData.key) }
+                        D.FocusRing {
+                            objectName: "reviewRemoveFocusRing"
+                            controlRadius: remove.width / 2
+                        }
                         D.SpokenControl {
                             anchors.fill: parent
                             title: modelData.removeLabel

@@ -3,7 +3,9 @@ import QtQuick.Layouts
 import Larkspan.Design as D
 
 // One view tile: the view's title, the bytes and the file count of its rows
-// under the current filters; the picked one is outlined in the accent.
+// under the current filters; the picked one is outlined in the accent. Tab
+// reaches it and Return or Enter picks it (the screen's space bar previews a
+// file).
 Rectangle {
     id: tile
 
@@ -21,6 +23,10 @@ Rectangle {
     color: D.Palette.card
     border.width: selected ? 2 : 1
     border.color: selected ? D.Palette.accent : D.Palette.stroke
+    activeFocusOnTab: true
+    Keys.onReturnPressed: tile.picked()
+    Keys.onEnterPressed: tile.picked()
+    Keys.onSpacePressed: tile.picked()
 
     ColumnLayout {
         id: stack
@@ -58,5 +64,10 @@ Rectangle {
         value: D.ScaffoldText.checkboxValue(tile.selected ? "on" : "off")
         Accessible.role: Accessible.Button
         onPressed: tile.picked()
+    }
+
+    D.FocusRing {
+        objectName: "tileFocusRing"
+        controlRadius: tile.radius
     }
 }

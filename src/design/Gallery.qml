@@ -108,13 +108,28 @@ Rectangle {
                     implicitHeight: 28
                     radius: 6
                     color: D.Palette.hover
-                    D.FocusRing { shown: true; anchors.margins: -1 }
+                    D.FocusRing { shown: true; keyboardOnly: false; anchors.margins: -1 }
                     Text {
                         anchors.centerIn: parent
                         text: "Focused row"
                         font: D.Fonts.system(13)
                         color: D.Palette.sideText
                     }
+                }
+                // The ring as Tab leaves it on controls filled with the accent.
+                D.ZiveCheckbox {
+                    checkState: "on"
+                    label: "Focused check box"
+                    D.FocusRing { shown: true; keyboardOnly: false; anchors.margins: 0; controlRadius: 4.5 }
+                }
+                D.SwitchStyle {
+                    checked: true
+                    D.FocusRing { shown: true; keyboardOnly: false; controlRadius: parent.height / 2 }
+                }
+                D.FilledButtonStyle {
+                    text: "Focused"
+                    primary: true
+                    D.FocusRing { shown: true; keyboardOnly: false; controlRadius: 7 }
                 }
             }
 

@@ -42,6 +42,6 @@ T.Button {
     D.FocusRing {
         objectName: "buttonFocusRing"
         shown: control.visualFocus
-        radius: (control.large ? 9 : 7) + 3
+        controlRadius: control.large ? 9 : 7
     }
 }

@@ -65,6 +65,6 @@ Rectangle {
 
     D.FocusRing {
         objectName: "pickerFocusRing"
-        radius: picker.radius + 3
+        controlRadius: picker.radius
     }
 }

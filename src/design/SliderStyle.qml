@@ -48,5 +48,11 @@ T.Slider {
         color: D.Palette.onAccent
         border.width: 1
         border.color: control.pressed || control.visualFocus ? control.fillColor : D.Palette.stroke
+
+        D.FocusRing {
+            objectName: "sliderFocusRing"
+            shown: control.visualFocus
+            controlRadius: 9
+        }
     }
 }

@@ -40,7 +40,7 @@ T.Switch {
         D.FocusRing {
             objectName: "switchFocusRing"
             shown: control.visualFocus
-            radius: height / 2
+            controlRadius: parent.radius
         }
         Rectangle {
             objectName: "switchKnob"

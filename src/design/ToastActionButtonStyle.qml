@@ -23,6 +23,6 @@ T.Button {
     D.FocusRing {
         objectName: "buttonFocusRing"
         shown: control.visualFocus
-        radius: 5
+        controlRadius: 2
     }
 }

@@ -70,6 +70,14 @@ Item {
             radius: 1
             color: D.Palette.onAccent
         }
+
+        // Round the drawn box, a clear band away from it, so a ticked box
+        // (filled with the same accent) still shows that it has the keyboard.
+        D.FocusRing {
+            objectName: "checkboxFocusRing"
+            shown: box.activeFocus
+            controlRadius: 4.5
+        }
     }
 
     MouseArea {
@@ -77,12 +85,5 @@ Item {
         anchors.fill: parent
         preventStealing: true
         onClicked: if (box.enabled) box.clicked()
-    }
-
-    // Just outside the drawn box.
-    D.FocusRing {
-        objectName: "checkboxFocusRing"
-        anchors.margins: 1
-        radius: 7.5
     }
 }

@@ -1,5 +1,6 @@
 #include "diskmap/AnalyzeStore.h"
 #include "diskmap/SpaceMapStore.h"
+#include "diskmap/services/SpaceMapTree.h"
 
 #include "app/phase/FailureDetails.h"
 #include "design/ColorToken.h"
@@ -16,6 +17,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -86,6 +88,8 @@ void AnalyzeStore::measure()
     m_trashFailure.reset();
     m_phase = LoadPhase::scanning(QStringLiteral("Measuring ") + LexicalPath::lastComponent(m_path) + QStringLiteral("\u2026"));
     const int generation = ++m_measureGeneration;
+    // What moved before now is not on the disk this measurement reads.
+    m_movedWhileMeasuring.clear();
     const QString folder = m_path;
     // The first verdicts in this folder already know the running programs.
     refreshFacts();
@@ -98,6 +102,9 @@ void AnalyzeStore::measure()
                        return; // a later measurement replaced this one
                    if (result && *result) {
                        m_scan = **result;
+                       // The engine may have listed them before they left.
+                       for (const QString& moved : std::as_const(m_movedWhileMeasuring))
+                           withoutMoved(m_scan, moved);
                        m_measuredPath = folder;
                        m_phase = LoadPhase::ready();
                    } else {
@@ -178,6 +185,13 @@ void AnalyzeStore::select(const ZiveDiskScan::Entry& entry)
 {
     m_lastResult.reset();
     m_trashFailure.reset();
+    if (m_selected != entry) {
+        // A question about the entry selected before, on screen or on its
+        // way, is withdrawn: its answer must not move this one.
+        ++m_trashRequest;
+        m_trashPrompt.reset();
+        m_trashIdentity.reset();
+    }
     m_selected = entry;
     evaluateRefusal(entry);
     refreshFacts();
@@ -287,7 +301,7 @@ void AnalyzeStore::confirmTrash()
                        attempt.moved = trasher(path, asked);
                    return attempt;
                }),
-               [this, entry, failurePrefix, measurement = m_measureGeneration](const MoveAttempt& attempt) {
+               [this, entry, failurePrefix](const MoveAttempt& attempt) {
                    m_moving = false;
                    m_facts = attempt.facts;
                    if (attempt.refusal) {
@@ -298,9 +312,12 @@ void AnalyzeStore::confirmTrash()
                    }
                    const std::optional<Expected<QString, SpaceMapTrashError>>& result = attempt.moved;
                    if (result && *result) {
-                       // Another folder measured since keeps its own totals.
-                       if (measurement == m_measureGeneration)
-                           forget(entry);
+                       // Whichever measurement is shown now forgets the item
+                       // (another folder's has nothing of it and keeps its
+                       // totals), and one still running will when it lands.
+                       if (m_phase.isBusy())
+                           m_movedWhileMeasuring.append(entry.path);
+                       forget(entry);
                        m_lastResult = QStringLiteral("Moved \u201C") + entry.name + QStringLiteral("\u201D to the Trash.");
                    } else {
                        const QString text = failurePrefix + (result ? result->error().description() : QString());
@@ -317,19 +334,31 @@ void AnalyzeStore::confirmTrash()
 
 void AnalyzeStore::forget(const ZiveDiskScan::Entry& moved)
 {
-    const ZiveDiskScan::Entry entry = moved; // `moved` may be one of the entries removed below
-    m_scan.entries.removeIf([&](const ZiveDiskScan::Entry& e) { return e.path == entry.path; });
-    const QString inside = entry.path + QLatin1Char('/');
-    m_scan.largeFiles.removeIf([&](const ZiveDiskScan::File& file) {
-        return file.path == entry.path || file.path.startsWith(inside);
-    });
-    m_scan.totalSize = std::max<qint64>(0, m_scan.totalSize - entry.size);
-    if (!entry.isDir)
-        m_scan.totalFiles = std::max<qint64>(0, m_scan.totalFiles - 1);
-    m_selected.reset();
-    m_refusal.reset();
-    m_trashPrompt.reset();
+    const QString path = moved.path; // `moved` may be one of the entries removed below
+    withoutMoved(m_scan, path);
+    // Only a selection of what moved goes with it; one made meanwhile stays.
+    if (m_selected && SpaceMapTree::atOrBelow(m_selected->path, path)) {
+        m_selected.reset();
+        m_refusal.reset();
+        m_trashPrompt.reset();
+        m_trashIdentity.reset();
+    }
     Q_EMIT changed();
+}
+
+void AnalyzeStore::withoutMoved(ZiveDiskScan& scan, const QString& path)
+{
+    const auto gone = [&path](const auto& item) { return SpaceMapTree::atOrBelow(item.path, path); };
+    for (const ZiveDiskScan::Entry& e : std::as_const(scan.entries)) {
+        if (!gone(e))
+            continue;
+        scan.totalSize = std::max<qint64>(0, scan.totalSize - e.size);
+        // A folder leaves the file count: nothing says how many it held.
+        if (!e.isDir)
+            scan.totalFiles = std::max<qint64>(0, scan.totalFiles - 1);
+    }
+    scan.entries.removeIf(gone);
+    scan.largeFiles.removeIf(gone);
 }
 
 QList<AnalyzeStore::Breadcrumb> AnalyzeStore::breadcrumbs() const

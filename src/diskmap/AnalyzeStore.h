@@ -109,7 +109,8 @@ public:
     // The entry whose path is `path`, first in the engine's order.
     std::optional<ZiveDiskScan::Entry> entry(const QString& path) const;
 
-    // Drops a moved entry from the measurement, with the large files inside it.
+    // Drops a moved entry from the measurement, with the large files inside
+    // it, and the selection when it is of what moved.
     void forget(const ZiveDiskScan::Entry& moved);
 
 Q_SIGNALS:
@@ -117,6 +118,9 @@ Q_SIGNALS:
 
 private:
     void measure();
+    // Takes what lies at or below a moved path out of a measurement and its
+    // totals; a measurement that never listed it stays as it is.
+    static void withoutMoved(ZiveDiskScan& scan, const QString& path);
     void evaluateRefusal(const ZiveDiskScan::Entry& entry);
     // The rules' verdict on a path with these facts. Any thread.
     static std::optional<SpaceMapRule> refusalWith(const QString& path, const QString& root, const QString& home,
@@ -143,6 +147,9 @@ private:
     std::optional<SpaceMapIdentity> m_trashIdentity; // of the entry the prompt asks about
     int m_trashRequest = 0;
     int m_measureGeneration = 0;
+    // Paths moved while the running measurement ran: the engine may list
+    // them yet.
+    QStringList m_movedWhileMeasuring;
     bool m_moving = false;
     // The last facts read, for the quick verdict of a click.
     RefusalFacts m_facts;

@@ -44,39 +44,89 @@ D.Screen {
                     Accessible.name: pane.model.backTitle
                     onClicked: pane.model.goBack()
                 }
-                RowLayout {
+                Item {
+                    id: crumbRow
                     objectName: "breadcrumbs"
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
-                    spacing: 4
+                    // The room the row leaves, whatever the path would need.
+                    Layout.preferredWidth: 0
+                    implicitHeight: crumbLine.implicitHeight
                     clip: true
-                    D.Glyph { symbol: "folder"; size: 11; color: D.Palette.textTertiary }
-                    Repeater {
-                        model: pane.model.breadcrumbs
-                        delegate: RowLayout {
-                            id: crumb
-                            required property var modelData
-                            required property int index
-                            spacing: 4
-                            Text {
-                                visible: crumb.index > 0
-                                text: "\u203A"
-                                color: D.Palette.textTertiary
-                                font: D.Fonts.system(12)
-                            }
-                            Text {
-                                objectName: "crumb." + crumb.index
-                                text: crumb.modelData.name
-                                elide: Text.ElideMiddle
-                                Layout.maximumWidth: 180
-                                font: D.Fonts.system(12, crumb.modelData.current ? Font.DemiBold : Font.Normal)
-                                color: crumb.modelData.current ? D.Palette.text : D.Palette.textSecond
-                                TapHandler { onTapped: pane.model.openCrumb(crumb.modelData.path) }
-                                D.SpokenControl {
-                                    anchors.fill: parent
-                                    title: crumb.modelData.name
-                                    namedButton: true
-                                    onPressed: pane.model.openCrumb(crumb.modelData.path)
+
+                    // A path longer than the room gives up its first folders
+                    // to "…", so the current folder stays in view (and every
+                    // folder shown is whole, for the pointer and for Tab).
+                    readonly property int firstShown: {
+                        const count = crumbRepeater.count
+                        const needs = []
+                        for (let i = 0; i < count; ++i) {
+                            const each = crumbRepeater.itemAt(i)
+                            if (!each)
+                                return 0
+                            needs.push(each.need + crumbLine.spacing)
+                        }
+                        const from = (first) => needs.slice(first).reduce((sum, need) => sum + need, 0)
+                        const room = crumbRow.width - folderGlyph.implicitWidth
+                        if (from(0) <= room)
+                            return 0
+                        let first = count - 1
+                        while (first > 1 && from(first - 1) + ellipsis.implicitWidth + crumbLine.spacing <= room)
+                            --first
+                        return first
+                    }
+
+                    Row {
+                        id: crumbLine
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        D.Glyph {
+                            id: folderGlyph
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "folder"
+                            size: 11
+                            color: D.Palette.textTertiary
+                        }
+                        Text {
+                            id: ellipsis
+                            objectName: "crumbsCut"
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: crumbRow.firstShown > 0
+                            text: "\u2026"
+                            color: D.Palette.textTertiary
+                            font: D.Fonts.system(12)
+                        }
+                        Repeater {
+                            id: crumbRepeater
+                            model: pane.model.breadcrumbs
+                            delegate: Row {
+                                id: crumb
+                                required property var modelData
+                                required property int index
+                                // Its separator and its name, at most 180 wide.
+                                readonly property real need: (index > 0 ? separator.implicitWidth + spacing : 0)
+                                                             + crumbButton.width
+                                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                                visible: crumb.index >= crumbRow.firstShown
+                                spacing: 4
+                                Text {
+                                    id: separator
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    visible: crumb.index > 0
+                                    text: "\u203A"
+                                    color: D.Palette.textTertiary
+                                    font: D.Fonts.system(12)
+                                }
+                                TextButton {
+                                    id: crumbButton
+                                    objectName: "crumb." + crumb.index
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, 180)
+                                    text: crumb.modelData.name
+                                    elide: Text.ElideMiddle
+                                    font: D.Fonts.system(12, crumb.modelData.current ? Font.DemiBold : Font.Normal)
+                                    color: crumb.modelData.current ? D.Palette.text : D.Palette.textSecond
+                                    onClicked: pane.model.openCrumb(crumb.modelData.path)
                                 }
                             }
                         }
@@ -103,6 +153,7 @@ D.Screen {
     Component {
         id: treemap
         TreemapChart {
+            objectName: "treemapChart"
             items: pane.model.chartItems
             selectedId: pane.model.selectedId
             canvas: D.Palette.track
@@ -112,6 +163,7 @@ D.Screen {
     Component {
         id: sunburst
         SunburstChart {
+            objectName: "sunburstChart"
             items: pane.model.chartItems
             onOpened: (id) => pane.model.open(id)
         }
@@ -239,9 +291,14 @@ D.Screen {
         spacing: 14
 
         // The folder's contents.
+        // The two cards share the width by fixed preferences, not by what
+        // their rows happen to hold: Contents takes what Largest Files (at
+        // most 420) leaves.
         D.FlushCard {
             objectName: "contentsCard"
             Layout.alignment: Qt.AlignTop
+            Layout.fillWidth: true
+            Layout.preferredWidth: 460
             D.CardHeader {
                 Layout.fillWidth: true
                 Layout.leftMargin: 15
@@ -270,6 +327,11 @@ D.Screen {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: pane.model.entries
+                // One Tab stop: the arrows move between the rows, and the
+                // row they reach has the keyboard (the first, after a new
+                // listing).
+                activeFocusOnTab: count > 0
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
                 ScrollBar.vertical: ScrollBar { policy: contents.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
                 MouseArea {
                     objectName: "contentsWheel"
@@ -294,6 +356,19 @@ D.Screen {
                     required property int index
                     objectName: "entryRow." + index
                     width: contents.width
+                    // The row the arrows reached: Return opens it, Space
+                    // ticks it, the Menu key or Shift+F10 opens its menu.
+                    Keys.onReturnPressed: pane.model.open(entryRow.path)
+                    Keys.onEnterPressed: pane.model.open(entryRow.path)
+                    Keys.onSpacePressed: pane.model.toggle(entryRow.path)
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                            rowMenu.popup(entryRow, 48, entryRow.height / 2)
+                            event.accepted = true
+                        }
+                    }
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: entryRow.name
                     RowLayout {
                     Layout.fillWidth: true
                     spacing: 10
@@ -376,6 +451,8 @@ D.Screen {
         D.FlushCard {
             objectName: "largestFilesCard"
             Layout.alignment: Qt.AlignTop
+            Layout.fillWidth: true
+            Layout.preferredWidth: 340
             Layout.maximumWidth: 420
             D.CardHeader {
                 Layout.fillWidth: true
@@ -404,6 +481,8 @@ D.Screen {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: pane.model.largeFiles
+                activeFocusOnTab: count > 0
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
                 ScrollBar.vertical: ScrollBar { policy: files.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
                 MouseArea {
                     objectName: "largeFilesWheel"
@@ -420,7 +499,16 @@ D.Screen {
                     required property string path
                     required property string folder
                     required property string sizeText
+                    required property int index
+                    objectName: "largeFileRow." + index
                     width: files.width
+                    // The row the arrows reached: Return or Space shows the
+                    // file, as a click does.
+                    Keys.onReturnPressed: pane.model.reveal(fileRow.path)
+                    Keys.onEnterPressed: pane.model.reveal(fileRow.path)
+                    Keys.onSpacePressed: pane.model.reveal(fileRow.path)
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: fileRow.name
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 1

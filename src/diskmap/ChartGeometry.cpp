@@ -2,6 +2,9 @@
 
 #include "design/formats/ByteFormat.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -39,6 +42,56 @@ std::optional<QString> idAt(const QList<Tile>& tiles, const QPointF& point)
         if (tile.tile.rect.contains(point))
             return tile.tile.id;
     return std::nullopt;
+}
+
+std::optional<QString> neighbour(const QList<Tile>& tiles, const QString& from, Step step)
+{
+    const auto at = std::find_if(tiles.begin(), tiles.end(), [&](const Tile& tile) { return tile.tile.id == from; });
+    if (at == tiles.end())
+        return std::nullopt;
+    // Neighbours share an edge, up to the layout's rounding.
+    constexpr double kSlack = 0.5;
+    const QRectF here = at->tile.rect;
+    const bool across = step == Step::left || step == Step::right;
+    struct Candidate {
+        QString id;
+        bool beside = false;
+        double gap = 0;    // from our edge to its near edge
+        double offset = 0; // between the middles, across the way
+        double distance = 0;
+    };
+    std::optional<Candidate> best;
+    const auto better = [](const Candidate& a, const Candidate& b) {
+        if (a.beside != b.beside)
+            return a.beside;
+        if (a.beside)
+            return a.gap < b.gap - kSlack || (std::abs(a.gap - b.gap) <= kSlack && a.offset < b.offset);
+        return a.distance < b.distance;
+    };
+    for (const Tile& tile : tiles) {
+        if (tile.tile.id == from)
+            continue;
+        const QRectF there = tile.tile.rect;
+        double gap = 0;
+        switch (step) {
+        case Step::left: gap = here.left() - there.right(); break;
+        case Step::right: gap = there.left() - here.right(); break;
+        case Step::up: gap = here.top() - there.bottom(); break;
+        case Step::down: gap = there.top() - here.bottom(); break;
+        }
+        if (gap < -kSlack)
+            continue;
+        const double overlap = across ? std::min(here.bottom(), there.bottom()) - std::max(here.top(), there.top())
+                                      : std::min(here.right(), there.right()) - std::max(here.left(), there.left());
+        const QPointF apart = there.center() - here.center();
+        Candidate candidate{tile.tile.id, overlap > kSlack, std::max(0.0, gap),
+                            std::abs(across ? apart.y() : apart.x()), std::hypot(apart.x(), apart.y())};
+        if (!best || better(candidate, *best))
+            best = candidate;
+    }
+    if (!best)
+        return std::nullopt;
+    return best->id;
 }
 
 } // namespace TreemapGeometry
@@ -88,6 +141,21 @@ std::optional<QString> idAt(const Ring& ring, const QPointF& point, const QStrin
             return sector.sector.id;
     }
     return std::nullopt;
+}
+
+std::optional<QString> step(const Ring& ring, const QString& from, int by)
+{
+    QStringList drawn;
+    for (const Sector& sector : ring.sectors)
+        if (sector.drawn)
+            drawn.append(sector.sector.id);
+    if (drawn.isEmpty())
+        return std::nullopt;
+    const qsizetype at = drawn.indexOf(from);
+    if (at < 0)
+        return drawn.first();
+    const qsizetype count = drawn.size();
+    return drawn.at(((at + by) % count + count) % count);
 }
 
 Figure centreFigure(const QList<TreemapItem>& items, const QString& hoveredId)

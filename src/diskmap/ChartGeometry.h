@@ -29,6 +29,15 @@ QList<Tile> tiles(const QList<TreemapItem>& items, const QSizeF& size);
 // The item under a point of the view, by the tile's own rectangle.
 std::optional<QString> idAt(const QList<Tile>& tiles, const QPointF& point);
 
+enum class Step { left, right, up, down };
+
+// Where an arrow key moves from the tile `from`: among the tiles wholly past
+// its edge that way, the nearest of those beside it (sharing part of its
+// span across the way), ties going to the one whose middle is nearest
+// across the way; when none is beside it, the one whose middle is nearest.
+// Nothing when no tile lies that way or `from` is no tile.
+std::optional<QString> neighbour(const QList<Tile>& tiles, const QString& from, Step step);
+
 } // namespace TreemapGeometry
 
 namespace SunburstGeometry {
@@ -62,6 +71,11 @@ Ring ring(const QList<TreemapItem>& items, const QSizeF& size);
 // The item under a point: inside the ring (the hovered sector reaching its
 // enlarged radius) and within a sector's span.
 std::optional<QString> idAt(const Ring& ring, const QPointF& point, const QString& hoveredId = {});
+
+// The drawn sector `by` places round the ring from `from` (clockwise for a
+// positive step), going on past the last to the first; the first drawn
+// sector when `from` is none; nothing when none is drawn.
+std::optional<QString> step(const Ring& ring, const QString& from, int by);
 
 // The figure in the centre: the hovered item's size and name, else the
 // total of every item (at least 1 byte).

@@ -20,6 +20,11 @@ Rectangle {
 
     color: D.Palette.windowBG
 
+    // Segments of 88 points, 2 apart, inside a 2-point rim.
+    function pickerWidth(labels) {
+        return labels.length * 90 + 2
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -31,18 +36,27 @@ Rectangle {
             Layout.rightMargin: 24
             Layout.topMargin: 16
             spacing: 10
-            MapPicker {
+            // The design's picker: Tab reaches it, the arrows pick.
+            D.SegmentedPicker {
                 objectName: "mapPicker"
-                titles: screen.model.paneTitles
+                implicitWidth: screen.pickerWidth(labels)
+                implicitHeight: 28
+                labels: screen.model.paneTitles
                 current: screen.model.panes.indexOf(screen.model.pane)
+                segmentPrefix: "segment."
+                Accessible.name: screen.model.mapLabel
                 onPicked: (index) => screen.model.pane = screen.model.panes[index]
             }
             Item { Layout.fillWidth: true }
-            MapPicker {
+            D.SegmentedPicker {
                 objectName: "viewPicker"
                 visible: screen.model.pane === "folder"
-                titles: screen.model.modeTitles
+                implicitWidth: screen.pickerWidth(labels)
+                implicitHeight: 28
+                labels: screen.model.modeTitles
                 current: screen.model.modes.indexOf(screen.model.mode)
+                segmentPrefix: "segment."
+                Accessible.name: screen.model.viewLabel
                 onPicked: (index) => screen.model.mode = screen.model.modes[index]
             }
         }

@@ -29,7 +29,7 @@ QString title(SpaceMapScreen screen)
     return {};
 }
 
-QString detail(SpaceMapScreen screen)
+QString detail(SpaceMapScreen screen, bool settingsOpen)
 {
     switch (screen) {
     case SpaceMapScreen::chooseVolume:
@@ -43,7 +43,12 @@ QString detail(SpaceMapScreen screen)
     case SpaceMapScreen::unreadable:
         return QStringLiteral("Sizes shown with \u2265 are at least that large.");
     case SpaceMapScreen::fullDiskAccessOff:
-        return QStringLiteral("Results are incomplete. Open Privacy Settings, then rescan to include the protected folders.");
+        // Names the button that opens the privacy settings only where it shows.
+        if (settingsOpen)
+            return QStringLiteral("Results are incomplete. Open Privacy Settings, then rescan to include the "
+                                  "protected folders.");
+        return QStringLiteral("Results are incomplete: the protected folders are left out. Rescan once Larkspan can "
+                              "read them.");
     case SpaceMapScreen::disconnected:
         return QStringLiteral("The results stay here to read. Selection is turned off.");
     case SpaceMapScreen::readOnly:

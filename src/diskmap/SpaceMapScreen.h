@@ -20,7 +20,9 @@ enum class SpaceMapScreen {
 };
 
 QString title(SpaceMapScreen screen);
-QString detail(SpaceMapScreen screen);
+// `settingsOpen`: whether the system's privacy settings can be opened from
+// here (SystemSettings::available), so a detail may send the user there.
+QString detail(SpaceMapScreen screen, bool settingsOpen);
 
 // The state of the scanned disk, probed at every scan.
 enum class SpaceMapDisk {

@@ -93,8 +93,8 @@ bool SpaceMapScreenModel::showsAccessBanner() const
 
 QString SpaceMapScreenModel::accessBanner() const
 {
-    return QStringLiteral("Full Disk Access is off. Results are incomplete. Open Privacy Settings, then rescan to "
-                          "include the protected folders.");
+    return title(SpaceMapScreen::fullDiskAccessOff) + QStringLiteral(". ")
+        + detail(SpaceMapScreen::fullDiskAccessOff, SystemSettings::available());
 }
 
 std::optional<SpaceMapScreen> SpaceMapScreenModel::primary() const
@@ -119,7 +119,7 @@ QString SpaceMapScreenModel::messageTitle() const
 QString SpaceMapScreenModel::messageDetail() const
 {
     const std::optional<SpaceMapScreen> screen = primary();
-    return screen ? detail(*screen) : QString();
+    return screen ? detail(*screen, SystemSettings::available()) : QString();
 }
 
 QString SpaceMapScreenModel::messageAction() const
@@ -294,7 +294,7 @@ QString SpaceMapScreenModel::statusAction() const
 QString SpaceMapScreenModel::statusDetail() const
 {
     const std::optional<SpaceMapScreen> status = m_store ? m_store->statusScreen() : std::nullopt;
-    return status ? detail(*status) : QString();
+    return status ? detail(*status, SystemSettings::available()) : QString();
 }
 
 bool SpaceMapScreenModel::showsUnreadableLine() const

@@ -98,6 +98,10 @@ void SpaceMapStore::select(const QString& path)
     if (m_disk != SpaceMapDisk::ready)
         return;
     m_trashFailure.reset();
+    // A question about the item selected before is withdrawn: its answer
+    // moves the selection, and must not move this one.
+    if (m_selectedPath != path)
+        m_trashPrompt.reset();
     m_selectedPath = path;
     evaluateRefusal();
     refreshFacts();

@@ -263,6 +263,7 @@ Item {
                         color: D.Palette.textSecond
                     }
                     TreemapChart {
+                        id: wholeDiskMap
                         objectName: "wholeDiskMap"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 420
@@ -338,20 +339,14 @@ Item {
                     }
                     Repeater {
                         model: pane.model.groupMembers
-                        delegate: Text {
+                        delegate: TextButton {
                             required property var modelData
                             Layout.fillWidth: true
                             text: modelData.name
                             elide: Text.ElideMiddle
                             font: D.Fonts.qelCaption
                             color: D.Palette.textSecond
-                            TapHandler { onTapped: pane.model.select(modelData.path) }
-                            D.SpokenControl {
-                                anchors.fill: parent
-                                title: modelData.name
-                                namedButton: true
-                                onPressed: pane.model.select(modelData.path)
-                            }
+                            onClicked: pane.model.select(modelData.path)
                         }
                     }
                     ColumnLayout {
@@ -411,7 +406,14 @@ Item {
                         visible: pane.model.offersOpen
                         text: pane.model.text.open
                         Accessible.name: text
-                        onClicked: pane.model.open()
+                        onClicked: {
+                            // The card goes as the folder opens: the keyboard
+                            // goes on in the map.
+                            const byKeyboard = visualFocus
+                            pane.model.open()
+                            if (byKeyboard)
+                                wholeDiskMap.forceActiveFocus(Qt.TabFocusReason)
+                        }
                     }
                 }
             }

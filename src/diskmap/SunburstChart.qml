@@ -1,20 +1,26 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Larkspan.Design as D
 import Larkspan.DiskMap
 
 // The sunburst with its pointer and the figure in its centre: the hovered
-// sector's size and name, else the total.
+// sector's size and name, else the total. By keyboard the chart is one stop:
+// the arrows go round the sectors, the one reached standing out as a
+// hovered one does, and Return or Space opens it as a click does.
 Item {
     id: chart
 
     property var items: []
     signal opened(string id)
 
-    ToolTip.visible: hover.hovered && view.hoveredId !== ""
-    ToolTip.text: view.tooltipFor(view.hoveredId)
-    ToolTip.delay: 600
+    // The hovered sector's name and size, in the design's colours, just above the pointer.
+    D.ToolTipStyle {
+        objectName: "chartToolTip"
+        text: view.tooltipFor(view.hoveredId)
+        visible: hover.hovered && view.hoveredId !== ""
+        x: hover.point.position.x - implicitWidth / 2
+        y: hover.point.position.y - implicitHeight - 12
+    }
 
     SunburstView {
         id: view
@@ -23,7 +29,8 @@ Item {
         items: chart.items
         dark: D.Palette.dark
         animates: D.MotionGate.animates
-        hoveredId: hover.hovered ? view.idAt(hover.point.position.x, hover.point.position.y) : ""
+        hoveredId: hover.hovered ? view.idAt(hover.point.position.x, hover.point.position.y)
+                                 : chart.activeFocus ? view.keyId : ""
     }
     HoverHandler {
         id: hover
@@ -94,4 +101,23 @@ Item {
             onPressed: chart.opened(modelData.id)
         }
     }
+    D.FocusRing {
+        objectName: "chartFocusRing"
+        shown: chart.activeFocus
+        anchors.margins: 0
+        radius: 10
+    }
+
+    // The keyboard.
+    activeFocusOnTab: view.sectors.length > 0
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            if (view.keyId !== "")
+                chart.opened(view.keyId)
+            event.accepted = true
+        } else if (view.moveKey(event.key)) {
+            event.accepted = true
+        }
+    }
+    Accessible.role: Accessible.List
 }

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QVariantMap>
 
+#include <optional>
+
 SunburstView::SunburstView(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
@@ -60,6 +62,7 @@ void SunburstView::relayout()
 {
     m_ring = SunburstGeometry::ring(m_items, QSizeF(width(), height()));
     Q_EMIT changed();
+    Q_EMIT keyChanged();
     update();
 }
 
@@ -74,6 +77,32 @@ QVariantList SunburstView::sectorList() const
                                     {QStringLiteral("x"), sector.labelCentre.x()},
                                     {QStringLiteral("y"), sector.labelCentre.y()}});
     return list;
+}
+
+QString SunburstView::keyId() const
+{
+    for (const SunburstGeometry::Sector& sector : m_ring.sectors)
+        if (sector.drawn && sector.sector.id == m_keyId)
+            return m_keyId;
+    return SunburstGeometry::step(m_ring, QString(), 0).value_or(QString());
+}
+
+bool SunburstView::moveKey(int key)
+{
+    int by = 0;
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Down: by = 1; break;
+    case Qt::Key_Left:
+    case Qt::Key_Up: by = -1; break;
+    default: return false;
+    }
+    const std::optional<QString> next = SunburstGeometry::step(m_ring, keyId(), by);
+    if (next && *next != m_keyId) {
+        m_keyId = *next;
+        Q_EMIT keyChanged();
+    }
+    return true;
 }
 
 QString SunburstView::idAt(double x, double y) const

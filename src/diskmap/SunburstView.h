@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QQuickPaintedItem>
+#include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -27,6 +28,9 @@ class SunburstView : public QQuickPaintedItem {
     Q_PROPERTY(double innerDiameter READ innerDiameter NOTIFY changed)
     // One entry per drawn sector for the accessible controls.
     Q_PROPERTY(QVariantList sectors READ sectorList NOTIFY changed)
+    // The sector the keyboard is on: the one the arrows last moved to while
+    // it is drawn, else the first drawn; empty without sectors.
+    Q_PROPERTY(QString keyId READ keyId NOTIFY keyChanged)
 
 public:
     explicit SunburstView(QQuickItem* parent = nullptr);
@@ -46,6 +50,11 @@ public:
     QString figureName() const { return figure().name; }
     double innerDiameter() const { return m_ring.inner * 2; }
     QVariantList sectorList() const;
+    QString keyId() const;
+
+    // The arrows move the keyboard round the ring: Right and Down clockwise,
+    // Left and Up back; true when the key was an arrow.
+    Q_INVOKABLE bool moveKey(int key);
 
     Q_INVOKABLE QString idAt(double x, double y) const;
     Q_INVOKABLE QString tooltipFor(const QString& id) const;
@@ -56,6 +65,7 @@ public:
 Q_SIGNALS:
     void itemsChanged();
     void changed();
+    void keyChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -68,6 +78,7 @@ private:
     QList<TreemapItem> m_items;
     SunburstGeometry::Ring m_ring;
     QString m_hoveredId;
+    QString m_keyId;
     bool m_dark = false;
     HoverFade m_fade{[this] { update(); }};
 };

@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Larkspan.Design as D
 import Larkspan.DiskMap
 
 // The treemap with its pointer: hovering brightens a tile and shows its name
-// and size, a click opens it; each tile is a spoken control as well.
+// and size, a click opens it; each tile is a spoken control as well. By
+// keyboard the map is one stop: the arrows move between the tiles, Return
+// or Space opens the tile as a click does, and the tile wears the ring.
 Item {
     id: chart
 
@@ -13,9 +14,14 @@ Item {
     property color canvas: D.Palette.track
     signal opened(string id)
 
-    ToolTip.visible: hover.hovered && view.hoveredId !== ""
-    ToolTip.text: view.tooltipFor(view.hoveredId)
-    ToolTip.delay: 600
+    // The hovered tile's name and size, in the design's colours, just above the pointer.
+    D.ToolTipStyle {
+        objectName: "chartToolTip"
+        text: view.tooltipFor(view.hoveredId)
+        visible: hover.hovered && view.hoveredId !== ""
+        x: hover.point.position.x - implicitWidth / 2
+        y: hover.point.position.y - implicitHeight - 12
+    }
 
     TreemapView {
         id: view
@@ -26,7 +32,8 @@ Item {
         canvas: chart.canvas
         dark: D.Palette.dark
         animates: D.MotionGate.animates
-        hoveredId: hover.hovered ? view.idAt(hover.point.position.x, hover.point.position.y) : ""
+        hoveredId: hover.hovered ? view.idAt(hover.point.position.x, hover.point.position.y)
+                                 : chart.activeFocus ? view.keyId : ""
     }
     HoverHandler {
         id: hover
@@ -52,4 +59,31 @@ Item {
             onPressed: chart.opened(modelData.id)
         }
     }
+    // The ring on the tile the keyboard is on, in the canvas around it.
+    Item {
+        x: view.keyFrame.x
+        y: view.keyFrame.y
+        width: view.keyFrame.width
+        height: view.keyFrame.height
+        visible: chart.activeFocus && view.keyId !== ""
+        D.FocusRing {
+            objectName: "tileFocusRing"
+            shown: parent.visible
+            anchors.margins: 0
+            radius: 6
+        }
+    }
+
+    // The keyboard.
+    activeFocusOnTab: view.tiles.length > 0
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            if (view.keyId !== "")
+                chart.opened(view.keyId)
+            event.accepted = true
+        } else if (view.moveKey(event.key)) {
+            event.accepted = true
+        }
+    }
+    Accessible.role: Accessible.List
 }

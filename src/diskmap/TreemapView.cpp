@@ -8,6 +8,9 @@
 #include <QPainterPath>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <optional>
+
 TreemapView::TreemapView(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
@@ -27,6 +30,7 @@ void TreemapView::setSelectedId(const QString& id)
         return;
     m_selectedId = id;
     Q_EMIT changed();
+    Q_EMIT keyChanged();
     update();
 }
 
@@ -77,6 +81,7 @@ void TreemapView::relayout()
 {
     m_tiles = TreemapGeometry::tiles(m_items, QSizeF(width(), height()));
     Q_EMIT tilesChanged();
+    Q_EMIT keyChanged();
     update();
 }
 
@@ -92,6 +97,47 @@ QVariantList TreemapView::tileList() const
                                 {QStringLiteral("width"), tile.frame.width()},
                                 {QStringLiteral("height"), tile.frame.height()}});
     return list;
+}
+
+QString TreemapView::keyId() const
+{
+    const auto drawn = [this](const QString& id) {
+        return !id.isEmpty() && std::any_of(m_tiles.begin(), m_tiles.end(), [&](const TreemapGeometry::Tile& tile) {
+            return tile.tile.id == id;
+        });
+    };
+    if (drawn(m_keyId))
+        return m_keyId;
+    if (drawn(m_selectedId))
+        return m_selectedId;
+    return m_tiles.isEmpty() ? QString() : m_tiles.first().tile.id;
+}
+
+QRectF TreemapView::keyFrame() const
+{
+    const QString id = keyId();
+    for (const TreemapGeometry::Tile& tile : m_tiles)
+        if (tile.tile.id == id)
+            return tile.tile.rect;
+    return {};
+}
+
+bool TreemapView::moveKey(int key)
+{
+    std::optional<TreemapGeometry::Step> step;
+    switch (key) {
+    case Qt::Key_Left: step = TreemapGeometry::Step::left; break;
+    case Qt::Key_Right: step = TreemapGeometry::Step::right; break;
+    case Qt::Key_Up: step = TreemapGeometry::Step::up; break;
+    case Qt::Key_Down: step = TreemapGeometry::Step::down; break;
+    default: return false;
+    }
+    const std::optional<QString> next = TreemapGeometry::neighbour(m_tiles, keyId(), *step);
+    if (next && *next != m_keyId) {
+        m_keyId = *next;
+        Q_EMIT keyChanged();
+    }
+    return true;
 }
 
 QString TreemapView::idAt(double x, double y) const

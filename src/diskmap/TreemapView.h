@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QQuickPaintedItem>
+#include <QRectF>
+#include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -26,6 +28,11 @@ class TreemapView : public QQuickPaintedItem {
     // One entry per tile for the accessible controls: id, name, sizeText, x,
     // y, width, height.
     Q_PROPERTY(QVariantList tiles READ tileList NOTIFY tilesChanged)
+    // The tile the keyboard is on: the one the arrows last moved to while it
+    // is drawn, else the selected one, else the first; empty without tiles.
+    Q_PROPERTY(QString keyId READ keyId NOTIFY keyChanged)
+    // That tile's rectangle, the canvas around it included.
+    Q_PROPERTY(QRectF keyFrame READ keyFrame NOTIFY keyChanged)
 
 public:
     explicit TreemapView(QQuickItem* parent = nullptr);
@@ -45,6 +52,12 @@ public:
     // How far an item is into its hovered look, 0 to 1, as last painted.
     double hoverLevel(const QString& id) const { return m_fade.level(id); }
     QVariantList tileList() const;
+    QString keyId() const;
+    QRectF keyFrame() const;
+
+    // An arrow key moves the keyboard to the tile beside it that way (it
+    // stays where none lies that way); true when the key was an arrow.
+    Q_INVOKABLE bool moveKey(int key);
 
     // The item under a point of the view; empty when none.
     Q_INVOKABLE QString idAt(double x, double y) const;
@@ -58,6 +71,7 @@ Q_SIGNALS:
     void itemsChanged();
     void changed();
     void tilesChanged();
+    void keyChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -70,6 +84,7 @@ private:
     QList<TreemapGeometry::Tile> m_tiles;
     QString m_selectedId;
     QString m_hoveredId;
+    QString m_keyId;
     QColor m_canvas = Qt::transparent;
     bool m_dark = false;
     HoverFade m_fade{[this] { update(); }};

@@ -3,13 +3,16 @@
 // entry, the undo toast and its countdown, and the undo.
 #include "duplicates/DuplicatesStore.h"
 
+#include "duplicates/rules/DuplicatePath.h"
 #include "duplicates/rules/DuplicateRules.h"
 #include "duplicates/rules/DuplicatesCopy.h"
+#include "duplicates/rules/DuplicatesNaming.h"
+#include "duplicates/scan/DuplicateScan.h"
 #include "design/formats/ByteFormat.h"
 #include "design/formats/KeyText.h"
 #include "platform/Afterwards.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QHash>
 #include <QMap>
 #include <QPromise>
@@ -17,6 +20,8 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -28,11 +33,43 @@ QFuture<void> done()
 }
 
 // Whether anything, a dangling link included, stands at the path.
-bool taken(const QString& path)
+bool taken(const QByteArray& native)
 {
-    const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     return native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) == 0;
+}
+
+// Whether what lies at `trashed` is still the copy that was moved there: a
+// regular file of its size, time, device and inode, which the rename into
+// the Trash keeps.
+bool stillTheMovedCopy(const DuplicateFile& copy, const QByteArray& trashed)
+{
+    const std::optional<DuplicateScan::Listed> now = DuplicateScan::status(DuplicatePath::fromNative(trashed));
+    return now && now->regular && now->size == copy.byteSize && now->modified == copy.modified
+        && now->device == copy.device && now->inode == copy.inode;
+}
+
+// How one put-back of a moved copy ended.
+enum class PutBack {
+    back,
+    placeTaken, // something stands at the copy's place, and stays
+    notInTrash, // the Trash no longer holds the copy moved: gone, or another item in its stead, which stays
+    failed,     // the put-back itself failed
+};
+
+// Every put-back of a moved copy: by the bytes of both places, only while
+// nothing stands at the copy's place and the item in the Trash is still the
+// copy moved (looked at last, just before the rename), so nothing is ever put
+// back over another file or in the copy's stead.
+PutBack putBack(const DuplicateFile& copy, const QByteArray& trashed,
+                const DuplicatesStore::Functions& functions)
+{
+    const QByteArray original = copy.path.native();
+    if (taken(original))
+        return PutBack::placeTaken;
+    if (!stillTheMovedCopy(copy, trashed))
+        return PutBack::notInTrash;
+    return functions.restorer(trashed, original) ? PutBack::back : PutBack::failed;
 }
 
 } // namespace
@@ -47,7 +84,7 @@ struct DuplicatesStore::Move {
     QHash<QString, QList<DuplicateFile>> kept; // per group id, the copies that stay
     QSet<QString> keptGone; // groups whose kept copy failed its last look
     qsizetype next = 0; // the plan item to move next
-    QList<std::pair<DuplicatesPlan::Item, QString>> moved; // with where each landed
+    QList<std::pair<DuplicatesPlan::Item, QByteArray>> moved; // with where each landed
     int failed = 0;
     QPromise<void> finished;
 };
@@ -215,26 +252,46 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
     // The group's kept copies are looked at again just before the ticked one
     // goes, the way the trasher looks at the ticked one: a kept copy deleted
     // or replaced while earlier copies moved keeps its group in place, so no
-    // group loses its last copy.
+    // group loses its last copy. That look cannot hold them in place while
+    // the ticked one goes, so they are looked at once more after it: with
+    // none left, the group has no copy in place, and the one just moved goes
+    // back from the Trash, while it is still the file moved.
     struct Attempt {
         bool answered = false; // a task that ended without an answer moved nothing
         bool keptHolds = false;
-        std::optional<Expected<QString, SpaceMapTrashError>> landing;
+        std::optional<Expected<QByteArray, SpaceMapTrashError>> landing;
+        bool keptWentDuring = false; // no kept copy held once the copy had moved
+        bool putBack = false;
     };
     const DuplicatesPlan::Item& going = run->plan.items[run->next];
     const QFuture<Attempt> landed = QtConcurrent::run(
-        [trasher = m_functions.trasher, keptHolds = m_functions.keptHolds, copy = going.file,
-         kept = run->kept.value(going.groupID)] {
+        [functions = m_functions, copy = going.file, kept = run->kept.value(going.groupID)] {
+            const auto& keptHolds = functions.keptHolds;
             if (kept.isEmpty() || !std::all_of(kept.begin(), kept.end(), keptHolds))
                 return Attempt{true, false, std::nullopt};
-            return Attempt{true, true, trasher(copy)};
+            Attempt attempt{true, true, functions.trasher(copy)};
+            if (attempt.landing && *attempt.landing && std::none_of(kept.begin(), kept.end(), keptHolds)) {
+                attempt.keptWentDuring = true;
+                attempt.putBack = putBack(copy, **attempt.landing, functions) == PutBack::back;
+            }
+            return attempt;
         });
     afterwards(this, landed, [this, run](const Attempt& attempt) {
         const DuplicatesPlan::Item& item = run->plan.items[run->next];
-        const std::optional<Expected<QString, SpaceMapTrashError>>& trashed = attempt.landing;
+        const std::optional<Expected<QByteArray, SpaceMapTrashError>>& trashed = attempt.landing;
         if (attempt.answered && !attempt.keptHolds) {
             run->keptGone.insert(item.groupID);
             run->plan.blocked.append(DuplicatesCopy::keptNotFound());
+        } else if (trashed && *trashed && attempt.keptWentDuring) {
+            run->keptGone.insert(item.groupID);
+            run->plan.blocked.append(DuplicatesCopy::keptNotFound());
+            // One that could not come back lies in the Trash: it counts as
+            // moved, so the history has it and the undo can try again.
+            if (!attempt.putBack) {
+                run->plan.blocked.append(DuplicatesCopy::leftInTrash(DuplicatesNaming::lastComponent(item.file.path.text())));
+                run->moved.append({item, **trashed});
+                m_movingDone = int(run->moved.size());
+            }
         } else if (trashed && *trashed) {
             run->moved.append({item, **trashed});
             m_movingDone = int(run->moved.size());
@@ -289,7 +346,7 @@ void DuplicatesStore::afterTrashMoves(const std::shared_ptr<Move>& run)
     afterwards(this, record(run), [this, run, clones, bytes, groups = int(groups.size())] {
         m_undoItems.clear();
         for (const auto& [item, trashed] : run->moved)
-            m_undoItems << UndoItem{item.file.path.text(), trashed};
+            m_undoItems << UndoItem{item.file, trashed};
         const int copies = int(run->moved.size());
         if (!m_banner.isEmpty() || m_stopMove)
             m_outcome.reset();
@@ -423,21 +480,26 @@ QFuture<void> DuplicatesStore::undo()
     stopToast();
     m_undoing = true;
     const QList<UndoItem> items = m_undoItems;
-    const QFuture<std::pair<int, int>> tried = QtConcurrent::run([items, restorer = m_functions.restorer] {
-        int putBack = 0;
-        int blocked = 0;
-        for (const auto& [original, trashed] : items) {
-            // Nothing is ever put back over what stands at the original place.
-            if (!taken(original) && restorer(trashed, original))
-                ++putBack;
-            else
-                ++blocked;
+    struct Tried {
+        int back = 0;
+        int blocked = 0; // its place taken, or the put-back failed
+        int notInTrash = 0;
+    };
+    const QFuture<Tried> tried = QtConcurrent::run([items, functions = m_functions] {
+        Tried counts;
+        for (const UndoItem& item : items) {
+            switch (putBack(item.copy, item.trashed, functions)) {
+            case PutBack::back: ++counts.back; break;
+            case PutBack::notInTrash: ++counts.notInTrash; break;
+            case PutBack::placeTaken:
+            case PutBack::failed: ++counts.blocked; break;
+            }
         }
-        return std::pair{putBack, blocked};
+        return counts;
     });
-    return afterwards(this, tried, [this, total = int(items.size())](const std::pair<int, int>& counts) {
+    return afterwards(this, tried, [this, total = int(items.size())](const Tried& counts) {
         m_undoing = false;
-        m_toast = DuplicatesCopy::undo(counts.first, total, counts.second);
+        m_toast = DuplicatesCopy::undo(counts.back, total, counts.blocked, counts.notInTrash);
         m_undoItems.clear();
         publish();
     });

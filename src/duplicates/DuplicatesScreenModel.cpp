@@ -3,6 +3,7 @@
 #include "duplicates/DuplicatesViewCopy.h"
 #include "design/formats/TextCase.h"
 #include "duplicates/rules/DuplicatesNaming.h"
+#include "platform/FileNameText.h"
 #include "platform/SystemSettings.h"
 #include "system/runtime/SystemAccess.h"
 #include "system/trash/TrashService.h"
@@ -502,7 +503,7 @@ void DuplicatesScreenModel::closeOutcome()
 void DuplicatesScreenModel::showInTrash()
 {
     if (has() && !m_store->undoItems().isEmpty() && revealer)
-        revealer({m_store->undoItems().last().second});
+        revealer({FileNameText::shown(m_store->undoItems().last().trashed)});
 }
 
 void DuplicatesScreenModel::undo()

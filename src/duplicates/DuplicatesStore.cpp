@@ -150,20 +150,17 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
         // Each copy the user ticked has just passed its group's re-check: it
         // takes the user-chosen route, which in fixture mode keeps only what no
         // move may do (personal folders are where duplicates live).
-        f.trasher = [](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
+        f.trasher = [](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
             if (!stillTheCopy(copy))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
             const SpaceMapIdentity checked{copy.device, copy.inode, copy.modified};
-            auto landed = SpaceMapTrash::moveNative(copy.path.native(), checked, TrashRoute::userChosen);
-            if (!landed)
-                return unexpected(landed.error());
-            return QFile::decodeName(*landed);
+            return SpaceMapTrash::moveNative(copy.path.native(), checked, TrashRoute::userChosen);
         };
     if (!f.keptHolds)
         f.keptHolds = [](const DuplicateFile& kept) { return stillTheCopy(kept); };
     if (!f.restorer)
-        f.restorer = [](const QString& trashed, const QString& original) {
-            return SpaceMapTrash::restore(trashed, original);
+        f.restorer = [](const QByteArray& trashed, const QByteArray& original) {
+            return SpaceMapTrash::restoreNative(trashed, original);
         };
     if (!f.historian) {
         const QString url = m_supportDirectory.isEmpty() ? QString() : historyFile(m_supportDirectory);

@@ -17,6 +17,7 @@
 #include "platform/Expected.h"
 #include "system/files/SystemJunkHistory.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QFuture>
 #include <QList>
@@ -64,16 +65,22 @@ public:
         // found unchanged (a regular file of the size, time, device and inode
         // the scan recorded): another item that took its place meanwhile
         // stays, and the move fails as changedSinceScan. Answers where the
-        // copy landed. Blocks: called off the GUI thread.
-        std::function<Expected<QString, SpaceMapTrashError>(const DuplicateFile& copy)> trasher;
+        // copy landed, by the landing's bytes. Blocks: called off the GUI
+        // thread.
+        std::function<Expected<QByteArray, SpaceMapTrashError>(const DuplicateFile& copy)> trasher;
         // Whether a kept copy is still the one its re-check found: a regular
         // file of the size, time, device and inode the scan recorded. Asked
         // just before each ticked copy of its group goes, as a kept copy may
-        // be deleted or replaced while earlier copies move. Blocks: called off
+        // be deleted or replaced while earlier copies move, and again once it
+        // has gone: with none left, the copy comes back. Blocks: called off
         // the GUI thread.
         std::function<bool(const DuplicateFile& kept)> keptHolds;
-        // Puts one item back from the Trash. Blocks: called off the GUI thread.
-        std::function<Expected<Done, SpaceMapTrashError>(const QString& trashed, const QString& original)> restorer;
+        // Puts one item back from the Trash (the undo, and a copy whose kept
+        // copies went as it moved), both places by their bytes. Asked only
+        // while nothing stands at the original place and the item in the
+        // Trash is still the copy moved. Blocks: called off the GUI thread.
+        std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original)>
+            restorer;
         // Records one move; the future ends when it is written (or dropped).
         std::function<QFuture<void>(const SystemJunkHistoryEntry&)> historian;
         // Names a copy's volume for the move's texts.
@@ -93,8 +100,15 @@ public:
         // sets it calls tickToast() for each 0.2 s.
         std::function<void(bool counting)> toastClock;
     };
-    // One copy of the last move: where it was, where it lies in the Trash.
-    using UndoItem = std::pair<QString, QString>;
+    // One copy of the last move: the copy as it went (its path's bytes, size,
+    // time, device and inode, which the rename into the Trash keeps) and
+    // where it lies in the Trash, by the landing's bytes. Either path's text
+    // only shows it: a name that is not UTF-8 has no text that finds it.
+    struct UndoItem {
+        DuplicateFile copy;
+        QByteArray trashed;
+        bool operator==(const UndoItem&) const = default;
+    };
 
     // Without a support folder: the program's own one (the fixture home's
     // in fixture mode), except under unit tests without a fixture home, where

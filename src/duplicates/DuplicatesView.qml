@@ -22,6 +22,11 @@ Rectangle {
     property bool skippedOpen: false
     // The width a wrapping line of the scrolled column takes.
     readonly property real room: Math.max(0, width - 48)
+    // The side panel beside the results: 388 wide while the list keeps 360;
+    // a narrower screen takes from the list first, then from the panel.
+    readonly property real panelWidth: Math.max(320, Math.min(388, room - 14 - 360))
+    // What the panel leaves the results' list column.
+    readonly property real listRoom: view.model.showsPanel ? Math.max(0, room - 14 - panelWidth) : room
 
     color: D.Palette.windowBG
 
@@ -301,12 +306,20 @@ Rectangle {
                     Layout.alignment: Qt.AlignTop
                     spacing: 10
 
-                    RowLayout {
+                    // The figure and the scope side by side while both fit
+                    // the list's width; else the scope under the figure.
+                    GridLayout {
+                        id: summary
                         objectName: "duplicates.summary"
+                        readonly property bool sideBySide:
+                            summaryFigures.implicitWidth + summaryScope.implicitWidth + 2 * columnSpacing <= view.listRoom
                         visible: view.model.showsSummary
                         Layout.fillWidth: true
-                        spacing: 12
+                        columns: sideBySide ? 3 : 1
+                        columnSpacing: 12
+                        rowSpacing: 8
                         ColumnLayout {
+                            id: summaryFigures
                             Layout.alignment: Qt.AlignTop
                             spacing: 4
                             Text {
@@ -317,20 +330,27 @@ Rectangle {
                             }
                             Text {
                                 objectName: "duplicates.summaryFigure"
+                                Layout.maximumWidth: view.listRoom
                                 text: view.model.summaryFigure
                                 font: D.Fonts.system(28, Font.DemiBold)
                                 color: D.Palette.accent
+                                elide: Text.ElideRight
                             }
                         }
-                        Item { Layout.fillWidth: true }
+                        Item {
+                            visible: summary.sideBySide
+                            Layout.fillWidth: true
+                        }
                         ColumnLayout {
-                            Layout.alignment: Qt.AlignTop
-                            Layout.maximumWidth: Math.max(120, view.room / 2)
+                            id: summaryScope
+                            readonly property int edge: summary.sideBySide ? Qt.AlignRight : Qt.AlignLeft
+                            Layout.alignment: Qt.AlignTop | edge
+                            Layout.maximumWidth: summary.sideBySide ? Math.max(120, view.listRoom / 2) : view.listRoom
                             spacing: 4
                             Text {
                                 objectName: "duplicates.summaryScope"
-                                Layout.alignment: Qt.AlignRight
-                                Layout.maximumWidth: parent.Layout.maximumWidth
+                                Layout.alignment: summaryScope.edge
+                                Layout.maximumWidth: summaryScope.Layout.maximumWidth
                                 text: view.model.summaryScope
                                 font: D.Fonts.qelCaption
                                 color: D.Palette.textSecond
@@ -338,7 +358,7 @@ Rectangle {
                             }
                             RowLayout {
                                 visible: view.model.scanTime !== ""
-                                Layout.alignment: Qt.AlignRight
+                                Layout.alignment: summaryScope.edge
                                 spacing: 4
                                 Text {
                                     objectName: "duplicates.scanTime"
@@ -360,6 +380,11 @@ Rectangle {
                                         color: D.Palette.accent
                                     }
                                     onClicked: view.skippedOpen = true
+
+                                    D.FocusRing {
+                                        shown: skippedButton.visualFocus
+                                        radius: 5
+                                    }
 
                                     Popup {
                                         id: skippedPopover
@@ -406,7 +431,7 @@ Rectangle {
                         spacing: 8
                         Text {
                             objectName: "duplicates.noMatchesLine"
-                            Layout.maximumWidth: view.room
+                            Layout.maximumWidth: view.listRoom
                             text: view.model.noMatches
                             font: D.Fonts.qelBody
                             color: D.Palette.text
@@ -439,7 +464,7 @@ Rectangle {
                     objectName: "duplicates.panel"
                     visible: view.model.showsPanel
                     Layout.fillWidth: false
-                    Layout.preferredWidth: 388
+                    Layout.preferredWidth: view.panelWidth
                     Layout.alignment: Qt.AlignTop
                     padding: 14
                     spacing: 10
@@ -449,6 +474,7 @@ Rectangle {
                         id: groupPanel
                         store: view.store
                         guardFocused: view.guardFocused
+                        room: view.panelWidth - 28
                     }
                 }
             }

@@ -51,9 +51,15 @@ Rectangle {
                 }
             }
             onClicked: chip.toggled()
+            D.FocusRing {
+                shown: toggle.visualFocus
+                anchors.margins: -4
+                radius: 6
+            }
         }
 
         T.Button {
+            id: remove
             objectName: "duplicates.chipRemove:" + chip.folder.path
             visible: chip.folder.removable === true
             implicitWidth: 16
@@ -65,6 +71,11 @@ Rectangle {
                 color: D.Palette.textSecond
             }
             onClicked: chip.removed()
+            D.FocusRing {
+                shown: remove.visualFocus
+                anchors.margins: -2
+                radius: 10
+            }
         }
     }
 }

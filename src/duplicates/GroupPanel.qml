@@ -18,9 +18,10 @@ Column {
     readonly property DuplicatesPanelModel panelModel: DuplicatesPanelModel { store: panel.store }
     // The folder chooser is up: it takes Escape.
     readonly property bool choosingFolder: panelModel.folderChooserOpen
-    // The width inside the panel's card (388, padded 14 on each side). The
-    // lines take it rather than the column's width: a column that takes its
-    // width from a layout and hands it back to its lines is never placed.
+    // The width inside the panel's card (its width less 14 on each side),
+    // which the screen gives as the window allows. The lines take it rather
+    // than the column's width: a column that takes its width from a layout
+    // and hands it back to its lines is never placed.
     property real room: 360
 
     Layout.fillWidth: true
@@ -67,6 +68,7 @@ Column {
             textFormat: Text.PlainText
         }
         AbstractButton {
+            id: closeButton
             objectName: "duplicates.closePanel"
             implicitWidth: closeLabel.implicitWidth + 8
             implicitHeight: closeLabel.implicitHeight + 4
@@ -80,6 +82,10 @@ Column {
                 horizontalAlignment: Text.AlignHCenter
             }
             onClicked: panel.panelModel.close()
+            D.FocusRing {
+                shown: closeButton.visualFocus
+                radius: 5
+            }
         }
     }
 
@@ -144,6 +150,7 @@ Column {
         }
         Item { Layout.fillWidth: true }
         AbstractButton {
+            id: quickLookButton
             objectName: "duplicates.quickLook"
             enabled: panel.panelModel.quickLookEnabled
             implicitWidth: quickLookLabel.implicitWidth
@@ -158,6 +165,10 @@ Column {
                 verticalAlignment: Text.AlignVCenter
             }
             onClicked: panel.panelModel.quickLook()
+            D.FocusRing {
+                shown: quickLookButton.visualFocus
+                radius: 5
+            }
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramIdentity.h"
 #include "platform/SafeFileWrite.h"
+#include "platform/SystemSettings.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
@@ -85,13 +86,16 @@ QList<NotificationCategory> categories()
         {QStringLiteral("openDiskMap"), QStringLiteral("Open Disk Map")},
         {QStringLiteral("snooze24h"), QStringLiteral("Snooze 24 h")},
     };
+    // "Back Up Now" opens the backup settings: offered only where they open.
+    QList<NotificationAction> smart;
+    if (SystemSettings::available())
+        smart.append({QStringLiteral("backUpNow"), QStringLiteral("Back Up Now")});
+    smart.append({QStringLiteral("learnMore"), QStringLiteral("Learn More")});
+    smart.append({QStringLiteral("snooze7d"), QStringLiteral("Snooze for 7 Days")});
     return {
         {toString(AlertCategory::storageLow), storage},
         {toString(AlertCategory::storageCritical), storage},
-        {toString(AlertCategory::healthSmart),
-         {{QStringLiteral("backUpNow"), QStringLiteral("Back Up Now")},
-          {QStringLiteral("learnMore"), QStringLiteral("Learn More")},
-          {QStringLiteral("snooze7d"), QStringLiteral("Snooze for 7 Days")}}},
+        {toString(AlertCategory::healthSmart), smart},
         {toString(AlertCategory::healthBattery), {{QStringLiteral("learnMore"), QStringLiteral("Learn More")}}},
     };
 }

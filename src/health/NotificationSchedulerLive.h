@@ -39,7 +39,8 @@ void registerCategories(DesktopNotifications& notifier);
 
 // ---- The pieces, exposed for tests and fuzzing -----------------------------
 
-// The four categories with their buttons, in their fixed order.
+// The four categories with their buttons, in their fixed order ("Back Up
+// Now" only where settings panes open).
 QList<NotificationCategory> categories();
 // "storage.low", "storage.critical", "health.smart" or "health.battery".
 QString categoryIdentifier(const AlertKey& key);

@@ -38,18 +38,28 @@ D.Screen {
         // The Safety text (up to 420 points) and the Trash note (up to 220)
         // share what the buttons leave beside the figure; while both cannot
         // have their widths, in that proportion, so neither is squeezed to a
-        // column of words. Read from the texts themselves, before any layout
-        // pass (see roomBesideFigure).
-        readonly property real buttonsWidth: dryRunSwitch.implicitWidth + rescanButton.implicitWidth
-                                             + moveButton.implicitWidth
-                                             + (trashHelper.visible ? 3 : 2) * actionRow.spacing
+        // column of words. Where that would leave the Safety text under 180
+        // points (a narrow window), the actions take a line of their own below
+        // and the Safety text the whole room beside the figure. Read from the
+        // texts themselves, before any layout pass (see roomBesideFigure).
+        readonly property real buttonsOnly: dryRunSwitch.implicitWidth + rescanButton.implicitWidth
+                                            + moveButton.implicitWidth + 2 * actionRow.spacing
+        // (The note's own `visible` also follows the slot it sits in.)
+        readonly property bool hasNote: view.model.trashHelper !== ""
+        readonly property real buttonsWidth: buttonsOnly + (hasNote ? actionRow.spacing : 0)
         readonly property real textRoom: Math.max(0, roomBesideFigure - buttonsWidth)
         readonly property real safetyWanted: Math.min(safetyText.implicitWidth, 420)
-        readonly property real noteWanted: trashHelper.visible ? Math.min(trashHelper.implicitWidth, 220) : 0
-        readonly property real safetyWidth: textRoom >= safetyWanted + noteWanted
-                                            ? safetyWanted
-                                            : Math.min(safetyWanted, Math.max(textRoom * 420 / 640, textRoom - noteWanted))
-        readonly property real noteWidth: Math.max(0, Math.min(noteWanted, textRoom - safetyWidth))
+        readonly property real noteWanted: hasNote ? Math.min(trashHelper.implicitWidth, 220) : 0
+        readonly property real besideSafetyWidth: textRoom >= safetyWanted + noteWanted
+                                                  ? safetyWanted
+                                                  : Math.min(safetyWanted, Math.max(textRoom * 420 / 640, textRoom - noteWanted))
+        readonly property bool stacked: besideSafetyWidth < Math.min(safetyWanted, 180)
+        readonly property real safetyWidth: stacked ? Math.min(safetyWanted, Math.max(0, roomBesideFigure))
+                                                    : besideSafetyWidth
+        readonly property real noteWidth: stacked
+                                          ? Math.max(0, Math.min(trashHelper.implicitWidth,
+                                                                 width - 2 * padding - buttonsWidth))
+                                          : Math.max(0, Math.min(noteWanted, textRoom - safetyWidth))
 
         detail: ColumnLayout {
             spacing: 6
@@ -72,8 +82,29 @@ D.Screen {
             }
         }
 
-        actions: RowLayout {
+        // Beside the Safety text while there is room for both.
+        actions: Item {
+            id: besideSlot
+            visible: !header.stacked
+            implicitWidth: actionRow.implicitWidth
+            implicitHeight: actionRow.implicitHeight
+        }
+
+        // Below the figure and the Safety text on a narrow window.
+        Item {
+            id: belowSlot
+            objectName: "cleanActionsBelow"
+            visible: header.stacked
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            implicitHeight: actionRow.implicitHeight
+        }
+
+        RowLayout {
             id: actionRow
+            parent: header.stacked ? belowSlot : besideSlot
+            anchors.right: parent ? parent.right : undefined
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             spacing: 9
             D.SwitchStyle {
                 id: dryRunSwitch
@@ -101,7 +132,7 @@ D.Screen {
             D.Paragraph {
                 id: trashHelper
                 objectName: "trashHelper"
-                visible: view.model.trashHelper !== ""
+                visible: header.hasNote
                 Layout.preferredWidth: header.noteWidth
                 text: view.model.trashHelper
                 font: D.Fonts.qelCaption

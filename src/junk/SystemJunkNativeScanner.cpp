@@ -2,6 +2,7 @@
 
 #include "system/files/DirectorySize.h"
 #include "platform/FileIdentity.h"
+#include "platform/FileStorageTraits.h"
 #include "platform/PlatformTrash.h"
 #include "system/runtime/LarkspanRuntime.h"
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
@@ -20,15 +22,6 @@
 namespace SystemJunkNativeScanner {
 
 namespace {
-
-// Allocated space when the file system reports any, else the length.
-double fileSpace(const struct stat& st)
-{
-    const qint64 allocated = static_cast<qint64>(st.st_blocks) * 512;
-    if (allocated >= 1)
-        return static_cast<double>(allocated);
-    return st.st_size > 0 ? static_cast<double>(st.st_size) : 0.0;
-}
 
 bool lstatPath(const QString& path, struct stat& st)
 {
@@ -186,7 +179,10 @@ double allocatedSize(const QString& path)
         return 0;
     if (S_ISDIR(st.st_mode))
         return directoryAllocatedSize(path);
-    return fileSpace(st);
+    // The room the file takes, by the rule every screen counts with (a
+    // sparse file counts what du counts); what is no regular file, none.
+    const std::optional<FileStorageTraits::CountedFile> file = FileStorageTraits::countedFile(QFile::encodeName(path));
+    return file ? static_cast<double>(file->bytes) : 0.0;
 }
 
 double directoryAllocatedSize(const QString& path)

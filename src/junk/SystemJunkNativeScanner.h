@@ -45,8 +45,9 @@ QList<SystemJunkCandidate> single(const QString& path, SystemJunkSource source);
 // be read. Links are not followed.
 std::optional<QDateTime> lastUsed(const QString& path);
 
-// The space the item occupies: a folder's whole tree, a file's allocated
-// space (else its length); 0 for a link or when nothing can be read.
+// The space the item occupies: a folder's whole tree, a file's room on disk
+// (FileStorageTraits::countedBytes: a sparse file counts what du counts); 0
+// for a link or when nothing can be read.
 double allocatedSize(const QString& path);
 
 // The space of a folder tree. When the fast walk cannot start at the path

@@ -6,6 +6,7 @@
 #include "leftovers/LeftoverPathGuard.h"
 #include "leftovers/LeftoverText.h"
 #include "leftovers/OrphanLeftovers.h"
+#include "platform/FileStorageTraits.h"
 #include "platform/LexicalPath.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace AppLeftovers {
 
@@ -238,9 +240,10 @@ double byteCount(const QString& path, const BulkSizer& bulk)
             return double(*bytes);
         return walkedBytes(path);
     }
-    if (facts->allocated > 0)
-        return double(facts->allocated);
-    return double(std::max<qint64>(facts->size, 0));
+    // The room the file takes, by the rule every screen counts with (a
+    // sparse file counts what du counts).
+    const std::optional<FileStorageTraits::CountedFile> file = FileStorageTraits::countedFile(QFile::encodeName(path));
+    return file ? double(file->bytes) : 0.0;
 }
 
 std::optional<LibraryFolder> libraryFolder(const QString& path, const QString& home)

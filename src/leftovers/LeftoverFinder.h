@@ -70,8 +70,9 @@ std::optional<LeftoverMatch> identifierMatch(const QString& candidate, const QSt
                                              LeftoverConfidence confidence);
 std::optional<LeftoverMatch> diagnosticMatch(const QString& fileName, const AppIdentity& identity);
 
-// Allocated bytes of a file, of a folder tree (links never followed), 0 for a
-// link or an unreadable item.
+// The room a file takes on disk (FileStorageTraits::countedBytes: a sparse
+// file counts what du counts), the allocated bytes of a folder tree (links
+// never followed), 0 for a link or an unreadable item.
 double byteCount(const QString& path, const BulkSizer& bulk = defaultBulkSizer());
 
 // The fallback walk: logical sizes of regular files below `folder`, links not

@@ -3,18 +3,34 @@
 #include "maintenance/InstallersViewCopy.h"
 #include "maintenance/TickedRows.h"
 #include "maintenance/installers/InstallerScanner.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 InstallerStore::System InstallerStore::realSystem()
 {
     System system;
     system.scan = [] { return InstallerScanner::scan(); };
     system.trash = [](const QStringList& paths, const QHash<QString, double>& sizes,
-                      const std::function<void(double)>& progress,
-                      QObject* context) { return TrashService::trash(paths, sizes, progress, context); };
+                      const QHash<QString, FileIdentity>& identities, const std::function<void(double)>& progress,
+                      QObject* context) {
+        // The rules' facts are read on the moving thread as it starts (the
+        // process table is never read here), and each file is judged again
+        // just before it moves: one that became protected since the scan
+        // stays.
+        auto facts = std::make_shared<std::optional<InstallerScanner::RuleFacts>>();
+        const QString home = LarkspanRuntime::homeURL();
+        const auto mayMove = [facts, home](const QString& path) {
+            if (!*facts)
+                *facts = InstallerScanner::RuleFacts::read(home);
+            return !InstallerScanner::isProtected(path, **facts);
+        };
+        return TrashService::trash(paths, sizes, progress, context, identities, mayMove);
+    };
     system.reveal = TrashService::reveal;
     return system;
 }
@@ -115,18 +131,21 @@ QFuture<void> InstallerStore::trashSelected()
         return QtFuture::makeReadyFuture();
     QStringList paths;
     QHash<QString, double> sizes;
+    QHash<QString, FileIdentity> identities;
     for (const InstallerFile& file : std::as_const(m_files)) {
         if (!file.isSelected)
             continue;
         paths.append(file.path);
         sizes.insert(file.path, file.bytes);
+        if (file.identity)
+            identities.insert(file.path, *file.identity);
     }
     if (paths.isEmpty())
         return QtFuture::makeReadyFuture();
     setPhase(LoadPhase::working(InstallersViewCopy::movingMessage(int(paths.size())), 0));
     const QPointer<InstallerStore> self(this);
     const QFuture<TrashOutcome> moved = m_system.trash(
-        paths, sizes,
+        paths, sizes, identities,
         [self](double fraction) {
             if (self)
                 self->setPhase(LoadPhase::working(InstallersViewCopy::movingMessage(), fraction));

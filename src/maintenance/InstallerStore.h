@@ -45,8 +45,11 @@ public:
     struct System {
         // Runs on a pool thread: the installer scan.
         std::function<QList<InstallerFile>()> scan;
-        // GUI thread: moves the paths in order (see TrashService::trash).
+        // GUI thread: moves the paths in order, each only while it is still
+        // the file the scan listed and the shared protection rules, asked
+        // again just before it moves, let it go (see TrashService::trash).
         std::function<QFuture<TrashOutcome>(const QStringList& paths, const QHash<QString, double>& sizes,
+                                            const QHash<QString, FileIdentity>& identities,
                                             const std::function<void(double)>& progress, QObject* context)>
             trash;
         // GUI thread: shows paths in the file manager.
@@ -78,8 +81,9 @@ public:
     // Flips the tick of the file with this path (nothing when gone).
     void toggle(const QString& path);
     void selectAll(bool selected);
-    // Moves the ticked files to the Trash, keeps the summary and scans
-    // again. Nothing happens with nothing ticked or while busy.
+    // Moves the ticked files to the Trash, each only while it is still the
+    // file listed and the protection rules let it go, keeps the summary and
+    // scans again. Nothing happens with nothing ticked or while busy.
     QFuture<void> trashSelected();
     void reveal(const QStringList& paths) const;
     // Shows a scan's files, each with its own tick (what a finished scan

@@ -26,9 +26,13 @@ D.Screen {
         Layout.fillWidth: true
         spacing: 14
 
-        // The main column: summary, outcome, tasks.
+        // The main column: summary, outcome, tasks. It takes what the side
+        // column leaves, never a width of its own: the summary's texts take
+        // their widths from the card's, so a width asked back from them
+        // would move the columns again with every pass (a polish loop).
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.preferredWidth: 1
             Layout.alignment: Qt.AlignTop
             spacing: 14
 
@@ -141,6 +145,7 @@ D.Screen {
 
         // The side column: what a run does, and what asks for a password.
         ColumnLayout {
+            Layout.minimumWidth: 300
             Layout.preferredWidth: 300
             Layout.maximumWidth: 300
             Layout.alignment: Qt.AlignTop

@@ -4,8 +4,12 @@
 #include "maintenance/PurgeViewCopy.h"
 #include "maintenance/TickedRows.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
+#include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -26,7 +30,20 @@ PurgeStore::System PurgeStore::realSystem()
     };
     system.trash = [](const QStringList& paths, const QHash<QString, double>& sizes,
                       const QHash<QString, FileIdentity>& identities, const std::function<void(double)>& progress,
-                      QObject* context) { return TrashService::trash(paths, sizes, progress, context, identities); };
+                      QObject* context) {
+        // The rules' facts are read on the moving thread as it starts (the
+        // process table is never read here), and each folder is judged again
+        // just before it moves: one that became protected since the scan
+        // (a program started from it, a swap file turned on in it) stays.
+        auto facts = std::make_shared<std::optional<ArtifactScanner::RuleFacts>>();
+        const QString home = LarkspanRuntime::homeURL();
+        const auto mayMove = [facts, home](const QString& path) {
+            if (!*facts)
+                *facts = ArtifactScanner::RuleFacts::read(home);
+            return !ArtifactScanner::isProtected(path, **facts);
+        };
+        return TrashService::trash(paths, sizes, progress, context, identities, mayMove);
+    };
     system.reveal = TrashService::reveal;
     return system;
 }

@@ -44,7 +44,8 @@ public:
         // Runs on a pool thread: the folders to search and what they hold.
         std::function<Scan()> scan;
         // GUI thread: moves the paths in order, each only while it is still
-        // the folder the scan listed (see TrashService::trash).
+        // the folder the scan listed and the shared protection rules, asked
+        // again just before it moves, let it go (see TrashService::trash).
         std::function<QFuture<TrashOutcome>(const QStringList& paths, const QHash<QString, double>& sizes,
                                             const QHash<QString, FileIdentity>& identities,
                                             const std::function<void(double)>& progress, QObject* context)>
@@ -73,8 +74,9 @@ public:
     QFuture<void> rescan();
     // Flips the tick of the row with this identity (nothing when gone).
     Q_INVOKABLE void toggle(const QString& id);
-    // Moves exactly the ticked rows' listed folders to the Trash, keeps the
-    // summary and scans again. Nothing happens with nothing ticked or while
+    // Moves exactly the ticked rows' listed folders to the Trash, each only
+    // while it is still the folder listed and the protection rules let it
+    // go, keeps the summary and scans again. Nothing happens with nothing ticked or while
     // busy.
     QFuture<void> trashSelected();
     void reveal(const QStringList& paths) const;

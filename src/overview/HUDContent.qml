@@ -196,7 +196,12 @@ ColumnLayout {
             font: quitButton.font
             color: D.Palette.textSecond
         }
-        background: Item {}
+        background: Item {
+            D.FocusRing {
+                objectName: "quitFocusRing"
+                shown: quitButton.visualFocus
+            }
+        }
         onClicked: hudModel.quitLarkspan()
     }
 }

@@ -3,6 +3,11 @@
 #include "overview/OverviewTints.h"
 #include "overview/HistoryViewCopy.h"
 
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
 namespace Copy = HistoryViewCopy;
 
 HistoryScreenModel::HistoryScreenModel(QObject* parent)
@@ -73,6 +78,9 @@ void HistoryScreenModel::rebuild()
     for (qsizetype i = 0; i < history.deletions.size() && i < Copy::kMaxDeletionRows; ++i) {
         const ZiveHistory::Deletion& deletion = history.deletions.at(i);
         const std::optional<QString> notice = Copy::permanentNotice(deletion.mode, deletion.status);
+        const std::optional<QString> kept = Copy::keptLine(deletion);
+        // A row with a second line is spoken as one label.
+        const std::optional<QString> second = notice ? notice : kept;
         m_deletionRows.append(QVariantMap{
             {QStringLiteral("key"), Copy::rowKey(deletion.id(), i)},
             {QStringLiteral("pill"), Copy::deletionPill(deletion)},
@@ -81,9 +89,13 @@ void HistoryScreenModel::rebuild()
             {QStringLiteral("size"), Copy::deletionSize(deletion)},
             {QStringLiteral("notice"), notice.value_or(QString())},
             {QStringLiteral("hasNotice"), notice.has_value()},
+            {QStringLiteral("kept"), kept.value_or(QString())},
+            {QStringLiteral("hasKept"), kept.has_value()},
+            {QStringLiteral("spoken"), second.has_value()},
             // The pill was logged once above already.
             {QStringLiteral("spokenLabel"),
-             notice ? Copy::deletionAccessibilityLabel(deletion, *notice, [](const QString&) {}) : QString()},
+             second ? Copy::deletionAccessibilityLabel(deletion, *second, [](const QString&) {}) : QString()},
+            {QStringLiteral("toolTip"), Copy::deletionToolTip(deletion)},
         });
     }
     Q_EMIT contentChanged();

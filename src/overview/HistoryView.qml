@@ -81,11 +81,17 @@ D.Screen {
     }
 
     // 2. Sessions on the left; the chart above the deletions on the right.
-    RowLayout {
+    // A session's line needs about 500 points for its title beside the
+    // status, size and time columns: on a narrower window the sessions take
+    // the whole width and the chart and the deletions follow below them.
+    GridLayout {
         objectName: "cards"
         visible: !view.phase.failed
         Layout.fillWidth: true
-        spacing: 14
+        readonly property bool sideBySide: (width - columnSpacing) / 2 >= 500
+        columns: sideBySide ? 2 : 1
+        columnSpacing: 14
+        rowSpacing: 14
 
         D.FlushCard {
             objectName: "sessionsCard"
@@ -235,23 +241,33 @@ D.Screen {
                 Repeater {
                     model: view.model.deletionRows
                     D.ListRow {
+                        id: deletionRow
                         required property var modelData
                         objectName: "deletion:" + modelData.key
+
+                        // The whole path (elided in the row) and the kept copy's.
+                        D.ToolTipStyle {
+                            objectName: "deletionToolTip"
+                            text: deletionRow.modelData.toolTip
+                            visible: deletionRow.hovering && text !== ""
+                        }
 
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Accessible.role: modelData.hasNotice ? Accessible.StaticText : Accessible.NoRole
+                            Accessible.role: modelData.spoken ? Accessible.StaticText : Accessible.NoRole
                             Accessible.name: modelData.spokenLabel
-                            Accessible.ignored: !modelData.hasNotice
+                            Accessible.ignored: !modelData.spoken
 
                             RowLayout {
                                 Layout.fillWidth: true
                                 spacing: 10
+                                // The pill's column: 78 points, wider only for a
+                                // pill that needs it, so the path never lies under it.
                                 Item {
-                                    Layout.preferredWidth: 78
+                                    Layout.preferredWidth: Math.max(78, pill.implicitWidth)
                                     implicitHeight: pill.implicitHeight
-                                    Accessible.ignored: modelData.hasNotice
+                                    Accessible.ignored: modelData.spoken
                                     D.Pill {
                                         id: pill
                                         objectName: "deletionPill"
@@ -268,14 +284,14 @@ D.Screen {
                                     color: D.Palette.textSecond
                                     elide: Text.ElideMiddle
                                     maximumLineCount: 1
-                                    Accessible.ignored: modelData.hasNotice
+                                    Accessible.ignored: modelData.spoken
                                 }
                                 Text {
                                     objectName: "deletionSize"
                                     text: modelData.size
                                     font: D.Fonts.system(12, Font.DemiBold)
                                     color: D.Palette.text
-                                    Accessible.ignored: modelData.hasNotice
+                                    Accessible.ignored: modelData.spoken
                                 }
                             }
                             D.Paragraph {
@@ -286,6 +302,19 @@ D.Screen {
                                 font: D.Fonts.qelCaption
                                 color: D.Palette.textSecond
                                 maximumLineCount: 2
+                                Accessible.ignored: true
+                            }
+                            // The copy a Duplicates move kept, on one line: a long
+                            // path loses its middle, never its name.
+                            Text {
+                                objectName: "deletionKept"
+                                visible: modelData.hasKept
+                                Layout.fillWidth: true
+                                text: modelData.kept
+                                font: D.Fonts.qelCaption
+                                color: D.Palette.textSecond
+                                elide: Text.ElideMiddle
+                                maximumLineCount: 1
                                 Accessible.ignored: true
                             }
                         }

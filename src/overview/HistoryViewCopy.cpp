@@ -6,8 +6,10 @@
 #include "engine/BrandCopy.h"
 #include "leftovers/PrivacyResetHistory.h"
 #include "design/formats/TextCase.h"
+#include "platform/Graphemes.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <limits>
 
@@ -186,12 +188,14 @@ QString timeText(const Session& session, const QDateTime& now)
 
 QString deletionPill(const Deletion& deletion, const std::function<void(const QString&)>& log)
 {
+    if (keptPath(deletion))
+        return QStringLiteral("kept");
     const QString text = deletion.status.isEmpty() ? deletion.mode : deletion.status;
     if (BrandCopy::mentionsEngine(text)) {
         logHidden(text, log);
         return QStringLiteral("Item");
     }
-    return oneLine(text);
+    return Graphemes::shortened(oneLine(text), kMaxPillCharacters);
 }
 
 QString deletionPath(const Deletion& deletion)
@@ -212,11 +216,38 @@ std::optional<QString> permanentNotice(const QString& mode, const QString& statu
     return std::nullopt;
 }
 
+std::optional<QString> keptPath(const Deletion& deletion)
+{
+    static const QLatin1String prefix("kept: ");
+    if (!deletion.status.startsWith(prefix) || deletion.status.size() == prefix.size())
+        return std::nullopt;
+    return deletion.status.mid(prefix.size());
+}
+
+std::optional<QString> keptLine(const Deletion& deletion)
+{
+    const std::optional<QString> kept = keptPath(deletion);
+    if (!kept || BrandCopy::mentionsEngine(*kept))
+        return std::nullopt;
+    return QStringLiteral("Kept copy: ") + oneLine(*kept);
+}
+
 QString deletionAccessibilityLabel(const Deletion& deletion, const QString& notice,
                                    const std::function<void(const QString&)>& log)
 {
     return QStringList{deletionPath(deletion), deletionPill(deletion, log), deletionSize(deletion), notice}.join(
         QStringLiteral(", "));
+}
+
+QString deletionToolTip(const Deletion& deletion)
+{
+    QStringList lines{deletionPath(deletion)};
+    if (const std::optional<QString> kept = keptLine(deletion))
+        lines.append(*kept);
+    const QString status = oneLine(deletion.status.isEmpty() ? deletion.mode : deletion.status);
+    if (!keptPath(deletion) && !BrandCopy::mentionsEngine(status) && Graphemes::count(status) > kMaxPillCharacters)
+        lines.append(status);
+    return lines.join(QLatin1Char('\n'));
 }
 
 // ---- Fixed words --------------------------------------------------------------

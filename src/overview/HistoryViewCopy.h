@@ -53,8 +53,14 @@ inline constexpr int kChartDays = 14;
 
 // ---- Deletions -----------------------------------------------------------------
 
+// A pill holds a word or two: a longer status is shortened to this many
+// characters, and the row's tooltip gives it whole.
+inline constexpr qsizetype kMaxPillCharacters = 16;
+
 // The status, else the mode; "Item" when it names the engine (logged through
-// `log`, by default to standard error).
+// `log`, by default to standard error). A Duplicates move's status, "kept: "
+// and the path of the copy that stayed, reads "kept": the path goes to the
+// row's second line (keptLine), never into the pill.
 QString deletionPill(const ZiveHistory::Deletion& deletion,
                      const std::function<void(const QString&)>& log = {});
 // The path, or "Removed item" when it names the engine (not logged).
@@ -62,9 +68,19 @@ QString deletionPath(const ZiveHistory::Deletion& deletion);
 QString deletionSize(const ZiveHistory::Deletion& deletion);
 // "Permanent. The Trash cannot restore this." for a removal that went through.
 std::optional<QString> permanentNotice(const QString& mode, const QString& status);
-// The spoken label of a row with a notice: path, pill, size and notice.
+// The copy that stayed in its group when a Duplicates move took this one:
+// the path of a status "kept: <path>"; none for any other status.
+std::optional<QString> keptPath(const ZiveHistory::Deletion& deletion);
+// "Kept copy: <path>", the row's second line for a Duplicates move; none
+// for other rows, and none when the kept path names the engine.
+std::optional<QString> keptLine(const ZiveHistory::Deletion& deletion);
+// The spoken label of a row with a second line (the permanent notice or the
+// kept copy): path, pill, size and that line.
 QString deletionAccessibilityLabel(const ZiveHistory::Deletion& deletion, const QString& notice,
                                    const std::function<void(const QString&)>& log = {});
+// The row's tooltip, one line each: the whole path (elided in the row), the
+// kept copy's line and a status the pill shortened. Never logs.
+QString deletionToolTip(const ZiveHistory::Deletion& deletion);
 
 // ---- Fixed words --------------------------------------------------------------
 

@@ -141,10 +141,17 @@ D.Screen {
         }
     }
 
-    // First row: processor, memory, storage.
-    RowLayout {
+    // Processor, memory, storage; network, power and thermals, processes:
+    // three a row where each card has the room its widest line needs (the
+    // process card's title beside its picker, about 300 points), two a row
+    // on a narrower window.
+    GridLayout {
+        id: cardGrid
+        objectName: "cardGrid"
         Layout.fillWidth: true
-        spacing: 14
+        columns: width + columnSpacing >= 3 * (300 + columnSpacing) ? 3 : 2
+        columnSpacing: 14
+        rowSpacing: 14
 
         D.Card {
             objectName: "cpuCard"
@@ -332,12 +339,6 @@ D.Screen {
                 }
             }
         }
-    }
-
-    // Second row: network, power and thermals, processes.
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 14
 
         D.Card {
             objectName: "networkCard"

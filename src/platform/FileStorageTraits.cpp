@@ -1,6 +1,14 @@
 #include "platform/FileStorageTraits.h"
 
+#include "platform/DirectoryLister.h"
+#include "platform/FileDescriptor.h"
+
+#include <limits>
 #include <mutex>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace FileStorageTraits {
 
@@ -33,6 +41,41 @@ bool reportsAllocation(std::string_view typeName)
     // counts it.
     return typeName == "ext4" || typeName == "xfs" || typeName == "btrfs" || typeName == "tmpfs"
         || typeName == "apfs" || typeName == "hfs";
+}
+
+qint64 countedBytes(qint64 allocated, qint64 length, bool reportsAllocation, qint64 blockSize)
+{
+    if (allocated != 0 || length <= 0 || reportsAllocation)
+        return allocated;
+    const qint64 block = blockSize < 2 ? 1 : blockSize;
+    const qint64 blocks = length / block + (length % block ? 1 : 0);
+    if (blocks > std::numeric_limits<qint64>::max() / block)
+        return length;
+    return blocks * block;
+}
+
+std::optional<CountedFile> countedFile(const QByteArray& path)
+{
+    if (path.isEmpty() || path.contains('\0'))
+        return std::nullopt;
+    // O_PATH with O_NOFOLLOW opens a link itself, which then is no regular
+    // file; the status and the file system come from that one descriptor.
+    const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const FileDescriptor closing(fd);
+    CountedFile file;
+    if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode))
+        return std::nullopt;
+    bool reports = true;
+    qint64 blockSize = 4096;
+    if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd)) {
+        reports = reportsAllocation(volume->typeName);
+        if (volume->blockSize != 0)
+            blockSize = volume->blockSize;
+    }
+    file.bytes = countedBytes(qint64(file.status.st_blocks) * 512, qint64(file.status.st_size), reports, blockSize);
+    return file;
 }
 
 Probe current()

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
+#include <optional>
 #include <string_view>
+
+#include <sys/stat.h>
 
 // What the Mac's file flags and resource values tell of an item that this
 // host's file systems cannot: data held only in the cloud, a cloud item not
@@ -29,6 +34,24 @@ Probe current();
 // zero is taken for "not reported" and the length is counted instead. Any
 // thread; `typeName` as the directory lister names file systems.
 bool reportsAllocation(std::string_view typeName);
+
+// The bytes a regular file counts for wherever a size of it is shown: what
+// its file system allocates (`allocated`), so a sparse file counts what du
+// counts; where the file system does not report its own allocation
+// (`reportsAllocation` false), a file with content and no blocks counts whole
+// blocks (`blockSize`) of its `length`. Pure.
+qint64 countedBytes(qint64 allocated, qint64 length, bool reportsAllocation, qint64 blockSize);
+
+// A regular file as it stands at a path, a link there never followed: its
+// status and the bytes it counts for (countedBytes, judged by the file
+// system that holds it, both read through one descriptor).
+struct CountedFile {
+    struct stat status {};
+    qint64 bytes = 0;
+};
+// None when nothing can be read at `path` or what stands there is no regular
+// file. Reads the file system: off the GUI thread.
+std::optional<CountedFile> countedFile(const QByteArray& path);
 
 void setForTesting(Probe probe);
 void resetForTesting();

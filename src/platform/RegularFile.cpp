@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace RegularFile {
 
@@ -100,6 +102,21 @@ Expected<Stamped, ReadError> readStamped(const QString& path, qint64 limit)
         return unexpected(bytes.error());
     const qint64 milliseconds = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     return Stamped{std::move(*bytes), QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC)};
+}
+
+Expected<Identified, ReadError> readIdentified(const QString& path, qint64 limit)
+{
+    struct stat st {};
+    Expected<QByteArray, ReadError> bytes = readAt(path, limit, false, &st);
+    if (!bytes)
+        return unexpected(bytes.error());
+    FileIdentity identity;
+    identity.device = std::uint64_t(st.st_dev);
+    identity.inode = std::uint64_t(st.st_ino);
+    identity.mode = std::uint32_t(st.st_mode);
+    identity.owner = std::uint32_t(st.st_uid);
+    identity.size = std::int64_t(st.st_size);
+    return Identified{std::move(*bytes), identity};
 }
 
 Expected<QByteArray, ReadError> readFollowingLinks(const QString& path, qint64 limit)

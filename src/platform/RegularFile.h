@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Expected.h"
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -47,6 +48,16 @@ struct Stamped {
     QDateTime modified;
 };
 Expected<Stamped, ReadError> readStamped(const QString& path, qint64 limit);
+
+// The same as read(), with what the file that was read is on disk (device,
+// inode, mode, owner and size), taken from the same open file: a later step
+// that must touch only that file (a move) checks it against this, so a file
+// put in its place meanwhile stays.
+struct Identified {
+    QByteArray bytes;
+    FileIdentity identity;
+};
+Expected<Identified, ReadError> readIdentified(const QString& path, qint64 limit);
 
 // The same as read(), except that links at the path are followed: for the
 // user's own configuration, which dotfile managers keep elsewhere and link

@@ -251,39 +251,48 @@ void StartupStore::requestTrash()
                    });
 }
 
-bool StartupStore::recheck(const Listed& row) const
+std::optional<FileIdentity> StartupStore::recheck(const Listed& row, const QString& home, const QList<App>& apps,
+                                                  const QHash<QString, QString>& teams,
+                                                  const std::function<bool(const QString&)>& exists)
 {
-    if (!row.plistPath || !m_deps.exists(*row.plistPath))
-        return false;
+    if (!row.plistPath || !exists(*row.plistPath))
+        return std::nullopt;
     const QString& path = *row.plistPath;
-    if (!Rules::isUserAgentPlist(path, m_home))
-        return false;
+    if (!Rules::isUserAgentPlist(path, home))
+        return std::nullopt;
     const std::optional<SpaceMapRule> rule =
-        SpaceMapProtection::refusal(path, m_home, m_home, std::nullopt, {}, std::nullopt, false);
-    if (rule && !(rule == SpaceMapRule::systemLocation && fixtureAdmits(path, m_home)))
-        return false;
-    // Read again, through a link as the listing reads: what stands there
-    // now decides, not what was listed.
-    const auto read = RegularFile::readFollowingLinks(path, kAgentReadLimit);
-    const QByteArray contents = read ? *read : QByteArray();
-    const Parsed parsed = Rules::parse(contents, path);
-    const QHash<QString, QString>& teams = m_snapshot.teams;
-    const Rules::Owner owner = Rules::owner(parsed, m_snapshot.apps, [&teams](const QString& program) {
+        SpaceMapProtection::refusal(path, home, home, std::nullopt, {}, std::nullopt, false);
+    if (rule && !(rule == SpaceMapRule::systemLocation && fixtureAdmits(path, home)))
+        return std::nullopt;
+    // Read again, a link at the path not followed: what stands there now
+    // decides, and only a regular file there is judged (and moved).
+    const auto read = RegularFile::readIdentified(path, kAgentReadLimit);
+    if (!read)
+        return std::nullopt;
+    const Parsed parsed = Rules::parse(read->bytes, path);
+    const Rules::Owner owner = Rules::owner(parsed, apps, [&teams](const QString& program) {
         const auto found = teams.constFind(program);
         return found == teams.constEnd() ? std::nullopt : std::optional<QString>(*found);
     });
-    if (Rules::isOrphaned(parsed, m_snapshot.apps, owner.method, m_deps.exists))
-        return true;
-    return parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !m_deps.exists(*parsed.program);
+    const bool goes = Rules::isOrphaned(parsed, apps, owner.method, exists)
+                      || (parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !exists(*parsed.program));
+    if (!goes)
+        return std::nullopt;
+    return read->identity;
 }
 
 StartupStore::TrashRun StartupStore::moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
-                                                 const std::function<Expected<QString, QString>(const QString&)>& trasher,
-                                                 const QHash<QString, std::int32_t>& running, bool launchctl)
+                                                 const Trasher& trasher, const QHash<QString, std::int32_t>& running,
+                                                 bool launchctl,
+                                                 const std::function<std::optional<FileIdentity>(const Listed&)>& stillGoes)
 {
     TrashRun outcome;
-    outcome.withoutLaunchctl = !launchctl && !rows.isEmpty();
     for (const Listed& row : rows) {
+        const std::optional<FileIdentity> checked = stillGoes(row);
+        if (!checked)
+            continue;
+        // A file that is still to go would go without its bootout.
+        outcome.withoutLaunchctl = outcome.withoutLaunchctl || !launchctl;
         const QString path = row.plistPath.value_or(QString());
         bool unloaded = false;
         if (launchctl && Rules::isSafeLabel(row.label)) {
@@ -292,7 +301,9 @@ StartupStore::TrashRun StartupStore::moveToTrash(const QList<Listed>& rows, std:
                 continue;
             unloaded = result.status == 0;
         }
-        const Expected<QString, QString> landed = trasher(path);
+        // Only the file the re-check read moves: one put in its place since
+        // stays.
+        const Expected<QString, QString> landed = trasher(path, *checked);
         if (!landed) {
             // The agent was running and stays where it was: load it again
             // rather than leave it off with nothing journalled.
@@ -313,20 +324,19 @@ void StartupStore::trash(const QList<Listed>& rows)
         return;
     }
     m_actionInFlight = true;
-    QList<Listed> going;
-    for (const Listed& row : rows) {
-        if (recheck(row))
-            going.append(row);
-    }
     const std::uint32_t uid = m_uid;
     const Runner runner = m_deps.runner;
     const auto trasher = m_deps.trasher;
     const auto hasLaunchctl = m_deps.hasLaunchctl;
     const QHash<QString, std::int32_t> running = m_running;
+    // Each file is checked again just before it moves, on the moving
+    // thread: the check reads the file and resolves its folders.
+    const auto stillGoes = [home = m_home, apps = m_snapshot.apps, teams = m_snapshot.teams,
+                            exists = m_deps.exists](const Listed& row) { return recheck(row, home, apps, teams, exists); };
     QPointer<StartupStore> self(this);
     offMain<TrashRun>(
-        [going, uid, runner, trasher, running, hasLaunchctl] {
-            return moveToTrash(going, uid, runner, trasher, running, hasLaunchctl());
+        [rows, uid, runner, trasher, running, hasLaunchctl, stillGoes] {
+            return moveToTrash(rows, uid, runner, trasher, running, hasLaunchctl(), stillGoes);
         },
         [self](const TrashRun& run) {
             if (!self)

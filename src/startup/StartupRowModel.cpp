@@ -36,7 +36,7 @@ StartupRowModel::Shown StartupRowModel::shown(const StartupItems::Rules::Listed&
     shown.signerText = oneLine(StartupViewCopy::signerText(row.signer));
     shown.signerFlagged = StartupViewCopy::signerFlagged(row.signer);
     shown.program = oneLine(row.program);
-    shown.hint = row.hint.value_or(QString());
+    shown.hint = StartupViewCopy::rowHint(row, settingsAvailable);
     shown.checkable = row.actions.contains(StartupItems::Action::trash);
     shown.checked = shown.checkable && chosen;
     for (const StartupViewCopy::RowButton& button : StartupViewCopy::rowButtons(row, settingsAvailable)) {

@@ -96,7 +96,7 @@ public:
     QString managedBanner() const { return StartupViewCopy::managedBanner(); }
     QString automationBanner() const { return StartupViewCopy::automationBanner(); }
     QString grantAccessTitle() const { return StartupViewCopy::grantAccessTitle(); }
-    QString loginReadOnlyBanner() const { return StartupViewCopy::loginReadOnlyBanner(); }
+    QString loginReadOnlyBanner() const { return StartupViewCopy::loginReadOnlyBanner(settingsAvailable()); }
     QString showLoginTitle() const { return StartupViewCopy::showLoginTitle(); }
     QString loginSettingsTitle() const { return StartupViewCopy::loginSettingsTitle(); }
     QString undoTitle() const { return StartupViewCopy::undoTitle(); }

@@ -22,6 +22,7 @@
 #include "system/runtime/LaunchctlRunner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
@@ -122,11 +123,11 @@ StartupStore::Dependencies StartupStore::production(const QString& home)
     deps.logURL = support + QStringLiteral("/startup-changes.json");
     deps.loginList = [] { return LoginItemsScripting::list(); };
     deps.cronText = [] { return StartupCron::text(); };
-    deps.trasher = [](const QString& path) -> Expected<QString, QString> {
-        auto landed = TrashService::move(path);
+    deps.trasher = [](const QString& path, const FileIdentity& expected) -> Expected<QString, QString> {
+        auto landed = TrashService::moveNative(QFile::encodeName(path), expected);
         if (!landed)
             return unexpected(landed.error().description());
-        return *landed;
+        return QFile::decodeName(*landed);
     };
     deps.restorer = [](const QString& trashed, const QString& original) -> Expected<Done, QString> {
         auto back = SpaceMapTrash::restore(trashed, original);
@@ -473,6 +474,7 @@ void StartupStore::rebuild()
         policy.enrolled = m_snapshot.managed;
         policy.protectsExtension = protectsExtension;
         policy.disabledByYou = m_disabled.contains(agent.path);
+        policy.linked = agent.linked;
 
         RowState state{RowState::Loaded{}};
         if (parsed.malformed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Expected.h"
+#include "platform/FileIdentity.h"
 #include "startup/LoginItemsScripting.h"
 #include "startup/rules/StartupItems.h"
 #include "system/probes/CodeSignature.h"
@@ -60,6 +61,9 @@ public:
     struct AgentFile {
         QString path;
         QByteArray contents;
+        // The path is a link to a file kept elsewhere (read through it):
+        // never moved, since a move takes only what stands at the path.
+        bool linked = false;
         bool operator==(const AgentFile&) const = default;
     };
 
@@ -156,9 +160,11 @@ public:
         std::function<LoginList()> loginList;
         std::function<QString()> cronText;
         // The changes' reach: the move to the Trash (where it landed, or why
-        // not), the put-back (why not), the Trash folder a put-back may come
-        // from, the confirmation, Open at Login, and the owner's quitting.
-        std::function<Expected<QString, QString>(const QString& path)> trasher;
+        // not; only while the file at the path is still `expected`, the one
+        // the re-check read), the put-back (why not), the Trash folder a
+        // put-back may come from, the confirmation, Open at Login, and the
+        // owner's quitting.
+        std::function<Expected<QString, QString>(const QString& path, const FileIdentity& expected)> trasher;
         std::function<Expected<Done, QString>(const QString& trashed, const QString& original)> restorer;
         std::function<QString()> trashFolder;
         Confirm confirm;
@@ -246,13 +252,16 @@ public:
     Q_INVOKABLE void undo();
     Q_INVOKABLE void restoreAll();
     Q_INVOKABLE void reveal(const QString& id);
-    // The Trash move off the GUI thread: boot out, move, and load again an
-    // agent whose move failed after its bootout unloaded it. Without
-    // launchctl nothing here can have loaded an agent: the bootout is left
-    // out and the files move after their checks.
+    // The Trash move off the GUI thread: for each row whose file
+    // `stillGoes` gives the identity of (the file its re-check read), boot
+    // out, move that file only, and load again an agent whose move failed
+    // after its bootout unloaded it. Without launchctl nothing here can have
+    // loaded an agent: the bootout is left out and the files move after
+    // their checks.
+    using Trasher = std::function<Expected<QString, QString>(const QString& path, const FileIdentity& expected)>;
     static TrashRun moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
-                                const std::function<Expected<QString, QString>(const QString&)>& trasher,
-                                const QHash<QString, std::int32_t>& running, bool launchctl);
+                                const Trasher& trasher, const QHash<QString, std::int32_t>& running, bool launchctl,
+                                const std::function<std::optional<FileIdentity>(const Listed&)>& stillGoes);
     // Whether a journal's Trash location may be put back to its plist path:
     // from inside the Trash in use, to one of the home's own agent files.
     static bool mayPutBack(const QString& trashed, const QString& original, const QString& trashFolder,
@@ -308,7 +317,15 @@ private:
     void setNotice(const QString& text);
     void run(const StartupItems::CommandList& commands, const Listed& row, const QString& action,
              const QString& previous);
-    bool recheck(const Listed& row) const;
+    // The identity of a row's agent file when it is still one to move: the
+    // home's own agent file, kept by no protection rule, and, read again now
+    // as the regular file at its path (a link there not followed), broken or
+    // orphaned; the move takes only the file read. Reads the disk: off the
+    // GUI thread.
+    static std::optional<FileIdentity> recheck(const Listed& row, const QString& home,
+                                               const QList<StartupItems::App>& apps,
+                                               const QHash<QString, QString>& teams,
+                                               const std::function<bool(const QString&)>& exists);
     void journal(const StartupItems::Change& change);
     void saveChanges();
     void forgetChange(const StartupItems::Change& change);

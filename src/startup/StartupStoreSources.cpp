@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 
 namespace {
@@ -154,10 +155,17 @@ QList<StartupStore::AgentFile> StartupStore::readAgents(const QString& home, boo
             const QString path = folder + QLatin1Char('/') + name;
             // Read through a link (agents kept elsewhere and linked in) to a
             // regular file only: a dangling link or one to a folder is left
-            // out, a pipe never waited on.
-            auto bytes = RegularFile::readFollowingLinks(path, kAgentReadLimit);
+            // out, a pipe never waited on. Whether it was a link is told by
+            // the same open that read it.
+            bool linked = false;
+            auto bytes = RegularFile::read(path, kAgentReadLimit);
+            if (!bytes && bytes.error().kind == RegularFile::ReadError::Kind::notRegular
+                && bytes.error().code == ELOOP) {
+                linked = true;
+                bytes = RegularFile::readFollowingLinks(path, kAgentReadLimit);
+            }
             if (bytes)
-                agents.append({path, *std::move(bytes)});
+                agents.append({path, *std::move(bytes), linked});
         }
     }
     return agents;

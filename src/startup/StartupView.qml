@@ -113,6 +113,7 @@ D.Screen {
 
     // The controls.
     D.Card {
+        id: startupControls
         objectName: "startupControls"
         padding: 16
 
@@ -169,9 +170,11 @@ D.Screen {
             }
 
             RowLayout {
+                id: changesRow
                 Layout.fillWidth: true
                 spacing: 8
                 TitledButton {
+                    id: undoButton
                     objectName: "undoButton"
                     text: view.model.undoTitle
                     symbol: "arrow.uturn.backward"
@@ -179,24 +182,31 @@ D.Screen {
                     onClicked: view.model.undo()
                 }
                 TitledButton {
+                    id: restoreButton
                     objectName: "restoreButton"
                     text: view.model.restoreTitle
                     enabled: view.model.restoreEnabled
                     onClicked: view.model.restoreAll()
                 }
-                Text {
+                // The note wraps in what the buttons leave of the card's
+                // width (read from the card, not handed out by the row, which
+                // cannot give a wrapped text its height for a width of its own).
+                D.Paragraph {
                     id: noSettingsNote
                     objectName: "noSettingsNote"
-                    Layout.fillWidth: true
+                    Layout.preferredWidth: Math.max(0, startupControls.width - 2 * startupControls.padding
+                                                       - undoButton.implicitWidth - restoreButton.implicitWidth
+                                                       - trashButton.implicitWidth - 3 * changesRow.spacing
+                                                       - 4)
                     Layout.leftMargin: 4
                     visible: text !== ""
                     text: view.model.noSettingsNote
                     font: D.Fonts.qelCaption
                     color: D.Palette.textSecond
-                    elide: Text.ElideRight
                 }
                 Item { Layout.fillWidth: true; visible: !noSettingsNote.visible }
                 TitledButton {
+                    id: trashButton
                     objectName: "trashButton"
                     text: view.model.trashTitle
                     symbol: "trash"

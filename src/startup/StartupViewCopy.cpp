@@ -52,9 +52,11 @@ QString grantAccessTitle()
     return QStringLiteral("Grant access");
 }
 
-QString loginReadOnlyBanner()
+QString loginReadOnlyBanner(bool settingsAvailable)
 {
-    return QStringLiteral("Open at Login couldn\u2019t be read. Open Login Items settings to change it.");
+    if (settingsAvailable)
+        return QStringLiteral("Open at Login couldn\u2019t be read. Open Login Items settings to change it.");
+    return QStringLiteral("Open at Login couldn\u2019t be read, so its items can\u2019t be listed or removed here.");
 }
 
 QString appleToggleTitle(bool showApple)
@@ -193,6 +195,14 @@ QList<RowButton> rowButtons(const Listed& row, bool settingsAvailable)
     if (settingsAvailable && (everyUser || offInSettings))
         buttons.append({QStringLiteral("Open Settings"), RowCall::openSettings});
     return buttons;
+}
+
+QString rowHint(const Listed& row, bool settingsAvailable)
+{
+    // The store's own row for an Open at Login list it could not read.
+    if (row.id == QLatin1String("login:unavailable"))
+        return loginReadOnlyBanner(settingsAvailable);
+    return row.hint.value_or(QString());
 }
 
 QString buttonName(const QString& title, const QString& rowID)

@@ -21,7 +21,9 @@ QStringList filterTitles();
 QString managedBanner();
 QString automationBanner();
 QString grantAccessTitle();
-QString loginReadOnlyBanner();
+// Open at Login could not be read: where the system's Login Items settings
+// can be opened (`settingsAvailable`), the notice sends the user there.
+QString loginReadOnlyBanner(bool settingsAvailable);
 
 // "Hide macOS items" while they show, "Show macOS items" while they don't.
 QString appleToggleTitle(bool showApple);
@@ -65,6 +67,9 @@ struct RowButton {
 // or one turned off in the system's settings (only where those settings can
 // be opened).
 QList<RowButton> rowButtons(const StartupItems::Rules::Listed& row, bool settingsAvailable);
+// The row's hint as shown: the store's, except that the unreadable Open at
+// Login row says what loginReadOnlyBanner says.
+QString rowHint(const StartupItems::Rules::Listed& row, bool settingsAvailable);
 // The identifier of a row's button: its title, a space and the row's id.
 QString buttonName(const QString& title, const QString& rowID);
 

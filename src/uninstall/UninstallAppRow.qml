@@ -23,6 +23,14 @@ D.ListRow {
     required property string monogram
     required property int tint
     property UninstallScreenModel screen
+    // The list's column widths, and whether the list has the keyboard.
+    property real lastUsedWidth: 148
+    property bool showsSource: true
+    property bool keyboardFocus: false
+
+    function openMenu() {
+        menu.popup(body, 40, body.height / 2)
+    }
 
     objectName: "appRow:" + key
     Accessible.role: Accessible.ListItem
@@ -33,6 +41,14 @@ D.ListRow {
         anchors.fill: parent
         z: -1
         color: row.focused ? Qt.rgba(D.Palette.accent.r, D.Palette.accent.g, D.Palette.accent.b, 0.1) : "transparent"
+    }
+    // The list has the keyboard: the row its arrows move and Space ticks.
+    D.FocusRing {
+        objectName: "appRowFocusRing"
+        parent: row
+        anchors.margins: 2
+        radius: 5
+        shown: row.focused && row.keyboardFocus
     }
 
     RowLayout {
@@ -94,8 +110,9 @@ D.ListRow {
                 Layout.maximumWidth: 12
             }
             RowLayout {
-                Layout.preferredWidth: 148
-                Layout.maximumWidth: 148
+                Layout.preferredWidth: row.lastUsedWidth
+                Layout.maximumWidth: row.lastUsedWidth
+                Layout.minimumWidth: row.lastUsedWidth
                 spacing: 4
                 D.Glyph {
                     visible: row.lastUsedKind === "unused"
@@ -114,6 +131,7 @@ D.ListRow {
                 }
             }
             Item {
+                visible: row.showsSource
                 Layout.preferredWidth: 76
                 Layout.maximumWidth: 76
                 implicitHeight: sourcePill.implicitHeight

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Larkspan.Design as D
@@ -20,6 +21,29 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {
         policy: pane.contentHeight > pane.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
+
+    // A control the keyboard moved to (a leftover's tick, a button) is
+    // brought into view.
+    Connections {
+        target: pane.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = pane.Window.window ? pane.Window.window.activeFocusItem : null
+            let inside = false
+            for (let each = focused; each; each = each.parent)
+                if (each === column) {
+                    inside = true
+                    break
+                }
+            if (!inside)
+                return
+            const top = focused.mapToItem(pane.contentItem, 0, 0).y - 8
+            const bottom = top + focused.height + 16
+            if (top < pane.contentY)
+                pane.contentY = Math.max(0, top)
+            else if (bottom > pane.contentY + pane.height)
+                pane.contentY = Math.min(pane.contentHeight - pane.height, bottom - pane.height)
+        }
     }
 
     ColumnLayout {

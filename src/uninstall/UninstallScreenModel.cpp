@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 // ---- Rows -------------------------------------------------------------------------------------------------
 
 int UninstallAppRows::rowCount(const QModelIndex& parent) const
@@ -287,6 +289,7 @@ void UninstallScreenModel::pickMode(int index)
 {
     if (!m_store || index < 0 || index > 2 || index == modeIndex())
         return;
+    m_termsChanged = false;
     m_store->setMode(UninstallStore::Mode(index));
     (void)m_store->reload();
 }
@@ -315,6 +318,27 @@ void UninstallScreenModel::focus(const QString& key)
 {
     if (const std::optional<ZiveApp> found = app(key))
         (void)m_store->focus(*found);
+}
+
+int UninstallScreenModel::step(int delta)
+{
+    const QList<UninstallAppRows::Row>& rows = m_rows->rows();
+    if (!m_store || rows.isEmpty() || delta == 0)
+        return -1;
+    const int at = focusedRow();
+    // With no focused row in the list, Down starts at the top and Up at the end.
+    const int from = at >= 0 ? at : (delta > 0 ? -1 : int(rows.size()));
+    const int to = std::clamp(from + delta, 0, int(rows.size()) - 1);
+    if (to != at)
+        focus(rows.at(to).key);
+    return to;
+}
+
+void UninstallScreenModel::toggleFocused()
+{
+    const int at = focusedRow();
+    if (at >= 0 && checkboxesEnabled())
+        toggle(m_rows->rows().at(at).key);
 }
 
 void UninstallScreenModel::reveal(const QString& key)
@@ -346,16 +370,17 @@ void UninstallScreenModel::presentConsent()
     if (!m_store || m_presentingConsent)
         return;
     m_presentingConsent = true;
+    m_termsChanged = false;
     Q_EMIT changed();
     // The prompt names what runs now, not what ran at the last look.
     withFreshRunning([this] {
         const UninstallViewCopy::Proceed proceed = proceedAction();
         QPointer<UninstallScreenModel> self(this);
-        // What the prompt names; a pass starts only while it still holds.
-        const UninstallStore::Mode mode = m_store->mode();
-        const QSet<QString> selection = m_store->selection();
+        // What the prompt names, taken as it is built: a pass starts only
+        // while every term still holds.
+        const UninstallStore::PassTerms agreed = m_store->currentTerms();
         ConfirmPrompt::present(confirmTitle(), confirmMessage(), proceed.title, proceed.destructive, nullptr,
-                               [self, mode, selection](ConfirmPrompt::Choice choice) {
+                               [self, agreed](ConfirmPrompt::Choice choice) {
                                    if (!self)
                                        return;
                                    self->m_presentingConsent = false;
@@ -371,31 +396,40 @@ void UninstallScreenModel::presentConsent()
                                    // what to do is decided again at that moment.
                                    QMetaObject::invokeMethod(
                                        self,
-                                       [self, mode, selection] {
-                                           self->withFreshRunning([self, mode, selection] {
-                                               if (!self || !self->m_store)
-                                                   return;
-                                               // A mode picked or a selection changed after the
-                                               // answer is not what was agreed to.
-                                               if (self->m_store->mode() != mode
-                                                   || self->m_store->selection() != selection)
-                                                   return;
-                                               switch (self->situation()) {
-                                               case UninstallViewCopy::Situation::force:
-                                                   (void)self->m_store->quitThenRemove(true);
-                                                   break;
-                                               case UninstallViewCopy::Situation::quit:
-                                                   (void)self->m_store->quitThenRemove(false);
-                                                   break;
-                                               case UninstallViewCopy::Situation::plain:
-                                                   (void)self->m_store->removeSelected();
-                                                   break;
-                                               }
+                                       [self, agreed] {
+                                           self->withFreshRunning([self, agreed] {
+                                               if (self && self->m_store)
+                                                   self->startAgreedPass(agreed);
                                            });
                                        },
                                        Qt::QueuedConnection);
                                });
     });
+}
+
+void UninstallScreenModel::startAgreedPass(const UninstallStore::PassTerms& agreed)
+{
+    // A mode picked, a selection, a tick or a review changed since the
+    // prompt was built is not what the user agreed to: nothing starts, and
+    // the list says so, so that they look again before they confirm again.
+    // Asking again at once would put a prompt over the change they are
+    // still making.
+    if (m_store->currentTerms() != agreed) {
+        m_termsChanged = true;
+        Q_EMIT changed();
+        return;
+    }
+    switch (situation()) {
+    case UninstallViewCopy::Situation::force:
+        (void)m_store->quitThenRemove(true);
+        break;
+    case UninstallViewCopy::Situation::quit:
+        (void)m_store->quitThenRemove(false);
+        break;
+    case UninstallViewCopy::Situation::plain:
+        (void)m_store->removeSelected();
+        break;
+    }
 }
 
 void UninstallScreenModel::presentPrivacyReset()

@@ -119,6 +119,8 @@ class UninstallScreenModel : public QObject {
     Q_PROPERTY(bool showsNoMatch READ showsNoMatch NOTIFY changed)
     Q_PROPERTY(QString noMatchText READ noMatchText CONSTANT)
     Q_PROPERTY(bool checkboxesEnabled READ checkboxesEnabled NOTIFY changed)
+    // Where the focused application is in the list as shown, or -1.
+    Q_PROPERTY(int focusedRow READ focusedRow NOTIFY changed)
     Q_PROPERTY(QString revealTitle READ revealTitle CONSTANT)
     Q_PROPERTY(QString openTitle READ openTitle CONSTANT)
 
@@ -226,6 +228,7 @@ public:
     bool showsNoMatch() const;
     QString noMatchText() const { return UninstallViewCopy::noMatch(); }
     bool checkboxesEnabled() const;
+    int focusedRow() const;
     QString revealTitle() const { return UninstallViewCopy::revealInFinder(); }
     QString openTitle() const { return UninstallViewCopy::open(); }
 
@@ -286,6 +289,12 @@ public:
     Q_INVOKABLE void search(const QString& text);
     Q_INVOKABLE void toggle(const QString& key);
     Q_INVOKABLE void focus(const QString& key);
+    // The list's keys: focuses the row `delta` rows from the focused one in
+    // the list as shown (held at either end; with none focused there, Down
+    // starts at the first row and Up at the last) and answers its index;
+    // ticks or unticks the focused row.
+    Q_INVOKABLE int step(int delta);
+    Q_INVOKABLE void toggleFocused();
     Q_INVOKABLE void reveal(const QString& key);
     Q_INVOKABLE void open(const QString& key);
     Q_INVOKABLE void toggleLeftover(const QString& path);
@@ -311,6 +320,8 @@ private:
     bool selectionRuns() const;
     void rebuild();
     void rebuildRows();
+    // Starts the pass the consent prompt named, only while its terms hold.
+    void startAgreedPass(const UninstallStore::PassTerms& agreed);
     // Runs `then` with a fresh look at the running programs.
     void withFreshRunning(std::function<void()> then);
 
@@ -323,6 +334,8 @@ private:
     quint64 m_runningGeneration = 0;
     bool m_fullDiskAccessDenied = false;
     bool m_presentingConsent = false;
+    // The last confirmed pass did not start: what it named changed first.
+    bool m_termsChanged = false;
     bool m_rebuildQueued = false;
     bool m_showsPrivacyReset = false;
 };

@@ -108,6 +108,8 @@ QString UninstallScreenModel::leftoverLine() const
 
 QString UninstallScreenModel::bannerText() const
 {
+    if (m_termsChanged)
+        return UninstallViewCopy::termsChanged();
     if (phase().isFailed())
         return phase().message();
     return m_store ? m_store->statusNote().value_or(QString()) : QString();
@@ -143,6 +145,19 @@ QString UninstallScreenModel::emptyDetail() const
     if (m_store && m_store->statusNote())
         return *m_store->statusNote();
     return UninstallViewCopy::emptyDetail(mode());
+}
+
+int UninstallScreenModel::focusedRow() const
+{
+    if (!m_store || !m_store->focused())
+        return -1;
+    const QString key = m_store->focused()->id();
+    const QList<UninstallAppRows::Row>& rows = m_rows->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).key == key)
+            return int(i);
+    }
+    return -1;
 }
 
 bool UninstallScreenModel::showsNoMatch() const

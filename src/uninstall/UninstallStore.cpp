@@ -285,7 +285,14 @@ double UninstallStore::totalBytes() const
 
 UninstallStore::PassTerms UninstallStore::currentTerms() const
 {
-    return PassTerms{selectedApps(), m_mode, m_leftoverSelection, m_reviewedAppIDs};
+    // Previews of applications outside the selection play no part in the
+    // pass: only the selected ones' review counts.
+    PassTerms terms{selectedApps(), m_mode, m_leftoverSelection, {}};
+    for (const ZiveApp& app : std::as_const(terms.apps)) {
+        if (m_reviewedAppIDs.contains(app.id()))
+            terms.reviewed.insert(app.id());
+    }
+    return terms;
 }
 
 bool UninstallStore::beginPass()

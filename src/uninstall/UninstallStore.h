@@ -181,6 +181,20 @@ public:
     QString reviewSummary() const;
     bool isReviewed(const ZiveApp& app) const { return m_reviewedAppIDs.contains(app.id()); }
 
+    // ---- Passes ----------------------------------------------------------------------------------------
+    // What a consent names and a pass takes once, as it starts: every
+    // decision of the pass reads these, never the store's state of the
+    // moment. The consent prompt holds the terms it was built from, and a
+    // pass starts only while the store's still equal them.
+    struct PassTerms {
+        QList<ZiveApp> apps;       // the selected applications, in list order
+        Mode mode = Mode::uninstall;
+        QHash<QString, bool> ticks; // the user's own leftover ticks, by path
+        QSet<QString> reviewed;     // those of `apps` whose leftovers were reviewed
+        bool operator==(const PassTerms&) const = default;
+    };
+    PassTerms currentTerms() const;
+
     // ---- Quitting before removal ------------------------------------------------------------------
     // While busy or a pass runs, or while a selected application waits for a
     // force-quit decision.
@@ -266,14 +280,6 @@ Q_SIGNALS:
 
 private:
     struct ListedRows;
-    // What the consent named, as the pass started: every decision of the
-    // pass reads these, never the store's state of the moment.
-    struct PassTerms {
-        QList<ZiveApp> apps;
-        Mode mode = Mode::uninstall;
-        QHash<QString, bool> ticks;
-        QSet<QString> reviewed;
-    };
     struct QuitPass;
     struct RemovalRun;
     struct ItemFacts;
@@ -290,8 +296,6 @@ private:
     void quitNext(std::shared_ptr<QuitPass> pass);
     void finishQuitPass(std::shared_ptr<QuitPass> pass);
 
-    // What the user agreed to, taken once as a pass starts.
-    PassTerms currentTerms() const;
     // Starts a pass unless one runs; ending it applies what waited for it.
     bool beginPass();
     void endPass();

@@ -6,15 +6,22 @@ import Larkspan.Uninstall
 
 // The list pane's header: the mode and filter pickers and the trash action,
 // then the search field, the selection pill and the menu with Rescan.
-// Pickers, search and Rescan stay available while the store works.
+// Pickers, search and Rescan stay available while the store works. Where
+// the pane is too narrow for the pickers and the trash action side by side,
+// the action moves down to the end of the search row.
 ColumnLayout {
     id: toolbar
 
     property UninstallScreenModel model
 
+    readonly property bool stacked: width < 15 + modePicker.implicitWidth
+                                            + (filterPicker.visible ? 10 + filterPicker.implicitWidth : 0)
+                                            + 10 + 8 + 10 + trashButton.implicitWidth + 15
+
     spacing: 8
 
     RowLayout {
+        id: pickerRow
         Layout.fillWidth: true
         Layout.leftMargin: 15
         Layout.rightMargin: 15
@@ -22,6 +29,7 @@ ColumnLayout {
         spacing: 10
 
         D.SegmentedPicker {
+            id: modePicker
             objectName: "modePicker"
             implicitWidth: 232
             labels: toolbar.model.modeTitles
@@ -31,6 +39,7 @@ ColumnLayout {
             onPicked: (index) => toolbar.model.pickMode(index)
         }
         D.SegmentedPicker {
+            id: filterPicker
             objectName: "filterPicker"
             implicitWidth: 196
             visible: toolbar.model.showsFilter
@@ -44,19 +53,24 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumWidth: 8
         }
-        D.FilledButtonStyle {
-            objectName: "Move to Trash"
-            text: toolbar.model.trashTitle
-            symbol: "trash"
-            tint: D.Palette.destructiveFill
-            foreground: D.Palette.destructiveLabel
-            enabled: toolbar.model.trashEnabled
-            Accessible.name: text
-            onClicked: toolbar.model.presentConsent()
-        }
+    }
+
+    // Declared once and placed at the end of the row that has room for it.
+    D.FilledButtonStyle {
+        id: trashButton
+        objectName: "Move to Trash"
+        parent: toolbar.stacked ? searchRow : pickerRow
+        text: toolbar.model.trashTitle
+        symbol: "trash"
+        tint: D.Palette.destructiveFill
+        foreground: D.Palette.destructiveLabel
+        enabled: toolbar.model.trashEnabled
+        Accessible.name: text
+        onClicked: toolbar.model.presentConsent()
     }
 
     RowLayout {
+        id: searchRow
         Layout.fillWidth: true
         Layout.leftMargin: 15
         Layout.rightMargin: 15
@@ -66,8 +80,10 @@ ColumnLayout {
         TextField {
             id: search
             objectName: "searchField"
+            Layout.fillWidth: toolbar.stacked
             Layout.preferredWidth: 240
-            Layout.minimumWidth: 140
+            Layout.maximumWidth: 240
+            Layout.minimumWidth: toolbar.stacked ? 96 : 140
             placeholderText: toolbar.model.searchPrompt
             text: toolbar.model.searchText
             font: D.Fonts.system(12.5)

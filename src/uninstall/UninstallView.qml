@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Larkspan.Design as D
 import Larkspan.Uninstall
 
@@ -23,25 +22,35 @@ Rectangle {
     color: D.Palette.windowBG
     Component.onCompleted: model.appeared()
 
-    RowLayout {
-        anchors.fill: parent
-        spacing: 0
+    // The detail pane keeps its width and is opaque; the list pane takes
+    // what is left and clips, so the two never draw over each other at any
+    // width the window allows (the list's columns give way inside it).
+    UninstallListPane {
+        anchors.left: parent.left
+        anchors.right: divider.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        clip: true
+        model: view.model
+    }
+    Rectangle {
+        id: divider
+        anchors.right: detail.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 1
+        color: D.Palette.line
+    }
+    Rectangle {
+        id: detail
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 348
+        color: D.Palette.windowBG
 
-        UninstallListPane {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumWidth: 420
-            model: view.model
-        }
-        Rectangle {
-            Layout.fillHeight: true
-            Layout.preferredWidth: 1
-            color: D.Palette.line
-        }
         UninstallDetailPane {
-            Layout.preferredWidth: 348
-            Layout.minimumWidth: 348
-            Layout.fillHeight: true
+            anchors.fill: parent
             model: view.model
         }
     }

@@ -165,6 +165,12 @@ QString noMatch()
     return QStringLiteral("No applications match this search or filter.");
 }
 
+QString termsChanged()
+{
+    return QStringLiteral("Nothing was moved. The mode, the selected applications or the ticked files changed "
+                          "after you confirmed. Check them and try again.");
+}
+
 QStringList columnTitles()
 {
     return {QStringLiteral("Application"), QStringLiteral("Last used"), QStringLiteral("Source"), QStringLiteral("Size")};

@@ -62,6 +62,9 @@ QString emptyTitle(Mode mode);
 QString emptyDetail(Mode mode);
 QString failedTitle(); // "Couldn’t list applications"
 QString noMatch();
+// Over the list when a confirmed pass did not start because what its
+// prompt named had changed.
+QString termsChanged();
 QStringList columnTitles(); // Application, Last used, Source, Size
 QString running();          // "Running"
 // The list's last-used column: "Unused · 3 mo. ago" when unused.

@@ -2,7 +2,8 @@
 // user goes through it: scan, pick Forgotten, try a kind and clear it, tick
 // two files, review them, move them to the Trash after the confirmation,
 // read the notice and undo; preview a ticked file with the space bar; hand
-// the demo application to Uninstall and a file's folder to the Disk Map.
+// the demo application to Uninstall and a file's folder to the Disk Map;
+// reach every control with the keyboard.
 #include "support/AppScenario.h"
 
 #include "app/AppState.h"
@@ -15,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QQuickItem>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -242,6 +246,137 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
                 "(a turn due every %d ms)\n",
                 stall.longestMs(), stall.longestDuring(), LongestStall::kEveryMs);
     RecordProperty("longestStallMs", QString::number(stall.longestMs(), 'f', 1).toStdString());
+}
+
+// Tab and Shift+Tab go round the screen's controls, each wearing the focus
+// ring, none left that a user can press; before a scan and after it, with
+// rows ticked and with the review open. The keys work what they reach (the
+// space bar previews a file here, so Return ticks and picks), and the screen
+// holds its layout at the smallest and the default window in both
+// appearances.
+TEST(BigForgottenKeyboardScenario, EveryControlIsReachedRingedAndLaidOut)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.bigForgotten")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("Scan"))) << scenario.report();
+    scenario.settle(300);
+
+    // Both ways round: every stop ringed, both reaching the same stops, and
+    // nothing pressable left out.
+    const auto roundTrip = [&](const char* state) {
+        QStringList unseen;
+        const QList<QQuickItem*> forwards = scenario.tabRound(unseen);
+        const QList<QQuickItem*> backwards = scenario.tabRound(unseen, nullptr, true);
+        unseen.removeDuplicates();
+        EXPECT_TRUE(unseen.isEmpty()) << state << ", no ring on: " << unseen.join(u", ").toStdString();
+        QStringList oneWay;
+        for (QQuickItem* each : forwards)
+            if (!backwards.contains(each))
+                oneWay << AppScenario::described(each);
+        for (QQuickItem* each : backwards)
+            if (!forwards.contains(each))
+                oneWay << AppScenario::described(each);
+        EXPECT_TRUE(oneWay.isEmpty()) << state << ", reached one way only: " << oneWay.join(u", ").toStdString();
+        const QStringList never = scenario.notReached(forwards);
+        EXPECT_TRUE(never.isEmpty()) << state << ", Tab never reaches: " << never.join(u", ").toStdString();
+        return forwards;
+    };
+    const auto reachesAll = [&](const QList<QQuickItem*>& reached, const QStringList& names) {
+        QStringList missing;
+        for (const QString& name : names)
+            if (!AppScenario::reaches(reached, name))
+                missing << name;
+        return missing;
+    };
+
+    const QStringList filters{QStringLiteral("bigfiles.viewPicker"), QStringLiteral("bigfiles.search"),
+                              QStringLiteral("bigfiles.scopePicker.button"),
+                              QStringLiteral("chooseFolder"), QStringLiteral("bigfiles.sizePicker.button"),
+                              QStringLiteral("bigfiles.agePicker.button"), QStringLiteral("bigfiles.cloudOnly"),
+                              QStringLiteral("bigfiles.kindPicker.button"), QStringLiteral("bigfiles.locationPicker.button"),
+                              QStringLiteral("bigfiles.hideUnindexed"), QStringLiteral("Big"), QStringLiteral("Forgotten"),
+                              QStringLiteral("Both")};
+    const QList<QQuickItem*> before = roundTrip("before a scan");
+    EXPECT_EQ(reachesAll(before, filters + QStringList{QStringLiteral("Scan")}), QStringList());
+    scenario.savePngs(QStringLiteral("bigforgotten-keyboard-idle"));
+
+    // Return flips a check line and picks a tile.
+    QQuickItem* cloudBox = scenario.item(QStringLiteral("bigfiles.cloudOnly.box"));
+    ASSERT_NE(cloudBox, nullptr);
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("bigfiles.cloudOnly")));
+    EXPECT_TRUE(AppScenario::focusShown(scenario.item(QStringLiteral("bigfiles.cloudOnly"))));
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return cloudBox->property("checkState").toString() == u"on"; }));
+    scenario.savePngs(QStringLiteral("bigforgotten-check-line-focused"));
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return cloudBox->property("checkState").toString() == u"off"; }));
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("Both")));
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.item(QStringLiteral("Both"))->property("selected").toBool(); }));
+    scenario.savePngs(QStringLiteral("bigforgotten-tile-focused"));
+    // A menu picker wears the whole ring (its button does not clip it away).
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("bigfiles.kindPicker.button")));
+    QQuickItem* kind = scenario.item(QStringLiteral("bigfiles.kindPicker.button"));
+    EXPECT_FALSE(kind->clip());
+    EXPECT_TRUE(AppScenario::isShown(AppScenario::itemIn(kind, QStringLiteral("buttonFocusRing"))));
+    scenario.savePngs(QStringLiteral("bigforgotten-picker-focused"));
+
+    // Return opens a picker's menu and presses a button (the space bar previews here).
+    scenario.press(Qt::Key_Return);
+    QObject* kindMenu = scenario.object(QStringLiteral("bigfiles.kindPicker.menu"));
+    ASSERT_NE(kindMenu, nullptr);
+    EXPECT_TRUE(scenario.waitUntil([&] { return kindMenu->property("opened").toBool(); })) << "Return opened no menu";
+    scenario.press(Qt::Key_Escape);
+    EXPECT_TRUE(scenario.waitUntil([&] { return !kindMenu->property("visible").toBool(); }));
+
+    // After the scan, with Forgotten's rows listed.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("Scan")));
+    scenario.press(Qt::Key_Return);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Refresh")); })) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("Forgotten")));
+    ASSERT_TRUE(scenario.waitForItem(listedRow(QStringLiteral("old-site-backup.zip")))) << scenario.report();
+    scenario.settle(200);
+    const QList<QQuickItem*> after = roundTrip("after a scan");
+    EXPECT_EQ(reachesAll(after, filters + QStringList{QStringLiteral("Refresh"), QStringLiteral("selectAll"),
+                                                      QStringLiteral("bigfilesRow:")}),
+              QStringList());
+
+    // "All files" by its keys: Return ticks every row of the view, then clears them.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("selectAll")));
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) != u"0 selected"; }))
+        << scenario.text(QStringLiteral("selectedCount")).toStdString();
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"0 selected"; }))
+        << scenario.text(QStringLiteral("selectedCount")).toStdString();
+
+    // A row ticks by Return too.
+    ASSERT_TRUE(scenario.tabTo(listedRow(QStringLiteral("old-site-backup.zip"))));
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"1 selected"; }))
+        << scenario.text(QStringLiteral("selectedCount")).toStdString();
+    scenario.press(Qt::Key_Return);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"0 selected"; }))
+        << scenario.text(QStringLiteral("selectedCount")).toStdString();
+
+    // Two rows ticked: Review and Reveal join the round.
+    ASSERT_TRUE(tick(scenario, QStringLiteral("old-site-backup.zip")));
+    ASSERT_TRUE(tick(scenario, QStringLiteral("Scans 2021.pdf")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"2 selected"; }));
+    const QList<QQuickItem*> ticked = roundTrip("with rows ticked");
+    EXPECT_EQ(reachesAll(ticked, {QStringLiteral("Review"), QStringLiteral("Reveal in Finder")}), QStringList());
+    QStringList faults = scenario.checkLayouts(QStringLiteral("bigforgotten-ticked"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+
+    // The review beside the list.
+    ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Review")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("bigfilesReview")); }));
+    const QList<QQuickItem*> review = roundTrip("with the review open");
+    EXPECT_EQ(reachesAll(review, {QStringLiteral("Move to Trash")}), QStringList());
+    faults = scenario.checkLayouts(QStringLiteral("bigforgotten-review"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
 // "Show in Disk Map" before the Disk Map has measured anything: its first

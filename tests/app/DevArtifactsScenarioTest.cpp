@@ -40,6 +40,11 @@ TEST(DevArtifactsScenario, TheMonthOldProjectsBuildOutputGoesToTheTrash)
     EXPECT_EQ(trashTitle, QStringLiteral("Trash 2.5 MB"));
     EXPECT_EQ(scenario.text(QStringLiteral("badge.purge")), QStringLiteral("5.0 MB"));
     scenario.savePngs(QStringLiteral("dev-artifacts"));
+    QStringList faults = scenario.checkLayouts(QStringLiteral("dev-artifacts"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    const QStringList tabs = scenario.tabFaults({QStringLiteral("scanPathsButton"), QStringLiteral("rescanButton"),
+                                                 QStringLiteral("trashButton"), QStringLiteral("artifactCheckbox")});
+    EXPECT_TRUE(tabs.isEmpty()) << tabs.join(u'\n').toStdString();
 
     const QString modules = scenario.home() + QStringLiteral("/Projects/billing-api/node_modules");
     const QString venv = scenario.home() + QStringLiteral("/Projects/billing-api/.venv");
@@ -69,6 +74,8 @@ TEST(DevArtifactsScenario, TheMonthOldProjectsBuildOutputGoesToTheTrash)
     EXPECT_FALSE(scenario.item(QStringLiteral("trashButton"))->isEnabled());
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("busyPanel")); }));
     scenario.savePngs(QStringLiteral("dev-artifacts-moved"));
+    faults = scenario.checkLayouts(QStringLiteral("dev-artifacts-moved"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

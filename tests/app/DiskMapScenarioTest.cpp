@@ -1,7 +1,8 @@
 // The Disk Map in the running program on the demo home: a new user opens it,
 // sees the home measured, opens a folder and goes back, switches the view,
 // ticks a file and moves it to the Trash after the confirmation; a request
-// from elsewhere to show an item switches to the Whole disk pane.
+// from elsewhere to show an item switches to the Whole disk pane. Both panes
+// are worked by keyboard alone and fit the smallest and the default window.
 #include "support/AppScenario.h"
 
 #include "app/AppState.h"
@@ -12,9 +13,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+#include <QSize>
 #include <QStorageInfo>
+#include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -254,6 +262,410 @@ TEST(DiskMapScenario, TheWholeDiskMapMovesAFileAndPutsItBack)
     ASSERT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(file); })) << scenario.report();
     // Back on the map where it was.
     EXPECT_TRUE(clickTile(scenario, QStringLiteral("app.js")));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// One Tab round forwards and one backwards from where the focus is: what
+// each reached, and every fault of the round: a stop without the ring, a
+// stop reached one way only, what a user can press that Tab never reaches,
+// and a stop of `expected` (by name prefix) that Tab never reaches.
+struct TabRounds {
+    QList<QQuickItem*> forwards;
+    QStringList faults;
+};
+
+TabRounds tabRounds(AppScenario& scenario, const QStringList& expected)
+{
+    TabRounds rounds;
+    QStringList unseen;
+    rounds.forwards = scenario.tabRound(unseen);
+    const QList<QQuickItem*> backwards = scenario.tabRound(unseen, nullptr, true);
+    unseen.removeDuplicates();
+    if (!unseen.isEmpty())
+        rounds.faults.append(QStringLiteral("no ring on ") + unseen.join(u", "));
+    for (QQuickItem* each : rounds.forwards)
+        if (!backwards.contains(each))
+            rounds.faults.append(QStringLiteral("reached forwards only: ") + AppScenario::described(each));
+    for (QQuickItem* each : backwards)
+        if (!rounds.forwards.contains(each))
+            rounds.faults.append(QStringLiteral("reached backwards only: ") + AppScenario::described(each));
+    if (const QStringList never = scenario.notReached(rounds.forwards); !never.isEmpty())
+        rounds.faults.append(QStringLiteral("Tab never reaches ") + never.join(u", "));
+    for (const QString& name : expected)
+        if (!AppScenario::reaches(rounds.forwards, name))
+            rounds.faults.append(QStringLiteral("Tab never reaches ") + name);
+    return rounds;
+}
+
+std::string joined(const QStringList& lines)
+{
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+QQuickItem* focused(AppScenario& scenario)
+{
+    return scenario.window()->activeFocusItem();
+}
+
+QString focusedName(AppScenario& scenario)
+{
+    QQuickItem* item = focused(scenario);
+    return item ? AppScenario::described(item) : QString();
+}
+
+// Tab until the focus is on an item whose name starts so; false after a
+// window's worth of presses.
+bool tabToPrefix(AppScenario& scenario, const QString& prefix)
+{
+    for (int presses = 0; presses < 60; ++presses) {
+        if (focusedName(scenario).startsWith(prefix))
+            return true;
+        scenario.press(Qt::Key_Tab);
+    }
+    return focusedName(scenario).startsWith(prefix);
+}
+
+// The names on the Folder pane's path, in order.
+QStringList crumbs(AppScenario& scenario)
+{
+    QStringList names;
+    for (int i = 0; QQuickItem* crumb = scenario.item(QStringLiteral("crumb.") + QString::number(i)); ++i)
+        names.append(crumb->property("text").toString());
+    return names;
+}
+
+// The Folder pane's measurement has ended and its content takes the keyboard
+// again (the busy panel, once up, stays a moment).
+bool measured(AppScenario& scenario)
+{
+    QQuickItem* page = scenario.item(QStringLiteral("screenScroller"));
+    return page && page->isEnabled() && !scenario.isShown(QStringLiteral("busyLayer"))
+        && !scenario.isShown(QStringLiteral("busyWaitShield")) && scenario.item(QStringLiteral("contentsList")) != nullptr;
+}
+
+// The row is on screen and the content takes the keyboard.
+bool showsMeasuredRow(AppScenario& scenario, const QString& name)
+{
+    return showsRow(scenario, name) && scenario.waitUntil([&] { return measured(scenario); });
+}
+
+bool wholeDiskScanned(AppScenario& scenario)
+{
+    return scenario.text(QStringLiteral("progressLine")) == QStringLiteral("Up to date");
+}
+
+// The Folder pane and the Whole disk pane by keyboard alone: every control a
+// user can press is a Tab stop, both ways, wearing the ring; the pickers
+// pick with the arrows; the map is one stop whose arrows move between tiles
+// and whose Return opens the tile as a click does; the Contents list is one
+// stop whose arrows move between rows, Return opening and Space ticking the
+// row; the back button and the path's folders take Space and Return.
+TEST(DiskMapKeyboardScenario, BothPanesAreWorkedByKeyboardAlone)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString home = scenario.home();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(showsMeasuredRow(scenario, QStringLiteral("Projects"))) << scenario.report();
+
+    TabRounds rounds = tabRounds(scenario, {QStringLiteral("mapPicker"), QStringLiteral("viewPicker"),
+                                            QStringLiteral("crumb.0"), QStringLiteral("treemapChart"),
+                                            QStringLiteral("entryRow."), QStringLiteral("largeFileRow.")});
+    EXPECT_TRUE(rounds.faults.isEmpty()) << "Folder pane:\n" << joined(rounds.faults);
+
+    // The View picker: the arrows pick; each chart is one stop.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("viewPicker")));
+    EXPECT_TRUE(AppScenario::focusShown(focused(scenario)));
+    scenario.press(Qt::Key_Right);
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("sunburstChart")));
+    rounds = tabRounds(scenario, {QStringLiteral("viewPicker"), QStringLiteral("sunburstChart")});
+    EXPECT_TRUE(rounds.faults.isEmpty()) << "Sunburst:\n" << joined(rounds.faults);
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("sunburstChart")));
+    QQuickItem* sunburst = scenario.item(QStringLiteral("sunburst"));
+    const QString firstSector = sunburst->property("keyId").toString();
+    scenario.press(Qt::Key_Right);
+    EXPECT_NE(sunburst->property("keyId").toString(), firstSector);
+    EXPECT_EQ(sunburst->property("hoveredId").toString(), sunburst->property("keyId").toString())
+        << "the sector the arrows reached does not stand out";
+    scenario.press(Qt::Key_Left);
+    EXPECT_EQ(sunburst->property("keyId").toString(), firstSector);
+    scenario.savePngs(QStringLiteral("disk-map-sunburst-keyboard"));
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("viewPicker")));
+    scenario.press(Qt::Key_Right);
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("listRows")));
+    rounds = tabRounds(scenario, {QStringLiteral("viewPicker"), QStringLiteral("entryRow.")});
+    EXPECT_TRUE(rounds.faults.isEmpty()) << "List:\n" << joined(rounds.faults);
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("viewPicker")));
+    scenario.press(Qt::Key_Left);
+    scenario.press(Qt::Key_Left);
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("treemapChart")));
+
+    // The treemap: the arrows move the ring from tile to tile, Return opens.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("treemapChart")));
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("tileFocusRing")));
+    QQuickItem* treemap = scenario.item(QStringLiteral("treemap"));
+    const QString largest = treemap->property("keyId").toString();
+    scenario.press(Qt::Key_Right);
+    const QString beside = treemap->property("keyId").toString();
+    EXPECT_NE(beside, largest) << "Right did not move from the largest tile";
+    scenario.press(Qt::Key_Left);
+    EXPECT_EQ(treemap->property("keyId").toString(), largest);
+    scenario.press(Qt::Key_Right);
+    scenario.savePngs(QStringLiteral("disk-map-treemap-keyboard"));
+    const QStringList atHome = crumbs(scenario);
+    scenario.press(Qt::Key_Return);
+    ASSERT_TRUE(scenario.waitUntil([&] { return crumbs(scenario) == atHome + QStringList{QFileInfo(beside).fileName()}; }))
+        << "Return did not open " << beside.toStdString() << "; the path reads " << joined(crumbs(scenario));
+    ASSERT_TRUE(scenario.waitUntil([&] { return measured(scenario); }));
+
+    // Back, by Space on the back button.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("backButton")));
+    EXPECT_TRUE(AppScenario::focusShown(focused(scenario)));
+    scenario.press(Qt::Key_Space);
+    ASSERT_TRUE(scenario.waitUntil([&] { return crumbs(scenario) == atHome; })) << joined(crumbs(scenario));
+    ASSERT_TRUE(scenario.waitUntil([&] { return measured(scenario); }));
+
+    // The Contents list: Down to Projects, Return opens it.
+    ASSERT_TRUE(tabToPrefix(scenario, QStringLiteral("entryRow.")));
+    EXPECT_TRUE(AppScenario::focusShown(focused(scenario)));
+    for (int presses = 0; presses < 40 && focused(scenario)->property("name").toString() != u"Projects"; ++presses)
+        scenario.press(Qt::Key_Down);
+    ASSERT_EQ(focused(scenario)->property("name").toString(), QStringLiteral("Projects"));
+    EXPECT_TRUE(AppScenario::focusShown(focused(scenario)));
+    EXPECT_TRUE(AppScenario::isShown(focused(scenario))) << "the row the arrows reached is out of view";
+    scenario.press(Qt::Key_Return);
+    ASSERT_TRUE(scenario.waitUntil([&] { return crumbs(scenario) == atHome + QStringList{QStringLiteral("Projects")}; }))
+        << joined(crumbs(scenario));
+    ASSERT_TRUE(showsMeasuredRow(scenario, QStringLiteral("storefront")));
+
+    // A folder of the path, by Return: back home.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("crumb.") + QString::number(atHome.size() - 1)));
+    EXPECT_TRUE(AppScenario::focusShown(focused(scenario)));
+    scenario.press(Qt::Key_Return);
+    ASSERT_TRUE(scenario.waitUntil([&] { return crumbs(scenario) == atHome; })) << joined(crumbs(scenario));
+    ASSERT_TRUE(showsMeasuredRow(scenario, QStringLiteral("Projects")));
+
+    // Space ticks the row: the selection card with its button is next.
+    ASSERT_TRUE(tabToPrefix(scenario, QStringLiteral("entryRow.")));
+    for (int presses = 0; presses < 40 && focused(scenario)->property("name").toString() != u"Projects"; ++presses)
+        scenario.press(Qt::Key_Down);
+    scenario.press(Qt::Key_Space);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectionName")) == u"Projects"; }));
+    rounds = tabRounds(scenario, {QStringLiteral("moveToTrash"), QStringLiteral("entryRow.")});
+    EXPECT_TRUE(rounds.faults.isEmpty()) << "With a selection:\n" << joined(rounds.faults);
+    ASSERT_TRUE(tabToPrefix(scenario, QStringLiteral("entryRow.")));
+    scenario.press(Qt::Key_Space);
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("selectionCard")); }))
+        << "Space on the ticked row did not clear the selection";
+
+    // The Map picker by its arrows: the Whole disk pane.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("mapPicker")));
+    scenario.press(Qt::Key_Right);
+    ASSERT_TRUE(scenario.waitUntil([&] { return wholeDiskScanned(scenario); })) << scenario.report();
+    rounds = tabRounds(scenario, {QStringLiteral("mapPicker"), QStringLiteral("diskmap.volumePicker"),
+                                  QStringLiteral("wholeDiskMap")});
+    EXPECT_TRUE(rounds.faults.isEmpty()) << "Whole disk pane:\n" << joined(rounds.faults);
+
+    // Its map: Return selects the tile, as a click does; Open by Space.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("wholeDiskMap")));
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("tileFocusRing")));
+    QQuickItem* map = AppScenario::itemIn(scenario.item(QStringLiteral("wholeDiskMap")), QStringLiteral("treemap"));
+    ASSERT_NE(map, nullptr);
+    QString tile;
+    for (int presses = 0; presses < 12 && QFileInfo(tile).fileName() != u"Projects"; ++presses) {
+        scenario.press(presses < 6 ? Qt::Key_Right : Qt::Key_Down);
+        tile = map->property("keyId").toString();
+    }
+    scenario.press(Qt::Key_Return);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("reviewTitle")) == QFileInfo(tile).fileName(); }))
+        << "Return on " << tile.toStdString() << " selected nothing";
+    scenario.savePngs(QStringLiteral("whole-disk-keyboard-review"));
+    rounds = tabRounds(scenario, {QStringLiteral("wholeDiskMap"), QStringLiteral("reviewOpen")});
+    EXPECT_TRUE(rounds.faults.isEmpty()) << "Whole disk pane with a review:\n" << joined(rounds.faults);
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("reviewOpen")));
+    const QString before = scenario.text(QStringLiteral("mapBreadcrumb"));
+    scenario.press(Qt::Key_Space);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("mapBreadcrumb")) != before; }));
+    EXPECT_EQ(focusedName(scenario), QStringLiteral("wholeDiskMap")) << "the keyboard was left nowhere after Open";
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("mapBack")));
+    scenario.press(Qt::Key_Space);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("mapBreadcrumb")) == before; }));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Projects")));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// The screen's page scrolled to its top or its end, as a user scrolls it
+// (the wheel over a list moves the list, so the page is moved as its
+// scroll bar would).
+void scrollPage(AppScenario& scenario, bool toEnd)
+{
+    if (QQuickItem* page = scenario.item(QStringLiteral("screenScroller"))) {
+        const qreal end = std::max<qreal>(0, page->property("contentHeight").toReal() - page->height());
+        page->setProperty("contentY", toEnd ? end : 0);
+        scenario.settle(50);
+    }
+}
+
+// checkLayouts with the page at its top and, where it scrolls, at its end.
+QStringList layoutFaultsAtTopAndEnd(AppScenario& scenario, const QString& name)
+{
+    scrollPage(scenario, false);
+    QStringList faults = scenario.checkLayouts(name);
+    if (QQuickItem* page = scenario.item(QStringLiteral("screenScroller"));
+        page && page->property("contentHeight").toReal() > page->height() + 1) {
+        scrollPage(scenario, true);
+        for (const QString& fault : scenario.checkLayouts(name + QStringLiteral("-end")))
+            faults.append(QStringLiteral("scrolled to the end: ") + fault);
+        scrollPage(scenario, false);
+    }
+    return faults;
+}
+
+// Both panes at the smallest window the app allows and at the default one,
+// in both appearances: after a scan, with a selection, its question and the
+// notice of the move. No text or control leaves its card or the window, and
+// no two texts are drawn over each other.
+TEST(DiskMapLayoutScenario, BothPanesFitTheSmallestAndTheDefaultWindow)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString home = scenario.home();
+    // A path deeper than the map card has room for.
+    const QStringList deep{QStringLiteral("A folder with a rather long name of its own"),
+                           QStringLiteral("Another folder whose name runs long as well"),
+                           QStringLiteral("Yet one more folder with a long name")};
+    ASSERT_TRUE(QDir().mkpath(home + QLatin1Char('/') + deep.join(QLatin1Char('/'))));
+    ASSERT_TRUE(TestEnvironment::writeFile(home + QLatin1Char('/') + deep.join(QLatin1Char('/')) + QStringLiteral("/notes.txt"),
+                                           2000));
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(showsRow(scenario, QStringLiteral("Projects"))) << scenario.report();
+    QStringList faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-folder"));
+    EXPECT_TRUE(faults.isEmpty()) << "Folder pane:\n" << joined(faults);
+
+    // Down the deep path: its first folders give way to "…", the folder
+    // opened stays in view, whole.
+    for (const QString& folder : deep) {
+        ASSERT_TRUE(showsRow(scenario, folder)) << folder.toStdString();
+        ASSERT_TRUE(scenario.click(shownRow(scenario, folder))) << folder.toStdString();
+    }
+    ASSERT_TRUE(showsRow(scenario, QStringLiteral("notes.txt"))) << scenario.report();
+    scrollPage(scenario, false);
+    const QStringList path = crumbs(scenario);
+    ASSERT_EQ(path.mid(path.size() - 3), deep);
+    for (const QSize size : {scenario.window()->minimumSize(), scenario.window()->size()}) {
+        const QSize present = scenario.window()->size();
+        scenario.window()->resize(size);
+        ASSERT_TRUE(scenario.waitUntil([&] { return scenario.window()->size() == size; }));
+        scenario.settle(100);
+        QQuickItem* row = scenario.item(QStringLiteral("breadcrumbs"));
+        QQuickItem* current = scenario.item(QStringLiteral("crumb.") + QString::number(path.size() - 1));
+        ASSERT_TRUE(row && current);
+        const QRectF shown = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        const QRectF drawn = current->mapRectToScene(QRectF(0, 0, current->width(), current->height()));
+        EXPECT_TRUE(AppScenario::isShown(current) && shown.adjusted(-1, -1, 1, 1).contains(drawn))
+            << "the folder opened is cut at " << size.width() << " x " << size.height();
+        if (size == scenario.window()->minimumSize()) {
+            EXPECT_TRUE(scenario.isShown(QStringLiteral("crumbsCut"))) << "a path this long fits the smallest window";
+        }
+        scenario.window()->resize(present);
+        ASSERT_TRUE(scenario.waitUntil([&] { return scenario.window()->size() == present; }));
+    }
+    faults = scenario.checkLayouts(QStringLiteral("disk-map-folder-deep"));
+    EXPECT_TRUE(faults.isEmpty()) << "Folder pane, deep:\n" << joined(faults);
+    for (int up = 0; up < deep.size(); ++up) {
+        ASSERT_TRUE(scenario.waitUntil([&] { return measured(scenario); }));
+        ASSERT_TRUE(scenario.click(QStringLiteral("backButton")));
+    }
+    ASSERT_TRUE(showsRow(scenario, QStringLiteral("Projects"))) << scenario.report();
+
+    // Down to a file, ticked, asked about and moved.
+    ASSERT_TRUE(scenario.click(shownRow(scenario, QStringLiteral("Projects"))));
+    ASSERT_TRUE(showsRow(scenario, QStringLiteral("storefront")));
+    ASSERT_TRUE(scenario.click(shownRow(scenario, QStringLiteral("storefront"))));
+    ASSERT_TRUE(showsRow(scenario, QStringLiteral("package.json"))) << scenario.report();
+    QQuickItem* row = contentsRow(scenario, QStringLiteral("package.json"));
+    ASSERT_TRUE(scenario.click(AppScenario::itemIn(row, QStringLiteral("entryCheck.") + row->property("index").toString())));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("moveToTrash")); })) << scenario.report();
+    faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-folder-selection"));
+    EXPECT_TRUE(faults.isEmpty()) << "Folder pane with a selection:\n" << joined(faults);
+    ASSERT_TRUE(scenario.click(QStringLiteral("moveToTrash")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed"))) << scenario.report();
+    faults = scenario.checkLayouts(QStringLiteral("disk-map-folder-question"));
+    EXPECT_TRUE(faults.isEmpty()) << "Folder pane's question:\n" << joined(faults);
+    ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("moveToast")); })) << scenario.report();
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Projects/storefront/package.json")));
+    faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-folder-moved"));
+    EXPECT_TRUE(faults.isEmpty()) << "Folder pane after the move:\n" << joined(faults);
+
+    // The Whole disk pane: after its scan, with a review, its question, the
+    // toast and the strip.
+    // The toast stays while it is looked at.
+    scenario.app().analyze()->toastDuration = TestEnvironment::patienceMs() / 1000.0;
+    ASSERT_TRUE(scenario.click(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return wholeDiskScanned(scenario); })) << scenario.report();
+    faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-whole-disk"));
+    EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane:\n" << joined(faults);
+    ASSERT_TRUE(openTile(scenario, QStringLiteral("Projects"))) << scenario.report();
+    ASSERT_TRUE(openTile(scenario, QStringLiteral("storefront"))) << scenario.report();
+    ASSERT_TRUE(openTile(scenario, QStringLiteral("src"))) << scenario.report();
+    ASSERT_TRUE(clickTile(scenario, QStringLiteral("app.js")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("reviewTitle")) == QStringLiteral("app.js"); }));
+    faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-whole-disk-review"));
+    EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane with a review:\n" << joined(faults);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Move to Trash")); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("Move to Trash")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed"))) << scenario.report();
+    faults = scenario.checkLayouts(QStringLiteral("disk-map-whole-disk-question"));
+    EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane's question:\n" << joined(faults);
+    ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("toastUndo")); })) << scenario.report();
+    faults = scenario.checkLayouts(QStringLiteral("disk-map-whole-disk-toast"));
+    EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane with the toast:\n" << joined(faults);
+    TabRounds rounds = tabRounds(scenario, {QStringLiteral("toastUndo"), QStringLiteral("toastRevealInTrash")});
+    EXPECT_TRUE(rounds.faults.isEmpty()) << "Whole disk pane with the toast:\n" << joined(rounds.faults);
+
+    // Put back, moved again; once the toast has gone, the strip.
+    const QString file = home + QStringLiteral("/Projects/storefront/src/app.js");
+    ASSERT_TRUE(scenario.click(QStringLiteral("toastUndo")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(file); }));
+    scenario.app().analyze()->toastDuration = 0.3;
+    ASSERT_TRUE(clickTile(scenario, QStringLiteral("app.js")));
+    ASSERT_TRUE(moveToTrash(scenario)) << scenario.report();
+    ASSERT_TRUE(scenario.waitUntil([&] { return !QFileInfo::exists(file) && scenario.isShown(QStringLiteral("statusStrip")); }))
+        << scenario.report();
+    faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-whole-disk-strip"));
+    EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane with the strip:\n" << joined(faults);
+    rounds = tabRounds(scenario, {QStringLiteral("stripUndo"), QStringLiteral("stripRevealInTrash")});
+    EXPECT_TRUE(rounds.faults.isEmpty()) << "Whole disk pane with the strip:\n" << joined(rounds.faults);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// Without Full Disk Access the Whole disk pane says so above its map, naming
+// only what can be done here, and still fits the smallest window.
+TEST(DiskMapLayoutScenario, TheAccessBannerNamesWhatCanBeDoneHereAndFits)
+{
+    AppScenario::Options options;
+    options.environment.insert(QStringLiteral("LARKSPAN_FULL_DISK_ACCESS"), QStringLiteral("0"));
+    AppScenario scenario(options);
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("Continue with limited results")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("Continue with limited results")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("diskmap.fdaBanner"))) << scenario.report();
+    ASSERT_TRUE(scenario.waitUntil([&] { return wholeDiskScanned(scenario); })) << scenario.report();
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettings")));
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("accessRescan")));
+    const QString banner = scenario.text(QStringLiteral("diskmap.fdaBanner"));
+    EXPECT_FALSE(banner.contains(QStringLiteral("Privacy Settings"))) << banner.toStdString();
+    EXPECT_TRUE(banner.contains(scenario.text(QStringLiteral("accessRescan")))) << banner.toStdString();
+    const QStringList faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-whole-disk-no-access"));
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults);
+    const TabRounds rounds = tabRounds(scenario, {QStringLiteral("accessRescan"), QStringLiteral("wholeDiskMap")});
+    EXPECT_TRUE(rounds.faults.isEmpty()) << joined(rounds.faults);
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

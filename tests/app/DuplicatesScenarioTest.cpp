@@ -3,7 +3,8 @@
 // the chooser and sees its chip, scans Downloads, Documents and Desktop with
 // it, reads the reclaimable size and the time of the scan, and opens what
 // was skipped; then searches the groups, opens one, ticks copies, moves them
-// to the demo home's Trash and undoes the move.
+// to the demo home's Trash and undoes the move. The screen fits every width
+// the window allows, and Tab reaches every stop, each showing its ring.
 #include "support/AppScenario.h"
 
 #include "app/AppState.h"
@@ -13,7 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
@@ -46,6 +52,56 @@ void type(AppScenario& scenario, const char* text)
 {
     for (const char* each = text; *each; ++each)
         scenario.press(Qt::Key(QChar::fromLatin1(*each).toUpper().unicode()));
+}
+
+// One Tab round each way from where the focus is: the stops Tab reached, and
+// what a keyboard user would miss (a stop that shows no ring, a stop reached
+// one way only, something pressable that Tab never gets to).
+struct TabRoundBothWays {
+    QList<QQuickItem*> forwards;
+    QStringList faults;
+};
+
+TabRoundBothWays tabRoundBothWays(AppScenario& scenario)
+{
+    TabRoundBothWays round;
+    QStringList unseen;
+    round.forwards = scenario.tabRound(unseen);
+    const QList<QQuickItem*> backwards = scenario.tabRound(unseen, nullptr, true);
+    unseen.removeDuplicates();
+    for (const QString& name : unseen)
+        round.faults << QStringLiteral("no ring on ") + name;
+    for (QQuickItem* each : round.forwards)
+        if (!backwards.contains(each))
+            round.faults << QStringLiteral("reached forwards only: ") + AppScenario::described(each);
+    for (QQuickItem* each : backwards)
+        if (!round.forwards.contains(each))
+            round.faults << QStringLiteral("reached backwards only: ") + AppScenario::described(each);
+    for (const QString& name : scenario.notReached(round.forwards))
+        round.faults << QStringLiteral("Tab never reaches ") + name;
+    return round;
+}
+
+// The main window at every width from the smallest it allows to its default
+// one, 20 apart, at its present height: the layout faults at each, led by the
+// width. The window is left at its present size.
+QStringList layoutFaultsAtEveryWidth(AppScenario& scenario)
+{
+    QQuickWindow* window = scenario.window();
+    const QSize present = window->size();
+    QStringList faults;
+    for (int width = window->minimumWidth(); width <= present.width(); width += 20) {
+        const QSize size(width, present.height());
+        window->resize(size);
+        scenario.waitUntil([&] { return window->size() == size; });
+        scenario.settle(30);
+        for (const QString& fault : scenario.layoutFaults())
+            faults << QStringLiteral("[width %1] ").arg(width) + fault;
+    }
+    window->resize(present);
+    scenario.waitUntil([&] { return window->size() == present; });
+    scenario.settle(30);
+    return faults;
 }
 
 } // namespace
@@ -177,7 +233,8 @@ TEST(DuplicatesScenario, ANewUserSearchesTicksMovesAndUndoes)
     ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.copyRow:") + recording));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.keepOther")); }))
         << scenario.report();
-    scenario.savePngs(QStringLiteral("duplicates-last-copy"));
+    const QStringList guardFaults = scenario.checkLayouts(QStringLiteral("duplicates-last-copy"));
+    EXPECT_TRUE(guardFaults.isEmpty()) << guardFaults.join(u'\n').toStdString();
     ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.keepOther")));
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("duplicates.guard")); }));
     const QSet<QString> ticked{photo, recording};
@@ -229,7 +286,8 @@ TEST(DuplicatesScenario, ANewUserSearchesTicksMovesAndUndoes)
     std::sort(landedSizes.begin(), landedSizes.end());
     EXPECT_EQ(landedSizes, (QList<qint64>{2'000'000, 5'000'000}));
     ASSERT_TRUE(scenario.isShown(QStringLiteral("duplicates.toastLine")));
-    scenario.savePngs(QStringLiteral("duplicates-moved"));
+    const QStringList movedFaults = scenario.checkLayouts(QStringLiteral("duplicates-moved"));
+    EXPECT_TRUE(movedFaults.isEmpty()) << movedFaults.join(u'\n').toStdString();
 
     // Ctrl+Z from the toast puts both copies back and empties the Trash of them.
     scenario.press(Qt::Key_Z, Qt::ControlModifier);
@@ -241,5 +299,88 @@ TEST(DuplicatesScenario, ANewUserSearchesTicksMovesAndUndoes)
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("duplicates.undo")); }));
     EXPECT_EQ(scenario.text(QStringLiteral("duplicates.toastLine")).contains(QLatin1String("Put back 2 copies")), true)
         << scenario.text(QStringLiteral("duplicates.toastLine")).toStdString();
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+
+// The screen fits the window at every width it allows, and the keyboard
+// reaches everything on it: before a scan (the folder chips, a chip's remove
+// button), after one with a group in the side panel (its close button, the
+// rule menu, Quick Look, the copies, the move button, What was skipped), and
+// with the banner of a move that left a changed copy behind (Show Details).
+TEST(DuplicatesScenario, TheScreenFitsEveryWidthAndTabReachesEveryStopWithItsRing)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString home = scenario.home();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.duplicates")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("duplicates.scan.hero"))) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.addFolder")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.object(QStringLiteral("duplicates.folderChooser")) != nullptr; }));
+    QObject* chooser = scenario.object(QStringLiteral("duplicates.folderChooser"));
+    chooser->setProperty("selectedFolder", QUrl::fromLocalFile(home + QStringLiteral("/Music")));
+    QMetaObject::invokeMethod(chooser, "accept");
+    const QString musicRemove = QStringLiteral("duplicates.chipRemove:") + home + QStringLiteral("/Music");
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(musicRemove); })) << scenario.report();
+    const QStringList readyFaults = scenario.checkLayouts(QStringLiteral("duplicates-ready"));
+    EXPECT_TRUE(readyFaults.isEmpty()) << readyFaults.join(u'\n').toStdString();
+    TabRoundBothWays round = tabRoundBothWays(scenario);
+    EXPECT_TRUE(round.faults.isEmpty()) << "ready: " << round.faults.join(u'\n').toStdString();
+    for (const char* name : {"Downloads", "Documents", "Desktop", "Music"})
+        EXPECT_TRUE(AppScenario::reaches(round.forwards, QStringLiteral("duplicates.chip:") + home + QLatin1Char('/')
+                                                             + QLatin1String(name)))
+            << name;
+    EXPECT_TRUE(AppScenario::reaches(round.forwards, musicRemove));
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("duplicates.chip:") + home + QStringLiteral("/Documents")));
+    scenario.savePngs(QStringLiteral("duplicates-chip-focused"));
+
+    // After the scan, a group in the side panel with one copy ticked: the
+    // Quick Look hint, the copies' paths, the estimate and the move button
+    // all within the window.
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.scan.hero")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return tableNames(scenario).size() == 2; })) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.groupRow:IMG_2041.jpg")));
+    const QString photo = home + QStringLiteral("/Documents/IMG_2041 copy.jpg");
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.copyRow:") + photo); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.copyRow:") + photo));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.item(QStringLiteral("duplicates.move"))->isEnabled(); }));
+    for (const char* shown : {"duplicates.quickLook", "duplicates.estimate", "duplicates.move"})
+        EXPECT_TRUE(scenario.isShown(QString::fromLatin1(shown))) << shown;
+    const QStringList resultFaults = scenario.checkLayouts(QStringLiteral("duplicates-results"));
+    EXPECT_TRUE(resultFaults.isEmpty()) << resultFaults.join(u'\n').toStdString();
+    const QStringList widthFaults = layoutFaultsAtEveryWidth(scenario);
+    EXPECT_TRUE(widthFaults.isEmpty()) << widthFaults.join(u'\n').toStdString();
+
+    round = tabRoundBothWays(scenario);
+    EXPECT_TRUE(round.faults.isEmpty()) << "results: " << round.faults.join(u'\n').toStdString();
+    for (const char* stop : {"duplicates.search", "duplicates.scan", "duplicates.whatWasSkipped", "duplicates.groupRow:",
+                             "duplicates.closePanel", "duplicates.ruleMenu", "duplicates.quickLook",
+                             "duplicates.copyRow:", "duplicates.clearTicks", "duplicates.move"})
+        EXPECT_TRUE(AppScenario::reaches(round.forwards, QString::fromLatin1(stop))) << stop;
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("duplicates.quickLook")));
+    scenario.savePngs(QStringLiteral("duplicates-quick-look-focused"));
+
+    // The ticked copy changes on disk before the move: it stays, and the
+    // move's banner offers Show Details.
+    {
+        QFile edited(photo);
+        ASSERT_TRUE(edited.open(QIODevice::Append));
+        ASSERT_EQ(edited.write("edited"), 6);
+    }
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.move")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.confirmMove")); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.confirmMove")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("duplicates.showDetails")); }))
+        << scenario.report();
+    EXPECT_TRUE(QFileInfo::exists(photo));
+    ASSERT_TRUE(scenario.click(QStringLiteral("duplicates.showDetails")));
+    ASSERT_TRUE(scenario.waitUntil([&] {
+        return shownTexts(scenario, QStringLiteral("duplicates.changedName")) == QStringList{QStringLiteral("IMG_2041 copy.jpg")};
+    }));
+    const QStringList bannerFaults = scenario.checkLayouts(QStringLiteral("duplicates-move-banner"));
+    EXPECT_TRUE(bannerFaults.isEmpty()) << bannerFaults.join(u'\n').toStdString();
+    round = tabRoundBothWays(scenario);
+    EXPECT_TRUE(round.faults.isEmpty()) << "after the move: " << round.faults.join(u'\n').toStdString();
+    EXPECT_TRUE(AppScenario::reaches(round.forwards, QStringLiteral("duplicates.showDetails")));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }

@@ -35,9 +35,15 @@ TEST(InstallersScenario, TheOldInstallersGoToTheTrash)
     EXPECT_EQ(tickOf(scenario, QStringLiteral("ExampleInstaller.dmg")), QStringLiteral("off"));
     EXPECT_EQ(scenario.item(QStringLiteral("installerRow:small-photos.zip")), nullptr);
     EXPECT_EQ(scenario.text(QStringLiteral("selectionText")), QStringLiteral("3 of 4 installers selected"));
-    EXPECT_EQ(scenario.text(QStringLiteral("moveButton")), QStringLiteral("Move 214.4 MB to Trash"));
-    EXPECT_EQ(scenario.text(QStringLiteral("badge.installers")), QStringLiteral("218.6 MB"));
+    // The archive is sparse: it counts the room it takes, as du counts it (none).
+    EXPECT_EQ(scenario.text(QStringLiteral("moveButton")), QStringLiteral("Move 4.7 MB to Trash"));
+    EXPECT_EQ(scenario.text(QStringLiteral("badge.installers")), QStringLiteral("8.9 MB"));
     scenario.savePngs(QStringLiteral("installers"));
+    QStringList faults = scenario.checkLayouts(QStringLiteral("installers"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    const QStringList tabs = scenario.tabFaults({QStringLiteral("allInstallers"), QStringLiteral("rescanButton"),
+                                                 QStringLiteral("moveButton"), QStringLiteral("site-export.zip")});
+    EXPECT_TRUE(tabs.isEmpty()) << tabs.join(u'\n').toStdString();
 
     // Ticking today's download and unticking it again.
     ASSERT_TRUE(scenario.click(QStringLiteral("ExampleInstaller.dmg")));
@@ -65,7 +71,7 @@ TEST(InstallersScenario, TheOldInstallersGoToTheTrash)
     ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("installersToast")); })) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("installersToast")),
-              QStringLiteral("Moved 3 items to the Trash \u2014 214.4 MB reclaimed."));
+              QStringLiteral("Moved 3 items to the Trash \u2014 4.7 MB reclaimed."));
     for (const QString& path : {image, package, archive})
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     const QStringList trashed = QDir(scenario.home() + QStringLiteral("/.Trash"))
@@ -80,6 +86,8 @@ TEST(InstallersScenario, TheOldInstallersGoToTheTrash)
     EXPECT_FALSE(scenario.item(QStringLiteral("moveButton"))->isEnabled());
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("busyPanel")); }));
     scenario.savePngs(QStringLiteral("installers-moved"));
+    faults = scenario.checkLayouts(QStringLiteral("installers-moved"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

@@ -21,72 +21,8 @@
 
 namespace {
 
-// Presses Tab until the item has the keyboard's focus; false after a
-// window's worth of presses.
-bool tabTo(AppScenario& scenario, const QString& objectName, QQuickWindow* in = nullptr)
-{
-    for (int presses = 0; presses < 40; ++presses) {
-        QQuickItem* target = scenario.item(objectName, in);
-        if (target && target->hasActiveFocus())
-            return true;
-        scenario.press(Qt::Key_Tab, {}, in);
-    }
-    QQuickItem* target = scenario.item(objectName, in);
-    return target && target->hasActiveFocus();
-}
-
-// Whether the item shows that it has the keyboard: a focus ring drawn in it,
-// or a text field's caret.
-bool focusShown(QQuickItem* item)
-{
-    if (item->property("cursorVisible").toBool())
-        return true;
-    QList<QQuickItem*> stack{item};
-    while (!stack.isEmpty()) {
-        QQuickItem* each = stack.takeLast();
-        const bool ring = QByteArray(each->metaObject()->className()).startsWith("FocusRing")
-            || each->objectName().endsWith(QStringLiteral("FocusRing"));
-        if (ring && AppScenario::isShown(each))
-            return true;
-        stack.append(each->childItems());
-    }
-    return false;
-}
-
-QString described(QQuickItem* item)
-{
-    return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
-}
-
-// Tab round the main window once from where the focus is: every item it
-// reaches, in order; those that do not show it are named in `unseen`.
-QList<QQuickItem*> tabRound(AppScenario& scenario, QStringList& unseen, int limit = 80)
-{
-    QList<QQuickItem*> reached;
-    for (int presses = 0; presses < limit; ++presses) {
-        scenario.press(Qt::Key_Tab);
-        QQuickItem* focused = scenario.window()->activeFocusItem();
-        if (!focused || reached.contains(focused))
-            break;
-        reached.append(focused);
-        if (!focusShown(focused))
-            unseen.append(described(focused));
-    }
-    return reached;
-}
-
-bool reaches(const QList<QQuickItem*>& reached, const QString& prefix)
-{
-    return std::any_of(reached.begin(), reached.end(), [&](QQuickItem* item) {
-        for (QQuickItem* each = item; each; each = each->parentItem())
-            if (each->objectName().startsWith(prefix))
-                return true;
-        return false;
-    });
-}
-
 // Every control that Tab reaches on the Dashboard and on Uninstall wears the
-// focus ring; on Uninstall, Tab reaches the pickers, an application's tick
+// focus ring; on Uninstall, Tab reaches the pickers, the application list
 // and, once something is ticked, Move to Trash.
 TEST(TabOrderScenario, EveryControlTabReachesShowsTheRing)
 {
@@ -94,7 +30,7 @@ TEST(TabOrderScenario, EveryControlTabReachesShowsTheRing)
     ASSERT_TRUE(scenario.start()) << scenario.report();
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("healthRing")));
     QStringList unseen;
-    const QList<QQuickItem*> dashboard = tabRound(scenario, unseen);
+    const QList<QQuickItem*> dashboard = scenario.tabRound(unseen);
     EXPECT_GE(dashboard.size(), 2);
     EXPECT_TRUE(unseen.isEmpty()) << "Dashboard, no ring on: " << unseen.join(u", ").toStdString();
 
@@ -102,30 +38,29 @@ TEST(TabOrderScenario, EveryControlTabReachesShowsTheRing)
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.item(QStringLiteral("appCheckbox")) != nullptr; }))
         << scenario.report();
     unseen.clear();
-    QList<QQuickItem*> uninstall = tabRound(scenario, unseen);
+    QList<QQuickItem*> uninstall = scenario.tabRound(unseen);
     EXPECT_TRUE(unseen.isEmpty()) << "Uninstall, no ring on: " << unseen.join(u", ").toStdString();
-    EXPECT_TRUE(reaches(uninstall, QStringLiteral("modePicker")));
-    EXPECT_TRUE(reaches(uninstall, QStringLiteral("filterPicker")));
-    ASSERT_TRUE(reaches(uninstall, QStringLiteral("appRow:"))) << "Tab never reaches an application's row";
+    EXPECT_TRUE(AppScenario::reaches(uninstall, QStringLiteral("modePicker")));
+    EXPECT_TRUE(AppScenario::reaches(uninstall, QStringLiteral("filterPicker")));
+    ASSERT_TRUE(AppScenario::reaches(uninstall, QStringLiteral("appList"))) << "Tab never reaches the application list";
 
-    // Space ticks the application whose box has the keyboard; Move to Trash
-    // is then the next stop that Tab can reach.
-    QQuickItem* box = nullptr;
-    for (int presses = 0; presses < 80 && !box; ++presses) {
-        scenario.press(Qt::Key_Tab);
-        QQuickItem* focused = scenario.window()->activeFocusItem();
-        if (focused && focused->objectName() == u"appCheckbox" && focused->isEnabled())
-            box = focused;
-    }
+    // The list is one stop: Space ticks the application it has focused (its
+    // row wears the ring); Move to Trash is then a stop Tab can reach.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("appList")));
+    QQuickItem* ring = scenario.item(QStringLiteral("appRowFocusRing"));
+    ASSERT_NE(ring, nullptr);
+    QQuickItem* row = ring->parentItem();
+    QQuickItem* box = AppScenario::itemIn(row, QStringLiteral("appCheckbox"));
     ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->property("checkState").toString(), QStringLiteral("off"));
     scenario.press(Qt::Key_Space);
     ASSERT_TRUE(scenario.waitUntil([&] { return box->property("checkState").toString() != u"off"; }))
         << "Space did not tick the application";
     scenario.savePngs(QStringLiteral("uninstall-tick-focused"));
     unseen.clear();
-    uninstall = tabRound(scenario, unseen);
+    uninstall = scenario.tabRound(unseen);
     EXPECT_TRUE(unseen.isEmpty()) << "Uninstall, no ring on: " << unseen.join(u", ").toStdString();
-    ASSERT_TRUE(reaches(uninstall, QStringLiteral("Move to Trash")));
+    ASSERT_TRUE(AppScenario::reaches(uninstall, QStringLiteral("Move to Trash")));
     QQuickItem* move = scenario.item(QStringLiteral("Move to Trash"));
     for (int presses = 0; presses < 80 && !move->hasActiveFocus(); ++presses)
         scenario.press(Qt::Key_Tab);
@@ -139,7 +74,7 @@ TEST(SidebarKeyboardScenario, TheSidebarMovesByArrowKeys)
 {
     AppScenario scenario;
     ASSERT_TRUE(scenario.start()) << scenario.report();
-    ASSERT_TRUE(tabTo(scenario, QStringLiteral("sidebarList"))) << "Tab never reaches the sidebar";
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("sidebarList"))) << "Tab never reaches the sidebar";
     EXPECT_TRUE(scenario.isShown(QStringLiteral("sidebarFocusRing")));
 
     struct Step {
@@ -170,7 +105,7 @@ TEST(HelpKeyboardScenario, HelpTopicsMoveByArrowKeys)
     QQuickWindow* help = scenario.window(QStringLiteral("help"));
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(scenario.waitUntil([&] { return help->isVisible(); }));
-    ASSERT_TRUE(tabTo(scenario, QStringLiteral("helpTopicList"), help)) << "Tab never reaches the topics";
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("helpTopicList"), help)) << "Tab never reaches the topics";
     EXPECT_TRUE(scenario.isShown(QStringLiteral("helpFocusRing"), help));
     EXPECT_EQ(scenario.text(QStringLiteral("articleTitle"), help), QStringLiteral("Welcome"));
 
@@ -190,7 +125,7 @@ TEST(HelpKeyboardScenario, HelpTopicsMoveByArrowKeys)
     ASSERT_TRUE(scenario.click(QStringLiteral("helpSearch"), help));
     for (Qt::Key key : {Qt::Key_T, Qt::Key_R, Qt::Key_A, Qt::Key_S, Qt::Key_H})
         scenario.press(key, {}, help);
-    ASSERT_TRUE(tabTo(scenario, QStringLiteral("helpTopicList"), help));
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("helpTopicList"), help));
     scenario.press(Qt::Key_Down, {}, help);
     const HelpTopic first = HelpRouter::shared().topic();
     EXPECT_NE(first, HelpTopic::ziveLicense) << "the keys moved to a topic the search hides";

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,11 @@ TEST(OptimizeScenario, TheTasksThatNeedAttentionRunWithTheOptedInFlush)
     EXPECT_EQ(pillOf(scenario, QStringLiteral("network_optimization")), QStringLiteral("Optional"));
     EXPECT_TRUE(scenario.isShown(QStringLiteral("nothingPrivileged")));
     scenario.savePngs(QStringLiteral("optimize"));
+    QStringList faults = scenario.checkLayouts(QStringLiteral("optimize"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    const QStringList tabs = scenario.tabFaults({QStringLiteral("exclusionsButton"), QStringLiteral("recheckButton"),
+                                                 QStringLiteral("runButton"), QStringLiteral("taskCheckbox")});
+    EXPECT_TRUE(tabs.isEmpty()) << tabs.join(u'\n').toStdString();
 
     QQuickItem* flush = scenario.item(QStringLiteral("taskRow:network_optimization"));
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(flush, QStringLiteral("taskCheckbox"))));
@@ -100,7 +107,38 @@ TEST(OptimizeScenario, TheTasksThatNeedAttentionRunWithTheOptedInFlush)
         EXPECT_TRUE(commands.contains(expected)) << expected.toStdString() << " not in " << commands.join(u'\n').toStdString();
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("busyPanel")); }));
     scenario.savePngs(QStringLiteral("optimize-ran"));
+    faults = scenario.checkLayouts(QStringLiteral("optimize-ran"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// Resizing the window, down to the smallest it allows and past the default,
+// where the summary's buttons move beside its lines: the layouts settle at
+// every width without a warning, and nothing runs past a card.
+TEST(OptimizeScenario, ResizingSettlesWithoutAWarning)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.optimize")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("taskStatus")); })) << scenario.report();
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("busyPanel")); }));
+    QQuickWindow* window = scenario.window();
+    QQuickItem* summary = scenario.item(QStringLiteral("optimizeSummary"));
+    ASSERT_NE(summary, nullptr);
+    const int height = window->height();
+    bool sawRoomy = false;
+    bool sawNarrow = false;
+    for (const int width : {1320, 1080, 1320, 1200, 1100, 1080, 1250, 1700, 1320, 1900, 1080}) {
+        const QSize size(width, height);
+        window->resize(size);
+        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == size; }));
+        scenario.settle(100);
+        (summary->property("roomy").toBool() ? sawRoomy : sawNarrow) = true;
+        const QStringList faults = scenario.layoutFaults();
+        EXPECT_TRUE(faults.isEmpty()) << width << " wide:\n" << faults.join(u'\n').toStdString();
+        EXPECT_TRUE(scenario.warnings().isEmpty()) << width << " wide:\n" << scenario.report();
+    }
+    EXPECT_TRUE(sawRoomy && sawNarrow) << "the summary's buttons never moved";
 }
 
 } // namespace

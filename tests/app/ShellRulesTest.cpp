@@ -1,4 +1,5 @@
 #include "app/MenuBarExtra.h"
+#include "app/ShellCopy.h"
 #include "app/ShellRules.h"
 #include "app/ShellSettings.h"
 #include "platform/Preferences.h"
@@ -134,6 +135,25 @@ TEST(ShellRulesTest, SetupScreenWithholdsEngineTextAsItIsDrawn)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Larkspan hid an engine line: ==> Pouring ZIVE\n"), std::string::npos);
     EXPECT_NE(log.find("Larkspan hid an engine line: brew install mo failed\n"), std::string::npos);
+}
+
+// The onboarding's first step is named as the button beside it only where
+// that button shows; the other steps read the same either way.
+TEST(ShellRulesTest, OnboardingStepsNameOnlyTheButtonsThatShow)
+{
+    const struct {
+        int step;
+        bool settingsOpen;
+        const char* title;
+    } cases[] = {
+        {1, true, "Open Privacy Settings"}, {1, false, "Find Full Disk Access"},
+        {2, true, "Turn on Larkspan"},      {2, false, "Turn on Larkspan"},
+        {3, true, "Come back and Recheck"}, {3, false, "Come back and Recheck"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShellCopy::stepTitle(c.step, c.settingsOpen), QString::fromUtf8(c.title)) << c.step << c.settingsOpen;
+    EXPECT_NE(ShellCopy::stepTitle(1, false), ShellCopy::openPrivacySettings());
+    EXPECT_EQ(ShellCopy::stepTitle(1, true), ShellCopy::openPrivacySettings());
 }
 
 TEST(ShellRulesTest, OnboardingColoursFollowAppearanceAndContrast)

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,24 @@ TEST(StartupItemsScenario, TurnOffUndoAndTrashTheBrokenHelper)
     EXPECT_TRUE(scenario.isShown(QStringLiteral("noSettingsNote")));
     EXPECT_FALSE(scenario.isShown(QStringLiteral("loginSettingsButton")));
     scenario.savePngs(QStringLiteral("startup-items"));
+    // The note wraps beside the buttons, whole, at the smallest window too.
+    QQuickWindow* window = scenario.window();
+    const QSize standard = window->size();
+    QQuickItem* note = scenario.item(QStringLiteral("noSettingsNote"));
+    for (const QSize size : {window->minimumSize(), standard}) {
+        window->resize(size);
+        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == size; }));
+        scenario.settle(100);
+        EXPECT_FALSE(note->property("truncated").toBool()) << size.width() << " wide";
+        EXPECT_GE(note->width(), 200) << size.width() << " wide";
+    }
+    QStringList faults = scenario.checkLayouts(QStringLiteral("startup-items"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    const QStringList tabs = scenario.tabFaults({QStringLiteral("Search"), QStringLiteral("Refresh"),
+                                                 QStringLiteral("filterButton"), QStringLiteral("appleToggle"),
+                                                 QStringLiteral("Turn Off "), QStringLiteral("Reveal "),
+                                                 QStringLiteral("startupCheckbox")});
+    EXPECT_TRUE(tabs.isEmpty()) << tabs.join(u'\n').toStdString();
 
     // Search, then the filter menu.
     ASSERT_TRUE(scenario.click(QStringLiteral("Search")));
@@ -192,6 +212,8 @@ TEST(StartupItemsScenario, TurnOffUndoAndTrashTheBrokenHelper)
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("startupToast")).startsWith(QLatin1String("Moved 1 startup file to the Trash.")); }));
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("startupRow:com.example.editor.helper")); }));
     scenario.savePngs(QStringLiteral("startup-items-moved"));
+    faults = scenario.checkLayouts(QStringLiteral("startup-items-moved"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     ASSERT_TRUE(clickInView(scenario, QStringLiteral("undoButton")));
     EXPECT_TRUE(scenario.waitUntil([&] { return QFileInfo::exists(editor); })) << scenario.report();
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("startupRow:com.example.editor.helper")); }));

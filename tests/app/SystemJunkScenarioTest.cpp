@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,57 @@ TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
     EXPECT_EQ(scenario.text(QStringLiteral("move-to-trash")), QStringLiteral("Move 0 B to Trash"));
     EXPECT_TRUE(badge(scenario).isEmpty()) << "nothing ticked, yet the badge reads " << badge(scenario).toStdString();
     scenario.savePngs(QStringLiteral("system-junk-unticked"));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// With something in the Trash the header holds the Safety text, the Trash
+// note and the buttons: at every window width allowed each text keeps a
+// readable width (the buttons take a line of their own below when narrow)
+// and nothing runs past the card or over another text. Tab reaches every
+// control with its ring.
+TEST(SystemJunkLayoutScenario, TheHeaderReadsAtEveryWidthWithTheTrashNote)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(openSystemJunk(scenario)) << scenario.report();
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("empty-trash")));
+    QQuickItem* safety = scenario.item(QStringLiteral("safetyText"));
+    QQuickItem* note = scenario.item(QStringLiteral("trashHelper"));
+    ASSERT_TRUE(safety && note);
+    ASSERT_TRUE(scenario.waitUntil([&] { return AppScenario::isShown(note); })) << "no Trash note with the Trash holding an item";
+
+    QQuickWindow* window = scenario.window();
+    const QSize standard = window->size();
+    for (int width = window->minimumWidth(); width <= standard.width(); width += 40) {
+        const QSize size(width, standard.height());
+        window->resize(size);
+        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == size; }));
+        scenario.settle(100);
+        // A paragraph of three short sentences over at most four lines; the
+        // note over at most three.
+        EXPECT_GE(safety->width(), 180) << width << " wide";
+        EXPECT_LE(safety->property("lineCount").toInt(), 4) << width << " wide";
+        EXPECT_LE(note->property("lineCount").toInt(), 3) << width << " wide: the note is " << note->width() << " wide";
+        EXPECT_TRUE(AppScenario::isShown(scenario.item(QStringLiteral("move-to-trash"))));
+        const QStringList faults = scenario.layoutFaults();
+        EXPECT_TRUE(faults.isEmpty()) << width << " wide:\n" << faults.join(u'\n').toStdString();
+    }
+    // The narrowest window puts the buttons below; the default one beside.
+    window->resize(window->minimumSize());
+    ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == window->minimumSize(); }));
+    scenario.settle(100);
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("cleanActionsBelow")));
+    window->resize(standard);
+    ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == standard; }));
+    scenario.settle(100);
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("cleanActionsBelow")));
+
+    const QStringList faults = scenario.checkLayouts(QStringLiteral("system-junk-trash-note"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    const QStringList tabs = scenario.tabFaults({QStringLiteral("dryRunSwitch"), QStringLiteral("rescanButton"),
+                                                 QStringLiteral("move-to-trash"), QStringLiteral("empty-trash"),
+                                                 QStringLiteral("categoryCheckbox"), QStringLiteral("categoryDisclosure")});
+    EXPECT_TRUE(tabs.isEmpty()) << tabs.join(u'\n').toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,32 @@ bool inTrash(const QString& home, const QString& name)
         QDir(home + QStringLiteral("/.Trash")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     return std::any_of(entries.cbegin(), entries.cend(),
                        [&](const QString& entry) { return entry.endsWith(QLatin1Char('-') + name); });
+}
+
+// The screen's layout faults at the smallest and the default window (both
+// appearances, through checkLayouts) and at widths between, where the list
+// pane is narrower than its toolbar and columns would like; each render
+// saved as renders/scenario-<name>-<width>-light.png. Leaves the window at
+// its default size.
+QStringList uninstallLayoutFaults(AppScenario& scenario, const QString& name)
+{
+    QStringList faults = scenario.checkLayouts(name);
+    QQuickWindow* window = scenario.window();
+    const QSize present = window->size();
+    // Either side of where Source goes (about 1147) and of where the trash
+    // action leaves the pickers' row (about 1204).
+    for (const QSize size : {QSize(1140, 720), QSize(1150, 720), QSize(1190, 720), QSize(1220, 720)}) {
+        window->resize(size);
+        scenario.waitUntil([&] { return window->size() == size; });
+        scenario.settle(50);
+        scenario.savePng(name + QLatin1Char('-') + QString::number(size.width()));
+        for (const QString& fault : scenario.layoutFaults())
+            faults.append(QStringLiteral("[%1 x %2] ").arg(size.width()).arg(size.height()) + fault);
+    }
+    window->resize(present);
+    scenario.waitUntil([&] { return window->size() == present; });
+    scenario.settle(50);
+    return faults;
 }
 
 bool proceedWith(AppScenario& scenario, const QString& proceed)
@@ -106,6 +133,13 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(scenario.item(rowName(browser)), QStringLiteral("appCheckbox"))));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("pill")); }));
     EXPECT_TRUE(scenario.text(QStringLiteral("pill")).startsWith(QStringLiteral("1 selected \u00b7 ")));
+    // Ticked, with its leftovers beside the list: the panes share every
+    // width the window allows (the trash action moves beside the search
+    // where the pickers leave no room for it).
+    {
+        const QStringList faults = uninstallLayoutFaults(scenario, QStringLiteral("uninstall-selected"));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
     ASSERT_TRUE(scenario.click(QStringLiteral("Move to Trash")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed"))) << scenario.report();
     scenario.savePngs(QStringLiteral("uninstall-confirm"));
@@ -126,6 +160,10 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
     EXPECT_TRUE(inTrash(home, QStringLiteral("com.example.browser.plist")));
     EXPECT_FALSE(inTrash(home, QStringLiteral("Editor.app")));
     scenario.savePngs(QStringLiteral("uninstall-removed"));
+    {
+        const QStringList faults = uninstallLayoutFaults(scenario, QStringLiteral("uninstall-removed"));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
 
     // Leftovers mode: the removed map viewer's files.
     const QString mapper = QStringLiteral("bundle:com.oldvendor.mapper");
@@ -143,6 +181,10 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
             && AppScenario::shownItemsIn(scenario.item(QStringLiteral("detailPane")), QStringLiteral("leftoverRow")).size()
             == mapperFiles.size();
     })) << scenario.report();
+    {
+        const QStringList faults = uninstallLayoutFaults(scenario, QStringLiteral("uninstall-leftovers"));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
     // Tick every one of its files.
     for (int guard = 0; guard < 8; ++guard) {
         QQuickItem* unticked = nullptr;
@@ -172,3 +214,85 @@ TEST(UninstallScenario, RemovingAnApplicationAndClearingLeftovers)
 }
 
 } // namespace
+
+// Keys alone on Uninstall: Tab and Shift+Tab reach the same controls, each
+// wearing the ring, and nothing a user can press is left out; the list is
+// one stop whose arrows move the focus (the detail pane follows), whose
+// Space ticks the focused application and whose Menu key opens its menu.
+TEST(UninstallScenario, TheKeyboardReachesEveryControl)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.uninstall")));
+    ASSERT_TRUE(scenario.waitUntil([&] {
+        return !scenario.text(QStringLiteral("detailName")).isEmpty() && scenario.isShown(QStringLiteral("leftoverRow"))
+            && !scenario.isShown(QStringLiteral("listBusy"));
+    })) << scenario.report();
+
+    const auto expectWholeRound = [&](const char* state) {
+        SCOPED_TRACE(state);
+        QStringList unseen;
+        const QList<QQuickItem*> forwards = scenario.tabRound(unseen);
+        const QList<QQuickItem*> backwards = scenario.tabRound(unseen, nullptr, true);
+        unseen.removeDuplicates();
+        EXPECT_TRUE(unseen.isEmpty()) << "no ring on: " << unseen.join(u", ").toStdString();
+        QStringList oneWay;
+        for (QQuickItem* each : forwards)
+            if (!backwards.contains(each))
+                oneWay.append(AppScenario::described(each));
+        for (QQuickItem* each : backwards)
+            if (!forwards.contains(each))
+                oneWay.append(AppScenario::described(each));
+        EXPECT_TRUE(oneWay.isEmpty()) << "reached one way only: " << oneWay.join(u", ").toStdString();
+        const QStringList never = scenario.notReached(forwards);
+        EXPECT_TRUE(never.isEmpty()) << "Tab never reaches: " << never.join(u", ").toStdString();
+        for (const char* name : {"modePicker", "filterPicker", "searchField", "menu", "appList", "leftoverCheckbox"})
+            EXPECT_TRUE(AppScenario::reaches(forwards, QString::fromLatin1(name))) << name;
+        return forwards;
+    };
+    expectWholeRound("nothing ticked");
+
+    // The list takes the keyboard as one stop; its focused row wears the ring.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("appList")));
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("appRowFocusRing")));
+    const QString first = scenario.text(QStringLiteral("detailName"));
+    scenario.press(Qt::Key_Down);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("detailName")) != first; }));
+    const QString second = scenario.text(QStringLiteral("detailName"));
+    EXPECT_TRUE(scenario.item(QStringLiteral("appList"))->hasActiveFocus());
+
+    // Space ticks the focused application, and only it.
+    scenario.press(Qt::Key_Space);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("pill")); }));
+    EXPECT_TRUE(scenario.text(QStringLiteral("pill")).startsWith(QStringLiteral("1 selected \u00b7 ")));
+    QStringList ticked;
+    for (QQuickItem* box : AppScenario::shownItemsIn(scenario.item(QStringLiteral("appList")), QStringLiteral("appCheckbox")))
+        if (box->property("checkState").toString() == u"on")
+            ticked.append(box->property("label").toString());
+    EXPECT_EQ(ticked, QStringList{second});
+    scenario.savePngs(QStringLiteral("uninstall-keyboard-ticked"));
+
+    // Up goes back; Home and End reach either end of the list.
+    scenario.press(Qt::Key_Up);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("detailName")) == first; }));
+    scenario.press(Qt::Key_End);
+    EXPECT_TRUE(scenario.waitUntil([&] {
+        QQuickItem* list = scenario.item(QStringLiteral("appList"));
+        return list->property("count").toInt() > 2
+            && scenario.object(QStringLiteral("uninstallModel"))->property("focusedRow").toInt()
+            == list->property("count").toInt() - 1;
+    }));
+    scenario.press(Qt::Key_Home);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("detailName")) == first; }));
+
+    // The Menu key opens the focused row's menu; Escape closes it.
+    scenario.press(Qt::Key_Menu);
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("menuReveal")); }));
+    scenario.press(Qt::Key_Escape);
+    EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("menuReveal")); }));
+
+    // With an application ticked, Move to Trash is a stop too.
+    const QList<QQuickItem*> withTick = expectWholeRound("one ticked");
+    EXPECT_TRUE(AppScenario::reaches(withTick, QStringLiteral("Move to Trash")));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}

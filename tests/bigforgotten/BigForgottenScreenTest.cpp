@@ -53,18 +53,6 @@ QString putOld(StoreFixture::StoreHome& fixture, const QString& relative, qint64
     return fixture.put(relative, megabytes * 1'000'000, StoreFixture::kNow - 500 * 86400.0);
 }
 
-QQuickItem* named(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = named(child, name))
-            return found;
-    return nullptr;
-}
-
 void typeText(QWindow* window, const char* text)
 {
     for (const char* c = text; *c; ++c)
@@ -98,30 +86,7 @@ protected:
                                 {1180, 900});
     }
     BigForgottenScreenModel& model() { return *harness.root()->property("model").value<BigForgottenScreenModel*>(); }
-    QQuickItem* item(const QString& name) { return named(harness.window()->contentItem(), name); }
-    QString text(const QString& name)
-    {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-    bool shown(const QString& name) { return drawn(item(name)); }
-    void click(QQuickItem* target)
-    {
-        ASSERT_NE(target, nullptr);
-        QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier,
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-        harness.settle(30);
-    }
-    void render(const QString& name)
-    {
-        for (const auto& [look, suffix] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
-            AppearanceSource::instance().force(look);
-            harness.settle(60);
-            EXPECT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/bigforgotten-") + name + QLatin1Char('-')
-                                        + QLatin1String(suffix) + QStringLiteral(".png")));
-        }
-        AppearanceSource::instance().force(Appearance::light);
-    }
+    bool shown(const QString& name) { return drawn(harness.item(name)); }
     QStringList rowNames()
     {
         QStringList names;
@@ -173,41 +138,41 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
 
     // Idle: "Scan", the empty state's own Scan, and the access banner.
     EXPECT_TRUE(shown("Scan"));
-    EXPECT_EQ(text("bigfilesEmpty"), QString());
-    EXPECT_EQ(item("bigfilesEmpty")->property("title").toString(), "Find big and forgotten files");
+    EXPECT_EQ(harness.textOf("bigfilesEmpty"), QString());
+    EXPECT_EQ(harness.item("bigfilesEmpty")->property("title").toString(), "Find big and forgotten files");
     EXPECT_TRUE(shown("bigfiles.fdaBanner"));
     EXPECT_FALSE(shown("openPrivacySettings")); // no settings pane on this host
-    EXPECT_FALSE(item("Review")->isEnabled());
-    render("idle");
+    EXPECT_FALSE(harness.item("Review")->isEnabled());
+    harness.renderBoth("bigforgotten-idle");
 
     // Scanning: the quick list's rows from the index show while the walk
     // waits (the list starts at 50 MB).
     model().pickSize(0);
     EXPECT_EQ(store.query().thresholds.bytes, 50'000'000);
-    click(item("Big"));
-    click(item("Scan"));
+    harness.click(harness.item("Big"));
+    harness.click(harness.item("Scan"));
     ASSERT_TRUE(waitUntil([&] { return !store.candidates().isEmpty(); }));
     harness.settle(50);
     EXPECT_TRUE(shown("Stop"));
     EXPECT_TRUE(shown("bigfilesCounting"));
     EXPECT_FALSE(shown("bigfilesEmpty"));
     EXPECT_TRUE(shown("badge:Indexing"));
-    EXPECT_FALSE(item("Review")->isEnabled());
-    render("scanning");
+    EXPECT_FALSE(harness.item("Review")->isEnabled());
+    harness.renderBoth("bigforgotten-scanning");
 
     // Stop: the walk's rows, "Partial" with the results line.
-    click(item("Stop"));
+    harness.click(harness.item("Stop"));
     gate->release();
     ASSERT_TRUE(waitUntil([&] { return store.phase().kind == ScanPhase::Kind::stopped; }));
     harness.settle(50);
     EXPECT_TRUE(shown("Refresh"));
     EXPECT_TRUE(shown("bigfilesPartial"));
-    EXPECT_TRUE(text("bigfilesResults").startsWith("Results from "));
-    render("stopped");
+    EXPECT_TRUE(harness.textOf("bigfilesResults").startsWith("Results from "));
+    harness.renderBoth("bigforgotten-stopped");
 
     // The full scan of the home, shown as Forgotten at every size.
     gate->release();
-    click(item("Refresh"));
+    harness.click(harness.item("Refresh"));
     ASSERT_TRUE(waitUntil([&] { return store.phase() == ScanPhase::finished(false); }));
     model().pickView(1);
     harness.settle(80);
@@ -222,12 +187,12 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
     EXPECT_EQ(names.size(), 4);
     EXPECT_TRUE(shown("badge:Hard link"));
     EXPECT_TRUE(shown("badge:App data"));
-    EXPECT_EQ(named(item("Forgotten"), "tileCount")->property("text").toString(), "4 files");
-    EXPECT_EQ(named(item("Big"), "tileCount")->property("text").toString(), "2 files");
-    EXPECT_EQ(named(item("Both"), "tileCount")->property("text").toString(), "1 file");
-    EXPECT_EQ(named(item("Both"), "tileBytes")->property("text").toString(), "60.0 MB");
-    EXPECT_TRUE(named(item("bigfilesRow:cache.bin"), "rowCheckbox")->isEnabled());
-    render("finished");
+    EXPECT_EQ(QmlHarness::findItem(harness.item("Forgotten"), "tileCount")->property("text").toString(), "4 files");
+    EXPECT_EQ(QmlHarness::findItem(harness.item("Big"), "tileCount")->property("text").toString(), "2 files");
+    EXPECT_EQ(QmlHarness::findItem(harness.item("Both"), "tileCount")->property("text").toString(), "1 file");
+    EXPECT_EQ(QmlHarness::findItem(harness.item("Both"), "tileBytes")->property("text").toString(), "60.0 MB");
+    EXPECT_TRUE(QmlHarness::findItem(harness.item("bigfilesRow:cache.bin"), "rowCheckbox")->isEnabled());
+    harness.renderBoth("bigforgotten-finished");
     // Stop pressed as the scan has just ended does nothing.
     model().stop();
     EXPECT_EQ(store.phase(), ScanPhase::finished(false));
@@ -235,18 +200,18 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
     // Two rows ticked; one file deleted since the scan. In the search field
     // Ctrl+Backspace edits the text; elsewhere it opens the review, which
     // lists both, the deleted one without a path to move.
-    click(named(item("bigfilesRow:cache.bin"), "rowCheckbox"));
-    click(named(item("bigfilesRow:" + longName), "rowCheckbox"));
-    EXPECT_EQ(text("selectedCount"), "2 selected");
-    EXPECT_EQ(item("selectAll")->property("checkState").toString(), "mixed");
+    harness.click(QmlHarness::findItem(harness.item("bigfilesRow:cache.bin"), "rowCheckbox"));
+    harness.click(QmlHarness::findItem(harness.item("bigfilesRow:" + longName), "rowCheckbox"));
+    EXPECT_EQ(harness.textOf("selectedCount"), "2 selected");
+    EXPECT_EQ(harness.item("selectAll")->property("checkState").toString(), "mixed");
     ASSERT_TRUE(QFile::remove(iso));
-    QQuickItem* search = item("bigfiles.search");
+    QQuickItem* search = harness.item("bigfiles.search");
     search->forceActiveFocus();
     typeText(harness.window(), "ab");
     QTest::keyClick(harness.window(), Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(search->property("text").toString(), QString());
     EXPECT_FALSE(store.review().has_value());
-    item("bigfilesRow:cache.bin")->forceActiveFocus();
+    harness.item("bigfilesRow:cache.bin")->forceActiveFocus();
     EXPECT_FALSE(search->hasActiveFocus());
     QTest::keyClick(harness.window(), Qt::Key_Backspace, Qt::ControlModifier);
     ASSERT_TRUE(store.review().has_value());
@@ -257,22 +222,22 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
     EXPECT_TRUE(shown("reviewItem:cache.bin"));
     for (const ReviewItem& reviewed : store.review()->items)
         EXPECT_EQ(reviewed.paths.isEmpty(), reviewed.item.primaryPath == iso);
-    EXPECT_TRUE(item("Move to Trash")->isEnabled());
-    render("review-deleted");
+    EXPECT_TRUE(harness.item("Move to Trash")->isEnabled());
+    harness.renderBoth("bigforgotten-review-deleted");
     // Close keeps the ticks; the mixed box clears them.
-    click(item("reviewClose"));
+    harness.click(harness.item("reviewClose"));
     EXPECT_FALSE(store.review().has_value());
     EXPECT_EQ(store.selection().size(), 2);
-    click(item("selectAll"));
+    harness.click(harness.item("selectAll"));
     EXPECT_TRUE(store.selection().isEmpty());
-    EXPECT_EQ(item("selectAll")->property("checkState").toString(), "off");
+    EXPECT_EQ(harness.item("selectAll")->property("checkState").toString(), "off");
     // An application, dated by its folder made today: big, protected, its box off.
-    click(item("Big"));
+    harness.click(harness.item("Big"));
     EXPECT_TRUE(rowNames().contains("Big Tool.app"));
     EXPECT_TRUE(shown("badge:Protected"));
-    EXPECT_FALSE(named(item("bigfilesRow:Big Tool.app"), "rowCheckbox")->isEnabled());
-    render("finished-big");
-    click(item("Forgotten"));
+    EXPECT_FALSE(QmlHarness::findItem(harness.item("bigfilesRow:Big Tool.app"), "rowCheckbox")->isEnabled());
+    harness.renderBoth("bigforgotten-finished-big");
+    harness.click(harness.item("Forgotten"));
 
     // A name typed: the list narrows, "Clear filters" shows and empties it.
     search->forceActiveFocus();
@@ -280,9 +245,9 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
     harness.settle(50);
     EXPECT_EQ(store.query().nameContains, "zzz");
     EXPECT_TRUE(shown("clearFilters"));
-    EXPECT_EQ(item("bigfilesEmpty")->property("title").toString(), "No files match these filters");
-    render("filtered-empty");
-    click(item("clearFilters"));
+    EXPECT_EQ(harness.item("bigfilesEmpty")->property("title").toString(), "No files match these filters");
+    harness.renderBoth("bigforgotten-filtered-empty");
+    harness.click(harness.item("clearFilters"));
     EXPECT_EQ(store.query().nameContains, QString());
     EXPECT_EQ(search->property("text").toString(), QString());
     EXPECT_FALSE(shown("clearFilters"));
@@ -291,10 +256,10 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
     // Over 5 GB Big is empty: its state offers the view that has files.
     model().pickSize(4);
     harness.settle(50);
-    click(item("Big"));
+    harness.click(harness.item("Big"));
     EXPECT_EQ(store.query().view, ViewMode::big);
-    EXPECT_EQ(item("bigfilesEmpty")->property("title").toString(), "No big files");
-    render("big-empty");
+    EXPECT_EQ(harness.item("bigfilesEmpty")->property("title").toString(), "No big files");
+    harness.renderBoth("bigforgotten-big-empty");
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
@@ -305,18 +270,18 @@ TEST_F(BigForgottenScreenTest, TheLastOpenedBannerWithoutIndexedDates)
     BigForgottenStore store(fixture.home, screenEnvironment(fixture.home));
     ASSERT_TRUE(show(store)) << harness.warnings().join('\n').toStdString();
     EXPECT_FALSE(shown("bigfiles.fdaBanner"));
-    click(item("Scan"));
+    harness.click(harness.item("Scan"));
     ASSERT_TRUE(waitUntil([&] { return store.phase() == ScanPhase::finished(false); }));
     harness.settle(50);
     EXPECT_TRUE(shown("bigfiles.lastOpenedBanner"));
     // Added today (no index record): big, not forgotten.
-    EXPECT_EQ(named(item("Big"), "tileCount")->property("text").toString(), "1 file");
-    EXPECT_EQ(named(item("Big"), "tileBytes")->property("text").toString(), "110.0 MB");
-    EXPECT_EQ(named(item("Both"), "tileCount")->property("text").toString(), "0 files");
-    render("last-opened");
+    EXPECT_EQ(QmlHarness::findItem(harness.item("Big"), "tileCount")->property("text").toString(), "1 file");
+    EXPECT_EQ(QmlHarness::findItem(harness.item("Big"), "tileBytes")->property("text").toString(), "110.0 MB");
+    EXPECT_EQ(QmlHarness::findItem(harness.item("Both"), "tileCount")->property("text").toString(), "0 files");
+    harness.renderBoth("bigforgotten-last-opened");
     // "Choose Folder…" opens the folder panel at the home; a cancelled panel
     // changes nothing, a chosen folder becomes the scope.
-    click(item("chooseFolder"));
+    harness.click(harness.item("chooseFolder"));
     QObject* panel = harness.root()->findChild<QObject*>("folderPanel");
     ASSERT_TRUE(waitUntil([&] { return panel && panel->property("status").toInt() == 1; })); // Loader.Ready
     QObject* dialog = panel->property("item").value<QObject*>();
@@ -329,7 +294,7 @@ TEST_F(BigForgottenScreenTest, TheLastOpenedBannerWithoutIndexedDates)
     model().chooseFolder(fixture.home + "/Projects");
     EXPECT_EQ(store.scope().path, fixture.home + "/Projects");
     harness.settle(30);
-    EXPECT_EQ(text("bigfiles.scopePicker.button"), "Projects");
+    EXPECT_EQ(harness.textOf("bigfiles.scopePicker.button"), "Projects");
     const auto settled = [&] { return store.phase().kind != ScanPhase::Kind::scanning; };
     ASSERT_TRUE(waitUntil(settled));
     model().chooseScope(0);

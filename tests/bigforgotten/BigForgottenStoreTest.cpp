@@ -219,22 +219,33 @@ TEST(BigForgottenStore, AHostIsReadByTheNamesOwnBytes)
     drainPools();
 }
 
+// The quick list sizes each file as the walk will: the room it takes on
+// disk (a sparse file none), not the length the index keeps; a file the
+// index still names but that is gone has no row.
 TEST(BigForgottenStore, QuickListRowsShowUntilTheWalkReplacesThem)
 {
     StoreHome fixture;
-    fixture.put("Movies/film.mov", 150'000'000);
+    const QString film = fixture.put("Movies/film.mov", 150'000'000);
+    const QString hollow = fixture.putSparse("Movies/hollow.mov", 200'000'000);
+    if (!fixture.reportsAllocation())
+        GTEST_SKIP() << "the fixture's file system reports no allocation of its own";
+    ASSERT_EQ(TestEnvironment::allocatedOf(hollow), 0) << "this file system fills holes";
     fixture.writeIndex({QJsonObject{{"path", "Movies/film.mov"}, {"size", 140'000'000}},
+                        QJsonObject{{"path", "Movies/hollow.mov"}, {"size", 200'000'000}},
                         QJsonObject{{"path", "Movies/gone.mov"}, {"size", 200'000'000}}});
     GatedRunner walk;
     BigForgottenStore::Environment env = quietEnvironment(fixture.home);
     env.scanRunner = walk.runner();
     BigForgottenStore store(fixture.home, env);
     store.scan(true);
-    ASSERT_TRUE(waitUntil([&] { return store.candidates().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return store.candidates().size() == 2; }))
+        << qPrintable(primaryPaths(store.candidates()).join("\n"));
     for (const Candidate& row : store.candidates()) {
         EXPECT_TRUE(row.indexing);
         EXPECT_EQ(row.modified, kNow);
         EXPECT_EQ(row.id.device, 0u);
+        ASSERT_TRUE(row.primaryPath == film || row.primaryPath == hollow) << qPrintable(row.primaryPath);
+        EXPECT_EQ(row.storage.bytes(), TestEnvironment::allocatedOf(row.primaryPath)) << qPrintable(row.primaryPath);
     }
     EXPECT_EQ(store.phase(), ScanPhase::scanning());
     walk.gate->release();

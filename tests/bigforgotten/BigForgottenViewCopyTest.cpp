@@ -204,4 +204,25 @@ TEST(BigForgottenViewCopy, ClearFiltersKeepsViewSizeAgeAndCloudBox)
     EXPECT_FALSE(cloud.narrows());
 }
 
+// The Full Disk Access banner names "Open Privacy Settings" only where that
+// button shows; elsewhere it names the Scan Again beside it.
+TEST(BigForgottenViewCopy, AccessBannerNamesOnlyTheButtonsThatShow)
+{
+    const struct {
+        bool settingsOpen;
+        const char* banner;
+    } cases[] = {
+        {true, "Full Disk Access is off. Results are incomplete. Open Privacy Settings, then scan again to include the "
+               "protected folders."},
+        {false, "Full Disk Access is off. Results are incomplete: the protected folders are left out. Scan again once "
+                "Larkspan can read them."},
+    };
+    for (const auto& c : cases) {
+        const QString banner = Copy::fullDiskAccessBanner(c.settingsOpen);
+        EXPECT_EQ(banner, QString::fromUtf8(c.banner)) << c.settingsOpen;
+        EXPECT_EQ(banner.contains(Copy::openPrivacySettingsTitle()), c.settingsOpen) << c.settingsOpen;
+        EXPECT_TRUE(banner.contains(Copy::scanAgainTitle(), Qt::CaseInsensitive)) << c.settingsOpen;
+    }
+}
+
 } // namespace

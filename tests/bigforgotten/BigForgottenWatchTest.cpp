@@ -144,6 +144,32 @@ TEST(BigForgottenWatch, NewAndVanishedFilesUnderTheScopeFollowTheDisk)
     drainPools();
 }
 
+// A new file counts the room it takes, as the scan's rows and du count it:
+// a large file of holes takes none and is no row; one with blocks written
+// in its holes is listed by those blocks, not by its length.
+TEST(BigForgottenWatch, ANewSparseFileCountsTheRoomItTakes)
+{
+    WatchedHome w;
+    w.fixture.putNative("Movies/listed.mov", 20'000'000);
+    if (!w.fixture.reportsAllocation())
+        GTEST_SKIP() << "the fixture's file system reports no allocation of its own";
+    w.start();
+    BigForgottenStore& store = *w.store;
+
+    const QString hollow = w.fixture.putSparse("Downloads/hollow.iso", 500'000'000);
+    const QString holed = w.fixture.putSparse("Downloads/holed.img", 500'000'000, 12'000'000);
+    ASSERT_EQ(TestEnvironment::allocatedOf(hollow), 0) << "this file system fills holes";
+    const qint64 taken = TestEnvironment::allocatedOf(holed);
+    ASSERT_GE(taken, 12'000'000);
+    ASSERT_LT(taken, 100'000'000);
+    ASSERT_TRUE(w.waitListed(QFile::encodeName(holed)));
+    EXPECT_EQ(rowWithId(store, idOf(QFile::encodeName(holed)))->storage.bytes(), taken);
+    // Its batch came before or with the holed file's.
+    EXPECT_FALSE(w.listed(QFile::encodeName(hollow)));
+    EXPECT_EQ(store.candidates().size(), 2);
+    drainPools();
+}
+
 TEST(BigForgottenWatch, EventsAfterAStopOrAScopeSwitchChangeNothing)
 {
     WatchedHome w;

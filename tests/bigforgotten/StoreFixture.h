@@ -3,6 +3,8 @@
 #include "bigforgotten/BigForgottenStore.h"
 #include "design/ConfirmPrompt.h"
 
+#include "platform/DirectoryLister.h"
+#include "platform/FileStorageTraits.h"
 #include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
 
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 // What the store's tests share: a fixture home of real files, an environment
 // that reads nothing else of this machine, and a walk the test can hold.
@@ -63,6 +66,41 @@ struct StoreHome {
     QString put(const QString& relative, qint64 bytes, double modified = kNow - 400 * 86400.0)
     {
         return QFile::decodeName(putNative(QFile::encodeName(relative), bytes, modified));
+    }
+
+    // A file of `length` bytes of holes only, plus `written` bytes written
+    // at its middle: it takes only the blocks written. Made beside the home
+    // and renamed into place, so a watch never sees it half written.
+    QString putSparse(const QString& relative, qint64 length, qint64 written = 0,
+                      double modified = kNow - 400 * 86400.0)
+    {
+        const QByteArray path = QFile::encodeName(home + "/" + relative);
+        QDir().mkpath(QFileInfo(QFile::decodeName(path)).path());
+        const QByteArray staged = QFile::encodeName(home) + ".staged";
+        const int fd = ::open(staged.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        EXPECT_GE(fd, 0) << staged.constData();
+        EXPECT_EQ(::ftruncate(fd, length), 0);
+        const QByteArray block(1 << 20, 'x');
+        for (qint64 done = 0; done < written; done += block.size())
+            EXPECT_EQ(::pwrite(fd, block.constData(), size_t(std::min<qint64>(block.size(), written - done)),
+                               length / 2 + done),
+                      std::min<qint64>(block.size(), written - done));
+        const struct timespec times[2] = {{time_t(modified), 0}, {time_t(modified), 0}};
+        ::futimens(fd, times);
+        ::close(fd);
+        EXPECT_EQ(::rename(staged.constData(), path.constData()), 0) << path.constData();
+        return QFile::decodeName(path);
+    }
+
+    // Whether the home's file system keeps its own block counts (a hole
+    // there takes no room, as du counts it).
+    bool reportsAllocation() const
+    {
+        const int fd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
+        ::close(fd);
+        return volume && FileStorageTraits::reportsAllocation(volume->typeName);
     }
 
     // The same by the name's own bytes (a name that is not UTF-8).

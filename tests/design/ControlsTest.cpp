@@ -13,6 +13,8 @@
 #include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
+#include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
@@ -145,6 +147,118 @@ TEST(ControlsRenderTest, SwitchesAndSliderDrawThePaletteInBothAppearances)
         const QPointF rest = track->mapFromScene(knob->mapToScene({knob->width() + 20, knob->height() / 2}));
         EXPECT_LE(distance(pixel(image, track, {rest.x(), track->height() / 2}), offTrack), 3);
         EXPECT_LE(distance(pixel(image, knob, {knob->width() / 2, knob->height() / 2}), Qt::white), 3);
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    }
+    AppearanceSource::instance().force(std::nullopt);
+}
+
+// Tab brings the focus ring to each control, ticked or not, ON or OFF, and
+// Shift+Tab back; round a control filled with the accent a clear band of
+// the card parts the ring from the fill, in both appearances. A click leaves
+// no ring, also on a control that keeps the focus, and the next key shows it
+// again.
+TEST(FocusRingTest, TabShowsTheRingApartFromTheFillAndAClickLeavesNone)
+{
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        AppearanceSource::instance().force(look.appearance);
+        QmlHarness harness;
+        ASSERT_TRUE(harness.loadText(
+            page("D.Card { x: 20; y: 20; width: 560; padding: 20\n"
+                 "  Row { spacing: 24\n"
+                 "    D.ZiveCheckbox { objectName: 'boxOff'; label: 'Off' }\n"
+                 "    D.ZiveCheckbox { objectName: 'boxOn'; label: 'On'; checkState: 'on'\n"
+                 "      onClicked: checkState = checkState === 'on' ? 'off' : 'on' }\n"
+                 "    D.SwitchStyle { objectName: 'switchOff' }\n"
+                 "    D.SwitchStyle { objectName: 'switchOn'; checked: true }\n"
+                 "    D.FilledButtonStyle { objectName: 'button'; primary: true; text: 'Scan' }\n"
+                 "    D.SegmentedPicker { objectName: 'picker'; width: 150; labels: ['One', 'Two'] } } }",
+                 {600, 110}),
+            {}, {600, 110}))
+            << harness.warnings().join('\n').toStdString();
+        harness.settle(300); // the knob's slide, where motion is on
+        QQuickWindow* window = harness.window();
+        struct Stop {
+            const char* control;
+            const char* ring;
+            const char* filled; // the part filled with the accent, if any
+        };
+        const Stop stops[] = {{"boxOff", "checkboxFocusRing", nullptr},
+                              {"boxOn", "checkboxFocusRing", "checkboxMark"},
+                              {"switchOff", "switchFocusRing", nullptr},
+                              {"switchOn", "switchFocusRing", "switchTrack"},
+                              {"button", "buttonFocusRing", nullptr},
+                              {"picker", "pickerFocusRing", nullptr}};
+        const auto ringOf = [&](const Stop& stop) {
+            return QmlHarness::findItem(harness.item(s(stop.control)), s(stop.ring));
+        };
+        // The controls whose ring shows.
+        const auto ringed = [&] {
+            QStringList shown;
+            for (const Stop& stop : stops) {
+                QQuickItem* ring = ringOf(stop);
+                if (!ring)
+                    shown << s("no ring in ") + s(stop.control);
+                else if (ring->isVisible())
+                    shown << s(stop.control);
+            }
+            return shown;
+        };
+        // A click on the card: nothing has the focus, the pointer acted last.
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(10, 100));
+        harness.settle(30);
+        EXPECT_EQ(ringed(), QStringList());
+
+        const QColor card = cardOnWindow(look.appearance);
+        const QColor accent = AppearanceSource::instance().systemAccent();
+        for (const Stop& stop : stops) {
+            SCOPED_TRACE(stop.control);
+            QTest::keyClick(window, Qt::Key_Tab);
+            harness.settle(30);
+            QQuickItem* control = harness.item(s(stop.control));
+            ASSERT_TRUE(control && control->hasActiveFocus())
+                << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "nothing");
+            EXPECT_EQ(ringed(), QStringList{s(stop.control)});
+            if (!stop.filled)
+                continue;
+            // Across the middle of the filled part's left edge: the fill, a
+            // band of the card, then the ring.
+            QQuickItem* fill = QmlHarness::findItem(control, s(stop.filled));
+            ASSERT_TRUE(fill);
+            const QImage image = window->grabWindow();
+            const qreal middle = fill->height() / 2;
+            EXPECT_LE(distance(pixel(image, fill, {2.5, middle}), accent), 3);
+            // (A round end's edges blend a little.)
+            EXPECT_LE(distance(pixel(image, fill, {-1.5, middle}), card), 24) << "no clear band between fill and ring";
+            EXPECT_LE(distance(pixel(image, fill, {-3.5, middle}), accent), 24) << "no ring";
+            harness.savePng(renderDirectory() + s("/design-focus-") + s(stop.control) + u'-'
+                            + QLatin1String(look.name) + u".png");
+        }
+        // Shift+Tab walks back, ringed.
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        harness.settle(30);
+        EXPECT_EQ(ringed(), QStringList{s("button")});
+
+        // A click on the ON switch gives it the focus, without a ring.
+        harness.click(harness.item(s("switchOn")));
+        EXPECT_TRUE(harness.item(s("switchOn"))->hasActiveFocus());
+        EXPECT_EQ(ringed(), QStringList());
+        // Back by keys to the ticked box, ringed; a click on it keeps its
+        // focus and leaves no ring; Space ticks it again and shows the ring.
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        harness.settle(30);
+        QQuickItem* box = harness.item(s("boxOn"));
+        ASSERT_TRUE(box->hasActiveFocus());
+        EXPECT_EQ(ringed(), QStringList{s("boxOn")});
+        harness.click(box);
+        EXPECT_EQ(box->property("checkState").toString(), s("off"));
+        EXPECT_TRUE(box->hasActiveFocus());
+        EXPECT_EQ(ringed(), QStringList());
+        QTest::keyClick(window, Qt::Key_Space);
+        harness.settle(30);
+        EXPECT_EQ(box->property("checkState").toString(), s("on"));
+        EXPECT_EQ(ringed(), QStringList{s("boxOn")});
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
     }
     AppearanceSource::instance().force(std::nullopt);

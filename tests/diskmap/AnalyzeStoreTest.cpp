@@ -1,4 +1,5 @@
 #include "diskmap/AnalyzeStore.h"
+#include "design/formats/ByteFormat.h"
 #include "diskmap/DiskMapScreenModel.h"
 #include "engine/ZiveCLI.h"
 #include "platform/HostLayout.h"
@@ -22,9 +23,11 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <memory>
+#include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +79,15 @@ QByteArray entriesJson(int count, const QByteArray& extra = {})
 bool measured(AnalyzeStore& store)
 {
     return waitUntil([&] { return !store.phase().isBusy(); });
+}
+
+// Lets every background task end and hands its answer to the store.
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    if (QThreadPool* waits = ProcessWaitPool::pool())
+        waits->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 // Asks to move the selection; the question comes once the entry's identity
@@ -428,6 +440,284 @@ TEST(AnalyzeStore, TheMoveIsOfTheEntryAskedAboutInTheMeasurementItCameFrom)
     EXPECT_EQ(store.scan().totalSize, 7000);
     EXPECT_EQ(store.scan().totalFiles, 40);
     EXPECT_EQ(store.scan().entries.size(), 2);
+}
+
+// The stand-in measures the fixture home for real; the test holds the move,
+// the measurement's answer (read from the disk before it is held) or the
+// identity read behind the question, each until it lets it go.
+struct HeldFolder {
+    std::shared_ptr<QSemaphore> moves = std::make_shared<QSemaphore>(0);
+    std::shared_ptr<QSemaphore> answers = std::make_shared<QSemaphore>(0);
+    std::shared_ptr<QSemaphore> reads = std::make_shared<QSemaphore>(0);
+    std::shared_ptr<std::atomic_bool> holdMoves = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<std::atomic_bool> holdAnswers = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<std::atomic_bool> holdReads = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<std::atomic_int> measured = std::make_shared<std::atomic_int>(0);
+
+    AnalyzeStore::Environment environment() const
+    {
+        AnalyzeStore::Environment env = AnalyzeStore::Environment::live();
+        env.runningBundles = [] { return QStringList{}; };
+        env.trasher = [gate = moves, hold = holdMoves, move = env.trasher](const QString& path,
+                                                                          const SpaceMapIdentity& asked) {
+            if (*hold)
+                gate->acquire();
+            return move(path, asked);
+        };
+        env.analyze = [gate = answers, hold = holdAnswers, count = measured, analyze = env.analyze](const QString& folder) {
+            auto answer = analyze(folder);
+            ++*count;
+            if (*hold)
+                gate->acquire();
+            return answer;
+        };
+        env.identity = [gate = reads, hold = holdReads, read = env.identity](const QString& path) {
+            if (*hold)
+                gate->acquire();
+            return read(path);
+        };
+        return env;
+    }
+    // Whatever a test left held goes on before the pools drain.
+    ~HeldFolder()
+    {
+        *holdMoves = *holdAnswers = *holdReads = false;
+        moves->release(8);
+        answers->release(8);
+        reads->release(8);
+    }
+};
+
+// Paths in their order by text, one a line (as a failure prints them).
+std::string pathsOf(QStringList paths)
+{
+    paths.sort();
+    return paths.join(QLatin1Char('\n')).toStdString();
+}
+
+std::string entryPaths(const AnalyzeStore& store)
+{
+    QStringList paths;
+    for (const ZiveDiskScan::Entry& e : store.scan().entries)
+        paths << e.path;
+    return pathsOf(paths);
+}
+
+// Moves old.zip with its move held, so the test can act while it runs; true
+// once the move is on its way.
+bool startHeldMove(AnalyzeStore& store, HeldFolder& held, const QString& path)
+{
+    store.select(*store.entry(path));
+    ask(store);
+    if (!store.trashPrompt())
+        return false;
+    *held.holdMoves = true;
+    store.confirmTrash();
+    return store.isMoving();
+}
+
+// A measurement of the same folder that overlaps a move never brings the
+// moved item back, whether it lands before or after the move ends; one that
+// begins after the move shows what is there then.
+TEST(AnalyzeStore, AMeasurementRunningAcrossAMoveKeepsTheMovedItemOut)
+{
+    Engine engine;
+    FixtureFolder f;
+    const QString projects = f.home + "/Projects";
+    const QString old = projects + "/old.zip";
+    const QString keep = projects + "/keep.txt";
+    for (const bool landsAfterTheMove : {true, false}) {
+        SCOPED_TRACE(landsAfterTheMove ? "lands after the move" : "lands before the move ends");
+        TestEnvironment::writeFile(old, 4096);
+        HeldFolder held;
+        AnalyzeStore store(f.home, held.environment());
+        store.load(projects);
+        ASSERT_TRUE(measured(store));
+        ASSERT_EQ(entryPaths(store), pathsOf({keep, old}));
+        const ZiveDiskScan before = store.scan();
+        const qint64 oldSize = store.entry(old)->size;
+
+        ASSERT_TRUE(startHeldMove(store, held, old));
+        // Measured again while the move is held: the engine lists old.zip.
+        *held.holdAnswers = landsAfterTheMove;
+        const int answersBefore = *held.measured;
+        store.load();
+        ASSERT_TRUE(waitUntil([&] { return *held.measured > answersBefore; }));
+        if (landsAfterTheMove) {
+            held.moves->release();
+            ASSERT_TRUE(waitUntil([&] { return !store.isMoving(); }));
+            EXPECT_EQ(store.lastResult(), s("Moved “old.zip” to the Trash."));
+            held.answers->release();
+            ASSERT_TRUE(measured(store));
+        } else {
+            ASSERT_TRUE(measured(store));
+            EXPECT_TRUE(store.entry(old).has_value()); // listed while it was still there
+            held.moves->release();
+            ASSERT_TRUE(waitUntil([&] { return !store.isMoving(); }));
+            EXPECT_EQ(store.lastResult(), s("Moved “old.zip” to the Trash."));
+        }
+        EXPECT_FALSE(QFileInfo::exists(old));
+        EXPECT_EQ(entryPaths(store), pathsOf({keep}));
+        EXPECT_EQ(store.scan().totalSize, before.totalSize - oldSize);
+        EXPECT_EQ(store.scan().totalFiles, before.totalFiles - 1);
+    }
+
+    // A measurement begun after the move ended shows what is there then,
+    // even one that replaced a measurement the move ran across.
+    HeldFolder held;
+    AnalyzeStore store(f.home, held.environment());
+    store.load(projects);
+    ASSERT_TRUE(measured(store));
+    ASSERT_TRUE(startHeldMove(store, held, keep));
+    *held.holdAnswers = true;
+    store.load();
+    held.moves->release();
+    ASSERT_TRUE(waitUntil([&] { return !store.isMoving(); }));
+    EXPECT_FALSE(QFileInfo::exists(keep));
+    TestEnvironment::writeFile(keep, 10); // another file at that place
+    store.load();
+    held.answers->release(2);
+    ASSERT_TRUE(measured(store));
+    EXPECT_EQ(entryPaths(store), pathsOf({keep}));
+}
+
+// The end of a move clears only a selection of what moved: an entry the
+// user picked while it ran stays selected with its verdict.
+TEST(AnalyzeStore, AFinishedMoveLeavesANewerSelectionAlone)
+{
+    Engine engine;
+    FixtureFolder f;
+    const QString old = f.home + "/Projects/old.zip";
+    const QString keep = f.home + "/Projects/keep.txt";
+    HeldFolder held;
+    AnalyzeStore store(f.home, held.environment());
+    store.load(f.home + "/Projects");
+    ASSERT_TRUE(measured(store));
+    const ZiveDiskScan::Entry kept = *store.entry(keep);
+
+    ASSERT_TRUE(startHeldMove(store, held, old));
+    store.select(kept);
+    held.moves->release();
+    ASSERT_TRUE(waitUntil([&] { return !store.isMoving(); }));
+    EXPECT_EQ(store.lastResult(), s("Moved “old.zip” to the Trash."));
+    EXPECT_FALSE(store.entry(old).has_value());
+    EXPECT_EQ(store.selected(), kept);
+    EXPECT_TRUE(store.offersTrash());
+    // And it moves in turn.
+    *held.holdMoves = false;
+    ask(store);
+    EXPECT_EQ(store.trashPrompt(), SpaceMapStore::trashConfirmation({"keep.txt"}, kept.size));
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return !store.isMoving(); }));
+    EXPECT_EQ(store.lastResult(), s("Moved “keep.txt” to the Trash."));
+    EXPECT_FALSE(QFileInfo::exists(keep));
+    EXPECT_EQ(store.selected(), std::nullopt);
+}
+
+// A question stands for the entry it names: selecting another withdraws it,
+// on screen or still on its way, and its answer then moves nothing.
+// Selecting the same entry again keeps it.
+TEST(AnalyzeStore, SelectingAnotherEntryWithdrawsTheQuestion)
+{
+    Engine engine;
+    FixtureFolder f;
+    const QString old = f.home + "/Projects/old.zip";
+    const QString keep = f.home + "/Projects/keep.txt";
+    HeldFolder held;
+    AnalyzeStore store(f.home, held.environment());
+    store.load(f.home + "/Projects");
+    ASSERT_TRUE(measured(store));
+    const ZiveDiskScan::Entry zip = *store.entry(old);
+    const ZiveDiskScan::Entry txt = *store.entry(keep);
+
+    store.select(zip);
+    ask(store);
+    ASSERT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1 KB) to the Trash?"));
+    store.select(txt);
+    EXPECT_EQ(store.trashPrompt(), std::nullopt);
+    store.confirmTrash(); // the answer to the question that was withdrawn
+    EXPECT_FALSE(store.isMoving());
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(keep));
+    EXPECT_EQ(store.lastResult(), std::nullopt);
+
+    // Withdrawn while the entry's identity is still being read.
+    *held.holdReads = true;
+    store.select(zip);
+    store.requestTrash();
+    store.select(txt);
+    held.reads->release();
+    settle();
+    EXPECT_EQ(store.trashPrompt(), std::nullopt);
+    EXPECT_EQ(store.selected(), txt);
+    *held.holdReads = false;
+
+    // The same entry selected again keeps the question, and the answer moves it.
+    store.select(zip);
+    ask(store);
+    ASSERT_TRUE(store.trashPrompt().has_value());
+    store.select(zip);
+    EXPECT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1 KB) to the Trash?"));
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.lastResult().has_value() || store.trashFailure().has_value(); }));
+    EXPECT_EQ(store.lastResult(), s("Moved “old.zip” to the Trash."));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(keep));
+}
+
+// Every size the Folder pane shows of a file is what its file system
+// allocates, as du counts it: an archive of 200 MiB made sparse takes no
+// room and is none of the largest files, one with 2 MiB written is as large
+// as those blocks, and the folder's total holds neither's length.
+TEST(AnalyzeStore, SizesAreWhatTheFileSystemAllocatesNotTheLength)
+{
+    Engine engine; // no canned answer: the stand-in measures the folder
+    QTemporaryDir dir(TestEnvironment::home() + "/analyze-sparse-XXXXXX");
+    const QString downloads = QDir(dir.path()).canonicalPath() + "/Downloads";
+    const QString hollow = downloads + "/site-export.zip";
+    const QString holes = downloads + "/disk.img";
+    const QString whole = downloads + "/photos.zip";
+    ASSERT_TRUE(TestEnvironment::writeFile(whole, 3'000'000));
+    for (const QString& path : {hollow, holes}) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, qint64(200) << 20), 0);
+        if (path == holes) {
+            const QByteArray written(2 << 20, 'x');
+            ASSERT_EQ(::pwrite(fd, written.constData(), written.size(), qint64(100) << 20), written.size());
+        }
+        ::close(fd);
+    }
+    if (TestEnvironment::allocatedOf(hollow) != 0 || TestEnvironment::allocatedOf(holes) >= qint64(100) << 20)
+        GTEST_SKIP() << "this file system keeps no holes";
+
+    AnalyzeStore store(downloads);
+    store.load();
+    ASSERT_TRUE(measured(store));
+    ASSERT_TRUE(store.phase() == LoadPhase::ready()) << qPrintable(store.phase().message());
+    QStringList largest;
+    for (const ZiveDiskScan::File& file : store.scan().largeFiles)
+        largest << file.path + ' ' + QString::number(file.size);
+    EXPECT_EQ(largest.join('\n').toStdString(),
+              (QStringList{whole + ' ' + QString::number(TestEnvironment::allocatedOf(whole)),
+                           holes + ' ' + QString::number(TestEnvironment::allocatedOf(holes))})
+                  .join('\n')
+                  .toStdString());
+    for (const QString& path : {hollow, holes, whole}) {
+        ASSERT_TRUE(store.entry(path).has_value()) << qPrintable(path);
+        // du's whole kilobytes.
+        EXPECT_EQ(store.entry(path)->size, (TestEnvironment::allocatedOf(path) + 1023) / 1024 * 1024) << qPrintable(path);
+    }
+    EXPECT_LT(store.scan().totalSize, qint64(10) << 20);
+
+    // What the pane shows is the same figure.
+    DiskMapScreenModel model;
+    model.setFolder(&store);
+    ASSERT_EQ(model.largeFiles()->count(), 2);
+    EXPECT_EQ(model.largeFiles()->rows()[1].value("name"), "disk.img");
+    EXPECT_EQ(model.largeFiles()->rows()[1].value("sizeText"),
+              ByteFormat::string(double(TestEnvironment::allocatedOf(holes))));
 }
 
 // A fixture home is judged against its own disk, wherever the host's data

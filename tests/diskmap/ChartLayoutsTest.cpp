@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -149,6 +152,87 @@ TEST(SunburstGeometry, LabelsGapsHitsAndTheCentreFigure)
     EXPECT_EQ(SunburstGeometry::centreFigure({}, {}), (SunburstGeometry::Figure{"1", "B", ""}));
     EXPECT_EQ(SunburstGeometry::centreFigure(items, {}), (SunburstGeometry::Figure{"360", "B", ""}));
     EXPECT_EQ(SunburstGeometry::centreFigure(items, QStringLiteral("thirty")), (SunburstGeometry::Figure{"30", "B", "thirty"}));
+}
+
+// A hand-made tile for the arrows' tables: only its rectangle matters.
+TreemapGeometry::Tile tileAt(const QString& id, const QRectF& rect)
+{
+    TreemapGeometry::Tile tile;
+    tile.tile = TreemapTile{id, item(id, 1), rect};
+    return tile;
+}
+
+// The arrows move to the tile beside the one they are on, nearest first,
+// the one most in line across the way among equals; past the map's edge
+// they find nothing.
+TEST(TreemapGeometry, ArrowsMoveToTheTileBeside)
+{
+    using Step = TreemapGeometry::Step;
+    // a wide over c and d, b tall on the right.
+    const QList<TreemapGeometry::Tile> map{tileAt("a", QRectF(0, 0, 200, 110)), tileAt("b", QRectF(200, 0, 100, 200)),
+                                           tileAt("c", QRectF(0, 110, 120, 90)), tileAt("d", QRectF(120, 110, 80, 90))};
+    // Tiles apart, corner to corner: the nearest by their middles.
+    const QList<TreemapGeometry::Tile> apart{tileAt("e", QRectF(0, 0, 100, 100)), tileAt("f", QRectF(150, 150, 50, 50))};
+    const struct {
+        const QList<TreemapGeometry::Tile>* tiles;
+        const char* from;
+        Step step;
+        std::optional<QString> to;
+    } cases[] = {
+        {&map, "a", Step::right, QStringLiteral("b")},
+        {&map, "a", Step::down, QStringLiteral("c")}, // c's middle is nearer a's
+        {&map, "a", Step::left, std::nullopt},
+        {&map, "a", Step::up, std::nullopt},
+        {&map, "b", Step::left, QStringLiteral("a")}, // a's middle is nearer b's
+        {&map, "b", Step::right, std::nullopt},
+        {&map, "c", Step::right, QStringLiteral("d")},
+        {&map, "c", Step::up, QStringLiteral("a")},
+        {&map, "c", Step::down, std::nullopt},
+        {&map, "d", Step::right, QStringLiteral("b")},
+        {&map, "d", Step::left, QStringLiteral("c")},
+        {&map, "d", Step::up, QStringLiteral("a")},
+        {&map, "nowhere", Step::right, std::nullopt},
+        {&apart, "e", Step::right, QStringLiteral("f")},
+        {&apart, "e", Step::down, QStringLiteral("f")},
+        {&apart, "f", Step::left, QStringLiteral("e")},
+        {&apart, "f", Step::up, QStringLiteral("e")},
+        {&apart, "f", Step::right, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TreemapGeometry::neighbour(*c.tiles, QString::fromLatin1(c.from), c.step), c.to)
+            << c.from << " step " << int(c.step);
+
+    // On a laid-out map every tile is reached from the first by the arrows.
+    const QList<TreemapGeometry::Tile> laid = TreemapGeometry::tiles(
+        {item("p", 40), item("q", 25), item("r", 15), item("s", 10), item("t", 6), item("u", 4)}, QSizeF(600, 320));
+    QSet<QString> reached{laid.first().tile.id};
+    for (int round = 0; round < 6; ++round) {
+        for (const QString& from : QSet<QString>(reached))
+            for (Step step : {Step::left, Step::right, Step::up, Step::down})
+                if (const std::optional<QString> to = TreemapGeometry::neighbour(laid, from, step))
+                    reached.insert(*to);
+    }
+    EXPECT_EQ(reached.size(), laid.size());
+}
+
+// The arrows go round the drawn sectors, past the last to the first.
+TEST(SunburstGeometry, ArrowsGoRoundTheDrawnSectors)
+{
+    const SunburstGeometry::Ring ring = SunburstGeometry::ring({item("a", 3), item("b", 2), item("c", 1)}, QSizeF(300, 300));
+    const struct {
+        const char* from;
+        int by;
+        const char* to;
+    } cases[] = {
+        {"a", 1, "b"}, {"b", 1, "c"}, {"c", 1, "a"}, {"a", -1, "c"}, {"c", -1, "b"}, {"", 1, "a"}, {"gone", -1, "a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SunburstGeometry::step(ring, QString::fromLatin1(c.from), c.by), QString::fromLatin1(c.to))
+            << c.from << " by " << c.by;
+    // A sliver too thin to draw is passed by.
+    const SunburstGeometry::Ring slivers = SunburstGeometry::ring({item("big", 358.5), item("sliver", 1.5)}, QSizeF(100, 100));
+    EXPECT_EQ(SunburstGeometry::step(slivers, QStringLiteral("big"), 1), QStringLiteral("big"));
+    EXPECT_EQ(SunburstGeometry::step(SunburstGeometry::ring({}, QSizeF(100, 100)), QString(), 1), std::nullopt);
 }
 
 } // namespace

@@ -16,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_DiskMapPlugin)
@@ -336,6 +339,53 @@ TEST(DiskMapCharts, HoverEasesInAndOutUnlessMotionIsReduced)
     hoverEasesInAndOut(treemap);
     SunburstView sunburst;
     hoverEasesInAndOut(sunburst);
+}
+
+// The tile the keyboard is on: the first until the arrows move it or a tile
+// is selected, kept while it is drawn, and back to the selected or the first
+// one when it goes; only the arrows are the views' keys.
+TEST(DiskMapCharts, TheKeyboardsTileFollowsTheArrowsAndStaysDrawn)
+{
+    const QVariantList three = TreemapItems::toVariant({TreemapItem{"a", "a", 60, "blue", false},
+                                                        TreemapItem{"b", "b", 30, "green", false},
+                                                        TreemapItem{"c", "c", 10, "red", false}});
+    TreemapView treemap;
+    treemap.setSize(QSizeF(400, 300));
+    EXPECT_EQ(treemap.keyId(), QString());
+    EXPECT_TRUE(treemap.keyFrame().isEmpty());
+    treemap.setItems(three);
+    EXPECT_EQ(treemap.keyId(), "a");
+    EXPECT_FALSE(treemap.moveKey(Qt::Key_Return));
+    EXPECT_TRUE(treemap.moveKey(Qt::Key_Left)); // an arrow, though nothing lies that way
+    EXPECT_EQ(treemap.keyId(), "a");
+    EXPECT_TRUE(treemap.moveKey(Qt::Key_Right));
+    EXPECT_NE(treemap.keyId(), "a");
+    const QString moved = treemap.keyId();
+    for (const QVariant& tile : treemap.tileList()) {
+        const QVariantMap map = tile.toMap();
+        if (map.value("id").toString() == moved) {
+            EXPECT_TRUE(treemap.keyFrame().contains(QPointF(map.value("x").toDouble() + 1, map.value("y").toDouble() + 1)));
+        }
+    }
+    treemap.setSelectedId("c");
+    EXPECT_EQ(treemap.keyId(), moved) << "a selection moved the keyboard's tile";
+    treemap.setItems(TreemapItems::toVariant({TreemapItem{"a", "a", 60, "blue", false},
+                                              TreemapItem{"c", "c", 10, "red", false}}));
+    // Its tile gone, the keyboard is on the selected one.
+    EXPECT_EQ(treemap.keyId(), moved == "b" ? "c" : moved);
+
+    SunburstView sunburst;
+    sunburst.setSize(QSizeF(300, 300));
+    sunburst.setItems(three);
+    EXPECT_EQ(sunburst.keyId(), "a");
+    EXPECT_TRUE(sunburst.moveKey(Qt::Key_Down));
+    EXPECT_EQ(sunburst.keyId(), "b");
+    EXPECT_TRUE(sunburst.moveKey(Qt::Key_Up));
+    EXPECT_TRUE(sunburst.moveKey(Qt::Key_Left));
+    EXPECT_EQ(sunburst.keyId(), "c");
+    EXPECT_FALSE(sunburst.moveKey(Qt::Key_Space));
+    sunburst.setItems(TreemapItems::toVariant({TreemapItem{"a", "a", 60, "blue", false}}));
+    EXPECT_EQ(sunburst.keyId(), "a");
 }
 
 TEST(DiskMapView, ChartsStayInTheirRectangleWithOddEntries)

@@ -6,6 +6,7 @@
 #include "diskmap/services/SpaceMapTree.h"
 #include "platform/HostLayout.h"
 #include "platform/ProcessWaitPool.h"
+#include "platform/SystemSettings.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include "support/QmlHarness.h"
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_DiskMapPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
@@ -313,6 +315,43 @@ TEST(SpaceMapScreenModel, MessagesAndStatusByState)
             EXPECT_FALSE(model.offersTrash());
         }
     }
+}
+
+// The Full Disk Access notice names "Open Privacy Settings" only where that
+// button shows (tests replace the system's answer); here it names Rescan.
+TEST(SpaceMapScreenModel, TheAccessNoticeNamesOnlyTheButtonsThatShow)
+{
+    const struct {
+        bool settingsOpen;
+        const char* banner;
+    } cases[] = {
+        {true, "Full Disk Access is off. Results are incomplete. Open Privacy Settings, then rescan to include the "
+               "protected folders."},
+        {false, "Full Disk Access is off. Results are incomplete: the protected folders are left out. Rescan once "
+                "Larkspan can read them."},
+    };
+    struct SettingsAnswerRestored {
+        ~SettingsAnswerRestored() { SystemSettings::setAvailableForTesting(std::nullopt); }
+    } restored;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settingsOpen);
+        SystemSettings::setAvailableForTesting(c.settingsOpen);
+        Model model;
+        EXPECT_EQ(model.accessBanner(), s(c.banner));
+        EXPECT_EQ(model.showsOpenPrivacySettings(), c.settingsOpen);
+        const QString button = Model::text().value(QStringLiteral("openPrivacySettings")).toString();
+        EXPECT_EQ(model.accessBanner().contains(button), c.settingsOpen);
+        const QString rescan = Model::text().value(QStringLiteral("rescan")).toString();
+        EXPECT_TRUE(model.accessBanner().contains(rescan, Qt::CaseInsensitive));
+        EXPECT_EQ(title(SpaceMapScreen::fullDiskAccessOff) + QStringLiteral(". ")
+                      + detail(SpaceMapScreen::fullDiskAccessOff, c.settingsOpen),
+                  model.accessBanner());
+    }
+    // Every other detail reads the same either way.
+    for (SpaceMapScreen screen : {SpaceMapScreen::chooseVolume, SpaceMapScreen::emptyFolder, SpaceMapScreen::measuring,
+                                  SpaceMapScreen::partial, SpaceMapScreen::unreadable, SpaceMapScreen::disconnected,
+                                  SpaceMapScreen::readOnly, SpaceMapScreen::network, SpaceMapScreen::trashFailed})
+        EXPECT_EQ(detail(screen, true), detail(screen, false)) << title(screen).toStdString();
 }
 
 // Names with a line break, direction marks and hundreds of characters.

@@ -5,10 +5,17 @@
 #include "duplicates/rules/DuplicatesCopy.h"
 #include "duplicates/rules/DuplicatesNaming.h"
 #include "support/DemoHome.h"
+#include "support/OddNameTree.h"
 #include "system/runtime/LarkspanRuntime.h"
 
+#include <QByteArray>
+#include <QScopeGuard>
+#include <QSet>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,7 +103,7 @@ TEST(DuplicatesMove, ASuccessMovesRecordsThenToastsAndCountsDown)
     EXPECT_FALSE(QFile::exists(b));
     EXPECT_EQ(readAll(c), kPhoto);
     ASSERT_EQ(scene.store->undoItems().size(), 2);
-    EXPECT_EQ(readAll(scene.store->undoItems()[0].second), kPhoto);
+    EXPECT_EQ(readAll(QFile::decodeName(scene.store->undoItems()[0].trashed)), kPhoto);
     EXPECT_EQ(scene.didMove, QStringList{s("none")}); // onDidMove ran before the toast
     EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(600'000, 2, 1));
     EXPECT_EQ(scene.store->outcome(), (DuplicatesOutcome{600'000, 2, 1, std::nullopt}));
@@ -163,9 +170,9 @@ TEST(DuplicatesMove, CopiesTheScannerFoundMoveByTheirBytes)
     EXPECT_EQ(scene.store->outcome(), (DuplicatesOutcome{600'000, 2, 1, std::nullopt}));
     ASSERT_EQ(scene.store->undoItems().size(), 2);
     QStringList moved;
-    for (const auto& [path, landed] : scene.store->undoItems()) {
-        moved << path;
-        EXPECT_EQ(readAll(landed), kPhoto);
+    for (const DuplicatesStore::UndoItem& item : scene.store->undoItems()) {
+        moved << item.copy.path.text();
+        EXPECT_EQ(readAll(QFile::decodeName(item.trashed)), kPhoto);
     }
     moved.sort();
     EXPECT_EQ(moved, (QStringList{b, a}));
@@ -300,7 +307,7 @@ TEST(DuplicatesMove, ACopyReplacedAfterItsReCheckStaysAsChanged)
         EXPECT_FALSE(scene.store->outcome().has_value());
         EXPECT_EQ(scene.store->ticks(), QSet<QString>{b});
         ASSERT_EQ(scene.store->undoItems().size(), 1);
-        EXPECT_EQ(scene.store->undoItems()[0].first, a);
+        EXPECT_EQ(scene.store->undoItems()[0].copy.path.text(), a);
         EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(300'000, 1, 1));
         const QList<SystemJunkHistoryEntry> history = scene.history();
         ASSERT_EQ(history.size(), 1);
@@ -351,11 +358,317 @@ TEST(DuplicatesMove, AKeptCopyGoneDuringTheMoveKeepsItsGroup)
         EXPECT_EQ(scene.store->ticks(), QSet<QString>{ticked2});
         EXPECT_TRUE(scene.store->changedPaths().isEmpty());
         ASSERT_EQ(scene.store->undoItems().size(), 1);
-        EXPECT_EQ(scene.store->undoItems()[0].first, ticked1);
+        EXPECT_EQ(scene.store->undoItems()[0].copy.path.text(), ticked1);
         EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(400'000, 1, 1));
         const QList<SystemJunkHistoryEntry> history = scene.history();
         ASSERT_EQ(history.size(), 1);
         EXPECT_EQ(history[0].trashed, 1);
+    }
+}
+
+// The kept copies are looked at again once each ticked copy has moved: when
+// none is left (deleted between the look before and the move, or just after
+// it), the copy just moved comes back from the Trash, and the move says its
+// group's kept copy can't be found. While one kept copy is left, the moved
+// copy stays in the Trash.
+TEST(DuplicatesMove, ACopyWhoseKeptCopyWentAsItMovedComesBack)
+{
+    enum class When { betweenTheLookAndTheMove, rightAfterTheMove };
+    struct Case {
+        const char* name;
+        When when;
+        int copies;     // of the group; the first is kept, the rest ticked
+        int keptCopies; // of those, kept (the last of them is deleted)
+        int movedBeforeTheLoss; // ticked copies that moved before the kept one went
+    };
+    const QList<Case> cases{
+        {"the only kept copy, between the look and the move", When::betweenTheLookAndTheMove, 2, 1, 0},
+        {"the only kept copy, right after the move", When::rightAfterTheMove, 2, 1, 0},
+        {"the only kept copy, after the second of two ticked copies moved", When::rightAfterTheMove, 3, 1, 1},
+        {"one of two kept copies, right after the move", When::rightAfterTheMove, 3, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveScene scene;
+        QStringList paths;
+        for (int i = 0; i < c.copies; ++i)
+            paths << scene.copy(QByteArray("c" + QByteArray::number(i) + "/photo.jpg").constData());
+        const QStringList kept = paths.mid(0, c.keptCopies), ticked = paths.mid(c.keptCopies);
+        const QString lost = kept.last();
+        // The real Trash move and look, with the kept copy deleted at the moment of the case.
+        const DuplicatesStore::Functions standard = DuplicatesStore(scene.support.path()).functions();
+        int moves = 0;
+        QStringList landings;
+        scene.f.keptHolds = [&](const DuplicateFile& copy) {
+            const bool holds = standard.keptHolds(copy);
+            if (c.when == When::betweenTheLookAndTheMove && copy.path == lost && moves == c.movedBeforeTheLoss
+                && QFileInfo::exists(lost)) {
+                EXPECT_TRUE(QFile::remove(lost));
+            }
+            return holds;
+        };
+        scene.f.trasher = [&](const DuplicateFile& copy) {
+            const Expected<QByteArray, SpaceMapTrashError> landed = standard.trasher(copy);
+            EXPECT_TRUE(landed.hasValue()) << copy.path.text().toStdString();
+            if (landed)
+                landings << QFile::decodeName(*landed);
+            if (c.when == When::rightAfterTheMove && moves == c.movedBeforeTheLoss) {
+                EXPECT_TRUE(QFile::remove(lost));
+            }
+            ++moves;
+            return landed;
+        };
+        scene.start({groupOf(s("g"), paths)});
+        scene.tickAndMove(ticked);
+        ASSERT_EQ(moves, c.movedBeforeTheLoss + 1);
+        ASSERT_EQ(landings.size(), moves);
+        EXPECT_FALSE(QFileInfo::exists(lost));
+
+        const bool keptLeft = c.keptCopies > 1;
+        // What moved before the loss, and the last copy moved while a kept one is left, stay in the Trash.
+        const int inTrash = c.movedBeforeTheLoss + (keptLeft ? 1 : 0);
+        const QString last = ticked[c.movedBeforeTheLoss];
+        EXPECT_EQ(readAll(last), keptLeft ? QByteArray() : kPhoto);
+        EXPECT_EQ(QFileInfo::exists(landings.last()), keptLeft);
+        for (int i = 0; i < inTrash; ++i) {
+            EXPECT_FALSE(QFileInfo::exists(ticked[i]));
+            EXPECT_EQ(readAll(landings[i]), kPhoto);
+        }
+        EXPECT_EQ(scene.store->banner(), keptLeft ? QString() : DuplicatesCopy::keptNotFound());
+        EXPECT_EQ(scene.store->outcome().has_value(), keptLeft);
+        EXPECT_EQ(scene.store->undoItems().size(), inTrash);
+        EXPECT_EQ(scene.store->toast().has_value(), inTrash > 0);
+        EXPECT_EQ(scene.history().size(), inTrash > 0 ? 1 : 0);
+        if (!keptLeft) {
+            EXPECT_TRUE(scene.store->ticks().contains(last)); // back in place, still ticked
+        }
+    }
+}
+
+// A copy whose kept copy went as it moved comes back only while the item in
+// the Trash is still the file moved and nothing stands at its place; else it
+// stays in the Trash (counted as moved, so the history has it and Undo can
+// try again), and the move says so.
+TEST(DuplicatesMove, ACopyThatCannotComeBackStaysInTheTrashAndIsSaid)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& original, const QString& landed)> spoil;
+        QByteArray atTheOriginal; // empty: nothing there
+        QByteArray inTheTrash;
+    };
+    const QByteArray other("someone else's");
+    const QList<Case> cases{
+        {"a new file at the copy's place",
+         [&](const QString& original, const QString&) { put(original, other); }, other, kPhoto},
+        {"another file in the Trash in its stead",
+         [&](const QString&, const QString& landed) {
+             put(landed + s(".new"), kPhoto);
+             ASSERT_EQ(::rename(QFile::encodeName(landed + s(".new")).constData(), QFile::encodeName(landed).constData()), 0);
+         },
+         {}, kPhoto},
+        {"gone from the Trash",
+         [](const QString&, const QString& landed) { ASSERT_TRUE(QFile::remove(landed)); }, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveScene scene;
+        const QString kept = scene.copy("a/photo.jpg"), ticked = scene.copy("b/photo.jpg");
+        const DuplicatesStore::Functions standard = DuplicatesStore(scene.support.path()).functions();
+        QString landing;
+        scene.f.trasher = [&](const DuplicateFile& copy) {
+            const Expected<QByteArray, SpaceMapTrashError> landed = standard.trasher(copy);
+            EXPECT_TRUE(landed.hasValue());
+            landing = landed ? QFile::decodeName(*landed) : QString();
+            EXPECT_TRUE(QFile::remove(kept));
+            c.spoil(ticked, landing);
+            return landed;
+        };
+        const DuplicateGroup group = groupOf(s("g"), {kept, ticked});
+        scene.start({group});
+        scene.tickAndMove({ticked});
+
+        EXPECT_EQ(readAll(ticked), c.atTheOriginal);
+        EXPECT_EQ(readAll(landing), c.inTheTrash);
+        EXPECT_EQ(scene.store->banner(), DuplicatesCopy::keptNotFound() + QLatin1Char('\n')
+                                             + DuplicatesCopy::leftInTrash(s("photo.jpg")));
+        EXPECT_EQ(scene.store->banner(), s("Skipped: the copy you're keeping can't be found.\n\"photo.jpg\" stayed in the "
+                                           "Trash: the copy you're keeping went while it moved, and it couldn't be put back."));
+        EXPECT_FALSE(scene.store->outcome().has_value());
+        ASSERT_EQ(scene.store->undoItems().size(), 1);
+        EXPECT_EQ(scene.store->undoItems()[0], (DuplicatesStore::UndoItem{group.members[1], QFile::encodeName(landing)}));
+        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(300'000, 1, 1));
+        ASSERT_EQ(scene.history().size(), 1);
+        EXPECT_EQ(scene.history()[0].trashed, 1);
+    }
+}
+
+// Undo puts a copy back only while the item in the Trash is still the file
+// moved: one replaced there since (even by a file of the same bytes and
+// time) or gone stays as it is, nothing is put at the copy's place, the
+// other copies go back, and the toast says why one could not.
+TEST(DuplicatesMove, UndoLeavesInTheTrashWhatIsNoLongerTheCopyMoved)
+{
+    const auto replaceWith = [](const QString& landed, const QByteArray& content, bool sameTime) {
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(landed).constData(), &before), 0);
+        const QString fresh = landed + s(".new");
+        put(fresh, content);
+        if (sameTime) {
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(fresh).constData(), times, 0), 0);
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(landed).constData()), 0);
+    };
+    const QByteArray other("someone else's");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& landed)> spoil;
+        QByteArray inTheTrash; // what lies at the copy's landing after the undo
+    };
+    const QList<Case> cases{
+        {"another file of the same bytes and time in its stead",
+         [&](const QString& landed) { replaceWith(landed, kPhoto, true); }, kPhoto},
+        {"another file in its stead", [&](const QString& landed) { replaceWith(landed, other, false); }, other},
+        {"gone from the Trash", [](const QString& landed) { ASSERT_TRUE(QFile::remove(landed)); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveScene scene;
+        const QString a = scene.copy("a/photo.jpg"), b = scene.copy("b/photo.jpg"), kept = scene.copy("c/photo.jpg");
+        scene.start({groupOf(s("g"), {a, b, kept})});
+        scene.tickAndMove({a, b});
+        ASSERT_EQ(scene.store->undoItems().size(), 2);
+        const QList<DuplicatesStore::UndoItem> items = scene.store->undoItems();
+        const bool aFirst = items[0].copy.path == a;
+        const QString spoiled = QFile::decodeName(items[aFirst ? 0 : 1].trashed);
+        const QString intact = QFile::decodeName(items[aFirst ? 1 : 0].trashed);
+        c.spoil(spoiled);
+        struct stat before {};
+        const bool standing = ::lstat(QFile::encodeName(spoiled).constData(), &before) == 0;
+
+        waitFor(scene.store->undo());
+        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::undo(1, 2, 0, 1));
+        EXPECT_EQ(scene.store->toast(), s("Put back 1 of 2 copies. 1 is no longer in the Trash."));
+        EXPECT_FALSE(QFileInfo::exists(a)) << "nothing is put back in the copy's stead";
+        EXPECT_EQ(readAll(spoiled), c.inTheTrash);
+        if (standing) {
+            struct stat after {};
+            ASSERT_EQ(::lstat(QFile::encodeName(spoiled).constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "what took the copy's place in the Trash stays there";
+        }
+        EXPECT_EQ(readAll(b), kPhoto);
+        EXPECT_FALSE(QFileInfo::exists(intact));
+        EXPECT_EQ(readAll(kept), kPhoto);
+        EXPECT_TRUE(scene.store->undoItems().isEmpty());
+    }
+}
+
+// A copy is carried by its path's bytes from its move to its put-back: copies
+// whose names are not UTF-8 (or begin with a byte-order mark) go to the
+// Trash and come back at their own bytes, by Undo and when their kept copy
+// went as they moved; no file appears under the text shown for them.
+TEST(DuplicatesMove, CopiesWhoseNamesAreNotUtf8ComeBackAtTheirOwnBytes)
+{
+    // The names in the folder, by their bytes.
+    const auto namesIn = [](const QByteArray& folder) {
+        QSet<QByteArray> names;
+        DIR* dir = ::opendir(folder.constData());
+        EXPECT_NE(dir, nullptr) << folder.toStdString();
+        if (!dir)
+            return names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.insert(name);
+        }
+        ::closedir(dir);
+        return names;
+    };
+    {
+        SCOPED_TRACE("Undo");
+        MoveScene scene;
+        ASSERT_TRUE(QDir().mkpath(scene.support / "odd"));
+        const QByteArray folder = QFile::encodeName(scene.support / "odd") + '/';
+        // Every odd name, less those shown as an earlier one is: the store
+        // tells copies apart by what it shows.
+        QList<QByteArray> natives;
+        QSet<QString> shown;
+        QSet<QByteArray> names;
+        for (const QByteArray& name : OddNameTree::names()) {
+            const QByteArray native = folder + name;
+            const QString text = DuplicatePath::fromNative(native).text();
+            if (shown.contains(text))
+                continue;
+            shown.insert(text);
+            names.insert(name);
+            natives << native;
+        }
+        ASSERT_GE(natives.size(), 6);
+        QList<QByteArray> landings;
+        // Names that are not UTF-8 go by their bytes, wherever the test ends.
+        const auto removeOdd = qScopeGuard([&] {
+            for (const QByteArray& native : natives + landings)
+                ::unlink(native.constData());
+        });
+        DuplicateGroup group{s("g"), kPhoto.size()};
+        group.members << recorded(scene.copy("keep/photo.jpg"));
+        QStringList ticked;
+        for (const QByteArray& native : natives) {
+            putNative(native, kPhoto);
+            group.members << recordedNative(native);
+            ticked << group.members.last().path.text();
+        }
+        scene.start({group});
+        scene.tickAndMove(ticked);
+        EXPECT_EQ(scene.store->banner(), QString());
+        ASSERT_EQ(scene.store->undoItems().size(), natives.size());
+        for (const DuplicatesStore::UndoItem& item : scene.store->undoItems()) {
+            landings << item.trashed;
+            EXPECT_EQ(readNative(item.trashed), kPhoto) << item.trashed.toStdString();
+        }
+        EXPECT_TRUE(namesIn(folder).isEmpty());
+
+        waitFor(scene.store->undo());
+        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::undo(int(natives.size()), int(natives.size()), 0));
+        EXPECT_EQ(namesIn(folder), names);
+        for (const QByteArray& native : natives)
+            EXPECT_EQ(readNative(native), kPhoto) << native.toStdString();
+        for (const QByteArray& landing : landings)
+            EXPECT_EQ(::access(landing.constData(), F_OK), -1) << landing.toStdString();
+    }
+    {
+        SCOPED_TRACE("its kept copy gone as it moved");
+        MoveScene scene;
+        ASSERT_TRUE(QDir().mkpath(scene.support / "odd"));
+        const QByteArray folder = QFile::encodeName(scene.support / "odd") + '/';
+        const QByteArray native = folder + "caf\xe9.jpg";
+        QByteArray landing;
+        const auto removeOdd = qScopeGuard([&] {
+            ::unlink(native.constData());
+            if (!landing.isEmpty())
+                ::unlink(landing.constData());
+        });
+        putNative(native, kPhoto);
+        const QString kept = scene.copy("keep/photo.jpg");
+        const DuplicatesStore::Functions standard = DuplicatesStore(scene.support.path()).functions();
+        scene.f.trasher = [&](const DuplicateFile& copy) {
+            const Expected<QByteArray, SpaceMapTrashError> landed = standard.trasher(copy);
+            EXPECT_TRUE(landed.hasValue());
+            landing = landed ? *landed : QByteArray();
+            EXPECT_TRUE(QFile::remove(kept));
+            return landed;
+        };
+        DuplicateGroup group{s("g"), kPhoto.size()};
+        group.members << recorded(kept) << recordedNative(native);
+        scene.start({group});
+        scene.tickAndMove({group.members[1].path.text()});
+        ASSERT_FALSE(landing.isEmpty());
+        EXPECT_EQ(scene.store->banner(), DuplicatesCopy::keptNotFound());
+        EXPECT_EQ(namesIn(folder), QSet<QByteArray>{"caf\xe9.jpg"});
+        EXPECT_EQ(readNative(native), kPhoto);
+        EXPECT_EQ(::access(landing.constData(), F_OK), -1);
+        EXPECT_TRUE(scene.store->undoItems().isEmpty());
     }
 }
 
@@ -453,10 +766,10 @@ TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
         DuplicatesStore::Functions f;
         f.stateOf = [](const DuplicateFile&) { return QtFuture::makeReadyFuture(DuplicateMemberState::unchanged); };
         f.keptHolds = [](const DuplicateFile&) { return true; }; // the copies are made up
-        f.trasher = [&c](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
+        f.trasher = [&c](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
             if (c.failing.contains(copy.path.text().section(QLatin1Char('/'), 2, 2).toInt()))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::failed, s("refused")});
-            return QString(copy.path.text() + s(".trashed"));
+            return QByteArray(copy.path.native() + ".trashed");
         };
         int recorded = 0;
         f.historian = [&recorded](const SystemJunkHistoryEntry&) {

@@ -292,13 +292,13 @@ protected:
         functions.stateOf = [](const DuplicateFile&) { return QtFuture::makeReadyFuture(DuplicateMemberState::unchanged); };
         // Each copy lands in the test's own trash folder; after the first,
         // each waits for the test to let it through.
-        functions.trasher = [this](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
+        functions.trasher = [this](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
             if (trashed.fetch_add(1) >= 1)
                 gate.acquire();
             const QString landed = trashFolder() + QLatin1Char('/') + QString::number(trashed.load());
             if (!QFile::rename(copy.path.text(), landed))
                 return unexpected(SpaceMapTrashError{});
-            return landed;
+            return QFile::encodeName(landed);
         };
         QDir().mkpath(trashFolder());
         DuplicatesPanelModelTest::SetUp();
@@ -322,7 +322,7 @@ protected:
     // row's texts end before its mark.
     static void expectInsidePanel(QmlHarness& harness, const char* state)
     {
-        QQuickItem* card = item(harness, s("duplicates.panel"));
+        QQuickItem* card = harness.item(s("duplicates.panel"));
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->width(), 388) << state;
         EXPECT_LE(card->mapToScene({card->width(), 0}).x(), harness.window()->width()) << state;
@@ -341,8 +341,8 @@ protected:
         for (QQuickItem* child : card->childItems())
             walk(child);
         for (const QString& name : {s("duplicates.copyName"), s("duplicates.copyPath")}) {
-            QQuickItem* text = item(harness, name);
-            QQuickItem* mark = item(harness, s("duplicates.copyMark"));
+            QQuickItem* text = harness.item(name);
+            QQuickItem* mark = harness.item(s("duplicates.copyMark"));
             ASSERT_TRUE(text && mark);
             EXPECT_LE(text->mapToScene({text->width(), 0}).x(), mark->mapToScene({0, 0}).x()) << state;
         }
@@ -368,66 +368,66 @@ TEST_F(DuplicatesPanelViewTest, TicksNoticeRulesAndAMoveByClicksAndKeys)
     QmlHarness harness;
     ASSERT_TRUE(load(harness));
     ASSERT_TRUE(shown(harness, s("duplicates.panel")));
-    EXPECT_EQ(item(harness, s("duplicates.panel"))->property("fill").value<QColor>(), QColor(0xF6, 0xF1, 0xED));
-    EXPECT_EQ(textOf(harness, s("duplicates.panelTitle")), s("movie.mov"));
-    EXPECT_EQ(textOf(harness, s("duplicates.move")), s("Move to Trash\u2026"));
-    EXPECT_FALSE(item(harness, s("duplicates.move"))->isEnabled());
+    EXPECT_EQ(harness.item(s("duplicates.panel"))->property("fill").value<QColor>(), QColor(0xF6, 0xF1, 0xED));
+    EXPECT_EQ(harness.textOf(s("duplicates.panelTitle")), s("movie.mov"));
+    EXPECT_EQ(harness.textOf(s("duplicates.move")), s("Move to Trash\u2026"));
+    EXPECT_FALSE(harness.item(s("duplicates.move"))->isEnabled());
     EXPECT_FALSE(shown(harness, s("duplicates.stopMove")));
     EXPECT_FALSE(shown(harness, s("duplicates.guard")));
-    EXPECT_EQ(item(harness, s("duplicates.copyRow:") + c)->property("shownPath").toString(),
+    EXPECT_EQ(harness.item(s("duplicates.copyRow:") + c)->property("shownPath").toString(),
               QString(c).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     render(harness, "panel-none");
 
     // A click ticks a copy; Space ticks the focused one; Space on the last
     // copy raises the notice, which takes the focus.
-    click(harness, item(harness, s("duplicates.copyRow:") + a));
+    click(harness, harness.item(s("duplicates.copyRow:") + a));
     EXPECT_EQ(store->ticks(), QSet<QString>{a});
-    item(harness, s("duplicates.copyRow:") + b)->forceActiveFocus();
+    harness.item(s("duplicates.copyRow:") + b)->forceActiveFocus();
     key(harness, Qt::Key_Space);
     EXPECT_EQ(store->ticks(), (QSet<QString>{a, b}));
-    EXPECT_EQ(textOf(harness, s("duplicates.groupTotals")), s("This group \u00B7 2 of 3 copies ticked \u00B7 ")
+    EXPECT_EQ(harness.textOf(s("duplicates.groupTotals")), s("This group \u00B7 2 of 3 copies ticked \u00B7 ")
                                                                 + ByteFormat::string(600'000));
-    EXPECT_TRUE(item(harness, s("duplicates.move"))->isEnabled());
+    EXPECT_TRUE(harness.item(s("duplicates.move"))->isEnabled());
     render(harness, "panel-ticks");
     const QString third = store->groups().first().members.at(2).path.text();
-    item(harness, s("duplicates.copyRow:") + third)->forceActiveFocus();
+    harness.item(s("duplicates.copyRow:") + third)->forceActiveFocus();
     key(harness, Qt::Key_Space);
     ASSERT_TRUE(store->guardAlert().has_value());
     ASSERT_TRUE(TestEnvironment::waitUntil([&] {
         harness.settle(10);
-        return item(harness, s("duplicates.guard"))->hasActiveFocus();
+        return harness.item(s("duplicates.guard"))->hasActiveFocus();
     }));
-    EXPECT_EQ(item(harness, s("duplicates.guard"))->property("visible").toBool(), true);
+    EXPECT_EQ(harness.item(s("duplicates.guard"))->property("visible").toBool(), true);
     EXPECT_FALSE(shown(harness, s("duplicates.keepOther")));
     render(harness, "panel-notice");
-    click(harness, item(harness, s("duplicates.guardOK")));
+    click(harness, harness.item(s("duplicates.guardOK")));
     EXPECT_FALSE(store->guardAlert().has_value());
     EXPECT_FALSE(shown(harness, s("duplicates.guard")));
 
     // The two-copy group: Keep the Other Copy swaps the tick.
     store->setSelection(s("song"));
     harness.settle(30);
-    click(harness, item(harness, s("duplicates.copyRow:") + d));
-    click(harness, item(harness, s("duplicates.copyRow:") + e));
+    click(harness, harness.item(s("duplicates.copyRow:") + d));
+    click(harness, harness.item(s("duplicates.copyRow:") + e));
     ASSERT_TRUE(shown(harness, s("duplicates.keepOther")));
-    click(harness, item(harness, s("duplicates.keepOther")));
+    click(harness, harness.item(s("duplicates.keepOther")));
     EXPECT_TRUE(store->ticks().contains(e));
     EXPECT_FALSE(store->ticks().contains(d));
 
     // The rule menu: Keep Newest for this group.
-    click(harness, item(harness, s("duplicates.ruleMenu")));
+    click(harness, harness.item(s("duplicates.ruleMenu")));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return shown(harness, s("duplicates.rule:Keep Newest")); }));
-    click(harness, item(harness, s("duplicates.rule:Keep Newest")));
+    click(harness, harness.item(s("duplicates.rule:Keep Newest")));
     EXPECT_EQ(store->ruleName(), s("Keep Newest"));
-    EXPECT_EQ(textOf(harness, s("duplicates.keptLine")), s("Kept by rule: Keep Newest"));
+    EXPECT_EQ(harness.textOf(s("duplicates.keptLine")), s("Kept by rule: Keep Newest"));
     EXPECT_TRUE(shown(harness, s("duplicates.ruleResult")));
     render(harness, "panel-rule");
 
     // The folder rule's chooser: cancelled, nothing; accepted, the rule.
-    click(harness, item(harness, s("duplicates.ruleMenu")));
+    click(harness, harness.item(s("duplicates.ruleMenu")));
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [&] { return shown(harness, s("duplicates.rule:Apply to All Groups: Keep the Copy in Folder\u2026")); }));
-    click(harness, item(harness, s("duplicates.rule:Apply to All Groups: Keep the Copy in Folder\u2026")));
+    click(harness, harness.item(s("duplicates.rule:Apply to All Groups: Keep the Copy in Folder\u2026")));
     QPointer<QObject> chooser;
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return (chooser = harness.find(s("duplicates.keepFolderChooser"))); }));
     EXPECT_EQ(chooser->property("title").toString(), s("Keep the Copy in Folder"));
@@ -438,10 +438,10 @@ TEST_F(DuplicatesPanelViewTest, TicksNoticeRulesAndAMoveByClicksAndKeys)
     harness.settle(30);
     EXPECT_EQ(harness.find(s("duplicates.keepFolderChooser")), nullptr);
     EXPECT_EQ(store->ruleName(), s("Keep Newest"));
-    click(harness, item(harness, s("duplicates.ruleMenu")));
+    click(harness, harness.item(s("duplicates.ruleMenu")));
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [&] { return shown(harness, s("duplicates.rule:Apply to All Groups: Keep the Copy in Folder\u2026")); }));
-    click(harness, item(harness, s("duplicates.rule:Apply to All Groups: Keep the Copy in Folder\u2026")));
+    click(harness, harness.item(s("duplicates.rule:Apply to All Groups: Keep the Copy in Folder\u2026")));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return (chooser = harness.find(s("duplicates.keepFolderChooser"))); }));
     chooser->setProperty("selectedFolder", QUrl::fromLocalFile(support.path() + s("/b")));
     QMetaObject::invokeMethod(chooser, "accept");
@@ -455,7 +455,7 @@ TEST_F(DuplicatesPanelViewTest, TicksNoticeRulesAndAMoveByClicksAndKeys)
     preview.presentPanel = [] {};
     preview.openInDefaultApplication = [](const QString&) {};
     QuickLookPanel::shared().setDependencies(preview);
-    item(harness, s("duplicates.copyRow:") + e)->forceActiveFocus();
+    harness.item(s("duplicates.copyRow:") + e)->forceActiveFocus();
     key(harness, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(QuickLookPanel::shared().item(), d);
     QuickLookPanel::shared().setDependencies(saved);
@@ -473,8 +473,8 @@ TEST_F(DuplicatesPanelViewTest, TicksNoticeRulesAndAMoveByClicksAndKeys)
     const QFuture<void> moved = store->confirmChoice(DuplicatesConfirmKey::confirmMove);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store->movingDone() == 1; }));
     harness.settle(30);
-    EXPECT_EQ(textOf(harness, s("duplicates.move")), s("Moving 1 of 3\u2026"));
-    EXPECT_FALSE(item(harness, s("duplicates.move"))->isEnabled());
+    EXPECT_EQ(harness.textOf(s("duplicates.move")), s("Moving 1 of 3\u2026"));
+    EXPECT_FALSE(harness.item(s("duplicates.move"))->isEnabled());
     EXPECT_TRUE(shown(harness, s("duplicates.stopMove")));
     EXPECT_FALSE(harness.find(s("duplicates.stopKey"))->property("enabled").toBool());
     render(harness, "panel-moving");
@@ -488,7 +488,7 @@ TEST_F(DuplicatesPanelViewTest, TicksNoticeRulesAndAMoveByClicksAndKeys)
     EXPECT_FALSE(shown(harness, s("duplicates.stopMove")));
 
     // "esc" closes the panel.
-    click(harness, item(harness, s("duplicates.closePanel")));
+    click(harness, harness.item(s("duplicates.closePanel")));
     EXPECT_FALSE(store->panelOpen());
     EXPECT_FALSE(shown(harness, s("duplicates.panel")));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
@@ -503,9 +503,9 @@ TEST_F(DuplicatesPanelViewTest, AGroupOfOneAndAGroupThatWentDrawWithoutWarnings)
     QmlHarness harness;
     ASSERT_TRUE(load(harness));
     ASSERT_TRUE(shown(harness, s("duplicates.panel")));
-    EXPECT_EQ(textOf(harness, s("duplicates.panelTitle")), s("solo.bin"));
+    EXPECT_EQ(harness.textOf(s("duplicates.panelTitle")), s("solo.bin"));
     EXPECT_TRUE(shown(harness, s("duplicates.lastCopyPill")));
-    click(harness, item(harness, s("duplicates.copyRow:") + solo));
+    click(harness, harness.item(s("duplicates.copyRow:") + solo));
     EXPECT_TRUE(shown(harness, s("duplicates.guard")));
     EXPECT_FALSE(shown(harness, s("duplicates.keepOther")));
     render(harness, "panel-one-copy");
@@ -514,7 +514,7 @@ TEST_F(DuplicatesPanelViewTest, AGroupOfOneAndAGroupThatWentDrawWithoutWarnings)
     // with no groups left it goes, and nothing warns.
     store->setSelection(s("gone"));
     harness.settle(30);
-    EXPECT_EQ(textOf(harness, s("duplicates.panelTitle")), s("pair.bin"));
+    EXPECT_EQ(harness.textOf(s("duplicates.panelTitle")), s("pair.bin"));
     show({});
     harness.settle(30);
     EXPECT_FALSE(shown(harness, s("duplicates.panel")));

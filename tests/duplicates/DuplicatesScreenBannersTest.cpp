@@ -57,15 +57,15 @@ TEST_F(DuplicatesViewTest, PartialUnreadableAndAMoveReportWithDetails)
                      true));
     QmlHarness harness;
     ASSERT_TRUE(load(harness));
-    EXPECT_EQ(textOf(harness, s("duplicates.partialBanner")), Copy::partialBanner(1));
+    EXPECT_EQ(harness.textOf(s("duplicates.partialBanner")), Copy::partialBanner(1));
     EXPECT_TRUE(shown(harness, s("duplicates.scanAgain")));
-    EXPECT_EQ(textOf(harness, s("duplicates.summaryCaption")), s("PARTIAL RESULTS \u00B7 RECLAIMABLE"));
-    EXPECT_TRUE(textOf(harness, s("duplicates.scanTime")).startsWith(s("Stopped today at ")));
+    EXPECT_EQ(harness.textOf(s("duplicates.summaryCaption")), s("PARTIAL RESULTS \u00B7 RECLAIMABLE"));
+    EXPECT_TRUE(harness.textOf(s("duplicates.scanTime")).startsWith(s("Stopped today at ")));
     // The unreadable sentence twice; no button to a settings pane this host
     // cannot open.
     const QString unreadable = DuplicatesStore::unreadableLine(store->skips());
-    EXPECT_EQ(textOf(harness, s("duplicates.unreadableBanner")), unreadable);
-    EXPECT_EQ(textOf(harness, s("duplicates.storeBanner")), unreadable);
+    EXPECT_EQ(harness.textOf(s("duplicates.unreadableBanner")), unreadable);
+    EXPECT_EQ(harness.textOf(s("duplicates.storeBanner")), unreadable);
     EXPECT_FALSE(shown(harness, s("duplicates.openPrivacySettings")));
     render(harness, "partial");
 
@@ -75,18 +75,18 @@ TEST_F(DuplicatesViewTest, PartialUnreadableAndAMoveReportWithDetails)
     waitFor(store->confirmChoice(DuplicatesConfirmKey::confirmMove));
     harness.settle(30);
     ASSERT_TRUE(shown(harness, s("duplicates.showDetails"))) << store->banner().toStdString();
-    EXPECT_TRUE(shownNamed(harness.window()->contentItem(), s("duplicates.changedName")).isEmpty());
-    click(harness, item(harness, s("duplicates.showDetails")));
+    EXPECT_TRUE(QmlHarness::findItems(harness.window()->contentItem(), s("duplicates.changedName"), true).isEmpty());
+    click(harness, harness.item(s("duplicates.showDetails")));
     QStringList names;
-    for (QQuickItem* name : shownNamed(harness.window()->contentItem(), s("duplicates.changedName")))
+    for (QQuickItem* name : QmlHarness::findItems(harness.window()->contentItem(), s("duplicates.changedName"), true))
         names << name->property("text").toString();
     EXPECT_EQ(names, QStringList{s("report.pdf")});
-    click(harness, item(harness, s("duplicates.showDetails"))); // again: nothing more
-    EXPECT_EQ(shownNamed(harness.window()->contentItem(), s("duplicates.changedName")).size(), 1);
+    click(harness, harness.item(s("duplicates.showDetails"))); // again: nothing more
+    EXPECT_EQ(QmlHarness::findItems(harness.window()->contentItem(), s("duplicates.changedName"), true).size(), 1);
     render(harness, "move-report");
 
     // Scan Again starts a scan, which hides the store's banner.
-    click(harness, item(harness, s("duplicates.scanAgain")));
+    click(harness, harness.item(s("duplicates.scanAgain")));
     EXPECT_EQ(scanner.scans.size(), 2);
     EXPECT_FALSE(shown(harness, s("duplicates.storeBanner")));
     finishScan(found({}));

@@ -7,6 +7,8 @@
 #include "duplicates/DuplicatesPanelCopy.h"
 #include "duplicates/DuplicatesScreenModel.h"
 #include "duplicates/DuplicatesViewCopy.h"
+#include "duplicates/rules/DuplicatesCopy.h"
+#include "platform/FileNameText.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,7 +122,7 @@ TEST_F(DuplicatesScreenModelTest, SheetCardDoneListToastAndShowInTrash)
     // Show in Trash: the last copy moved, where it lies now.
     model.showInTrash();
     ASSERT_EQ(revealed.size(), 1);
-    EXPECT_EQ(revealed.first(), store->undoItems().last().second);
+    EXPECT_EQ(revealed.first(), FileNameText::shown(store->undoItems().last().trashed));
     EXPECT_TRUE(QFile::exists(revealed.first()));
 
     // The pointer over the toast holds it; Undo puts the copies back.
@@ -170,47 +172,48 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
 
     // The header, the rows in the store's order, the first one highlighted.
     QStringList names;
-    for (QQuickItem* name : shownNamed(harness.window()->contentItem(), s("duplicates.groupName")))
+    for (QQuickItem* name : QmlHarness::findItems(harness.window()->contentItem(), s("duplicates.groupName"), true))
         names << name->property("text").toString();
     EXPECT_EQ(names.size(), 3);
     EXPECT_EQ(names.value(0), s("movie.mov"));
-    QQuickItem* movie = item(harness, s("duplicates.groupRow:movie.mov"));
+    QQuickItem* movie = harness.item(s("duplicates.groupRow:movie.mov"));
     ASSERT_NE(movie, nullptr);
     EXPECT_TRUE(movie->property("selected").toBool());
-    EXPECT_EQ(findNamed(movie, s("duplicates.groupCopies"))->property("text").toString(), s("3 copies"));
-    EXPECT_EQ(findNamed(movie, s("duplicates.groupReclaimable"))->property("text").toString(), ByteFormat::string(600'000));
+    EXPECT_EQ(QmlHarness::findItem(movie, s("duplicates.groupCopies"))->property("text").toString(), s("3 copies"));
+    EXPECT_EQ(QmlHarness::findItem(movie, s("duplicates.groupReclaimable"))->property("text").toString(),
+              ByteFormat::string(600'000));
     // The long name is cut in the middle on one line; the row keeps its width.
     QQuickItem* longRow = nullptr;
-    for (QQuickItem* row : shownNamed(harness.window()->contentItem(), s("duplicates.groupName")))
+    for (QQuickItem* row : QmlHarness::findItems(harness.window()->contentItem(), s("duplicates.groupName"), true))
         if (row->property("text").toString().startsWith(s("www")))
             longRow = row;
     ASSERT_NE(longRow, nullptr);
     EXPECT_TRUE(longRow->property("truncated").toBool());
-    EXPECT_LE(item(harness, s("duplicates.groupTable"))->width(), 980 - 48);
+    EXPECT_LE(harness.item(s("duplicates.groupTable"))->width(), 980 - 48);
     render(harness, "table");
 
     // A click on a row selects its group and takes the alert away.
     store->toggle(d);
     store->toggle(e);
     ASSERT_TRUE(store->guardAlert().has_value());
-    click(harness, item(harness, s("duplicates.groupRow:song.m4a")));
+    click(harness, harness.item(s("duplicates.groupRow:song.m4a")));
     EXPECT_EQ(store->selection(), s("song"));
     EXPECT_FALSE(store->guardAlert().has_value());
-    EXPECT_TRUE(item(harness, s("duplicates.groupRow:song.m4a"))->property("selected").toBool());
-    EXPECT_EQ(findNamed(item(harness, s("duplicates.groupRow:song.m4a")), s("duplicates.groupCopies"))
+    EXPECT_TRUE(harness.item(s("duplicates.groupRow:song.m4a"))->property("selected").toBool());
+    EXPECT_EQ(QmlHarness::findItem(harness.item(s("duplicates.groupRow:song.m4a")), s("duplicates.groupCopies"))
                   ->property("text").toString(),
               s("1 of 2 ticked"));
     store->clearTicks(true);
 
     // Typing in the search field narrows the table as it goes.
     ASSERT_TRUE(shown(harness, s("duplicates.search")));
-    click(harness, item(harness, s("duplicates.search")));
+    click(harness, harness.item(s("duplicates.search")));
     for (const char letter : {'S', 'O', 'N', 'G'})
         QTest::keyClick(harness.window(), letter);
     harness.settle(30);
     EXPECT_EQ(store->query(), s("SONG"));
     names.clear();
-    for (QQuickItem* name : shownNamed(harness.window()->contentItem(), s("duplicates.groupName")))
+    for (QQuickItem* name : QmlHarness::findItems(harness.window()->contentItem(), s("duplicates.groupName"), true))
         names << name->property("text").toString();
     EXPECT_EQ(names, QStringList{s("song.m4a")});
     // The field keeps its editing keys; the store's query empties it.
@@ -218,8 +221,8 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
     EXPECT_EQ(store->query(), s("SON"));
     store->setQuery(QString());
     harness.settle(30);
-    EXPECT_EQ(item(harness, s("duplicates.search"))->property("text").toString(), QString());
-    EXPECT_EQ(shownNamed(harness.window()->contentItem(), s("duplicates.groupName")).size(), 3);
+    EXPECT_EQ(harness.item(s("duplicates.search"))->property("text").toString(), QString());
+    EXPECT_EQ(QmlHarness::findItems(harness.window()->contentItem(), s("duplicates.groupName"), true).size(), 3);
 
     // The sheet: the paths behind the disclosure, Return cancels.
     store->toggle(b);
@@ -228,12 +231,12 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
     store->requestMove();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return opened(harness, "duplicates.sheet"); }));
     harness.settle(30);
-    EXPECT_EQ(textOf(harness, s("duplicates.sheetTitle")), store->sheet()->title);
+    EXPECT_EQ(harness.textOf(s("duplicates.sheetTitle")), store->sheet()->title);
     EXPECT_FALSE(shown(harness, s("duplicates.sheetPaths")));
-    click(harness, item(harness, s("duplicates.showPaths")));
+    click(harness, harness.item(s("duplicates.showPaths")));
     ASSERT_TRUE(store->sheet() && store->sheet()->showsPaths);
     EXPECT_TRUE(shown(harness, s("duplicates.sheetPaths")));
-    EXPECT_EQ(shownNamed(harness.window()->contentItem(), s("duplicates.sheetPath")).size(), 3);
+    EXPECT_EQ(QmlHarness::findItems(harness.window()->contentItem(), s("duplicates.sheetPath"), true).size(), 3);
     render(harness, "sheet-paths");
     key(harness, Qt::Key_Return);
     EXPECT_FALSE(store->sheet().has_value());
@@ -245,30 +248,30 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
     store->requestMove();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return opened(harness, "duplicates.sheet"); }));
     harness.settle(30);
-    click(harness, item(harness, s("duplicates.confirmMove")));
+    click(harness, harness.item(s("duplicates.confirmMove")));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !store->isMoving() && store->toast().has_value(); }));
     harness.settle(30);
     EXPECT_FALSE(QFile::exists(b) || QFile::exists(c) || QFile::exists(e));
 
     // The card, the done list and the toast.
     EXPECT_TRUE(shown(harness, s("duplicates.success")));
-    EXPECT_EQ(textOf(harness, s("duplicates.successCaption")), s("MOVED TO TRASH \u00B7 FINDER CONFIRMED"));
-    EXPECT_EQ(textOf(harness, s("duplicates.successLine")),
+    EXPECT_EQ(harness.textOf(s("duplicates.successCaption")), s("MOVED TO TRASH \u00B7 FINDER CONFIRMED"));
+    EXPECT_EQ(harness.textOf(s("duplicates.successLine")),
               s("3 copies from 2 groups are in the Trash. Every group still has its kept copy."));
-    EXPECT_EQ(textOf(harness, s("duplicates.doneHeader")), s("Done this time \u00B7 2 groups"));
+    EXPECT_EQ(harness.textOf(s("duplicates.doneHeader")), s("Done this time \u00B7 2 groups"));
     QStringList kept;
-    for (QQuickItem* line : shownNamed(harness.window()->contentItem(), s("duplicates.doneKept")))
+    for (QQuickItem* line : QmlHarness::findItems(harness.window()->contentItem(), s("duplicates.doneKept"), true))
         kept << line->property("text").toString();
     EXPECT_EQ(kept, (QStringList{s("1 copy kept"), s("1 copy kept")}));
     EXPECT_TRUE(shown(harness, s("duplicates.toast")));
     render(harness, "moved");
 
-    click(harness, item(harness, s("duplicates.showInTrash")));
+    click(harness, harness.item(s("duplicates.showInTrash")));
     ASSERT_EQ(revealed.size(), 1);
-    EXPECT_EQ(revealed.first(), store->undoItems().last().second);
+    EXPECT_EQ(revealed.first(), FileNameText::shown(store->undoItems().last().trashed));
 
     // The pointer over the toast holds its countdown.
-    QQuickItem* toast = item(harness, s("duplicates.toastLine"));
+    QQuickItem* toast = harness.item(s("duplicates.toastLine"));
     QTest::mouseMove(harness.window(), toast->mapToScene(QPointF(toast->width() / 2, toast->height() / 2)).toPoint());
     harness.settle(30);
     EXPECT_TRUE(store->toastPaused());
@@ -282,13 +285,51 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store->undoItems().isEmpty(); }));
     EXPECT_FALSE(shown(harness, s("duplicates.undo")));
     EXPECT_TRUE(shown(harness, s("duplicates.toastLine")));
-    click(harness, item(harness, s("duplicates.showInTrash")));
+    click(harness, harness.item(s("duplicates.showInTrash")));
     EXPECT_EQ(revealed.size(), 1);
-    click(harness, item(harness, s("duplicates.successDone")));
+    click(harness, harness.item(s("duplicates.successDone")));
     EXPECT_FALSE(store->outcome().has_value());
     EXPECT_FALSE(shown(harness, s("duplicates.success")));
     EXPECT_TRUE(shown(harness, s("duplicates.summary")));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
+// What Undo could not put back is said on the toast in full: a copy whose
+// place is taken and one the Trash no longer holds, each as it is.
+TEST_F(DuplicatesViewTest, TheUndoResultReadsInFull)
+{
+    const QString a = copyOf("a/movie.mov"), b = copyOf("b/movie.mov"), c = copyOf("c/movie.mov"),
+                  d = copyOf("d/movie.mov");
+    store->scan();
+    finishScan(found({groupOf(s("movie"), {a, b, c, d})}));
+    QmlHarness harness;
+    ASSERT_TRUE(load(harness));
+    store->toggle(b);
+    store->toggle(c);
+    store->toggle(d);
+    store->requestMove();
+    waitFor(store->confirmChoice(DuplicatesConfirmKey::confirmMove));
+    ASSERT_EQ(store->undoItems().size(), 3);
+    put(b, "someone else's");
+    for (const DuplicatesStore::UndoItem& item : store->undoItems()) {
+        if (item.copy.path == d) {
+            ASSERT_TRUE(QFile::remove(QFile::decodeName(item.trashed)));
+        }
+    }
+    harness.settle(30);
+
+    key(harness, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store->undoItems().isEmpty(); }));
+    harness.settle(30);
+    EXPECT_EQ(store->toast(), DuplicatesCopy::undo(1, 3, 1, 1));
+    EXPECT_EQ(readAll(c), QByteArray(300'000, 'p'));
+    EXPECT_EQ(readAll(b), QByteArray("someone else's"));
+    EXPECT_FALSE(QFileInfo::exists(d));
+    QQuickItem* line = QmlHarness::findItem(harness.item(s("duplicates.toastLine")), s("toastLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("text").toString(), *store->toast());
+    EXPECT_FALSE(line->property("truncated").toBool()) << line->width();
+    render(harness, "undo-result");
 }
 
 TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)
@@ -297,12 +338,12 @@ TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)
     QSemaphore allowed;
     const QString trash = support / "Trash";
     QDir().mkpath(trash);
-    functions.trasher = [&allowed, trash](const DuplicateFile& copy) -> Expected<QString, SpaceMapTrashError> {
+    functions.trasher = [&allowed, trash](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
         allowed.acquire();
         const QString landed = trash + QLatin1Char('/') + QFileInfo(copy.path.text()).fileName() + QString::number(qHash(copy.path.text()));
         if (!QFile::rename(copy.path.text(), landed))
             return unexpected(SpaceMapTrashError{});
-        return landed;
+        return QFile::encodeName(landed);
     };
     restart();
     const QString a = copyOf("a/movie.mov"), b = copyOf("b/movie.mov"), c = copyOf("c/movie.mov");
@@ -315,7 +356,7 @@ TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)
     store->requestMove();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return opened(harness, "duplicates.sheet"); }));
     harness.settle(30);
-    click(harness, item(harness, s("duplicates.confirmMove")));
+    click(harness, harness.item(s("duplicates.confirmMove")));
     const bool moving = TestEnvironment::waitUntil([&] { return store->movingTotal() == 2; });
     if (moving)
         render(harness, "moving");
@@ -325,6 +366,6 @@ TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)
     harness.settle(30);
     EXPECT_FALSE(QFile::exists(b) || QFile::exists(c));
     EXPECT_TRUE(shown(harness, s("duplicates.success")));
-    EXPECT_EQ(textOf(harness, s("duplicates.doneHeader")), s("Done this time \u00B7 1 group"));
+    EXPECT_EQ(harness.textOf(s("duplicates.doneHeader")), s("Done this time \u00B7 1 group"));
     render(harness, "done");
 }

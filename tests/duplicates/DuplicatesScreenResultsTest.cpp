@@ -134,16 +134,16 @@ TEST_F(DuplicatesViewTest, ResultsSkippedPopoverBannersAndTheSuccessCard)
                       {s("/v"), DuplicateSkipReason::otherVolume}}));
     QmlHarness harness;
     ASSERT_TRUE(load(harness));
-    EXPECT_EQ(textOf(harness, s("duplicates.summaryCaption")), s("RECLAIMABLE FROM DUPLICATES"));
-    EXPECT_EQ(textOf(harness, s("duplicates.summaryFigure")), ByteFormat::string(800'000) + s(" in 2 groups"));
-    EXPECT_TRUE(textOf(harness, s("duplicates.scanTime")).startsWith(s("Scanned today at ")));
+    EXPECT_EQ(harness.textOf(s("duplicates.summaryCaption")), s("RECLAIMABLE FROM DUPLICATES"));
+    EXPECT_EQ(harness.textOf(s("duplicates.summaryFigure")), ByteFormat::string(800'000) + s(" in 2 groups"));
+    EXPECT_TRUE(harness.textOf(s("duplicates.scanTime")).startsWith(s("Scanned today at ")));
     EXPECT_FALSE(shown(harness, s("duplicates.hero")));
     render(harness, "results");
 
-    click(harness, item(harness, s("duplicates.whatWasSkipped")));
+    click(harness, harness.item(s("duplicates.whatWasSkipped")));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return opened(harness, "duplicates.skippedPopover"); }));
     QStringList lines;
-    for (QQuickItem* line : shownNamed(harness.window()->contentItem(), s("duplicates.skippedLine")))
+    for (QQuickItem* line : QmlHarness::findItems(harness.window()->contentItem(), s("duplicates.skippedLine"), true))
         lines << line->property("text").toString();
     EXPECT_EQ(lines, Copy::skippedLines(store->skips()));
     EXPECT_EQ(lines.value(3), s("2 hard links"));
@@ -171,10 +171,10 @@ TEST_F(DuplicatesViewTest, ResultsSkippedPopoverBannersAndTheSuccessCard)
     // A search that matches nothing, and Clear Search.
     store->setQuery(s("nothing like it"));
     harness.settle(30);
-    EXPECT_EQ(textOf(harness, s("duplicates.noMatchesLine")), s("No matches for \"nothing like it\""));
+    EXPECT_EQ(harness.textOf(s("duplicates.noMatchesLine")), s("No matches for \"nothing like it\""));
     EXPECT_TRUE(shown(harness, s("duplicates.clearSearch")));
     render(harness, "no-matches");
-    click(harness, item(harness, s("duplicates.clearSearch")));
+    click(harness, harness.item(s("duplicates.clearSearch")));
     EXPECT_EQ(store->query(), QString());
     EXPECT_FALSE(shown(harness, s("duplicates.noMatches")));
 

@@ -238,11 +238,11 @@ TEST_F(DuplicatesViewTest, ReadyScanningAndEmptyByClicksAndKeys)
     EXPECT_TRUE(shown(harness, s("duplicates.hero")));
     EXPECT_TRUE(shown(harness, s("duplicates.alwaysSkipped")));
     EXPECT_TRUE(shown(harness, s("duplicates.notice")));
-    EXPECT_EQ(textOf(harness, s("duplicates.scan")), s("Scan"));
+    EXPECT_EQ(harness.textOf(s("duplicates.scan")), s("Scan"));
     EXPECT_FALSE(shown(harness, s("duplicates.stop")));
     EXPECT_FALSE(shown(harness, s("duplicates.partialBanner")));
     // The chips wrap inside the screen's width.
-    QQuickItem* row = item(harness, s("duplicates.folderRow"));
+    QQuickItem* row = harness.item(s("duplicates.folderRow"));
     ASSERT_NE(row, nullptr);
     EXPECT_LE(row->width(), 980 - 48);
     EXPECT_GT(row->height(), 2 * 26); // more than one line
@@ -250,24 +250,24 @@ TEST_F(DuplicatesViewTest, ReadyScanningAndEmptyByClicksAndKeys)
 
     // A chip leaves its folder out; pressing it again takes it back.
     const QString documents = store->folders().at(1).path;
-    click(harness, item(harness, s("duplicates.chip:") + documents));
+    click(harness, harness.item(s("duplicates.chip:") + documents));
     EXPECT_FALSE(store->folders().at(1).included);
     render(harness, "ready-excluded");
 
     // The minimum through its menu.
-    click(harness, item(harness, s("duplicates.minimumPicker")));
+    click(harness, harness.item(s("duplicates.minimumPicker")));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return shown(harness, s("duplicates.minimum:100 MB")); }));
-    click(harness, item(harness, s("duplicates.minimum:100 MB")));
+    click(harness, harness.item(s("duplicates.minimum:100 MB")));
     EXPECT_EQ(store->minimum(), DuplicateMinimum::hundredMegabytes);
 
     // Scan from the hero card: the scanning pane, Stop in the header row.
-    click(harness, item(harness, s("duplicates.scan.hero")));
+    click(harness, harness.item(s("duplicates.scan.hero")));
     ASSERT_EQ(scanner.scans.size(), 1);
     EXPECT_TRUE(shown(harness, s("duplicates.scanning")));
     EXPECT_TRUE(shown(harness, s("duplicates.stop")));
     EXPECT_FALSE(shown(harness, s("duplicates.scan")));
-    EXPECT_EQ(textOf(harness, s("duplicates.scanningFigure")), s("0 %"));
-    EXPECT_FALSE(item(harness, s("duplicates.addFolder"))->isEnabled());
+    EXPECT_EQ(harness.textOf(s("duplicates.scanningFigure")), s("0 %"));
+    EXPECT_FALSE(harness.item(s("duplicates.addFolder"))->isEnabled());
     render(harness, "scanning");
     // Ctrl+. stops it through the scan's token.
     key(harness, Qt::Key_Period, Qt::ControlModifier);
@@ -275,8 +275,8 @@ TEST_F(DuplicatesViewTest, ReadyScanningAndEmptyByClicksAndKeys)
     finishScan(found({}));
     harness.settle(30);
     EXPECT_TRUE(shown(harness, s("duplicates.emptyMessage")));
-    EXPECT_TRUE(textOf(harness, s("duplicates.checkedLine")).startsWith(s("Scanned today at ")));
-    EXPECT_EQ(textOf(harness, s("duplicates.scan")), s("Rescan"));
+    EXPECT_TRUE(harness.textOf(s("duplicates.checkedLine")).startsWith(s("Scanned today at ")));
+    EXPECT_EQ(harness.textOf(s("duplicates.scan")), s("Rescan"));
     render(harness, "empty");
 
     // Ctrl+Shift+R scans again.

@@ -56,19 +56,6 @@ inline DuplicateScan::Report found(QList<DuplicateGroup> groups, QList<Duplicate
     return report;
 }
 
-// Every item on screen by that name below `root`, in drawing order.
-inline QList<QQuickItem*> shownNamed(QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> found;
-    if (!root || !root->isVisible())
-        return found;
-    if (root->objectName() == name)
-        found << root;
-    for (QQuickItem* child : root->childItems())
-        found << shownNamed(child, name);
-    return found;
-}
-
 inline QString rowText(DuplicatesGroupRows* rows, int row, DuplicatesGroupRows::Role role)
 {
     return rows->data(rows->index(row), role).toString();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "duplicates/DuplicatesStore.h"
+#include "duplicates/rules/DuplicatePath.h"
 #include "duplicates/scan/DuplicateScan.h"
 
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,11 @@
 #include <QPromise>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // What the store tests share: a support folder of their own in the test's
 // home, real copies in it, and groups built from them.
@@ -48,6 +54,44 @@ inline DuplicateFile recorded(const QString& path)
     const std::optional<QString> digest = DuplicateScan::digest(path.toUtf8(), listed->size, false, {}, buffer);
     EXPECT_TRUE(digest.has_value()) << path.toStdString();
     return DuplicateFile{path, listed->size, listed->modified, listed->device, listed->inode, digest.value_or(QString())};
+}
+
+// The same of a copy known by its path's bytes (a name that is not UTF-8
+// has no text that finds it).
+inline DuplicateFile recordedNative(const QByteArray& native)
+{
+    const DuplicatePath path = DuplicatePath::fromNative(native);
+    const std::optional<DuplicateScan::Listed> listed = DuplicateScan::status(path);
+    EXPECT_TRUE(listed.has_value()) << native.toStdString();
+    if (!listed)
+        return DuplicateFile{path};
+    std::vector<unsigned char> buffer(1 << 20);
+    const std::optional<QString> digest = DuplicateScan::digest(native, listed->size, false, {}, buffer);
+    EXPECT_TRUE(digest.has_value()) << native.toStdString();
+    return DuplicateFile{path, listed->size, listed->modified, listed->device, listed->inode, digest.value_or(QString())};
+}
+
+// Writes and reads a file by its path's bytes; reading answers nothing when
+// no file is there.
+inline void putNative(const QByteArray& native, const QByteArray& content)
+{
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << native.toStdString();
+    EXPECT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+    ::close(fd);
+}
+
+inline QByteArray readNative(const QByteArray& native)
+{
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray content;
+    char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        content.append(buffer, qsizetype(got));
+    ::close(fd);
+    return content;
 }
 
 // A group of recorded copies.

@@ -4,13 +4,18 @@
 #include "maintenance/ScreenTestSupport.h"
 
 #include "duplicates/DuplicatesStore.h"
+#include "support/LayoutCheck.h"
+#include "support/QmlHarness.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QString>
+#include <QStringList>
 #include <QTest>
 
 // What the Duplicates screen tests share: the screen loaded over a store,
-// its items found by name, keys pressed, both appearances rendered.
+// whether an item so named is shown, keys pressed, both appearances rendered.
+// Items are found through the harness (QmlHarness::item, findItem, findItems).
 namespace DuplicatesViewTestSupport {
 
 class ScreenDriver {
@@ -27,14 +32,10 @@ protected:
         harness.settle(60);
         return loaded;
     }
-    static QQuickItem* item(QmlHarness& harness, const QString& name)
-    {
-        return ScreenTestSupport::findNamed(harness.window()->contentItem(), name);
-    }
     // Found, and it and every item around it visible.
     static bool shown(QmlHarness& harness, const QString& name)
     {
-        QQuickItem* found = item(harness, name);
+        QQuickItem* found = harness.item(name);
         for (QQuickItem* at = found; at; at = at->parentItem())
             if (!at->isVisible())
                 return false;
@@ -50,11 +51,15 @@ protected:
         QTest::keyClick(harness.window(), key, modifiers);
         harness.settle(30);
     }
-    // renders/duplicates-<name>-{light,dark}.png, with no warning so far.
+    // renders/duplicates-<name>-{light,dark}.png, with no warning so far and
+    // nothing a user cannot read (LayoutCheck).
     static void render(QmlHarness& harness, const char* name)
     {
         ScreenTestSupport::renderBoth(harness, QStringLiteral("duplicates"), QString::fromUtf8(name));
         EXPECT_TRUE(harness.warnings().isEmpty()) << name << ": " << harness.warnings().join('\n').toStdString();
+        QmlHarness::drawFrame(harness.window());
+        const QStringList faults = LayoutCheck::faults(harness.window());
+        EXPECT_TRUE(faults.isEmpty()) << name << ": " << faults.join('\n').toStdString();
     }
 };
 

@@ -235,10 +235,11 @@ TEST_F(DesktopNotificationsTest, PostsWithButtonsEscapedBodyAndReplacement)
     EXPECT_EQ(calls.at(1).body, QStringLiteral("3 GB"));
     EXPECT_EQ(calls.at(2).replaces, 0u) << "critical is another request";
     EXPECT_NE(calls.at(2).answered, first.answered);
+    // No settings pane opens here, so nothing offers "Back Up Now".
     EXPECT_EQ(calls.at(3).actions,
-              (QStringList{QStringLiteral("default"), QString(), QStringLiteral("backUpNow"),
-                           QStringLiteral("Back Up Now"), QStringLiteral("learnMore"), QStringLiteral("Learn More"),
-                           QStringLiteral("snooze7d"), QStringLiteral("Snooze for 7 Days")}));
+              (QStringList{QStringLiteral("default"), QString(), QStringLiteral("learnMore"),
+                           QStringLiteral("Learn More"), QStringLiteral("snooze7d"),
+                           QStringLiteral("Snooze for 7 Days")}));
 
     // Once closed, a notification is made anew rather than replaced.
     emitFrom(*serviceBus, "NotificationClosed", {first.answered, 2u});

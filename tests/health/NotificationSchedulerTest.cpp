@@ -1,4 +1,5 @@
 #include "health/NotificationSchedulerLive.h"
+#include "platform/SystemSettings.h"
 
 #include "HealthTestSupport.h"
 #include "support/TestEnvironment.h"
@@ -59,6 +60,7 @@ TEST(NotificationScheduler, NotificationOfEachKey)
 
 TEST(NotificationScheduler, CategoriesCarryTheirButtonsInOrder)
 {
+    SystemSettings::setAvailableForTesting(true);
     const QList<NotificationCategory> categories = NotificationSchedulerLive::categories();
     ASSERT_EQ(categories.size(), 4);
     const QList<NotificationAction> storage{
@@ -75,6 +77,14 @@ TEST(NotificationScheduler, CategoriesCarryTheirButtonsInOrder)
                                                         QStringLiteral("Snooze for 7 Days")}}}));
     EXPECT_EQ(categories.at(3), (NotificationCategory{QStringLiteral("health.battery"),
                                                       {{QStringLiteral("learnMore"), QStringLiteral("Learn More")}}}));
+
+    // Where no settings pane opens, nothing offers to open the backup settings.
+    SystemSettings::setAvailableForTesting(false);
+    EXPECT_EQ(NotificationSchedulerLive::categories().at(2),
+              (NotificationCategory{QStringLiteral("health.smart"),
+                                    {{QStringLiteral("learnMore"), QStringLiteral("Learn More")},
+                                     {QStringLiteral("snooze7d"), QStringLiteral("Snooze for 7 Days")}}}));
+    SystemSettings::setAvailableForTesting(std::nullopt);
 }
 
 class NotificationSchedulerModes : public ::testing::Test {

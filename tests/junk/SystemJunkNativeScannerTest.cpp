@@ -3,6 +3,8 @@
 #include "JunkTestSupport.h"
 #include "system/files/DirectorySize.h"
 #include "support/MountNamespace.h"
+#include "platform/DirectoryLister.h"
+#include "platform/FileStorageTraits.h"
 #include "platform/PlatformTrash.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "support/TestEnvironment.h"
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,11 +68,29 @@ TEST_F(SystemJunkNativeScannerTest, ChildrenAreTheMeasuredEntriesThatAreNotLinks
     link(at("elsewhere"), at("Caches/folder-link"));
     link(at("elsewhere/big"), at("Caches/file-link"));
     link(at("nowhere"), at("Caches/dangling"));
-    // A sparse file without any blocks counts its length.
-    const int fd = ::open(QFile::encodeName(at("Caches/sparse")).constData(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 1 << 20), 0);
-    ::close(fd);
+    // A sparse file counts the room it takes, as du counts it: one of holes
+    // only takes none and is not offered; one with a block written in its
+    // holes counts that block.
+    for (const char* name : {"Caches/sparse", "Caches/holed"}) {
+        const int fd = ::open(QFile::encodeName(at(name)).constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 1 << 20), 0);
+        if (QByteArray(name).endsWith("holed"))
+            ASSERT_EQ(::pwrite(fd, QByteArray(4096, 'x').constData(), 4096, 1 << 19), 4096);
+        ::close(fd);
+    }
+    // Where the file system keeps no block counts of its own, a file with
+    // content and no blocks counts whole blocks of its length instead.
+    const bool reportsAllocation = [&] {
+        const int fd = ::open(QFile::encodeName(at("Caches")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
+        ::close(fd);
+        return volume && FileStorageTraits::reportsAllocation(volume->typeName);
+    }();
+    if (reportsAllocation) {
+        ASSERT_EQ(allocatedOf(at("Caches/sparse")), 0) << "this file system fills holes";
+        ASSERT_LT(allocatedOf(at("Caches/holed")), 1 << 20);
+    }
     // A name that is not UTF-8 has no path text: not offered.
     const QByteArray badName = QFile::encodeName(at("Caches")) + "/bad\xff";
     const int bad = ::open(badName.constData(), O_CREAT | O_WRONLY, 0600);
@@ -79,7 +100,9 @@ TEST_F(SystemJunkNativeScannerTest, ChildrenAreTheMeasuredEntriesThatAreNotLinks
 
     const QString folder = at("Caches");
     const QList<SystemJunkCandidate> found = SystemJunkNativeScanner::children(folder, SystemJunkSource::native, false);
-    const QStringList expectedNames{s("/com.app.one"), s("/log.txt"), s("/sparse")};
+    QStringList expectedNames{s("/com.app.one"), s("/holed"), s("/log.txt")};
+    if (!reportsAllocation)
+        expectedNames << s("/sparse");
     EXPECT_EQ(sorted(pathsOf(found, folder)), expectedNames);
 
     for (const SystemJunkCandidate& candidate : found) {
@@ -93,6 +116,8 @@ TEST_F(SystemJunkNativeScannerTest, ChildrenAreTheMeasuredEntriesThatAreNotLinks
         if (candidate.path.endsWith(QLatin1String("com.app.one")))
             EXPECT_EQ(candidate.bytes, double(allocatedOf(at("Caches/com.app.one/Cache.db"))
                                               + allocatedOf(at("Caches/com.app.one/nested/more"))));
+        else if (candidate.path.endsWith(QLatin1String("holed")))
+            EXPECT_EQ(candidate.bytes, double(allocatedOf(at("Caches/holed"))));
         else if (candidate.path.endsWith(QLatin1String("sparse")))
             EXPECT_EQ(candidate.bytes, double(1 << 20));
         else
@@ -102,7 +127,7 @@ TEST_F(SystemJunkNativeScannerTest, ChildrenAreTheMeasuredEntriesThatAreNotLinks
     const QList<SystemJunkCandidate> withHidden =
         SystemJunkNativeScanner::children(folder, SystemJunkSource::artifact, true);
     EXPECT_TRUE(pathsOf(withHidden, folder).contains(s("/.hidden-cache")));
-    EXPECT_EQ(withHidden.size(), 4);
+    EXPECT_EQ(withHidden.size(), expectedNames.size() + 1);
     EXPECT_EQ(withHidden.first().source, SystemJunkSource::artifact);
 
     EXPECT_TRUE(SystemJunkNativeScanner::children(at("missing"), SystemJunkSource::native, false).isEmpty());

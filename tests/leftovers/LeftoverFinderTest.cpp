@@ -1,9 +1,12 @@
 #include "LeftoverTestSupport.h"
 
+#include "platform/DirectoryLister.h"
+#include "platform/FileStorageTraits.h"
 #include "system/files/DirectorySize.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <optional>
 #include <random>
 
 #include <fcntl.h>
@@ -304,6 +307,22 @@ TEST_F(FinderTest, ByteCountAndItsCappedFallback)
     EXPECT_EQ(AL::byteCount(home("filelink")), 0);
     EXPECT_EQ(AL::byteCount(home("missing")), 0);
     EXPECT_EQ(AL::byteCount(home("tree")), double(*DirectorySize::allocatedBytes(home("tree"), true)));
+    // A sparse file counts the room it takes, as du counts it, not its length.
+    const QString sparse = home("disk.img");
+    {
+        QFile holes(sparse);
+        ASSERT_TRUE(holes.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(holes.resize(qint64(64) << 20));
+        ASSERT_TRUE(holes.seek(qint64(32) << 20));
+        ASSERT_EQ(holes.write(QByteArray(8192, 's')), 8192);
+    }
+    const int folder = ::open(QFile::encodeName(home.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(folder);
+    ::close(folder);
+    if (volume && FileStorageTraits::reportsAllocation(volume->typeName)) {
+        EXPECT_EQ(AL::byteCount(sparse), double(TestEnvironment::allocatedOf(sparse)));
+        EXPECT_LT(AL::byteCount(sparse), double(qint64(1) << 20));
+    }
 
     const AL::BulkSizer failing = [](const QString&) { return std::optional<qint64>(); };
     EXPECT_EQ(AL::byteCount(home("tree"), failing), 600); // logical sizes, link not followed

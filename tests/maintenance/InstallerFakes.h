@@ -39,7 +39,7 @@ struct System {
             return files;
         };
         s.trash = [this](const QStringList& paths, const QHash<QString, double>& sizes,
-                         const std::function<void(double)>& progress, QObject*) {
+                         const QHash<QString, FileIdentity>&, const std::function<void(double)>& progress, QObject*) {
             movedPaths.append(paths);
             movedSizes.append(sizes);
             TrashOutcome outcome;

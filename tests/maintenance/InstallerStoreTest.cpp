@@ -2,9 +2,12 @@
 #include "maintenance/InstallerStore.h"
 #include "maintenance/installers/InstallerScanner.h"
 #include "design/formats/ByteFormat.h"
+#include "platform/DirectoryLister.h"
+#include "platform/FileStorageTraits.h"
 #include "support/TestEnvironment.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/protection/SpaceMapProtection.h"
+#include "system/protection/StartupDiskRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,18 +170,54 @@ protected:
         home = SpaceMapProtection::resolve(folder.path());
         LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), home}, {});
     }
-    void TearDown() override { LarkspanRuntime::resetForTesting(); }
+    void TearDown() override
+    {
+        StartupDiskRoot::setSwapTableForTesting({});
+        LarkspanRuntime::resetForTesting();
+    }
 
-    // A sparse file last changed a month ago.
-    QString old(const QString& relative, qint64 bytes)
+    // A file last changed a month ago: its bytes allocated without writing
+    // them, or left as holes.
+    QString old(const QString& relative, qint64 bytes, bool sparse = false)
     {
         const QString path = home + QLatin1Char('/') + relative;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_TRUE(file.resize(bytes));
+        if (sparse)
+            EXPECT_TRUE(file.resize(bytes));
+        else
+            EXPECT_EQ(::posix_fallocate(file.handle(), 0, bytes), 0);
         EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-30), QFileDevice::FileModificationTime));
         return path;
+    }
+
+    // What du counts for the file: its allocated blocks.
+    static qint64 du(const QString& path)
+    {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << qPrintable(path);
+        return qint64(st.st_blocks) * 512;
+    }
+
+    // Whether the home's file system keeps its own block counts (a hole
+    // there takes no room).
+    bool homeReportsAllocation() const
+    {
+        const int fd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
+        ::close(fd);
+        return volume && FileStorageTraits::reportsAllocation(volume->typeName);
+    }
+
+    // The kernel's swap table naming these files as swap files in use.
+    static void activeSwapFiles(const QStringList& paths)
+    {
+        QByteArray table = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
+        for (const QString& path : paths)
+            table += QFile::encodeName(path).replace(" ", "\\040") + "\tfile\t\t40\t\t0\t\t-2\n";
+        StartupDiskRoot::setSwapTableForTesting([table] { return table; });
     }
 
     QStringList trashed() const
@@ -230,9 +272,75 @@ TEST_F(InstallerStoreFixture, TickedFilesOfEveryFolderLandInTheFixtureTrash)
 
     // Without failures the summary names what was reclaimed.
     LarkspanRuntime::setTrashFailures({});
+    const qint64 reclaimed = du(refused);
     store.trashSelected();
     ASSERT_TRUE(waitUntil([&] { return store.count() == 1 && isReady(store); }));
-    EXPECT_EQ(store.lastResult(), QStringLiteral("Moved 1 item to the Trash \u2014 10.0 KB reclaimed."));
+    EXPECT_EQ(store.lastResult(),
+              QStringLiteral("Moved 1 item to the Trash \u2014 %1 reclaimed.").arg(ByteFormat::string(double(reclaimed))));
+}
+
+// A file the shared protection rules keep (here an active swap file named
+// like an installer) is not listed; one that becomes protected after the
+// listing, or is replaced by another file, stays when the ticked files move.
+TEST_F(InstallerStoreFixture, WhatTheProtectionRulesKeepIsNeitherListedNorMoved)
+{
+    const QString swap = old(QStringLiteral("Downloads/swap image.iso"), 40'000);
+    const QString tool = old(QStringLiteral("Downloads/tool.dmg"), 30'000);
+    const QString later = old(QStringLiteral("Desktop/later-swap.pkg"), 20'000);
+    const QString replaced = old(QStringLiteral("Desktop/replaced.dmg"), 10'000);
+    activeSwapFiles({swap});
+
+    InstallerStore store;
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return isReady(store); }));
+    QStringList listed;
+    for (const InstallerFile& file : store.files())
+        listed << file.path;
+    EXPECT_EQ(listed, (QStringList{tool, later, replaced}));
+
+    activeSwapFiles({swap, later});
+    const QString other = replaced + QStringLiteral(".new");
+    ASSERT_TRUE(TestEnvironment::writeFile(other, 10'000));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(replaced).constData()), 0);
+    store.selectAll(true);
+    store.trashSelected();
+    ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && isReady(store); }));
+    EXPECT_EQ(store.lastResult(), QStringLiteral("Moved 1 of 3 items to the Trash. 2 couldn\u2019t be moved."));
+    EXPECT_FALSE(QFileInfo::exists(tool));
+    for (const QString& path : {swap, later, replaced})
+        EXPECT_TRUE(QFileInfo::exists(path)) << qPrintable(path);
+    EXPECT_EQ(trashed().size(), 1) << trashed().join(u',').toStdString();
+    // The rescan lists only what the rules let go.
+    ASSERT_EQ(store.count(), 1);
+    EXPECT_EQ(store.files().first().path, replaced);
+}
+
+// Rows, totals and the reclaimed amount count the room each file takes, as
+// du and the Disk Map count it: the demo home's sparse archive takes none.
+TEST_F(InstallerStoreFixture, SizesAreTheRoomEachFileTakes)
+{
+    const QString hollow = old(QStringLiteral("Downloads/site-export.zip"), InstallerScanner::kArchiveMinimumBytes, true);
+    const QString image = old(QStringLiteral("Desktop/PhotoTool.dmg"), 3 << 20);
+    if (!homeReportsAllocation())
+        GTEST_SKIP() << "the temporary folder's file system reports no allocation of its own";
+    ASSERT_LT(du(hollow), qint64(1) << 20) << "this file system fills holes";
+    const double total = double(du(hollow) + du(image));
+
+    InstallerStore store;
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return isReady(store); }));
+    ASSERT_EQ(store.count(), 2);
+    EXPECT_EQ(store.files().at(0).path, image);
+    EXPECT_EQ(store.files().at(1).bytes, double(du(hollow)));
+    EXPECT_EQ(store.totalBytes(), total);
+    EXPECT_EQ(store.selectedBytes(), total);
+    EXPECT_EQ(store.bySource(), (QList<InstallerStore::SourceTotal>{{"Desktop", double(du(image)), 1},
+                                                                     {"Downloads", double(du(hollow)), 1}}));
+
+    store.trashSelected();
+    ASSERT_TRUE(waitUntil([&] { return store.count() == 0 && isReady(store); }));
+    EXPECT_EQ(store.lastResult(),
+              QStringLiteral("Moved 2 items to the Trash \u2014 %1 reclaimed.").arg(ByteFormat::string(total)));
 }
 
 } // namespace

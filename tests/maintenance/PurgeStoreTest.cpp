@@ -5,10 +5,13 @@
 #include "support/TestEnvironment.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/protection/SpaceMapProtection.h"
+#include "system/protection/StartupDiskRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -150,7 +153,29 @@ protected:
         home = SpaceMapProtection::resolve(folder.path());
         LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), home}, {});
     }
-    void TearDown() override { LarkspanRuntime::resetForTesting(); }
+    void TearDown() override
+    {
+        StartupDiskRoot::setSwapTableForTesting({});
+        LarkspanRuntime::resetForTesting();
+    }
+    // The kernel's swap table naming these files as swap files in use.
+    static void activeSwapFiles(const QStringList& paths)
+    {
+        QByteArray table = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
+        for (const QString& path : paths)
+            table += QFile::encodeName(path).replace(" ", "\\040") + "\tfile\t\t40\t\t0\t\t-2\n";
+        StartupDiskRoot::setSwapTableForTesting([table] { return table; });
+    }
+    // The fixture's running programs: these executables.
+    static void runningPrograms(const QStringList& paths)
+    {
+        LarkspanRuntime::changeDoublesForTesting([paths](LarkspanRuntime::Doubles& doubles) {
+            doubles.runningApps.bundlePaths = paths;
+            doubles.runningApps.bundleIDs.clear();
+            for (const QString& path : paths)
+                doubles.runningApps.bundleIDs << QFileInfo(path).fileName();
+        });
+    }
     // A build-output folder of a project last touched a month ago.
     QString filled(const QString& relative)
     {
@@ -248,4 +273,47 @@ TEST_F(PurgeStoreFixture, AFolderSwappedAfterTheScanStays)
     EXPECT_TRUE(QFileInfo::exists(modules + QStringLiteral(".kept/file")));
     EXPECT_TRUE(trashNames(home).isEmpty());
     EXPECT_TRUE(store.lastResult().startsWith(QStringLiteral("Moved 0 of 1 items to the Trash."))) << store.lastResult().toStdString();
+}
+
+// A build folder the shared protection rules keep (one a running program
+// was started from, one holding a swap file in use) is not listed; one that
+// becomes protected after the listing stays when the ticked folders move.
+TEST_F(PurgeStoreFixture, WhatTheProtectionRulesKeepIsNeitherListedNorMoved)
+{
+    const QString running = filled(QStringLiteral("Projects/app/node_modules"));
+    const QString swapping = filled(QStringLiteral("Projects/tool/target"));
+    const QString later = filled(QStringLiteral("Projects/web/node_modules"));
+    const QString plain = filled(QStringLiteral("Projects/site/dist"));
+    runningPrograms({running + QStringLiteral("/.bin/server")});
+    activeSwapFiles({swapping + QStringLiteral("/scratch swap")});
+
+    PurgeStore store;
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return ready(store); }));
+    QStringList listed;
+    for (const ProjectArtifact& r : store.artifacts()) {
+        listed += r.paths;
+        EXPECT_TRUE(r.isSelected) << qPrintable(r.id());
+    }
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{plain, later}));
+
+    // A program started from the web project's modules since the scan.
+    runningPrograms({running + QStringLiteral("/.bin/server"), later + QStringLiteral("/.bin/dev-server")});
+    store.trashSelected();
+    ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && ready(store); }));
+    EXPECT_EQ(store.lastResult(), QStringLiteral("Moved 1 of 2 items to the Trash. 1 couldn\u2019t be moved."))
+        << store.lastResult().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(plain));
+    for (const QString& path : {running, swapping, later})
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("/file"))) << qPrintable(path);
+    EXPECT_EQ(trashNames(home).size(), 1) << trashNames(home).join(u',').toStdString();
+    // The rescan lists nothing the rules keep.
+    EXPECT_EQ(store.count(), 0);
+
+    // Once the program has ended and the swap file is off, both folders are listed again.
+    runningPrograms({});
+    activeSwapFiles({});
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return store.count() == 3 && ready(store); }));
 }

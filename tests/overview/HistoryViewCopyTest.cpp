@@ -151,4 +151,58 @@ TEST(HistoryViewCopyTest, DeletionPillsPathsNoticesAndLabels)
     EXPECT_EQ(rowKey(s("clean-x-1-1KB"), 3), s("clean-x-1-1KB#3"));
 }
 
+// A Duplicates move's status names the copy that stayed: the pill says
+// "kept" and the path goes to a line of its own and the tooltip, so a long
+// path never widens the pill over the row's path. Any other status longer
+// than a pill holds is shortened there and given whole in the tooltip.
+TEST(HistoryViewCopyTest, AKeptCopysPathLeavesThePillForItsOwnLine)
+{
+    const QString longPath = s("/Users/ann/Documents/Projects/Quarterly Planning/Finance Review 2024/report.pdf");
+    struct Case {
+        Deletion deletion;
+        QString pill;
+        std::optional<QString> kept;
+        QString toolTip;
+    };
+    const QList<Case> cases = {
+        {{.mode = "trash", .status = "kept: " + longPath, .path = "/Users/ann/Downloads/report (1).pdf"},
+         "kept",
+         "Kept copy: " + longPath,
+         "/Users/ann/Downloads/report (1).pdf\nKept copy: " + longPath},
+        {{.mode = "trash", .status = "kept: /a/b.txt", .path = "/a/c.txt"}, "kept", s("Kept copy: /a/b.txt"),
+         s("/a/c.txt\nKept copy: /a/b.txt")},
+        // Record texts are shown on one line.
+        {{.mode = "trash", .status = "kept: /a/line\nbreak", .path = "/a/c"}, "kept", s("Kept copy: /a/line break"),
+         s("/a/c\nKept copy: /a/line break")},
+        // A kept path naming the engine is not shown; the pill still says what happened.
+        {{.mode = "trash", .status = "kept: /Users/a/mo/b.txt", .path = "/a/c"}, "kept", std::nullopt, s("/a/c")},
+        // Only the exact prefix, followed by a path, is a kept copy.
+        {{.mode = "trash", .status = "kept:", .path = "/a"}, "kept:", std::nullopt, s("/a")},
+        {{.mode = "trash", .status = "kept: ", .path = "/a"}, "kept: ", std::nullopt, s("/a")},
+        {{.mode = "trash", .status = "Kept: /a/b", .path = "/a"}, "Kept: /a/b", std::nullopt, s("/a")},
+        {{.mode = "TRASH", .status = "TRASHED", .path = "/a"}, "TRASHED", std::nullopt, s("/a")},
+        // A status longer than a pill holds.
+        {{.mode = "x", .status = "SKIPPED BY THE USER", .path = "/a"}, s("SKIPPED BY THE \u2026"), std::nullopt,
+         s("/a\nSKIPPED BY THE USER")},
+        {{.mode = "x", .status = "SKIPPED BY USER!", .path = "/a"}, "SKIPPED BY USER!", std::nullopt, s("/a")},
+        // A branded status reads "Item" and is never put in the tooltip.
+        {{.mode = "x", .status = "removed by zive on request", .path = "/a"}, "Item", std::nullopt, s("/a")},
+        {{.mode = "x", .status = "ok", .path = "/Users/a/.config/mo/cache"}, "ok", std::nullopt, s("Removed item")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deletion.status.toStdString());
+        EXPECT_EQ(deletionPill(c.deletion, [](const QString&) {}), c.pill);
+        EXPECT_EQ(keptLine(c.deletion), c.kept);
+        EXPECT_EQ(deletionToolTip(c.deletion), c.toolTip);
+    }
+    EXPECT_EQ(keptPath({.status = "kept: " + longPath}), longPath);
+    EXPECT_EQ(keptPath({.status = "kept: /Users/a/mo/b.txt"}), s("/Users/a/mo/b.txt"));
+    EXPECT_EQ(keptPath({.status = "TRASHED"}), std::nullopt);
+
+    // Spoken as one label with the kept copy's line.
+    const Deletion moved{.mode = "trash", .status = "kept: /a/b.txt", .sizeKb = 2, .path = "/a/c.txt"};
+    EXPECT_EQ(deletionAccessibilityLabel(moved, *keptLine(moved), [](const QString&) {}),
+              s("/a/c.txt, kept, 2.0 KB, Kept copy: /a/b.txt"));
+}
+
 } // namespace

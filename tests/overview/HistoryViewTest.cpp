@@ -255,7 +255,9 @@ TEST_F(HistoryViewTest, ModelRowsCarryTheirTextsAndKeysByPosition)
     ZiveHistory history;
     ZiveHistory::Session twin{.command = "clean", .startedAt = "2026-12-01 10:00:00", .size = "1KB"};
     history.sessions = {twin, twin};
-    history.deletions = {{.timestamp = "t", .mode = "removed", .status = "ok", .sizeKb = 1, .path = "/p"}};
+    history.deletions = {{.timestamp = "t", .mode = "removed", .status = "ok", .sizeKb = 1, .path = "/p"},
+                         {.timestamp = "t", .mode = "trash", .status = "kept: /k", .sizeKb = 1, .path = "/q"},
+                         {.timestamp = "t", .mode = "trash", .status = "TRASHED", .sizeKb = 1, .path = "/r"}};
     setup.engine = history;
     HistoryStore store(setup.system());
     HistoryScreenModel model;
@@ -277,6 +279,22 @@ TEST_F(HistoryViewTest, ModelRowsCarryTheirTextsAndKeysByPosition)
     EXPECT_TRUE(deletion.value("hasNotice").toBool());
     EXPECT_EQ(deletion.value("spokenLabel").toString(),
               s("/p, ok, 1.0 KB, Permanent. The Trash cannot restore this."));
+    EXPECT_TRUE(deletion.value("spoken").toBool());
+    EXPECT_FALSE(deletion.value("hasKept").toBool());
+    EXPECT_EQ(deletion.value("toolTip").toString(), s("/p"));
+    // A Duplicates move's row: the kept copy on its own line, spoken with the row.
+    const QVariantMap moved = model.deletionRows().at(1).toMap();
+    EXPECT_EQ(moved.value("pill").toString(), s("kept"));
+    EXPECT_FALSE(moved.value("hasNotice").toBool());
+    EXPECT_TRUE(moved.value("hasKept").toBool());
+    EXPECT_EQ(moved.value("kept").toString(), s("Kept copy: /k"));
+    EXPECT_TRUE(moved.value("spoken").toBool());
+    EXPECT_EQ(moved.value("spokenLabel").toString(), s("/q, kept, 1.0 KB, Kept copy: /k"));
+    EXPECT_EQ(moved.value("toolTip").toString(), s("/q\nKept copy: /k"));
+    // A row with no second line speaks through its texts.
+    const QVariantMap plain = model.deletionRows().at(2).toMap();
+    EXPECT_FALSE(plain.value("spoken").toBool());
+    EXPECT_EQ(plain.value("spokenLabel").toString(), QString());
     EXPECT_EQ(model.filterLabels(), (QStringList{"All", "Junk", "Uninstall"}));
     model.chooseFilter(2);
     EXPECT_EQ(model.filterIndex(), 2);

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdint>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -88,4 +91,39 @@ TEST(RegularFile, ReadsOnlyRegularFilesWithinTheCap)
             EXPECT_EQ(present.error(), read.error());
         }
     }
+}
+
+// The identity read with the bytes is the file that was read: another put
+// in its place afterwards is told apart, and a link is refused as read() does.
+TEST(RegularFile, ReadsTheIdentityOfTheFileItRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + s("/agent.plist");
+    writeFileBytes(path, "first");
+    const auto first = RegularFile::readIdentified(path, 16);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->bytes, QByteArray("first"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(first->identity.device, std::uint64_t(st.st_dev));
+    EXPECT_EQ(first->identity.inode, std::uint64_t(st.st_ino));
+    EXPECT_EQ(first->identity.size, 5);
+    EXPECT_FALSE(first->identity.isFolder() || first->identity.isLink());
+
+    // Another file renamed over it (the first one kept open elsewhere, so its inode is not reused).
+    const int keep = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keep, 0);
+    writeFileBytes(path + s(".new"), "second");
+    ASSERT_EQ(::rename(QFile::encodeName(path + s(".new")).constData(), QFile::encodeName(path).constData()), 0);
+    const auto second = RegularFile::readIdentified(path, 16);
+    ::close(keep);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->bytes, QByteArray("second"));
+    EXPECT_FALSE(second->identity.sameItem(first->identity));
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(path).constData()), 0);
+    const auto linked = RegularFile::readIdentified(path, 16);
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(linked.error().kind, Kind::notRegular);
 }

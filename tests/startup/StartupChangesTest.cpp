@@ -2,6 +2,7 @@
 #include "startup/StartupStore.h"
 #include "startup/rules/StartupJournal.h"
 
+#include "platform/GuiThread.h"
 #include "support/TestEnvironment.h"
 #include "system/runtime/LarkspanRuntime.h"
 
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
 
 using namespace StartupItems;
 using TestEnvironment::s;
@@ -460,7 +463,7 @@ TEST_F(StartupChangesTest, AMoveThatFailsAfterItsBootoutLoadsTheAgentAgain)
     ChangeHome h;
     const QString plist = h.agent("gone.plist");
     put(plist, changePlist(s("gone"), s("/nonexistent/program")));
-    h.store.dependencies().trasher = [](const QString&) -> Expected<QString, QString> {
+    h.store.dependencies().trasher = [](const QString&, const FileIdentity&) -> Expected<QString, QString> {
         return unexpected(s("The disk refused."));
     };
     h.store.open();
@@ -483,31 +486,131 @@ TEST_F(StartupChangesTest, AMoveThatFailsAfterItsBootoutLoadsTheAgentAgain)
     EXPECT_EQ(h.firstWords(), QStringList{s("bootout gui/501/gone")});
 }
 
-TEST_F(StartupChangesTest, ALinkPlantedBeforeTheMoveMovesNeverItsTarget)
+// What stands at the agent's path when the move comes, after its re-check
+// read the file there, moves only while it is that file: a link planted in
+// its place (never followed to its target) or another file put there stays,
+// nothing is journalled, and the agent booted out is loaded again.
+TEST_F(StartupChangesTest, AFileSwappedInAfterTheRecheckStays)
+{
+    const struct {
+        const char* name;
+        bool link;
+    } swaps[] = {{"a link to another file", true}, {"another regular file", false}};
+    for (const auto& swap : swaps) {
+        SCOPED_TRACE(swap.name);
+        ChangeHome h;
+        const QString plist = h.agent("gone.plist");
+        put(plist, changePlist(s("gone"), s("/nonexistent/program")));
+        const QString target = h.home() + s("/system-file");
+        put(target, "precious");
+        const QByteArray swapped = changePlist(s("gone"), s("/Applications/Other.app/Contents/MacOS/other"));
+        const auto trasher = h.store.dependencies().trasher;
+        // The hook runs on the moving thread between the re-check and the move.
+        h.store.dependencies().trasher = [&, link = swap.link](const QString& path, const FileIdentity& expected) {
+            if (link) {
+                QFile::remove(path);
+                QFile::link(target, path);
+            } else {
+                put(path + s(".new"), swapped);
+                ::rename(QFile::encodeName(path + s(".new")).constData(), QFile::encodeName(path).constData());
+            }
+            return trasher(path, expected);
+        };
+        h.store.open();
+        h.store.toggle(plist);
+        h.replies = {true};
+        h.store.requestTrash();
+        EXPECT_EQ(h.store.notice(), s("Moved 0 startup files to the Trash. Space is freed when you empty the Trash."));
+        EXPECT_TRUE(h.store.changes().isEmpty());
+        EXPECT_EQ(h.firstWords(), (QStringList{s("bootout gui/501/gone"), s("bootstrap gui/501 ") + plist}));
+        EXPECT_TRUE(QDir(h.home() + s("/.Trash")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+        EXPECT_EQ(contents(target), QByteArray("precious"));
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        EXPECT_EQ(QFileInfo(plist).isSymLink(), swap.link);
+        if (!swap.link) {
+            EXPECT_EQ(contents(plist), swapped);
+        }
+    }
+}
+
+// The re-check just before the move reads the agent file off the GUI
+// thread, and reads what stands at its path: a link planted there since the
+// listing is not followed to a broken agent elsewhere, and nothing moves.
+TEST_F(StartupChangesTest, TheTrashRecheckReadsOffTheGuiThreadAndFollowsNoLink)
 {
     ChangeHome h;
     const QString plist = h.agent("gone.plist");
     put(plist, changePlist(s("gone"), s("/nonexistent/program")));
-    const QString target = h.home() + s("/system-file");
-    put(target, "precious");
-    const auto trasher = h.store.dependencies().trasher;
-    h.store.dependencies().trasher = [&](const QString& path) {
-        QFile::remove(path);
-        QFile::link(target, path);
-        return trasher(path);
-    };
     h.store.open();
     h.store.toggle(plist);
+    QMutex seen;
+    QList<bool> onGuiThread; // per look at the agent file from here on
+    h.store.dependencies().exists = [&](const QString& path) {
+        if (path == plist) {
+            QMutexLocker locker(&seen);
+            onGuiThread << GuiThread::isCurrent();
+        }
+        return QFileInfo::exists(path);
+    };
+    h.store.dependencies().runsInline = [] { return false; };
     h.replies = {true};
     h.store.requestTrash();
-    EXPECT_EQ(contents(target), QByteArray("precious"));
-    EXPECT_FALSE(QFileInfo(target).isSymLink());
-    // Either the Trash refused the link, or the link itself went.
-    if (!h.store.changes().isEmpty()) {
-        EXPECT_TRUE(QFileInfo(*h.store.changes().first().trashedPath).isSymLink());
-    } else {
-        EXPECT_TRUE(QFileInfo(plist).isSymLink());
+    ASSERT_TRUE(waitUntil([&] { return h.store.notice() && !h.store.actionInFlight(); }));
+    EXPECT_EQ(h.store.notice(), s("Moved 1 startup file to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_FALSE(QFileInfo::exists(plist));
+    {
+        QMutexLocker locker(&seen);
+        EXPECT_FALSE(onGuiThread.isEmpty());
+        EXPECT_FALSE(onGuiThread.contains(true));
     }
+
+    // Listed as a regular file; a link to another broken agent put in its
+    // place before the move.
+    h.store.dependencies().runsInline = [] { return true; };
+    const QString second = h.agent("second.plist");
+    put(second, changePlist(s("second"), s("/nonexistent/program")));
+    const QString elsewhere = h.home() + s("/Documents/broken.plist");
+    put(elsewhere, changePlist(s("second"), s("/nonexistent/program")));
+    h.store.refresh();
+    h.store.toggle(second);
+    ASSERT_EQ(h.store.review().size(), 1);
+    ASSERT_TRUE(QFile::remove(second));
+    ASSERT_TRUE(QFile::link(elsewhere, second));
+    h.replies = {true};
+    h.runs.clear();
+    h.store.requestTrash();
+    EXPECT_EQ(h.store.notice(), s("Moved 0 startup files to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_TRUE(h.firstWords().isEmpty()); // not even booted out
+    EXPECT_TRUE(QFileInfo(second).isSymLink());
+    EXPECT_EQ(contents(elsewhere), changePlist(s("second"), s("/nonexistent/program")));
+    EXPECT_EQ(h.store.changes().size(), 1);
+}
+
+// A broken agent linked in from elsewhere is listed without the Trash
+// choice (a move would take only the link, and its re-check keeps what is
+// no regular file): it cannot be chosen, and nothing is asked or moved.
+TEST_F(StartupChangesTest, ABrokenAgentLinkedInIsNotOfferedForTheTrash)
+{
+    ChangeHome h;
+    const QString kept = h.home() + s("/dotfiles/gone.plist");
+    put(kept, changePlist(s("gone"), s("/nonexistent/program")));
+    const QString linked = h.agent("gone.plist");
+    QDir().mkpath(QFileInfo(linked).path());
+    ASSERT_TRUE(QFile::link(kept, linked));
+    const QString own = h.agent("own.plist");
+    put(own, changePlist(s("own"), s("/nonexistent/program")));
+    h.store.open();
+    EXPECT_FALSE(rowOf(h.store, linked).actions.contains(Action::trash));
+    EXPECT_TRUE(rowOf(h.store, linked).actions.contains(Action::disable));
+    EXPECT_TRUE(rowOf(h.store, own).actions.contains(Action::trash));
+
+    h.store.toggle(linked);
+    EXPECT_TRUE(h.store.review().isEmpty());
+    h.replies = {true};
+    h.store.requestTrash();
+    EXPECT_TRUE(h.titles.isEmpty());
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(contents(kept), changePlist(s("gone"), s("/nonexistent/program")));
 }
 
 TEST_F(StartupChangesTest, AJournalEntryPointingOutsideTheTrashMovesNothing)

@@ -135,6 +135,31 @@ TEST(StartupViewCopy, ControlTexts)
     EXPECT_EQ(StartupViewCopy::stateLine(row), s("Notes Pro \u00b7 Running (412)"));
 }
 
+// An Open at Login list that could not be read sends the user to the Login
+// Items settings only where those can be opened; other hints are the store's.
+TEST(StartupViewCopy, TheUnreadableOpenAtLoginNoticeNamesSettingsOnlyWhereTheyOpen)
+{
+    Listed unreadable = listed(s("login:unavailable"), s("Open at Login"), Kind::loginApp, {Action::openSettings});
+    unreadable.hint = s("Open at Login couldn\u2019t be read. Open Login Items settings to change it.");
+    Listed other = listed(s("u"), s("x"));
+    other.hint = s("The package manager\u2019s own service command is the cleaner way to stop this.");
+    const struct {
+        bool settings;
+        const char* notice;
+    } cases[] = {
+        {true, "Open at Login couldn\u2019t be read. Open Login Items settings to change it."},
+        {false, "Open at Login couldn\u2019t be read, so its items can\u2019t be listed or removed here."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StartupViewCopy::loginReadOnlyBanner(c.settings), s(c.notice)) << c.settings;
+        EXPECT_EQ(StartupViewCopy::rowHint(unreadable, c.settings), s(c.notice)) << c.settings;
+        EXPECT_EQ(StartupViewCopy::rowHint(other, c.settings), *other.hint) << c.settings;
+        EXPECT_EQ(StartupViewCopy::loginReadOnlyBanner(c.settings).contains(s("settings"), Qt::CaseInsensitive),
+                  c.settings);
+    }
+    EXPECT_EQ(StartupViewCopy::rowHint(listed(s("n"), s("x")), false), QString());
+}
+
 // ---- The screen model over a store --------------------------------------------
 
 class StartupScreenModelTest : public ::testing::Test {
@@ -302,6 +327,15 @@ TEST_F(StartupScreenModelTest, WithoutSettingsPanesNothingOffersToOpenOne)
     EXPECT_FALSE(model.showsGrantAccess());
     model.openLoginSettings();
     EXPECT_TRUE(opened.isEmpty());
+    // Open at Login unreadable: neither its notice nor its row sends the
+    // user to settings that are not there.
+    h.loginAnswer = unexpected(LoginItemsScripting::ScriptError{-1});
+    h.store.loadLoginItems();
+    ASSERT_TRUE(model.loginReadOnly());
+    EXPECT_EQ(model.loginReadOnlyBanner(), StartupViewCopy::loginReadOnlyBanner(false));
+    const auto* unreadable = shown(s("Open at Login"));
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_EQ(unreadable->hint, StartupViewCopy::loginReadOnlyBanner(false));
 }
 
 TEST_F(StartupScreenModelTest, LeavingTheScreenStopsTheStoresWork)

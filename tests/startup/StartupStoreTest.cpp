@@ -464,6 +464,8 @@ TEST_F(StartupStoreTest, ReadAgentsTakesRegularPlistFilesOfTheFixtureFolders)
     QStringList paths;
     for (const auto& agent : StartupStore::readAgents(home, true)) {
         paths << agent.path;
+        // Only the link is told as one: a move would take the link alone.
+        EXPECT_EQ(agent.linked, agent.path.endsWith(s("/link.plist"))) << qPrintable(agent.path);
         if (agent.path.endsWith(s("/link.plist"))) {
             EXPECT_EQ(agent.contents, agentPlist(s("linked")));
         }

@@ -3,6 +3,7 @@
 #include "app/ProgramPlugins.h"
 
 #include "app/HelpRouter.h"
+#include "support/LayoutCheck.h"
 #include "design/AppearanceSource.h"
 #include "support/DemoHome.h"
 #include "platform/ProcessWaitPool.h"
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest/qtestkeyboard.h>
+
+#include <utility>
 
 // What QTest's mouse helpers call; they themselves take the application for
 // a widgets one when widgets are linked.
@@ -468,6 +471,180 @@ bool AppScenario::savePngs(const QString& name, QQuickWindow* in)
     m_appearance = QStringLiteral("light");
     settle(50);
     return saved;
+}
+
+bool AppScenario::focusShown(QQuickItem* item)
+{
+    if (item->property("cursorVisible").toBool())
+        return true;
+    QList<QQuickItem*> stack{item};
+    while (!stack.isEmpty()) {
+        QQuickItem* each = stack.takeLast();
+        const bool ring = QByteArray(each->metaObject()->className()).startsWith("FocusRing")
+            || each->objectName().endsWith(QStringLiteral("FocusRing"));
+        if (ring && isShown(each))
+            return true;
+        stack.append(each->childItems());
+    }
+    return false;
+}
+
+bool AppScenario::tabTo(const QString& objectName, QQuickWindow* in)
+{
+    for (int presses = 0; presses < 40; ++presses) {
+        QQuickItem* found = item(objectName, in);
+        if (found && found->hasActiveFocus())
+            return true;
+        press(Qt::Key_Tab, {}, in);
+    }
+    QQuickItem* found = item(objectName, in);
+    return found && found->hasActiveFocus();
+}
+
+QList<QQuickItem*> AppScenario::tabRound(QStringList& unseen, QQuickWindow* in, bool backwards, int limit)
+{
+    QQuickWindow* window = target(in);
+    QList<QQuickItem*> reached;
+    if (!window)
+        return reached;
+    for (int presses = 0; presses < limit; ++presses) {
+        if (backwards)
+            press(Qt::Key_Backtab, Qt::ShiftModifier, window);
+        else
+            press(Qt::Key_Tab, {}, window);
+        QQuickItem* focused = window->activeFocusItem();
+        if (!focused || reached.contains(focused))
+            break;
+        reached.append(focused);
+        if (!focusShown(focused))
+            unseen.append(described(focused));
+    }
+    return reached;
+}
+
+QStringList AppScenario::notReached(const QList<QQuickItem*>& reached, QQuickWindow* in) const
+{
+    QQuickWindow* window = target(in);
+    QStringList missed;
+    if (!window)
+        return missed;
+    const auto pressable = [](QQuickItem* item) {
+        if (item->inherits("QQuickAbstractButton") || item->inherits("SpokenControl"))
+            return true;
+        if (item->inherits("QQuickMouseArea"))
+            return item->property("cursorShape").toInt() == Qt::PointingHandCursor;
+        for (QObject* child : item->children())
+            if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool())
+                return true;
+        return false;
+    };
+    // A row of a list that Tab reaches as one stop stands for the whole
+    // list: its arrows move to the other rows.
+    QList<QQuickItem*> stops;
+    for (QQuickItem* each : reached) {
+        QQuickItem* stop = each;
+        for (QQuickItem* above = each->parentItem(); above; above = above->parentItem())
+            if (above->inherits("QQuickItemView") && above->activeFocusOnTab())
+                stop = above;
+        stops.append(stop);
+    }
+    const auto covered = [&](QQuickItem* item) {
+        return std::any_of(stops.begin(), stops.end(), [&](QQuickItem* stop) {
+            return stop == item || stop->isAncestorOf(item) || item->isAncestorOf(stop);
+        });
+    };
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible() || !item->isEnabled() || item->opacity() <= 0)
+            return;
+        // Menus are opened by their keys and by F10, not by Tab.
+        if (item->inherits("QQuickPopupItem") || item->inherits("QQuickMenuBar"))
+            return;
+        if (pressable(item) && isShown(item) && !covered(item)) {
+            // A spoken stand-in or a hit area answers for the item it sits in.
+            QQuickItem* named = item;
+            while (named->objectName().isEmpty() && named->parentItem())
+                named = named->parentItem();
+            missed.append(described(named));
+        }
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    missed.removeDuplicates();
+    return missed;
+}
+
+bool AppScenario::reaches(const QList<QQuickItem*>& reached, const QString& prefix)
+{
+    return std::any_of(reached.begin(), reached.end(), [&](QQuickItem* item) {
+        for (QQuickItem* each = item; each; each = each->parentItem())
+            if (each->objectName().startsWith(prefix))
+                return true;
+        return false;
+    });
+}
+
+QString AppScenario::described(const QQuickItem* item)
+{
+    return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
+}
+
+QStringList AppScenario::tabFaults(const QStringList& named, QQuickWindow* in)
+{
+    QStringList faults;
+    QStringList unseen;
+    const QList<QQuickItem*> forwards = tabRound(unseen, in);
+    const QList<QQuickItem*> backwards = tabRound(unseen, in, true);
+    unseen.removeDuplicates();
+    if (!unseen.isEmpty())
+        faults.append(QStringLiteral("no ring on ") + unseen.join(u", "));
+    for (const auto& [round, way] : {std::pair{&forwards, "Tab"}, std::pair{&backwards, "Shift+Tab"}}) {
+        if (const QStringList never = notReached(*round, in); !never.isEmpty())
+            faults.append(QString::fromLatin1(way) + QStringLiteral(" never reaches ") + never.join(u", "));
+        for (const QString& name : named)
+            if (!reaches(*round, name))
+                faults.append(QString::fromLatin1(way) + QStringLiteral(" does not reach ") + name);
+    }
+    return faults;
+}
+
+QStringList AppScenario::layoutFaults(QQuickWindow* in) const
+{
+    QQuickWindow* window = target(in);
+    if (window)
+        QmlHarness::drawFrame(window);
+    return LayoutCheck::faults(window);
+}
+
+QStringList AppScenario::checkLayouts(const QString& name, QQuickWindow* in)
+{
+    QQuickWindow* window = target(in);
+    if (!window)
+        return {QStringLiteral("no window to check")};
+    const QSize present = window->size();
+    QList<std::pair<QString, QSize>> sizes;
+    const QSize smallest = window->minimumSize();
+    if (smallest.width() > 0 && smallest.height() > 0 && smallest != present)
+        sizes.append({QStringLiteral("smallest"), smallest});
+    sizes.append({QStringLiteral("default"), present});
+    QStringList faults;
+    for (const auto& [word, size] : sizes) {
+        window->resize(size);
+        waitUntil([&] { return window->size() == size; }, 2000);
+        for (const auto& [appearance, look] :
+             {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
+            AppearanceSource::instance().force(appearance);
+            m_appearance = QString::fromLatin1(look);
+            savePng(name + QLatin1Char('-') + word, window);
+            const QString where = QStringLiteral("[%1 x %2 %3] ").arg(size.width()).arg(size.height()).arg(m_appearance);
+            for (const QString& fault : layoutFaults(window))
+                faults.append(where + fault);
+        }
+    }
+    AppearanceSource::instance().force(Appearance::light);
+    m_appearance = QStringLiteral("light");
+    settle(50);
+    return faults;
 }
 
 int AppScenario::quitRequests() const

@@ -141,6 +141,43 @@ public:
     // How often the application was asked to end its event loop since start.
     int quitRequests() const;
 
+    // ---- Keyboard ----
+    // Whether the item shows that it has the keyboard: a focus ring drawn in
+    // it, or a text field's caret.
+    static bool focusShown(QQuickItem* item);
+    // Presses Tab until the item so named has the keyboard's focus; false
+    // after a window's worth of presses.
+    bool tabTo(const QString& objectName, QQuickWindow* in = nullptr);
+    // Tab (Shift+Tab with `backwards`) round the window once from where the
+    // focus is: every item it reaches, in order; those that do not show it
+    // (focusShown) are named in `unseen`.
+    QList<QQuickItem*> tabRound(QStringList& unseen, QQuickWindow* in = nullptr, bool backwards = false,
+                                int limit = 80);
+    // What a user can press on screen (buttons, drawn controls that speak as
+    // one, items that take a tap or show a pointing hand) that none of the
+    // reached items is, holds or lies in: what Tab never gets to. A row of
+    // a list that Tab reaches as one stop stands for the list's every row.
+    QStringList notReached(const QList<QQuickItem*>& reached, QQuickWindow* in = nullptr) const;
+    // Whether one of the items, or an item holding it, has a name starting so.
+    static bool reaches(const QList<QQuickItem*>& reached, const QString& prefix);
+    // An item's objectName, or its type where it has none.
+    static QString described(const QQuickItem* item);
+    // A screen's Tab order as a user meets it: one round with Tab and one
+    // with Shift+Tab from where the focus is; each fault one line (stops
+    // without a ring, what a round never reaches, a name in `named` that a
+    // round does not reach). Empty when all is well.
+    QStringList tabFaults(const QStringList& named = {}, QQuickWindow* in = nullptr);
+
+    // ---- Layout ----
+    // LayoutCheck::faults of the window as drawn now.
+    QStringList layoutFaults(QQuickWindow* in = nullptr) const;
+    // The window at the smallest size it allows and at its present (default)
+    // size, each in both appearances: renders each as
+    // renders/scenario-<name>-<smallest|default>-<light|dark>.png and gives
+    // back every layout fault, each line led by the size and appearance it was
+    // seen at. Leaves the window at its size and in the light appearance.
+    QStringList checkLayouts(const QString& name, QQuickWindow* in = nullptr);
+
     // ---- Rendering ----
     // renders/scenario-<name>-<light|dark>.png of the window, in the current
     // appearance; savePngs renders both, then goes back to light.

@@ -59,7 +59,16 @@ void setUpProcess(int argc, char** argv)
     qputenv("LARKSPAN_UNIT_TESTS", "1");
     qunsetenv("LARKSPAN_FIXTURE_HOME");
     qunsetenv("VESK_FIXTURE_HOME");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // One screen of a small laptop's size (the platform's own is 800 x 800,
+    // smaller than the main window allows): windows are placed inside it as
+    // on a desktop.
+    const QString screens = scratchDir.filePath(QStringLiteral("offscreen-screens.json"));
+    QFile screensFile(screens);
+    if (screensFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        screensFile.write(R"({"screens": [{"name": "Laptop", "x": 0, "y": 0, "width": 1440, "height": 900,
+                             "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screensFile.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
     qputenv("QT_QUICK_BACKEND", "software");
     // The same controls look on every machine, for the screens under test.
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");

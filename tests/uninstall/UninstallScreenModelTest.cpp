@@ -6,6 +6,7 @@
 #include "junk/rules/RunningAppProbe.h"
 
 #include <atomic>
+#include <functional>
 
 using namespace UninstallTestSupport;
 using Mode = UninstallStore::Mode;
@@ -21,6 +22,8 @@ public:
     {
         requests.append(request);
         pending.append(std::move(completion));
+        if (whileOpen)
+            whileOpen();
     }
     // Answers the oldest open prompt.
     void answer(ConfirmPrompt::Choice choice)
@@ -31,6 +34,8 @@ public:
     }
     QList<ConfirmPrompt::Request> requests;
     QList<ConfirmPrompt::Completion> pending;
+    // What happens elsewhere while a prompt is on screen.
+    std::function<void()> whileOpen;
 };
 
 UninstallScreenModel::Desktop quietScreen()
@@ -133,6 +138,92 @@ TEST(UninstallScreenModel, AModePickedAfterTheAnswerStartsNothing)
     EXPECT_FALSE(f.store.lastResult().has_value());
     EXPECT_TRUE(exists(f.bundle));
     EXPECT_TRUE(exists(f.caches));
+    EXPECT_EQ(model.bannerText(), UninstallViewCopy::termsChanged());
+}
+
+// The consent prompt holds what it named (the selected applications, the
+// mode, the leftover ticks, which applications were reviewed): a change to
+// any of them while the prompt is open, or after its answer and before the
+// pass starts, starts nothing; every file stays where it is and the list
+// says why. A tick turned and turned back counts as a change too: the
+// user's ticks are compared as they were given, not by what they come to.
+TEST(UninstallScreenModel, APassStartsOnlyOnTheTermsThePromptNamed)
+{
+    struct Case {
+        const char* name;
+        bool reviewFirst;
+        // Done while the prompt is open, or just after its answer.
+        std::function<void(RemovalScenario&)> change;
+        bool afterAnswer;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"nothing changes", true, [](RemovalScenario&) {}, false, true},
+        {"a ticked cache unticked", true, [](RemovalScenario& f) { f.store.toggleLeftover(f.caches); }, false, false},
+        {"the preferences ticked", true, [](RemovalScenario& f) { f.store.toggleLeftover(f.prefs); }, false, false},
+        {"the preferences ticked after the answer", true,
+         [](RemovalScenario& f) { f.store.toggleLeftover(f.prefs); }, true, false},
+        {"a tick turned and turned back", true,
+         [](RemovalScenario& f) {
+             f.store.toggleLeftover(f.logs);
+             f.store.toggleLeftover(f.logs);
+         },
+         false, false},
+        {"another application selected", true,
+         [](RemovalScenario& f) { f.store.setSelection({f.editor().id(), row(f.store, s("Viewer")).id()}); }, false,
+         false},
+        // The prompt said only the application would move: its leftovers,
+        // reviewed meanwhile, are not part of the answer.
+        {"the application reviewed meanwhile", false,
+         [](RemovalScenario& f) { ASSERT_TRUE(await(f.store.focus(f.editor()))); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalScenario f;
+        f.load(c.reviewFirst);
+        PromptLog prompts;
+        UninstallScreenModel model(quietScreen());
+        model.setStore(&f.store);
+        f.store.setSelection({f.editor().id()});
+        if (!c.afterAnswer)
+            prompts.whileOpen = [&] { c.change(f); };
+        model.presentConsent();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 1; }));
+        EXPECT_EQ(prompts.requests[0].title, s("Remove 1 application?"));
+        EXPECT_TRUE(prompts.requests[0].message.endsWith(
+            c.reviewFirst ? s("Editor: 3 reviewed files will be moved.")
+                          : s("Editor hasn\u2019t been reviewed. Only the application will be moved.")))
+            << prompts.requests[0].message.toStdString();
+        prompts.answer(ConfirmPrompt::Choice::proceed);
+        if (c.afterAnswer)
+            c.change(f);
+
+        if (c.starts) {
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return f.store.lastResult().has_value(); }));
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !f.store.passRunning(); }));
+            EXPECT_FALSE(exists(f.bundle));
+            EXPECT_FALSE(exists(f.caches));
+            EXPECT_FALSE(exists(f.logs));
+            EXPECT_TRUE(exists(f.prefs));
+            EXPECT_EQ(f.home.trashEntries().size(), 3);
+            EXPECT_NE(model.bannerText(), UninstallViewCopy::termsChanged());
+            continue;
+        }
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return model.bannerText() == UninstallViewCopy::termsChanged(); }));
+        EXPECT_FALSE(f.store.passRunning());
+        EXPECT_FALSE(f.store.lastResult().has_value());
+        for (const QString& path : {f.bundle, f.caches, f.logs, f.prefs, f.daemon})
+            EXPECT_TRUE(exists(path)) << path.toStdString();
+        EXPECT_TRUE(f.home.trashEntries().isEmpty()) << f.home.trashEntries().join(u", ").toStdString();
+
+        // Asked again, the prompt names the terms as they are now, and the
+        // note goes.
+        prompts.whileOpen = nullptr;
+        model.presentConsent();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 2; }));
+        EXPECT_NE(model.bannerText(), UninstallViewCopy::termsChanged());
+        prompts.answer(ConfirmPrompt::Choice::cancel);
+    }
 }
 
 TEST(UninstallScreenModel, PrivacyResetIsOfferedForOneResettableApplication)
@@ -242,4 +333,63 @@ TEST(UninstallScreenModel, ToolbarAndListStatesFollowTheStore)
     EXPECT_FALSE(model.showsFilter());
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return f.store.phase() == LoadPhase::ready(); }));
     EXPECT_TRUE(model.showsLeftoverLine());
+}
+
+// The list's keys: the arrows move the focus through the rows as shown and
+// stop at either end; Space ticks the focused row, and nothing while that
+// row is not listed (a search hides it) or while a prompt is up.
+TEST(UninstallScreenModel, TheListKeysMoveTheFocusAndTick)
+{
+    RemovalScenario f;
+    f.load(); // Viewer, then Editor (focused)
+    PromptLog prompts;
+    UninstallScreenModel model(quietScreen());
+    model.setStore(&f.store);
+    const ZiveApp viewer = row(f.store, s("Viewer"));
+    const auto settled = [] { TestEnvironment::waitUntil([] { return false; }, 20); };
+    ASSERT_EQ(model.focusedRow(), 1);
+
+    EXPECT_EQ(model.step(1), 1); // held at the end
+    EXPECT_EQ(f.store.focused(), f.editor());
+    EXPECT_EQ(model.step(-1), 0);
+    EXPECT_EQ(f.store.focused(), viewer);
+    settled();
+    EXPECT_EQ(model.focusedRow(), 0);
+    EXPECT_EQ(model.step(-5), 0);
+    EXPECT_EQ(model.step(5), 1);
+    EXPECT_EQ(f.store.focused(), f.editor());
+    settled();
+
+    model.toggleFocused();
+    EXPECT_EQ(f.store.selection(), QSet<QString>{f.editor().id()});
+    model.toggleFocused();
+    EXPECT_TRUE(f.store.selection().isEmpty());
+
+    // A prompt is up: Space ticks nothing.
+    f.store.setSelection({viewer.id()});
+    model.presentConsent();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 1; }));
+    model.toggleFocused();
+    EXPECT_EQ(f.store.selection(), QSet<QString>{viewer.id()});
+    prompts.answer(ConfirmPrompt::Choice::cancel);
+    f.store.setSelection({});
+
+    // The focused row hidden by a search: Space does nothing; Up starts at
+    // the last row shown, Down at the first.
+    model.search(s("view"));
+    settled();
+    ASSERT_EQ(model.rows()->count(), 1);
+    EXPECT_EQ(model.focusedRow(), -1);
+    model.toggleFocused();
+    EXPECT_TRUE(f.store.selection().isEmpty());
+    EXPECT_EQ(model.step(-1), 0);
+    EXPECT_EQ(f.store.focused(), viewer);
+    model.search(QString());
+    settled();
+    f.store.setSelection({});
+    ASSERT_TRUE(await(f.store.focus(f.editor())));
+    model.search(s("view"));
+    settled();
+    EXPECT_EQ(model.step(1), 0);
+    EXPECT_EQ(f.store.focused(), viewer);
 }

@@ -21,38 +21,6 @@ namespace {
 
 const QByteArray kView = "import QtQuick\nimport Larkspan.Uninstall\nUninstallView { width: 1060; height: 760 }\n";
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-QList<QQuickItem*> findAll(QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> found;
-    if (!root)
-        return found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem* child : root->childItems())
-        found += findAll(child, name);
-    return found;
-}
-
-bool shown(QQuickItem* item)
-{
-    for (QQuickItem* each = item; each; each = each->parentItem())
-        if (!each->isVisible() || each->opacity() == 0)
-            return false;
-    return item && item->width() > 0 && item->height() > 0;
-}
-
 class UninstallViewTest : public ::testing::Test {
 protected:
     void SetUp() override { AppearanceSource::instance().force(Appearance::light); }
@@ -66,16 +34,15 @@ protected:
                                      {1060, 760}))
             << harness.warnings().join('\n').toStdString();
     }
-    static QQuickItem* item(QmlHarness& harness, const QString& name)
+    // Drawn: visible with its ancestors, not transparent, with a size.
+    static bool shown(const QQuickItem* item)
     {
-        return findItem(harness.window()->contentItem(), name);
+        for (const QQuickItem* each = item; each; each = each->parentItem())
+            if (!each->isVisible() || each->opacity() == 0)
+                return false;
+        return item && item->width() > 0 && item->height() > 0;
     }
-    static bool isShown(QmlHarness& harness, const QString& name) { return shown(item(harness, name)); }
-    static QString text(QmlHarness& harness, const QString& name)
-    {
-        QQuickItem* found = item(harness, name);
-        return found ? found->property("text").toString() : QString();
-    }
+    static bool isShown(const QmlHarness& harness, const QString& name) { return shown(harness.item(name)); }
     static UninstallScreenModel* model(QmlHarness& harness)
     {
         return qobject_cast<UninstallScreenModel*>(harness.find(s("uninstallModel")));
@@ -83,13 +50,7 @@ protected:
     // Renders the window in both appearances (renders/uninstall-<name>-<look>.png).
     static void render(QmlHarness& harness, const QString& name)
     {
-        for (const auto& [look, word] : {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
-            AppearanceSource::instance().force(look);
-            harness.settle(120);
-            EXPECT_TRUE(harness.savePng(renderDirectory() + s("/uninstall-") + name + s("-") + s(word) + s(".png")));
-        }
-        AppearanceSource::instance().force(Appearance::light);
-        harness.settle(30);
+        harness.renderBoth(s("uninstall-") + name);
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
     }
 };
@@ -124,27 +85,27 @@ TEST_F(UninstallViewTest, ListWithASelectionAndTheFocusedApplication)
 
     EXPECT_TRUE(isShown(harness, s("column")));
     EXPECT_TRUE(isShown(harness, s("appRow:") + f.editor().id()));
-    EXPECT_EQ(text(harness, s("pill")), UninstallViewCopy::pill(1, f.store.selectedBytes()));
-    EXPECT_EQ(text(harness, s("Move to Trash")), s("Move to Trash"));
-    EXPECT_TRUE(item(harness, s("Move to Trash"))->isEnabled());
-    EXPECT_EQ(text(harness, s("detailName")), s("Editor"));
-    EXPECT_EQ(text(harness, s("detailIdentity")), s("com.vendor.editor \u00b7 1"));
+    EXPECT_EQ(harness.textOf(s("pill")), UninstallViewCopy::pill(1, f.store.selectedBytes()));
+    EXPECT_EQ(harness.textOf(s("Move to Trash")), s("Move to Trash"));
+    EXPECT_TRUE(harness.item(s("Move to Trash"))->isEnabled());
+    EXPECT_EQ(harness.textOf(s("detailName")), s("Editor"));
+    EXPECT_EQ(harness.textOf(s("detailIdentity")), s("com.vendor.editor \u00b7 1"));
     EXPECT_TRUE(isShown(harness, s("tickedNotice")));
     EXPECT_TRUE(isShown(harness, s("receiptsNotice")));
     // Five categories and the total of all of them.
-    EXPECT_EQ(findAll(harness.window()->contentItem(), s("breakdownRow")).size(), 5);
+    EXPECT_EQ(QmlHarness::findItems(harness.window()->contentItem(), s("breakdownRow")).size(), 5);
     const UninstallViewCopy::Breakdown sums = UninstallViewCopy::breakdown(*f.store.preview());
-    EXPECT_EQ(item(harness, s("breakdownTotal"))->property("value").toString(), ByteFormat::string(sums.total));
+    EXPECT_EQ(harness.item(s("breakdownTotal"))->property("value").toString(), ByteFormat::string(sums.total));
     EXPECT_GE(f.store.preview()->locationCount(), 7);
-    EXPECT_EQ(text(harness, s("leftoverTitle")),
+    EXPECT_EQ(harness.textOf(s("leftoverTitle")),
               UninstallViewCopy::leftoverTitle(int(f.store.preview()->leftovers.size()), f.store.preview()->locationCount()));
     // A locked leftover shows its reason and a box that does not respond.
     bool sawLocked = false;
-    for (QQuickItem* row : findAll(harness.window()->contentItem(), s("leftoverRow"))) {
-        if (findItem(row, s("leftoverDetail"))->property("text").toString()
+    for (QQuickItem* row : QmlHarness::findItems(harness.window()->contentItem(), s("leftoverRow"))) {
+        if (QmlHarness::findItem(row, s("leftoverDetail"))->property("text").toString()
             == s("Needs an administrator. Larkspan leaves it in place.")) {
             sawLocked = true;
-            EXPECT_FALSE(findItem(row, s("leftoverCheckbox"))->isEnabled());
+            EXPECT_FALSE(QmlHarness::findItem(row, s("leftoverCheckbox"))->isEnabled());
         }
     }
     EXPECT_TRUE(sawLocked);
@@ -170,11 +131,11 @@ TEST_F(UninstallViewTest, BusyOverTheListKeepsItBelowAndLocksTheTicks)
     harness.settle(600);
     EXPECT_TRUE(isShown(harness, s("listBusy")));
     EXPECT_TRUE(isShown(harness, s("appList")));
-    EXPECT_FALSE(item(harness, s("Move to Trash"))->isEnabled());
+    EXPECT_FALSE(harness.item(s("Move to Trash"))->isEnabled());
     EXPECT_FALSE(model(harness)->checkboxesEnabled());
     // The pickers and the search stay available.
-    EXPECT_TRUE(item(harness, s("modePicker"))->isEnabled());
-    EXPECT_TRUE(item(harness, s("searchField"))->isEnabled());
+    EXPECT_TRUE(harness.item(s("modePicker"))->isEnabled());
+    EXPECT_TRUE(harness.item(s("searchField"))->isEnabled());
     render(harness, s("busy-over-list"));
     release.release();
     ASSERT_TRUE(await(removal));
@@ -229,11 +190,11 @@ TEST_F(UninstallViewTest, RunningAndForceQuitBlocks)
     model(harness)->refreshRunning();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return model(harness)->runningKind() == u"running"; }));
     harness.settle(100);
-    EXPECT_EQ(text(harness, s("runningNotice")), UninstallViewCopy::runningNotice(s("Editor")));
+    EXPECT_EQ(harness.textOf(s("runningNotice")), UninstallViewCopy::runningNotice(s("Editor")));
     EXPECT_TRUE(isShown(harness, s("quitFocused")));
-    QQuickItem* row = item(harness, s("appRow:") + f.editor().id());
+    QQuickItem* row = harness.item(s("appRow:") + f.editor().id());
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(findItem(row, s("appLastUsed"))->property("text").toString(), s("Running"));
+    EXPECT_EQ(QmlHarness::findItem(row, s("appLastUsed"))->property("text").toString(), s("Running"));
     render(harness, s("running"));
 
     ASSERT_TRUE(await(f.store.quitFocused(false)));
@@ -242,7 +203,7 @@ TEST_F(UninstallViewTest, RunningAndForceQuitBlocks)
     EXPECT_TRUE(isShown(harness, s("forceQuitFocused")));
     EXPECT_TRUE(isShown(harness, s("cancelForceQuit")));
     EXPECT_FALSE(isShown(harness, s("quitFocused")));
-    EXPECT_EQ(text(harness, s("runningNotice")), UninstallStore::forceQuitMessage({s("Editor")}));
+    EXPECT_EQ(harness.textOf(s("runningNotice")), UninstallStore::forceQuitMessage({s("Editor")}));
     // The failure shows above the list as a banner; the list stays.
     EXPECT_TRUE(isShown(harness, s("listBanner")));
     EXPECT_TRUE(isShown(harness, s("appList")));
@@ -260,9 +221,9 @@ TEST_F(UninstallViewTest, EmptyAndFailedStates)
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.phase() == LoadPhase::ready(); }));
         harness.settle(100);
         EXPECT_TRUE(isShown(harness, s("emptyList")));
-        EXPECT_EQ(item(harness, s("emptyList"))->property("title").toString(), s("No applications found"));
-        EXPECT_EQ(item(harness, s("emptyList"))->property("detail").toString(), s("No applications found."));
-        EXPECT_EQ(item(harness, s("detailEmpty"))->property("title").toString(), s("No applications found"));
+        EXPECT_EQ(harness.item(s("emptyList"))->property("title").toString(), s("No applications found"));
+        EXPECT_EQ(harness.item(s("emptyList"))->property("detail").toString(), s("No applications found."));
+        EXPECT_EQ(harness.item(s("detailEmpty"))->property("title").toString(), s("No applications found"));
         render(harness, s("empty-uninstall"));
     }
     {
@@ -274,7 +235,7 @@ TEST_F(UninstallViewTest, EmptyAndFailedStates)
         load(harness, store);
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.phase() == LoadPhase::ready(); }));
         harness.settle(100);
-        EXPECT_EQ(item(harness, s("emptyList"))->property("title").toString(), s("No leftover files"));
+        EXPECT_EQ(harness.item(s("emptyList"))->property("title").toString(), s("No leftover files"));
         EXPECT_FALSE(isShown(harness, s("filterPicker")));
         render(harness, s("empty-leftovers"));
     }
@@ -292,9 +253,9 @@ TEST_F(UninstallViewTest, EmptyAndFailedStates)
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.phase().isFailed(); }));
         harness.settle(100);
         EXPECT_TRUE(isShown(harness, s("emptyList")));
-        EXPECT_EQ(item(harness, s("emptyList"))->property("title").toString(), s("Couldn\u2019t list applications"));
-        EXPECT_EQ(item(harness, s("emptyList"))->property("detail").toString(), s("Error: permission denied"));
-        EXPECT_EQ(item(harness, s("detailEmpty"))->property("title").toString(), s("Couldn\u2019t list applications"));
+        EXPECT_EQ(harness.item(s("emptyList"))->property("title").toString(), s("Couldn\u2019t list applications"));
+        EXPECT_EQ(harness.item(s("emptyList"))->property("detail").toString(), s("Error: permission denied"));
+        EXPECT_EQ(harness.item(s("detailEmpty"))->property("title").toString(), s("Couldn\u2019t list applications"));
         render(harness, s("failed-empty"));
 
         engine.answerList(QStringLiteral(R"([{"name": "Tool", "bundle_id": "org.maker.tool", "path": "%1", "size": "1 MB"}])")
@@ -307,7 +268,7 @@ TEST_F(UninstallViewTest, EmptyAndFailedStates)
         ASSERT_TRUE(await(store.reload()));
         harness.settle(100);
         EXPECT_TRUE(isShown(harness, s("appList")));
-        EXPECT_EQ(text(harness, s("listBanner")), s("Error: permission denied"));
+        EXPECT_EQ(harness.textOf(s("listBanner")), s("Error: permission denied"));
         render(harness, s("failed-with-list"));
     }
 }
@@ -324,9 +285,9 @@ TEST_F(UninstallViewTest, LeftoversSummaryAndPrivacyMessages)
     load(harness, store);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.phase() == LoadPhase::ready() && store.preview(); }));
     harness.settle(100);
-    EXPECT_EQ(text(harness, s("leftoverLine")), CleanCopy::leftoverLine(store.totalBytes(), 2));
-    EXPECT_EQ(text(harness, s("detailName")), s("com.gone.alpha"));
-    EXPECT_EQ(text(harness, s("detailIdentity")), s("com.gone.alpha"));
+    EXPECT_EQ(harness.textOf(s("leftoverLine")), CleanCopy::leftoverLine(store.totalBytes(), 2));
+    EXPECT_EQ(harness.textOf(s("detailName")), s("com.gone.alpha"));
+    EXPECT_EQ(harness.textOf(s("detailIdentity")), s("com.gone.alpha"));
     render(harness, s("leftovers"));
 
     // Reset mode: a message of each kind, over the focused application.
@@ -346,11 +307,11 @@ TEST_F(UninstallViewTest, LeftoversSummaryAndPrivacyMessages)
         ASSERT_TRUE(await(store.resetPrivacyPermissions(c.app, home("history.json"))));
         harness.settle(100);
         EXPECT_TRUE(isShown(harness, s("privacyMessage")));
-        EXPECT_EQ(item(harness, s("privacyMessage"))->property("kind").toString(), s(c.kind));
+        EXPECT_EQ(harness.item(s("privacyMessage"))->property("kind").toString(), s(c.kind));
         EXPECT_TRUE(isShown(harness, s("privacyReset")));
         render(harness, s(c.name));
     }
-    EXPECT_EQ(text(harness, s("privacyMessage")), s("Larkspan does not reset privacy permissions for Apple apps."));
+    EXPECT_EQ(harness.textOf(s("privacyMessage")), s("Larkspan does not reset privacy permissions for Apple apps."));
 }
 
 // Names with line breaks, direction marks or hundreds of characters, no
@@ -377,16 +338,16 @@ TEST_F(UninstallViewTest, OddNamesAndThousandsOfRowsStayInTheirColumns)
     }
     store.setApps(apps);
     harness.settle(300);
-    QQuickItem* list = item(harness, s("appList"));
+    QQuickItem* list = harness.item(s("appList"));
     ASSERT_NE(list, nullptr);
-    for (QQuickItem* name : findAll(list, s("appName"))) {
+    for (QQuickItem* name : QmlHarness::findItems(list, s("appName"))) {
         if (!shown(name))
             continue;
         QQuickItem* rowItem = name;
         while (rowItem && !rowItem->objectName().startsWith(s("appRow:")))
             rowItem = rowItem->parentItem();
         ASSERT_NE(rowItem, nullptr);
-        QQuickItem* size = findItem(rowItem, s("appSize"));
+        QQuickItem* size = QmlHarness::findItem(rowItem, s("appSize"));
         // The name ends before the columns to its right begin.
         const double nameRight = name->mapToItem(rowItem, QPointF(name->width(), 0)).x();
         const double sizeLeft = size->mapToItem(rowItem, QPointF(0, 0)).x();

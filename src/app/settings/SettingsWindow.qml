@@ -44,6 +44,11 @@ Window {
         sequences: ["F1", "Ctrl+?"]
         onActivated: window.helpRequested()
     }
+    // Escape and Ctrl+W close the window, as its close button does.
+    Shortcut {
+        sequences: [StandardKey.Cancel, StandardKey.Close]
+        onActivated: window.close()
+    }
 
     readonly property int tabIndex: {
         const name = window.appState ? window.appState.settingsTab : "general"
@@ -69,6 +74,7 @@ Window {
                 spacing: 4
 
                 Repeater {
+                    id: tabs
                     model: settings.tabs
 
                     delegate: Rectangle {
@@ -82,6 +88,27 @@ Window {
                         height: 50
                         radius: 7
                         color: selected ? D.Palette.hover : D.Palette.card
+                        // Each tab is a stop of the keyboard: Space or Return
+                        // picks it, the arrows pick its neighbours.
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: modelData.title
+                        Accessible.selected: selected
+                        Accessible.onPressAction: pick()
+                        Keys.onSpacePressed: pick()
+                        Keys.onReturnPressed: pick()
+                        Keys.onEnterPressed: pick()
+                        Keys.onLeftPressed: neighbour(-1)
+                        Keys.onRightPressed: neighbour(1)
+
+                        function pick() { window.appState.selectSettingsTab(modelData.name) }
+                        function neighbour(step) {
+                            const next = tabs.itemAt(index + step)
+                            if (next) {
+                                next.forceActiveFocus(Qt.TabFocusReason)
+                                next.pick()
+                            }
+                        }
 
                         Column {
                             anchors.centerIn: parent
@@ -102,8 +129,9 @@ Window {
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: window.appState.selectSettingsTab(tab.modelData.name)
+                            onClicked: tab.pick()
                         }
+                        D.FocusRing { objectName: "tabFocusRing"; controlRadius: 7 }
                     }
                 }
             }

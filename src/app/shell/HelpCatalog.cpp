@@ -1,6 +1,7 @@
 #include "app/shell/HelpCatalog.h"
 
 #include "design/formats/KeyText.h"
+#include "platform/SystemSettings.h"
 
 #include <array>
 
@@ -45,7 +46,7 @@ QList<HelpBlock> welcome()
     };
 }
 
-QList<HelpBlock> gettingStarted()
+QList<HelpBlock> gettingStarted(bool settingsOpen)
 {
     return {
         B::lede(QStringLiteral("Larkspan needs the cleanup engine. On first launch, if it is not already installed, "
@@ -59,9 +60,10 @@ QList<HelpBlock> gettingStarted()
                                "cannot find the cleanup engine, open Settings and use the Cleanup Engine tab.")),
         B::heading(QStringLiteral("3. Grant permissions")),
         B::body(QStringLiteral("macOS will not let Larkspan see caches, app leftovers or Downloads until you grant "
-                               "Full Disk Access and Files & Folders. The Dashboard banner walks you to the right "
-                               "System Settings panes. If Recheck does not clear it, quit Larkspan and open it "
-                               "again.")),
+                               "Full Disk Access and Files & Folders. ")
+                + (settingsOpen ? QStringLiteral("The Dashboard banner walks you to the right System Settings panes. ")
+                                : QStringLiteral("The Dashboard banner lists what is missing. "))
+                + QStringLiteral("If Recheck does not clear it, quit Larkspan and open it again.")),
         B::heading(QStringLiteral("4. Review, then act")),
         B::body(QStringLiteral("Start on the Dashboard. When reclaimable space looks worth it, open Clean, or jump "
                                "from the menu bar HUD. Every destructive screen scans first.")),
@@ -110,7 +112,7 @@ QList<HelpBlock> status()
     };
 }
 
-QList<HelpBlock> driveHealth()
+QList<HelpBlock> driveHealth(bool settingsOpen)
 {
     return {
         B::lede(QStringLiteral("Drive Health shows free space on each volume and the condition of the drives "
@@ -138,7 +140,8 @@ QList<HelpBlock> driveHealth()
                                      "helper.")),
         B::bullets({
             QStringLiteral("Check Now reads free space and drive condition again. It has no keyboard shortcut."),
-            QStringLiteral("Back Up Now opens Time Machine settings. Learn More opens this page."),
+            settingsOpen ? QStringLiteral("Back Up Now opens Time Machine settings. Learn More opens this page.")
+                         : QStringLiteral("Learn More opens this page."),
             QStringLiteral("Snooze for 7 Days holds a failing-drive alert. Snooze 24 h holds a low-space alert."),
             QStringLiteral("Drive Health does not delete files, and it does not move them."),
         }),
@@ -319,7 +322,7 @@ QList<HelpBlock> optimize()
     };
 }
 
-QList<HelpBlock> startup()
+QList<HelpBlock> startup(bool settingsOpen)
 {
     return {
         B::lede(QStringLiteral("Startup Items lists helpers that start in the background, and apps that open at "
@@ -334,8 +337,8 @@ QList<HelpBlock> startup()
             QStringLiteral("Open at Login stays unread until you press Show Open at Login. macOS asks permission to "
                            "talk to System Events then. After that, an item can be removed and put back."),
             QStringLiteral("Other apps' background items are a note only. macOS has no public API for them, and the "
-                           "file that stores them can be read only by root. Larkspan cannot list or toggle them. "
-                           "Open Login Items settings to change them."),
+                           "file that stores them can be read only by root. Larkspan cannot list or toggle them.")
+                + (settingsOpen ? QStringLiteral(" Open Login Items settings to change them.") : QString()),
             QStringLiteral("A helper added while this screen is open shows up on its own. The list also checks again "
                            "every 10 seconds."),
             QStringLiteral("Scheduled commands shows how many lines are in your crontab. Larkspan does not change "
@@ -375,7 +378,7 @@ QList<HelpBlock> menuBar()
     };
 }
 
-QList<HelpBlock> settings()
+QList<HelpBlock> settings(bool settingsOpen)
 {
     return {
         B::lede(QStringLiteral("Settings lives in the standard Mac Settings window (")
@@ -392,9 +395,11 @@ QList<HelpBlock> settings()
                            "the Mac."),
         }),
         B::heading(QStringLiteral("Permissions")),
-        B::body(QStringLiteral("Full Disk Access and Downloads & Desktop, with buttons into System Settings and "
-                               "Recheck. macOS never notifies apps when a Privacy grant changes, so press Recheck. If "
-                               "Recheck does not clear it, quit Larkspan and open it again.")),
+        B::body((settingsOpen ? QStringLiteral("Full Disk Access and Downloads & Desktop, with buttons into System "
+                                               "Settings and Recheck. ")
+                              : QStringLiteral("Full Disk Access and Downloads & Desktop, with Recheck. "))
+                + QStringLiteral("macOS never notifies apps when a Privacy grant changes, so press Recheck. If "
+                                 "Recheck does not clear it, quit Larkspan and open it again.")),
         B::note(info, QStringLiteral("Larkspan never modifies the cleanup engine. Destructive work is written to its "
                                      "operations log.")),
     };
@@ -425,11 +430,13 @@ QList<HelpBlock> safety()
     };
 }
 
-QList<HelpBlock> permissions()
+QList<HelpBlock> permissions(bool settingsOpen)
 {
     return {
         B::lede(QStringLiteral("macOS does not let apps request Full Disk Access directly. Larkspan detects what is "
-                               "missing and hands you the right System Settings pane.")),
+                               "missing and ")
+                + (settingsOpen ? QStringLiteral("hands you the right System Settings pane.")
+                                : QStringLiteral("lists it on the Dashboard."))),
         B::heading(QStringLiteral("Full Disk Access")),
         B::body(QStringLiteral("Lets System Junk, Uninstall and Dev Artifacts see caches, app leftovers and system "
                                "data outside your home folder. Grant it in System Settings ▸ Privacy & Security ▸ "
@@ -504,14 +511,16 @@ QList<HelpBlock> ziveLicense()
     };
 }
 
-QList<HelpBlock> make(HelpTopic topic)
+// `settingsOpen`: whether the system's settings panes open from here; the
+// sentences about the buttons that open them follow it.
+QList<HelpBlock> make(HelpTopic topic, bool settingsOpen)
 {
     switch (topic) {
     case HelpTopic::welcome: return welcome();
-    case HelpTopic::gettingStarted: return gettingStarted();
+    case HelpTopic::gettingStarted: return gettingStarted(settingsOpen);
     case HelpTopic::dashboard: return dashboard();
     case HelpTopic::status: return status();
-    case HelpTopic::driveHealth: return driveHealth();
+    case HelpTopic::driveHealth: return driveHealth(settingsOpen);
     case HelpTopic::clean: return clean();
     case HelpTopic::uninstall: return uninstall();
     case HelpTopic::purge: return purge();
@@ -519,12 +528,12 @@ QList<HelpBlock> make(HelpTopic topic)
     case HelpTopic::bigForgotten: return bigForgotten();
     case HelpTopic::analyze: return analyze();
     case HelpTopic::optimize: return optimize();
-    case HelpTopic::startup: return startup();
+    case HelpTopic::startup: return startup(settingsOpen);
     case HelpTopic::history: return history();
     case HelpTopic::menuBar: return menuBar();
-    case HelpTopic::settings: return settings();
+    case HelpTopic::settings: return settings(settingsOpen);
     case HelpTopic::safety: return safety();
-    case HelpTopic::permissions: return permissions();
+    case HelpTopic::permissions: return permissions(settingsOpen);
     case HelpTopic::acknowledgments: return acknowledgments();
     case HelpTopic::ziveLicense: return ziveLicense();
     }
@@ -533,10 +542,10 @@ QList<HelpBlock> make(HelpTopic topic)
 
 struct Catalogue {
     std::array<QList<HelpBlock>, kAllHelpTopics.size()> blocks;
-    Catalogue()
+    explicit Catalogue(bool settingsOpen)
     {
         for (HelpTopic topic : kAllHelpTopics)
-            blocks[std::size_t(topic)] = make(topic);
+            blocks[std::size_t(topic)] = make(topic, settingsOpen);
     }
 };
 
@@ -559,9 +568,11 @@ QString creditSentence()
 
 const QList<HelpBlock>& blocks(HelpTopic topic)
 {
-    // Built once, thread-safe by the language's rule for function statics.
-    static const Catalogue catalogue;
-    return catalogue.blocks[std::size_t(topic)];
+    // Built once, thread-safe by the language's rule for function statics;
+    // one for each answer, as tests replace the system's.
+    static const Catalogue withSettings(true);
+    static const Catalogue withoutSettings(false);
+    return (SystemSettings::available() ? withSettings : withoutSettings).blocks[std::size_t(topic)];
 }
 
 QString searchCorpus(HelpTopic topic)

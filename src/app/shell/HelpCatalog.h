@@ -19,6 +19,8 @@ const QUrl& gnuGplURL();
 QString creditSentence();
 
 // The topic's blocks, built once on first use and shared from then on.
+// Where the system's settings panes cannot be opened (SystemSettings::
+// available), no sentence names a button that would open one.
 const QList<HelpBlock>& blocks(HelpTopic topic);
 
 // The topic's title, its group's title, then every text of its blocks in

@@ -325,15 +325,10 @@ private:
 
     qint64 sizeOf(const BulkEntry& entry) const
     {
-        if (entry.allocated != 0 || entry.dataLength <= 0 || entry.kind != BulkKind::file || !m_estimatesAllocation)
+        if (entry.kind != BulkKind::file)
             return entry.allocated;
-        // A file system that reports no allocation for a file with content:
-        // whole blocks of the length.
-        const qint64 block = m_allocationBlock < 2 ? 1 : m_allocationBlock;
-        const qint64 blocks = entry.dataLength / block + (entry.dataLength % block ? 1 : 0);
-        if (blocks > std::numeric_limits<qint64>::max() / block)
-            return entry.dataLength;
-        return blocks * block;
+        return FileStorageTraits::countedBytes(entry.allocated, entry.dataLength, !m_estimatesAllocation,
+                                               m_allocationBlock);
     }
 
     QString m_rootPath;

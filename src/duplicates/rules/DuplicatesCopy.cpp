@@ -70,13 +70,19 @@ QString toast(std::int64_t bytes, int copies, int groups)
         + QStringLiteral(" \u00B7 Undo available for 10 s \u00B7 Undo ") + KeyText::keys(QStringLiteral("Ctrl+Z"));
 }
 
-QString undo(int putBack, int total, int blocked)
+QString undo(int putBack, int total, int blocked, int notInTrash)
 {
-    if (blocked <= 0)
+    if (blocked <= 0 && notInTrash <= 0)
         return QStringLiteral("Put back ") + counted(putBack, "copy", "copies") + QLatin1Char('.');
-    return QStringLiteral("Put back ") + number(putBack) + QStringLiteral(" of ") + counted(total, "copy", "copies")
-        + QStringLiteral(". ") + number(blocked)
-        + QStringLiteral(" couldn't go back because a file with the same name is there now.");
+    QString text = QStringLiteral("Put back ") + number(putBack) + QStringLiteral(" of ")
+        + counted(total, "copy", "copies") + QLatin1Char('.');
+    if (blocked > 0)
+        text += QLatin1Char(' ') + number(blocked)
+            + QStringLiteral(" couldn't go back because a file with the same name is there now.");
+    if (notInTrash > 0)
+        text += QLatin1Char(' ') + number(notInTrash)
+            + (notInTrash == 1 ? QStringLiteral(" is no longer in the Trash.") : QStringLiteral(" are no longer in the Trash."));
+    return text;
 }
 
 QString ruleName(const DuplicateKeepRule& rule)
@@ -121,6 +127,12 @@ QString keptOnDisconnectedDrive()
 QString keptNotFound()
 {
     return QStringLiteral("Skipped: the copy you're keeping can't be found.");
+}
+
+QString leftInTrash(const QString& fileName)
+{
+    return QStringLiteral("\"") + fileName
+        + QStringLiteral("\" stayed in the Trash: the copy you're keeping went while it moved, and it couldn't be put back.");
 }
 
 QString ejected(const QString& volumeName, int copies)

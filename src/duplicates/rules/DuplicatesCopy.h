@@ -24,9 +24,10 @@ QString changed(int moved, int changed);
 // The undo toast after a move.
 QString toast(std::int64_t bytes, int copies, int groups);
 
-// The result of an undo: how many copies went back, of how many, and how many
-// could not because their place is taken.
-QString undo(int putBack, int total, int blocked);
+// The result of an undo: how many copies went back, of how many, how many
+// could not because their place is taken, and how many because the Trash no
+// longer holds the copy moved (gone, or another item in its stead).
+QString undo(int putBack, int total, int blocked, int notInTrash = 0);
 
 // "Keep Newest", "Keep Oldest", "Keep Shortest Path", "Keep the Copy in Docs".
 QString ruleName(const DuplicateKeepRule& rule);
@@ -42,6 +43,9 @@ QString cloneWarning(int copies, std::int64_t bytes);
 QString nothingIn(const QString& groupName);
 QString keptOnDisconnectedDrive();
 QString keptNotFound();
+// A copy that went to the Trash while its group's kept copies went, and could
+// not be put back.
+QString leftInTrash(const QString& fileName);
 // Ticked copies left behind on a drive that is not connected.
 QString ejected(const QString& volumeName, int copies);
 

@@ -1,5 +1,6 @@
 #include "maintenance/artifacts/ArtifactScanner.h"
 
+#include "junk/rules/RunningAppProbe.h"
 #include "platform/BulkEntry.h"
 #include "platform/ConfigLines.h"
 #include "platform/DirectoryLister.h"
@@ -13,10 +14,13 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace ArtifactScanner {
 
@@ -31,7 +35,6 @@ struct Located {
     QString kind;
     QByteArray project; // the project folder it belongs to
     std::optional<QDateTime> modified;
-    QString root;       // the root it was found under
     std::pair<quint64, quint64> identity; // device and inode
 };
 
@@ -127,7 +130,7 @@ QStringList existingResolved(const QStringList& folders)
     return existing;
 }
 
-void walk(const QByteArray& folder, int depth, int maxDepth, const QString& root, std::vector<Located>& found)
+void walk(const QByteArray& folder, int depth, int maxDepth, std::vector<Located>& found)
 {
     if (depth > maxDepth)
         return;
@@ -146,26 +149,35 @@ void walk(const QByteArray& folder, int depth, int maxDepth, const QString& root
             kind = QStringLiteral("vendor/bundle");
         if (kind.isEmpty()) {
             if (!entry.name.starts_with('.'))
-                walk(path, depth + 1, maxDepth, root, found);
+                walk(path, depth + 1, maxDepth, found);
             continue;
         }
         const QByteArray project = kind == u"vendor/bundle" ? parentOf(folder) : folder;
-        found.push_back(Located{path, kind, project, dateOf(entry.modified), root, {entry.device, entry.fileID}});
+        found.push_back(Located{path, kind, project, dateOf(entry.modified), {entry.device, entry.fileID}});
     }
 }
 
-// Outside fixture mode (where confinement rules) the engine's list may name
-// "/" or another person's home: what the protection rules keep in place is
-// never offered.
-bool offered(const QString& path, const QString& root, const QString& home)
+} // namespace
+
+RuleFacts RuleFacts::read(const QString& home)
 {
-    if (LarkspanRuntime::confinesDeletes())
-        return true;
-    return !SpaceMapProtection::refusal(path, root, home, std::nullopt, {}, std::nullopt, false)
-           && !SafetyPolicy::canSelect(path, home);
+    return RuleFacts{home, RunningAppProbe::current().bundlePaths};
 }
 
-} // namespace
+bool isProtected(const QString& path, const RuleFacts& facts)
+{
+    // Judged within the folder that holds it, as that folder really is: a
+    // project reached through a link is judged where it lies, and a folder
+    // mounted over an entry of the project is another volume.
+    const QString holder = SpaceMapProtection::resolve(QFileInfo(path).absolutePath());
+    std::optional<std::int32_t> holderDevice;
+    struct stat st {};
+    if (::stat(QFile::encodeName(holder).constData(), &st) == 0)
+        holderDevice = static_cast<std::int32_t>(st.st_dev);
+    return SpaceMapProtection::refusal(path, holder, facts.home, holderDevice, facts.runningBundles, std::nullopt,
+                                       false)
+           || SafetyPolicy::canSelect(path, facts.home);
+}
 
 const QSet<QString>& artifactNames()
 {
@@ -232,10 +244,13 @@ QStringList confine(const QStringList& folders)
 
 QList<Measurement> measurements(int maxDepth, const Sizer& sizer)
 {
-    const QString home = LarkspanRuntime::homeURL();
+    // The engine's list may name "/" or another person's home, and a build
+    // folder may hold a running program: what the protection rules keep in
+    // place is never offered, in fixture homes too.
+    const RuleFacts facts = RuleFacts::read(LarkspanRuntime::homeURL());
     std::vector<Located> found;
     for (const QString& root : scanRoots())
-        walk(QFile::encodeName(root), 1, maxDepth, root, found);
+        walk(QFile::encodeName(root), 1, maxDepth, found);
 
     // A folder reached through two roots (nested, repeated or linked) is
     // one folder: measured and listed once.
@@ -247,7 +262,7 @@ QList<Measurement> measurements(int maxDepth, const Sizer& sizer)
             continue;
         const std::optional<QString> path = pathText(l.path);
         // A name that text cannot carry could not be named again for the move.
-        if (!path || !offered(*path, l.root, home))
+        if (!path || isProtected(*path, facts))
             continue;
         folders.push_back(l.path);
         located.push_back(std::move(l));

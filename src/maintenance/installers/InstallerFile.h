@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -11,9 +13,12 @@ struct InstallerFile {
     QString name; // the file's name with its extension
     QString path;
     QString source; // the name of the folder it was found in ("Downloads")
-    double bytes = 0;
+    double bytes = 0; // the room it takes on disk (FileStorageTraits::countedBytes)
     std::optional<QDateTime> modified;
     bool isSelected = false;
+    // The file as the scan found it (device and inode): the move takes only
+    // that file.
+    std::optional<FileIdentity> identity;
 
     // Paths are unique: every file comes from the listing of one folder.
     const QString& id() const { return path; }

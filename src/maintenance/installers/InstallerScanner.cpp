@@ -1,11 +1,17 @@
 #include "maintenance/installers/InstallerScanner.h"
 
+#include "junk/rules/RunningAppProbe.h"
+#include "platform/DirectoryLister.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileStorageTraits.h"
+#include "system/protection/SafetyPolicy.h"
+#include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdint>
 
 #include <algorithm>
 
@@ -56,7 +62,8 @@ QDateTime modificationDate(const struct stat& st)
 }
 
 // The qualifying files at the top of one folder, in the listing's order.
-void list(const Location& location, const FileStorageTraits::Probe& probe, QList<InstallerFile>& found)
+void list(const Location& location, const FileStorageTraits::Probe& probe, const RuleFacts& facts,
+          QList<InstallerFile>& found)
 {
     const QByteArray folder = QFile::encodeName(location.path);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
@@ -66,6 +73,14 @@ void list(const Location& location, const FileStorageTraits::Probe& probe, QList
     if (!dir) {
         FileDescriptor closing(fd);
         return;
+    }
+    // Sizes are counted as the Disk Map counts them, by the folder's file system.
+    bool reportsAllocation = true;
+    qint64 blockSize = 4096;
+    if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd)) {
+        reportsAllocation = FileStorageTraits::reportsAllocation(volume->typeName);
+        if (volume->blockSize != 0)
+            blockSize = volume->blockSize;
     }
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
@@ -87,9 +102,16 @@ void list(const Location& location, const FileStorageTraits::Probe& probe, QList
             continue;
         if ((*archive && st.st_size < kArchiveMinimumBytes) || st.st_size <= 0)
             continue;
+        if (isProtected(path, facts))
+            continue;
         const QDateTime modified = modificationDate(st);
-        found.append(InstallerFile{shownName, path, location.name, double(st.st_size), modified,
-                                   startsTicked(modified, QDateTime::currentDateTimeUtc())});
+        const qint64 bytes = FileStorageTraits::countedBytes(qint64(st.st_blocks) * 512, qint64(st.st_size),
+                                                             reportsAllocation, blockSize);
+        FileIdentity identity;
+        identity.device = std::uint64_t(st.st_dev);
+        identity.inode = std::uint64_t(st.st_ino);
+        found.append(InstallerFile{shownName, path, location.name, double(bytes), modified,
+                                   startsTicked(modified, QDateTime::currentDateTimeUtc()), identity});
     }
     ::closedir(dir);
 }
@@ -128,12 +150,33 @@ QList<InstallerFile> scan()
 QList<InstallerFile> scan(const QString& home)
 {
     const FileStorageTraits::Probe probe = FileStorageTraits::current();
+    const RuleFacts facts = RuleFacts::read(home);
     QList<InstallerFile> found;
     for (const Location& location : locations(home))
-        list(location, probe, found);
+        list(location, probe, facts, found);
     std::stable_sort(found.begin(), found.end(),
                      [](const InstallerFile& a, const InstallerFile& b) { return a.bytes > b.bytes; });
     return found;
+}
+
+RuleFacts RuleFacts::read(const QString& home)
+{
+    return RuleFacts{home, RunningAppProbe::current().bundlePaths};
+}
+
+bool isProtected(const QString& path, const RuleFacts& facts)
+{
+    // Judged within the folder that holds the file, as that folder really
+    // is: a download folder kept on another volume and linked to is the
+    // user's, and a file mounted over one of its entries is another volume.
+    const QString folder = SpaceMapProtection::resolve(QFileInfo(path).absolutePath());
+    std::optional<std::int32_t> folderDevice;
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+        folderDevice = static_cast<std::int32_t>(st.st_dev);
+    return SpaceMapProtection::refusal(path, folder, facts.home, folderDevice, facts.runningBundles, std::nullopt,
+                                       false)
+           || SafetyPolicy::canSelect(path, facts.home);
 }
 
 bool startsTicked(const std::optional<QDateTime>& modified, const QDateTime& now)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,8 +14,11 @@
 // disc images and xip archives of any size, and zip archives of 200 MiB or
 // more, lying at the top of four download folders of the home. It only lists
 // folders and reads each candidate's status (never through a link); no file
-// is opened. Keeps no state; any thread. The Installers store and System
-// Junk's scan both run `scan()` off the GUI thread.
+// is opened, and none the shared protection rules keep in place is listed. A
+// file's size is the room it takes (FileStorageTraits::countedBytes); the
+// archive minimum is judged on its length. Keeps no state; any thread. The
+// Installers store and System Junk's scan both run `scan()` off the GUI
+// thread.
 namespace InstallerScanner {
 
 // One searched folder: its name as the screen shows it, and its path.
@@ -42,6 +46,21 @@ QList<Location> locations(const QString& home);
 // listed contributes nothing.
 QList<InstallerFile> scan();
 QList<InstallerFile> scan(const QString& home);
+
+// What the shared protection rules need besides a file's path: the home they
+// judge for and the running programs. Blocks (the process table is read):
+// never on the GUI thread.
+struct RuleFacts {
+    QString home;
+    QStringList runningBundles;
+    static RuleFacts read(const QString& home);
+};
+
+// Whether the shared protection rules keep the file at `path` in place (an
+// active swap file, a running program, a bundle, another volume...), judged
+// within the folder that holds it. Reads the file system; any thread, though
+// the swap table is read afresh only off the GUI thread.
+bool isProtected(const QString& path, const RuleFacts& facts);
 
 // Whether a file modified at `modified` starts ticked at `now`: with no date,
 // or 14 days old or older.

@@ -49,7 +49,7 @@ QSet<Action> actions(const Policy& policy)
         || policy.kind != Kind::userAgent || policy.protectsExtension)
         return allowed;
     allowed.insert(policy.disabledByYou ? Action::enable : Action::disable);
-    if ((policy.broken || policy.orphaned) && isUserAgentPlist(policy.plistPath, policy.home))
+    if ((policy.broken || policy.orphaned) && !policy.linked && isUserAgentPlist(policy.plistPath, policy.home))
         allowed.insert(Action::trash);
     return allowed;
 }

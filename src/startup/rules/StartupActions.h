@@ -27,7 +27,8 @@ QString serviceTarget(std::uint32_t uid, const QString& label);
 // Always reveal, openSettings and copyLabel; for a user agent that is not the
 // system's, not a system extension's and not labelled "com.apple.", also
 // enable (when turned off here) or disable, and trash when it is broken or
-// orphaned and lies directly in the home's LaunchAgents folder.
+// orphaned and lies directly in the home's LaunchAgents folder as a file of
+// its own (not a link to one kept elsewhere).
 QSet<Action> actions(const Policy& policy);
 
 // "disable" then "bootout" of the service; none for a label that is not safe.

@@ -119,6 +119,9 @@ struct Policy {
     bool enrolled = false;          // the machine is managed (no say in the actions)
     bool protectsExtension = false; // belongs to an installed system extension
     bool disabledByYou = false;     // turned off here, by the journal
+    // The agent's file is a link to one kept elsewhere: a move would take
+    // only the link, and the move's re-check keeps what is no regular file.
+    bool linked = false;
     bool operator==(const Policy&) const = default;
 };
 

@@ -1,22 +1,23 @@
 #include "system/files/DirectorySize.h"
 
+#include "platform/DirectoryLister.h"
+#include "platform/FileStorageTraits.h"
 #include "platform/LinuxDirent.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -122,28 +123,6 @@ int reopen(const std::vector<Level>& levels, size_t depth)
 
 } // namespace
 
-qint64 regularFileBytes(qint64 allocated, qint64 length, bool logicalWhenUnallocated,
-                        bool roundUnallocated, qint64 blockSize)
-{
-    if (roundUnallocated && allocated < 1 && length > 0) {
-        if (blockSize <= 0)
-            return length;
-        const qint64 blocks = length / blockSize + (length % blockSize ? 1 : 0);
-        return blocks > LLONG_MAX / blockSize ? length : blocks * blockSize;
-    }
-    if (logicalWhenUnallocated)
-        return allocated >= 1 ? allocated : (length > 0 ? length : 0);
-    return allocated > 0 ? allocated : 0;
-}
-
-bool roundsUnallocatedFiles(long fileSystemType)
-{
-    constexpr long kHfs = 0x4244;
-    constexpr long kHfsPlus = 0x482b;
-    constexpr long kApfs = 0x42535041;
-    return fileSystemType != kHfs && fileSystemType != kHfsPlus && fileSystemType != kApfs;
-}
-
 std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallocated)
 {
     return allocatedBytes(QFile::encodeName(path), logicalWhenUnallocated);
@@ -151,6 +130,7 @@ std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallo
 
 std::optional<qint64> allocatedBytes(const QByteArray& nativePath, bool logicalWhenUnallocated)
 {
+    Q_UNUSED(logicalWhenUnallocated);
     const int rootFd = openFolder(nativePath.toStdString());
     if (rootFd < 0)
         return std::nullopt;
@@ -164,13 +144,13 @@ std::optional<qint64> allocatedBytes(const QByteArray& nativePath, bool logicalW
     const bool byMountId = (rootInfo.stx_mask & STATX_MNT_ID) != 0;
     const std::uint64_t rootMount = mountKey(rootInfo, byMountId);
 
+    // Files count by the one size rule, judged by the root's file system.
     qint64 blockSize = 4096;
-    bool roundUnallocated = false;
-    struct statfs fs {};
-    if (::fstatfs(rootFd, &fs) == 0) {
-        roundUnallocated = roundsUnallocatedFiles(static_cast<long>(fs.f_type));
-        if (fs.f_bsize != 0)
-            blockSize = static_cast<qint64>(fs.f_bsize);
+    bool reportsAllocation = true;
+    if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(rootFd)) {
+        reportsAllocation = FileStorageTraits::reportsAllocation(volume->typeName);
+        if (volume->blockSize != 0)
+            blockSize = volume->blockSize;
     }
 
     char* const buffer = listingBuffer();
@@ -202,9 +182,9 @@ std::optional<qint64> allocatedBytes(const QByteArray& nativePath, bool logicalW
                     if (::fstatat(level.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                         continue;
                     if (S_ISREG(st.st_mode)) {
-                        sum += regularFileBytes(static_cast<qint64>(st.st_blocks) * 512,
-                                                static_cast<qint64>(st.st_size), logicalWhenUnallocated,
-                                                roundUnallocated, blockSize);
+                        sum += FileStorageTraits::countedBytes(static_cast<qint64>(st.st_blocks) * 512,
+                                                               static_cast<qint64>(st.st_size), reportsAllocation,
+                                                               blockSize);
                         continue;
                     }
                     type = S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;

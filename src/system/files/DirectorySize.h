@@ -11,13 +11,18 @@
 // on disk. Synchronous and stateless: call it from background work.
 namespace DirectorySize {
 
-// The bytes allocated to regular files under `path`, links never followed or
-// counted, hard links counted once per link, folders on another mount (a
-// volume or a bind mount inside the tree) never entered. With `logicalWhenUnallocated`, a
-// file with no allocated blocks (inline data, all holes) counts its length.
+// The bytes the regular files under `path` take on disk, links never
+// followed or counted, hard links counted once per link, folders on another
+// mount (a volume or a bind mount inside the tree) never entered. Each file
+// counts by the one size rule of every screen (FileStorageTraits::countedBytes,
+// judged by the root's file system): what its file system allocates, so a
+// sparse file counts what du counts; where a file system does not report its
+// own allocation, a file with content and no blocks counts whole blocks of
+// its length, never nothing. That rule already gives what
+// `logicalWhenUnallocated` asks for (a file with content never counts as
+// nothing where allocation is not reported), so both answers agree.
 // Absent only when the walk cannot start: `path` is not a folder, is a link,
-// or cannot be read at all. Unreadable subfolders add nothing; a folder on
-// another mount (another volume, a bind mount) is never entered.
+// or cannot be read at all. Unreadable subfolders add nothing.
 std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallocated);
 // The same for a path given as its bytes (names need not be UTF-8). Names
 // below the path are read and entered as bytes either way.
@@ -54,16 +59,5 @@ auto concurrentMap(const std::vector<T>& items, Transform transform)
 // folder), measured in parallel across the folders, in input order: the
 // sizer the artifact scanner is handed.
 std::vector<double> folderSizes(const std::vector<QByteArray>& nativePaths);
-
-// The rule for one regular file, given its allocated bytes and its length:
-// `roundUnallocated` (file systems that do not report their own sizes) counts
-// a file without allocated space as its length in whole blocks.
-qint64 regularFileBytes(qint64 allocated, qint64 length, bool logicalWhenUnallocated,
-                        bool roundUnallocated, qint64 blockSize);
-
-// False for the Apple file systems (HFS, HFS+, APFS by their statfs magic
-// numbers), whose files without allocated space count as nothing or as their
-// length; true for every other file system.
-bool roundsUnallocatedFiles(long fileSystemType);
 
 } // namespace DirectorySize

@@ -1,9 +1,11 @@
 #include "system/protection/StartupDiskRoot.h"
 
+#include "platform/FileNameText.h"
 #include "platform/GuiThread.h"
 #include "system/protection/SpaceMapProtection.h"
 
-#include <QFile>
+#include <QByteArrayView>
+#include <QList>
 #include <QThreadPool>
 
 #include <atomic>
@@ -64,8 +66,9 @@ void store(QSet<QString> keys)
     cache().readAt = Clock::now();
 }
 
-// The kernel writes a name's space, tab, line feed and backslash as octal escapes.
-QByteArray unescaped(const QByteArray& field)
+// The kernel writes a name's space, tab, line feed and backslash as octal
+// escapes ("\040", "\011", "\012", "\134") and every other byte as it is.
+QByteArray unescaped(QByteArrayView field)
 {
     QByteArray out;
     out.reserve(field.size());
@@ -82,19 +85,41 @@ QByteArray unescaped(const QByteArray& field)
     return out;
 }
 
+bool isColumnBreak(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 } // namespace
+
+QList<QByteArray> swapPathsFrom(const QByteArray& text)
+{
+    QList<QByteArray> paths;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) { // the first line names the columns
+        const QByteArrayView line(lines[i]);
+        qsizetype start = 0;
+        while (start < line.size() && isColumnBreak(line.at(start)))
+            ++start;
+        // Only a raw space or tab ends the name: a carriage return, vertical
+        // tab or form feed in it is written as it is, and belongs to it.
+        qsizetype end = start;
+        while (end < line.size() && !isColumnBreak(line.at(end)))
+            ++end;
+        if (end == line.size() || line.at(start) != '/')
+            continue; // no column after the name, or no absolute name
+        paths.append(unescaped(line.sliced(start, end - start)));
+    }
+    return paths;
+}
 
 QSet<QString> swapKeysFrom(const QByteArray& text)
 {
     QSet<QString> keys;
-    const QList<QByteArray> lines = text.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) { // the first line names the columns
-        const QList<QByteArray> fields = lines[i].simplified().split(' ');
-        if (fields.size() < 2 || !fields.first().startsWith('/'))
-            continue;
-        const QString path = QFile::decodeName(unescaped(fields.first()));
-        keys.insert(SpaceMapProtection::withoutDataPrefix(path));
-    }
+    // The rules compare paths as they are shown (bytes that are not UTF-8
+    // as U+FFFD), so the key is made from the name's bytes the same way.
+    for (const QByteArray& path : swapPathsFrom(text))
+        keys.insert(SpaceMapProtection::withoutDataPrefix(FileNameText::shown(path)));
     return keys;
 }
 
@@ -136,8 +161,14 @@ void setSwapTableForTesting(std::function<QByteArray()> read)
 
 std::optional<SpaceMapRule> rule(const QString& key, const QString& mount, const HostLayout& layout)
 {
-    if (activeSwapKeys().contains(key))
-        return SpaceMapRule::systemLocation;
+    // A swap file in use stays, and so does every folder holding one: moving
+    // the folder would take the file along.
+    const QSet<QString> swaps = activeSwapKeys();
+    for (const QString& swap : swaps) {
+        if (swap == key
+            || (swap.size() > key.size() && swap.startsWith(key) && swap.at(key.size()) == QLatin1Char('/')))
+            return SpaceMapRule::systemLocation;
+    }
     // The Mac's startup disk is a system volume of its own whose user places
     // the rules know by name.
     if (SpaceMapProtection::withoutDataPrefix(layout.dataVolume) == QLatin1String("/")

@@ -4,6 +4,7 @@
 #include "system/protection/SpaceMapRule.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -13,7 +14,8 @@
 // Two places no user item lies in on a Linux startup disk: an entry directly
 // in "/" (only the homes folder and the drive folders there belong to users,
 // and the rules answer for those first), and a swap file the kernel is using,
-// wherever it lies (moving it would take memory from under running programs).
+// wherever it lies, with every folder that holds it (moving it would take
+// memory from under running programs).
 namespace StartupDiskRoot {
 
 // The rule for a path key (folded, without the data prefix) on the mount
@@ -22,8 +24,10 @@ namespace StartupDiskRoot {
 // read there).
 std::optional<SpaceMapRule> rule(const QString& key, const QString& mount, const HostLayout& layout);
 
-// The keys of the swap files in a /proc/swaps text (partitions too: they
-// name devices, which stay anyway).
+// The paths of the swap files in a /proc/swaps text, as the bytes they name
+// (partitions too: they name devices, which stay anyway).
+QList<QByteArray> swapPathsFrom(const QByteArray& text);
+// Their keys.
 QSet<QString> swapKeysFrom(const QByteArray& text);
 
 // The swap files in use now, as keys. Off the GUI thread the table is read

@@ -1,13 +1,15 @@
 #include "system/quicklook/QuickLookPresenter.h"
 
+#include "design/WindowPlacement.h"
+
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QScreen>
 
-#include <algorithm>
+#include <utility>
+
 
 namespace {
 
@@ -54,18 +56,8 @@ void QuickLookPresenter::present()
     if (m_window->isVisible()) {
         m_window->raise();
     } else {
-        const QWindow* working = QGuiApplication::focusWindow();
-        if (QScreen* screen = working ? working->screen() : m_window->screen())
-            m_window->setGeometry(placement(screen->availableGeometry(), m_window->size()));
+        WindowPlacement::place(m_window, QGuiApplication::focusWindow(), false);
         m_window->show();
     }
     m_window->requestActivate();
-}
-
-QRect QuickLookPresenter::placement(const QRect& available, const QSize& size)
-{
-    const QSize fitted(std::min(size.width(), available.width()), std::min(size.height(), available.height()));
-    QRect place(QPoint(0, 0), fitted);
-    place.moveCenter(available.center());
-    return place;
 }

@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QRect>
-#include <QSize>
 
 class QQmlEngine;
 
@@ -28,10 +26,6 @@ public:
 
     // The window, once made.
     QQuickWindow* window() const { return m_window; }
-
-    // Where a window of that size comes up in a screen's free area: centred,
-    // made smaller where it would not fit, so none of it is off the screen.
-    static QRect placement(const QRect& available, const QSize& size);
 
 private:
     QQmlEngine& m_engine;

@@ -170,7 +170,8 @@ Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArr
 
 QFuture<TrashOutcome> trash(const QStringList& paths, const QHash<QString, double>& sizes,
                             const std::function<void(double)>& progress, QObject* context,
-                            const QHash<QString, FileIdentity>& expected)
+                            const QHash<QString, FileIdentity>& expected,
+                            const std::function<bool(const QString& path)>& mayMove)
 {
     auto promise = std::make_shared<QPromise<TrashOutcome>>();
     QFuture<TrashOutcome> future = promise->future();
@@ -181,8 +182,22 @@ QFuture<TrashOutcome> trash(const QStringList& paths, const QHash<QString, doubl
         return future;
     }
     QPointer<QObject> guard(context);
-    (void)QtConcurrent::run([paths, sizes, progress, promise, guard, expected] {
+    (void)QtConcurrent::run([paths, sizes, progress, promise, guard, expected, mayMove] {
         TrashOutcome outcome;
+        const auto moveOne = [&](const QString& path, const auto& move) {
+            if (mayMove && !mayMove(path)) {
+                const TrashMoveError kept{TrashMoveError::Kind::protectedItem, path, {}};
+                outcome.failed << qMakePair(path, kept.description());
+                return;
+            }
+            const auto moved = move();
+            if (moved) {
+                outcome.moved << path;
+                outcome.bytes += sizes.value(path, 0.0);
+            } else {
+                outcome.failed << qMakePair(path, moved.error().description());
+            }
+        };
         const qsizetype n = paths.size();
         for (qsizetype i = 0; i < n; ++i) {
             const QString& path = paths[i];
@@ -192,23 +207,10 @@ QFuture<TrashOutcome> trash(const QStringList& paths, const QHash<QString, doubl
                 // an item that is not the listed one stays.
                 struct stat st {};
                 const QByteArray native = QFile::encodeName(path);
-                if (::lstat(native.constData(), &st) == 0) {
-                    const auto moved = moveNative(native, identity.value());
-                    if (moved) {
-                        outcome.moved << path;
-                        outcome.bytes += sizes.value(path, 0.0);
-                    } else {
-                        outcome.failed << qMakePair(path, moved.error().description());
-                    }
-                }
+                if (::lstat(native.constData(), &st) == 0)
+                    moveOne(path, [&] { return moveNative(native, identity.value()); });
             } else if (QFileInfo::exists(path)) {
-                const auto moved = move(path);
-                if (moved) {
-                    outcome.moved << path;
-                    outcome.bytes += sizes.value(path, 0.0);
-                } else {
-                    outcome.failed << qMakePair(path, moved.error().description());
-                }
+                moveOne(path, [&] { return move(path); });
             }
             if (progress && guard) {
                 const double fraction = double(i + 1) / double(n);

@@ -77,10 +77,13 @@ Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArr
 // path that no longer exists is left out of both lists. A path with an
 // `expected` identity (what the caller listed) moves only while the item
 // there is still that one; another found in its place stays and is listed
+// as failed. `mayMove` (optional) is asked on the moving thread just before
+// each path that still exists moves: one it turns down stays and is listed
 // as failed. Never fails.
 QFuture<TrashOutcome> trash(const QStringList& paths, const QHash<QString, double>& sizes,
                             const std::function<void(double)>& progress, QObject* context,
-                            const QHash<QString, FileIdentity>& expected = {});
+                            const QHash<QString, FileIdentity>& expected = {},
+                            const std::function<bool(const QString& path)>& mayMove = {});
 
 // Shows the paths in the file manager; returns at once. Empty paths are
 // dropped; nothing happens under unit tests.

@@ -1,7 +1,10 @@
 #include "app/shell/Feature.h"
 #include "app/shell/HelpCatalog.h"
+#include "platform/SystemSettings.h"
 
 #include <QUrl>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,55 @@ TEST(HelpCatalogTest, TextsAreTheCataloguesOwn)
               HelpBlock::bullets(std::get<HelpBlock::Bullets>(HelpCatalog::blocks(HelpTopic::clean)[2].value).items));
     EXPECT_EQ(std::get<HelpBlock::Bullets>(HelpCatalog::blocks(HelpTopic::bigForgotten)[1].value).items.size(), 10);
     EXPECT_EQ(std::get<HelpBlock::Bullets>(HelpCatalog::blocks(HelpTopic::startup)[1].value).items.size(), 9);
+}
+
+// A sentence about a button that opens the system's settings is there only
+// where such a button shows (tests replace the system's answer); elsewhere
+// it says what can be done here instead. Each answer has its own catalogue.
+TEST(HelpCatalogTest, SentencesNameSettingsButtonsOnlyWhereTheyShow)
+{
+    struct AnswerRestored {
+        ~AnswerRestored() { SystemSettings::setAvailableForTesting(std::nullopt); }
+    } restored;
+    const struct {
+        HelpTopic topic;
+        const char* withSettings;
+        const char* without;
+    } cases[] = {
+        {HelpTopic::gettingStarted, "The Dashboard banner walks you to the right System Settings panes.",
+         "The Dashboard banner lists what is missing."},
+        {HelpTopic::driveHealth, "Back Up Now opens Time Machine settings. Learn More opens this page.",
+         "Learn More opens this page."},
+        {HelpTopic::startup, "Larkspan cannot list or toggle them. Open Login Items settings to change them.",
+         "Larkspan cannot list or toggle them."},
+        {HelpTopic::settings,
+         "Full Disk Access and Downloads & Desktop, with buttons into System Settings and Recheck.",
+         "Full Disk Access and Downloads & Desktop, with Recheck."},
+        {HelpTopic::permissions, "Larkspan detects what is missing and hands you the right System Settings pane.",
+         "Larkspan detects what is missing and lists it on the Dashboard."},
+    };
+    const QStringList buttons{QStringLiteral("Back Up Now"), QStringLiteral("Login Items settings"),
+                              QStringLiteral("buttons into System Settings"), QStringLiteral("walks you to"),
+                              QStringLiteral("hands you"), QStringLiteral("Open Privacy Settings")};
+    for (const bool open : {true, false}) {
+        SystemSettings::setAvailableForTesting(open);
+        for (const auto& c : cases) {
+            const QString corpus = HelpCatalog::searchCorpus(c.topic);
+            EXPECT_TRUE(corpus.contains(QString::fromUtf8(open ? c.withSettings : c.without)))
+                << toString(c.topic).toStdString() << (open ? " with" : " without") << " settings";
+        }
+        if (open)
+            continue;
+        for (HelpTopic topic : kAllHelpTopics)
+            for (const QString& button : buttons)
+                EXPECT_FALSE(HelpCatalog::searchCorpus(topic).contains(button))
+                    << toString(topic).toStdString() << " names " << button.toStdString();
+    }
+    // The same shapes either way.
+    SystemSettings::setAvailableForTesting(true);
+    const QList<HelpBlock> withSettings = HelpCatalog::blocks(HelpTopic::driveHealth);
+    SystemSettings::setAvailableForTesting(false);
+    EXPECT_EQ(withSettings.size(), HelpCatalog::blocks(HelpTopic::driveHealth).size());
 }
 
 TEST(HelpCatalogTest, LicenceTopicOpensWithTheCreditAndEndsWithTwoLinks)

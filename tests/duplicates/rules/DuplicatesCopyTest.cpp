@@ -52,6 +52,10 @@ TEST(DuplicatesCopyTexts, CountsAndTheirSingulars)
         // The singular "1 copy" follows the total alone.
         {C::undo(1, 2, 1), "Put back 1 of 2 copies. 1 couldn't go back because a file with the same name is there now."},
         {C::undo(0, 1, 1), "Put back 0 of 1 copy. 1 couldn't go back because a file with the same name is there now."},
+        // A copy the Trash no longer holds is said apart from a taken place.
+        {C::undo(0, 1, 0, 1), "Put back 0 of 1 copy. 1 is no longer in the Trash."},
+        {C::undo(1, 5, 2, 2), "Put back 1 of 5 copies. 2 couldn't go back because a file with the same name is there "
+                              "now. 2 are no longer in the Trash."},
         {C::icloud(1), "1 copy is in iCloud Drive. Moving it to the Trash removes it from your other devices too."},
         {C::icloud(4), "4 copies are in iCloud Drive. Moving them to the Trash removes them from your other devices too."},
         {C::cloneWarning(1, 2'000'000),

@@ -1,5 +1,6 @@
 #include "maintenance/installers/InstallerScanner.h"
 
+#include "platform/DirectoryLister.h"
 #include "platform/FileStorageTraits.h"
 #include "support/TestEnvironment.h"
 #include "support/WithoutCapabilities.h"
@@ -22,7 +23,8 @@ using TestEnvironment::s;
 
 constexpr qint64 kLimit = InstallerScanner::kArchiveMinimumBytes;
 
-// A home of real files; sizes are made sparse, dates set to so many days ago.
+// A home of real files; sizes are allocated without writing them (or left
+// as holes), dates set to so many days ago.
 class InstallerScannerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,18 +40,29 @@ protected:
     }
 
     // `relative`'s bytes name the file (a name need not be UTF-8).
-    QString file(const QByteArray& relative, qint64 bytes, double daysAgo = 30)
+    QString file(const QByteArray& relative, qint64 bytes, double daysAgo = 30, bool sparse = false)
     {
         const QByteArray path = QFile::encodeName(home) + '/' + relative;
         QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         EXPECT_GE(fd, 0) << path.constData();
-        EXPECT_EQ(::ftruncate(fd, bytes), 0);
+        if (sparse || bytes == 0)
+            EXPECT_EQ(::ftruncate(fd, bytes), 0);
+        else
+            EXPECT_EQ(::posix_fallocate(fd, 0, bytes), 0);
         const qint64 when = QDateTime::currentSecsSinceEpoch() - qint64(daysAgo * 86'400);
         const timespec times[2] = {{when, 0}, {when, 0}};
         EXPECT_EQ(::futimens(fd, times), 0);
         ::close(fd);
         return QFile::decodeName(path);
+    }
+
+    // What du counts for the file: its allocated blocks.
+    static qint64 du(const QString& path)
+    {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << qPrintable(path);
+        return qint64(st.st_blocks) * 512;
     }
 
     QStringList names(const QList<InstallerFile>& files) const
@@ -96,14 +109,48 @@ TEST_F(InstallerScannerTest, ListsInstallersAndLargeArchivesAtTheTopOfTheFolders
     const InstallerFile& setup = found.last();
     EXPECT_EQ(setup.path, home + "/Downloads/Setup.DMG");
     EXPECT_EQ(setup.source, "Downloads");
-    EXPECT_EQ(setup.bytes, 10'000);
+    EXPECT_EQ(setup.bytes, double(du(setup.path)));
+    EXPECT_GE(setup.bytes, 10'000);
     EXPECT_EQ(setup.displayPath(home), "~/Downloads");
     ASSERT_TRUE(setup.modified);
     EXPECT_NEAR(double(setup.modified->secsTo(QDateTime::currentDateTimeUtc())), 30 * 86'400.0, 600); // however slow the run
-    EXPECT_EQ(found.first().bytes, double(kLimit));
+    EXPECT_EQ(found.first().bytes, double(du(found.first().path)));
+    EXPECT_GE(found.first().bytes, double(kLimit));
     // The folder's removal goes by text: these go by their bytes first.
     for (const QByteArray& odd : {QByteArray("/Downloads/bad\xff.dmg"), QByteArray("/Downloads/\xEF\xBB\xBFSetup.DMG")})
         EXPECT_EQ(::unlink(QByteArray(QFile::encodeName(home) + odd).constData()), 0);
+}
+
+// A sparse archive of exactly the minimum (the demo home's) is listed by its
+// length, and counts the room it takes, as du and the Disk Map count it:
+// rows, order and totals all go by that.
+TEST_F(InstallerScannerTest, SizesAreTheRoomEachFileTakes)
+{
+    const QString hollow = file("Downloads/site-export.zip", kLimit, 30, true);
+    const QString image = file("Downloads/PhotoTool.dmg", 3 << 20);
+    const QString holed = file("Desktop/backup.zip", kLimit + 1, 30, true);
+    {
+        QFile write(holed);
+        ASSERT_TRUE(write.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(write.seek(kLimit / 2));
+        ASSERT_EQ(write.write(QByteArray(8192, 'x')), 8192);
+    }
+    const int fd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
+    ::close(fd);
+    ASSERT_TRUE(volume);
+    if (!FileStorageTraits::reportsAllocation(volume->typeName))
+        GTEST_SKIP() << "the temporary folder is on " << volume->typeName << ", which reports no allocation of its own";
+    ASSERT_LT(du(hollow) + du(holed), qint64(1) << 20) << "this file system fills holes";
+
+    const QList<InstallerFile> found = InstallerScanner::scan(home);
+    ASSERT_EQ(names(found), (QStringList{"PhotoTool.dmg", "backup.zip", "site-export.zip"}));
+    EXPECT_EQ(found.at(0).bytes, double(du(image)));
+    EXPECT_GE(found.at(0).bytes, double(3 << 20));
+    EXPECT_EQ(found.at(1).bytes, double(du(holed)));
+    EXPECT_GT(found.at(1).bytes, 0);
+    EXPECT_EQ(found.at(2).bytes, double(du(hollow)));
 }
 
 TEST_F(InstallerScannerTest, FoldersInTheirOrderEqualSizesInTheOrderFound)

@@ -164,6 +164,8 @@ TEST(StartupActionsPolicy, OnlyTheUsersOwnAgentsChange)
         {"turned off and broken", changed([](Policy& p) { p.disabledByYou = p.broken = true; }),
          with({Action::enable, Action::trash})},
         {"orphaned", changed([](Policy& p) { p.orphaned = true; }), with({Action::disable, Action::trash})},
+        {"broken, its file a link to one kept elsewhere", changed([](Policy& p) { p.broken = p.linked = true; }),
+         with({Action::disable})},
         {"broken, but not in the LaunchAgents folder itself",
          changed([](Policy& p) { p.broken = true; p.plistPath = s("/Users/u/Library/LaunchAgents/sub/x.plist"); }),
          with({Action::disable})},

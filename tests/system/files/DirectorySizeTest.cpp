@@ -1,3 +1,5 @@
+#include "platform/DirectoryLister.h"
+#include "platform/FileStorageTraits.h"
 #include "support/OddNameTree.h"
 #include "support/TestEnvironment.h"
 #include "system/files/DirectorySize.h"
@@ -9,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <climits>
 #include <optional>
 
 #include <fcntl.h>
@@ -18,13 +19,13 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -125,22 +126,43 @@ TEST_F(DirectorySizeTest, AbsentWhenTheWalkCannotStart)
     EXPECT_EQ(DirectorySize::allocatedBytes(root() + "/real", true), 0);
 }
 
-TEST_F(DirectorySizeTest, SparseFileWithoutBlocksCountsWholeBlocks)
+// A sparse file counts the room it takes, as du and the Disk Map count it:
+// one of holes only takes none, one with a written block that block, with
+// or without logical sizes asked for, and through the artifact sizer too.
+TEST_F(DirectorySizeTest, ASparseFileCountsTheRoomItTakes)
 {
-    // A file of holes has no allocated blocks; it counts its length rounded up
-    // to the file system's block size.
-    const QString sparse = root() + "/sparse";
-    const int fd = ::open(QFile::encodeName(sparse).constData(), O_CREAT | O_WRONLY, 0600);
+    const auto holes = [this](const char* name, qint64 length) {
+        const QString path = root() + "/" + name;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, length), 0);
+        ::close(fd);
+        return path;
+    };
+    const QString hollow = holes("hollow.zip", qint64(200) << 20);
+    const QString tiny = holes("tiny", 1);
+    const QString holed = holes("sub-holed.img", qint64(10) << 20);
+    {
+        QFile write(holed);
+        ASSERT_TRUE(write.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(write.seek(qint64(5) << 20));
+        ASSERT_EQ(write.write(QByteArray(8192, 'x')), 8192);
+    }
+    const int fd = ::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 1), 0);
+    const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
     ::close(fd);
-    if (allocatedOf(sparse) != 0)
-        GTEST_SKIP() << "this file system allocates a block for a 1-byte hole";
-    struct statfs fs {};
-    ASSERT_EQ(::statfs(QFile::encodeName(root()).constData(), &fs), 0);
-    const qint64 block = fs.f_bsize ? qint64(fs.f_bsize) : 4096;
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), false), block);
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), block);
+    ASSERT_TRUE(volume);
+    if (!FileStorageTraits::reportsAllocation(volume->typeName))
+        GTEST_SKIP() << "the temporary folder is on " << volume->typeName << ", which reports no allocation of its own";
+    ASSERT_EQ(allocatedOf(hollow) + allocatedOf(tiny), 0) << "this file system fills holes";
+    ASSERT_GT(allocatedOf(holed), 0);
+    ASSERT_LT(allocatedOf(holed), qint64(1) << 20);
+
+    const qint64 du = allocatedOf(holed);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), false), du);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), du);
+    EXPECT_EQ(DirectorySize::folderSizes({QFile::encodeName(root())}), std::vector<double>{double(du)});
 }
 
 TEST_F(DirectorySizeTest, EntersFolderNamesThatAreNotUtf8AndSurvivesLoops)
@@ -346,34 +368,6 @@ TEST_F(DirectorySizeTest, TreesDeeperThanTheOpenFoldersAreWalkedCompletely)
     const qsizetype before = openCount();
     EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), expected);
     EXPECT_EQ(openCount(), before);
-}
-
-TEST(DirectorySizeRuleTest, RegularFileBytesFollowsTheFileSystemsRule)
-{
-    struct Case {
-        qint64 allocated, length;
-        bool logical, rounding;
-        qint64 expected;
-    };
-    const Case cases[] = {
-        {8192, 5000, false, true, 8192},    // allocated space wins
-        {8192, 5000, true, false, 8192},
-        {0, 5, true, false, 5},             // unrounded file system: the length...
-        {0, 5, false, false, 0},            // ...or nothing
-        {0, 1, false, true, 4096},          // rounded file system: whole blocks
-        {0, 4097, true, true, 8192},
-        {0, 0, true, true, 0},
-        {-1, 0, false, false, 0},           // never negative
-        {0, LLONG_MAX - 5, false, true, LLONG_MAX - 5}, // rounding would overflow: the length
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DirectorySize::regularFileBytes(c.allocated, c.length, c.logical, c.rounding, 4096), c.expected)
-            << c.allocated << " " << c.length << " " << c.logical << " " << c.rounding;
-    }
-    EXPECT_FALSE(DirectorySize::roundsUnallocatedFiles(0x482b)); // HFS+
-    EXPECT_FALSE(DirectorySize::roundsUnallocatedFiles(0x42535041)); // APFS
-    EXPECT_TRUE(DirectorySize::roundsUnallocatedFiles(0xEF53)); // ext4
-    EXPECT_TRUE(DirectorySize::roundsUnallocatedFiles(0x01021994)); // tmpfs
 }
 
 TEST(DirectorySizeMapTest, KeepsOrderAndRunsSmallInputsInline)

@@ -1,3 +1,4 @@
+#include "platform/FileNameText.h"
 #include "platform/PlatformTrash.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/protection/SafetyPolicy.h"
@@ -15,9 +16,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QSet>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -213,14 +218,15 @@ TEST(SpaceMapProtection, LinuxLayoutBesideTheMac)
 }
 
 // On a Linux startup disk only the homes folder and the drive folders
-// directly in "/" belong to users; a swap file the kernel uses stays
-// wherever it lies.
+// directly in "/" belong to users; a swap file the kernel uses, and the
+// folders holding it, stay wherever they lie.
 TEST(SpaceMapProtection, LinuxStartupDiskVerdicts)
 {
     StartupDiskRoot::setSwapTableForTesting([] {
         return QByteArray("Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
                           "/swapfile                               file\t\t2097148\t\t0\t\t-2\n"
                           "/home/ann/Extra\\040swap               file\t\t1048572\t\t0\t\t-3\n"
+                          "/home/ann/Swap\\040Files/active         file\t\t1048572\t\t0\t\t-3\n"
                           "/dev/vda3                               partition\t1048572\t\t0\t\t-4\n");
     });
     const std::shared_ptr<void> restore(nullptr, [](void*) { StartupDiskRoot::setSwapTableForTesting({}); });
@@ -250,6 +256,11 @@ TEST(SpaceMapProtection, LinuxStartupDiskVerdicts)
                 {"/opt/tool", Rule::systemLocation, "/"},
                 {"/home/ann/Extra swap", Rule::systemLocation, data},
                 {"/home/ann/Extra swap 2", nullopt, data},
+                // A folder holding a swap file in use would take it along.
+                {"/home/ann/Swap Files", Rule::systemLocation, data},
+                {"/home/ann/Swap Files/active", Rule::systemLocation, data},
+                {"/home/ann/Swap Files/spare", nullopt, data},
+                {"/home/ann/Swap", nullopt, data},
                 {"/home/ann/Downloads/disk.iso", nullopt, data},
             },
             "/home/ann");
@@ -258,6 +269,40 @@ TEST(SpaceMapProtection, LinuxStartupDiskVerdicts)
     ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
     EXPECT_EQ(refuse("/root", "/", "/root"), Rule::homeFolder);
     EXPECT_EQ(refuse("/root/big.iso", "/", "/root"), nullopt);
+}
+
+// A swap file's name as its bytes, and as the kernel's table writes it:
+// space, tab, line feed and backslash escaped in octal, every other byte
+// (a carriage return, a vertical tab, a form feed, bytes that are not
+// UTF-8) as it is.
+struct SwapName {
+    QByteArray bytes;
+    QByteArray written;
+};
+
+const QList<SwapName>& oddSwapNames()
+{
+    static const QList<SwapName> names{
+        {"swap\rfile", "swap\rfile"},
+        {"swap\vfile", "swap\vfile"},
+        {"swap\ffile", "swap\ffile"},
+        {"swap\r", "swap\r"},
+        {"swap file", "swap\\040file"},
+        {"swap\tfile", "swap\\011file"},
+        {"swap\nfile", "swap\\012file"},
+        {"swap\\file", "swap\\134file"},
+        {"swap\xff\xfe" "file", "swap\xff\xfe" "file"},
+        {"\xef\xbb\xbfswap", "\xef\xbb\xbfswap"},
+    };
+    return names;
+}
+
+QByteArray swapTableOf(const QList<QByteArray>& writtenPaths)
+{
+    QByteArray text = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
+    for (const QByteArray& path : writtenPaths)
+        text += path + "                               file\t\t1048572\t\t0\t\t-3\n";
+    return text;
 }
 
 TEST(SpaceMapProtection, SwapTableTexts)
@@ -271,9 +316,23 @@ TEST(SpaceMapProtection, SwapTableTexts)
         {"Filename Type\n/swapfile file 10 0 -2\n", {"/swapfile"}},
         {"Filename Type\n/a\\040b\\134c file 10 0 -2\n/dev/sda2 partition 5 0 -3\n", {"/a b\\c", "/dev/sda2"}},
         {"Filename Type\nrelative file 10 0 -2\n/x\n", {}},
+        {"Filename Type\n\t/lead\tfile 10 0 -2\n", {"/lead"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StartupDiskRoot::swapKeysFrom(c.text), c.keys) << c.text.constData();
+
+    // Each name comes back whole, as its bytes; its key is the name as the
+    // rules are asked about it (shown).
+    for (const SwapName& name : oddSwapNames()) {
+        const QByteArray path = QByteArray("/swaps/") + name.bytes;
+        const QByteArray text =
+            swapTableOf({QByteArray("/swaps/") + name.written}) + QByteArray("/dev/sda2\tpartition\t5\t0\t-3\n");
+        EXPECT_EQ(StartupDiskRoot::swapPathsFrom(text), (QList<QByteArray>{path, "/dev/sda2"}))
+            << name.written.toHex().constData();
+        EXPECT_EQ(StartupDiskRoot::swapKeysFrom(text),
+                  (QSet<QString>{SMP::withoutDataPrefix(FileNameText::shown(path)), QStringLiteral("/dev/sda2")}))
+            << name.written.toHex().constData();
+    }
 }
 
 TEST(SpaceMapProtection, RemovableDrivesAreOtherVolumes)
@@ -573,6 +632,36 @@ struct LinkTree {
     }
     ~LinkTree() { LarkspanRuntime::resetForTesting(); }
 };
+
+// Swap files with those names on disk stay where they lie; the file named
+// as a name cut at its first blank would be does not.
+TEST(SpaceMapProtection, SwapFilesOfAnyNameStay)
+{
+    LinkTree t;
+    const QString folder = t.home + "/scan";
+    const QByteArray native = QFile::encodeName(folder);
+    const auto inFolder = [&native](const QByteArray& name) { return QByteArray(native + '/' + name); };
+    QList<QByteArray> written;
+    for (const SwapName& name : oddSwapNames()) {
+        const int fd = ::open(inFolder(name.bytes).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << name.bytes.toHex().constData();
+        ::close(fd);
+        written << inFolder(name.written);
+    }
+    ASSERT_TRUE(PathFixtures::touch(folder + "/swap"));
+    const QByteArray table = swapTableOf(written);
+    StartupDiskRoot::setSwapTableForTesting([table] { return table; });
+    const std::shared_ptr<void> restore(nullptr, [](void*) { StartupDiskRoot::setSwapTableForTesting({}); });
+    const QString last = FileNameText::shown(inFolder(oddSwapNames().last().bytes));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return StartupDiskRoot::activeSwapKeys().contains(SMP::withoutDataPrefix(last)); }));
+
+    for (const SwapName& name : oddSwapNames())
+        EXPECT_EQ(refuse(FileNameText::shown(inFolder(name.bytes)), folder, t.home), Rule::systemLocation)
+            << name.bytes.toHex().constData();
+    EXPECT_EQ(refuse(folder + "/swap", folder, t.home), nullopt);
+    EXPECT_EQ(refuse(folder + "/file", folder, t.home), nullopt);
+}
 
 TEST(SpaceMapProtection, LinksAreJudgedByWhatTheyReach)
 {

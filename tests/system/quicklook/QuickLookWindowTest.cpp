@@ -175,25 +175,6 @@ TEST_F(QuickLookWindowTest, ThePresenterKeepsOneWindowAcrossClosing)
     EXPECT_EQ(panel.item(), dir.path());
 }
 
-TEST(QuickLookPlacement, CentredInTheFreeAreaAndNeverPastIt)
-{
-    const struct {
-        QRect available;
-        QSize size;
-        QRect expected;
-    } cases[] = {
-        {{0, 0, 1920, 1080}, {720, 540}, {600, 270, 720, 540}},
-        {{0, 28, 1280, 772}, {720, 540}, {280, 144, 720, 540}},   // below a top bar
-        {{0, 0, 800, 480}, {720, 540}, {40, 0, 720, 480}},        // shorter than the window
-        {{1920, 0, 640, 400}, {720, 540}, {1920, 0, 640, 400}},   // a small second screen
-    };
-    for (const auto& c : cases) {
-        const QRect place = QuickLookPresenter::placement(c.available, c.size);
-        EXPECT_EQ(place, c.expected);
-        EXPECT_TRUE(c.available.contains(place));
-    }
-}
-
 TEST_F(QuickLookWindowTest, NothingOpensUnderUnitTests)
 {
     QuickLookPresenter presenter(harness.engine(), panel);

@@ -1,4 +1,5 @@
 #include "platform/FileManagerReveal.h"
+#include "platform/GuiThread.h"
 #include "platform/PlatformTrash.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/trash/TrashLeaveReason.h"
@@ -239,6 +240,28 @@ TEST(TrashService, BatchMovesInOrderWithProgress)
     EXPECT_EQ(mixed.bytes, 5);
     EXPECT_EQ(mixed.summary(), QStringLiteral("Moved 1 of 2 items to the Trash. 1 couldn\u2019t be moved."));
     EXPECT_TRUE(QFileInfo::exists(refused));
+
+    // The caller's last word, asked on the moving thread just before each
+    // path that is still there: what it turns down stays.
+    const QString d = rt.home() + "/Library/Caches/app/d";
+    const QString e = rt.home() + "/Library/Caches/app/e";
+    touchOrFail(d);
+    touchOrFail(e);
+    QStringList asked;
+    bool onGuiThread = false;
+    const TrashOutcome judged = await(TrashService::trash(
+        {d, gone, e}, {{d, 7}, {e, 8}}, {}, &context, {}, [&](const QString& path) {
+            asked << path;
+            onGuiThread = onGuiThread || GuiThread::isCurrent();
+            return path != d;
+        }));
+    EXPECT_EQ(asked, (QStringList{d, e}));
+    EXPECT_FALSE(onGuiThread);
+    EXPECT_EQ(judged.moved, QStringList{e});
+    ASSERT_EQ(judged.failed.size(), 1);
+    EXPECT_EQ(judged.failed.first().first, d);
+    EXPECT_EQ(judged.bytes, 8);
+    EXPECT_TRUE(QFileInfo::exists(d));
 }
 
 TEST(TrashService, RevealDoesNothingUnderUnitTests)

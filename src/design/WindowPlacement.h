@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+class QWindow;
+
+// Where a window comes up: all of it, its frame included, inside the free
+// area of its screen (the screen less its panels and docks). A window made
+// taller than a small screen would put its bottom edge, and with it the
+// buttons there, out of reach.
+namespace WindowPlacement {
+
+// The geometry of the window's content (what QWindow::setGeometry takes)
+// for a window of `size` whose frame adds `frame`: its size cut to what fits
+// in `available` but never below `minimum`; at `wanted` (where its content
+// was) moved just enough to fit, or centred when there is no such place. A
+// window that cannot fit keeps its title bar on the screen.
+QRect inside(const QRect& available, const QSize& size, const QSize& minimum, const QMargins& frame,
+             std::optional<QPoint> wanted);
+
+// Places a window that is about to be shown inside the free area of the
+// screen of `near` (the window the user works in) or else its own. Before it
+// is on screen its frame is not known yet and that of `near` stands in for
+// it (a desktop frames its windows alike); once it is exposed it is placed
+// again by its own frame. `keepPosition`: a window shown before comes back
+// where it was, moved only as far as it must.
+void place(QWindow* window, const QWindow* near, bool keepPosition);
+
+} // namespace WindowPlacement

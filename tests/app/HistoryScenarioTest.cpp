@@ -1,0 +1,109 @@
+// History in the running program on the demo home: every card readable at
+// the smallest window and the default one (the sessions' columns inside
+// their card, a Duplicates move's deletions with the kept copy on a line of
+// its own, never under the path), the whole paths in a row's tooltip, and
+// every control reached by Tab with its ring.
+#include "support/AppScenario.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+#include <QSize>
+
+#include <algorithm>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HistoryScenario, EveryCardReadsAtTheSmallestAndTheDefaultWindow)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("sessionTime")); })) << scenario.report();
+    QQuickWindow* window = scenario.window();
+    const QSize standard = window->size();
+
+    QStringList faults = scenario.checkLayouts(QStringLiteral("history"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+
+    // The demo's Duplicates move: two copies moved, one kept far down a long path.
+    const QString kept = QStringLiteral("Kept copy: ") + scenario.home()
+        + QStringLiteral("/Documents/Projects/Quarterly Planning/Finance Review 2024/Final Drafts/report.pdf");
+    const auto keptRows = [&] {
+        QList<QQuickItem*> rows;
+        for (QQuickItem* line : AppScenario::shownItemsIn(window->contentItem(), QStringLiteral("deletionKept"))) {
+            QQuickItem* row = line;
+            while (row && !row->objectName().startsWith(QStringLiteral("deletion:")))
+                row = row->parentItem();
+            rows.append(row);
+        }
+        return rows;
+    };
+    // Rows scrolled out of view are not shown: bring the last deletion in.
+    const auto showKeptRows = [&] {
+        QList<QQuickItem*> lines;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == u"deletionKept" && item->isVisible())
+                lines.append(item);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        return !lines.isEmpty() && scenario.scrollIntoView(lines.last()) && keptRows().size() == 2;
+    };
+    for (const QSize size : {window->minimumSize(), standard}) {
+        const QString where = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(where.toStdString());
+        window->resize(size);
+        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == size; }));
+        scenario.settle(100);
+        ASSERT_TRUE(showKeptRows());
+        for (QQuickItem* row : keptRows()) {
+            QQuickItem* pill = AppScenario::itemIn(row, QStringLiteral("deletionPill"));
+            QQuickItem* path = AppScenario::itemIn(row, QStringLiteral("deletionPath"));
+            QQuickItem* line = AppScenario::itemIn(row, QStringLiteral("deletionKept"));
+            ASSERT_TRUE(pill && path && line);
+            EXPECT_EQ(pill->property("text").toString(), QStringLiteral("kept"));
+            EXPECT_EQ(line->property("text").toString(), kept);
+            // The pill ends before the path starts, and the kept copy's line
+            // lies below both.
+            const QRectF pillBox = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+            const QRectF pathBox = path->mapRectToScene(path->boundingRect());
+            const QRectF lineBox = line->mapRectToScene(line->boundingRect());
+            EXPECT_LE(pillBox.right(), pathBox.left());
+            EXPECT_GE(lineBox.top(), std::max(pillBox.bottom(), pathBox.bottom()) - 1);
+        }
+        faults = scenario.layoutFaults();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        scenario.savePngs(QStringLiteral("history-deletions-") + QString::fromLatin1(size == standard ? "default" : "smallest"));
+    }
+
+    // The row's tooltip gives both paths whole.
+    QQuickItem* row = keptRows().first();
+    ASSERT_TRUE(scenario.hover(row));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("toolTipText")); }))
+        << "no tooltip over a deletion";
+    const QString tip = scenario.text(QStringLiteral("toolTipText"));
+    EXPECT_TRUE(tip.endsWith(u'\n' + kept)) << tip.toStdString();
+    EXPECT_TRUE(tip.startsWith(scenario.home() + QStringLiteral("/"))) << tip.toStdString();
+    scenario.savePngs(QStringLiteral("history-deletion-tooltip"));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// Tab and Shift+Tab reach the filter and Reveal Log, each with its ring, and
+// nothing a user can press is left out.
+TEST(HistoryScenario, TabReachesEveryControlWithItsRing)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("sessionTime")); })) << scenario.report();
+    const QStringList tabs = scenario.tabFaults({QStringLiteral("filterPicker"), QStringLiteral("revealLog")});
+    EXPECT_TRUE(tabs.isEmpty()) << tabs.join(u'\n').toStdString();
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+#include "support/LayoutCheck.h"
+
+#include <QColor>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Half-pixel rounding and antialiased edges never count as a fault.
+constexpr qreal kSlack = 1.5;
+// A paragraph of this many lines in a column this narrow reads a word a line.
+constexpr int kManyLines = 4;
+constexpr qreal kNarrow = 120;
+
+struct Shown {
+    const QQuickItem* item = nullptr;
+    QRectF drawn;   // where it is drawn, in the window
+    QRectF visible; // what of it its clipping ancestors let through
+    const QQuickItem* layer = nullptr; // the popup it belongs to, if any
+};
+
+bool isText(const QQuickItem* item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool isControl(const QQuickItem* item)
+{
+    if (item->inherits("QQuickPopupItem") || item->inherits("QQuickOverlay") || item->inherits("QQuickScrollBar")
+        || item->inherits("QQuickScrollIndicator"))
+        return false;
+    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox")
+        || item->inherits("QQuickSlider") || item->inherits("QQuickTextField") || item->activeFocusOnTab();
+}
+
+QString typeName(const QQuickItem* item)
+{
+    QString name = QString::fromLatin1(item->metaObject()->className());
+    const qsizetype cut = name.indexOf(QLatin1String("_QMLTYPE_"));
+    return cut < 0 ? name : name.left(cut);
+}
+
+bool isCard(const QQuickItem* item)
+{
+    return typeName(item).endsWith(QLatin1String("Card"));
+}
+
+QString describe(const Shown& shown)
+{
+    const QQuickItem* item = shown.item;
+    QString name = item->objectName().isEmpty() ? typeName(item) : item->objectName();
+    QString text = item->property("text").toString().simplified();
+    if (text.size() > 48)
+        text = text.left(47) + QChar(0x2026);
+    const QRectF& r = shown.drawn;
+    return QStringLiteral("%1%2 at (%3, %4, %5 x %6)")
+        .arg(name, text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text))
+        .arg(qRound(r.x()))
+        .arg(qRound(r.y()))
+        .arg(qRound(r.width()))
+        .arg(qRound(r.height()));
+}
+
+// Which sides of `inner` lie past `outer`, as words.
+QString sidesPast(const QRectF& inner, const QRectF& outer)
+{
+    QStringList sides;
+    if (inner.left() < outer.left() - kSlack)
+        sides << QStringLiteral("left");
+    if (inner.right() > outer.right() + kSlack)
+        sides << QStringLiteral("right");
+    if (inner.top() < outer.top() - kSlack)
+        sides << QStringLiteral("top");
+    if (inner.bottom() > outer.bottom() + kSlack)
+        sides << QStringLiteral("bottom");
+    return sides.join(QLatin1Char('/'));
+}
+
+// A flickable cuts what it can scroll to along that side's axis; a cut
+// along an axis it cannot scroll hides the text for good.
+bool scrollsTo(const QQuickItem* clipper, const QString& sides)
+{
+    if (!clipper->inherits("QQuickFlickable"))
+        return false;
+    const bool across = sides.contains(QLatin1String("left")) || sides.contains(QLatin1String("right"));
+    const bool along = sides.contains(QLatin1String("top")) || sides.contains(QLatin1String("bottom"));
+    const bool scrollsAcross = clipper->property("contentWidth").toReal() > clipper->width() + 0.5;
+    const bool scrollsAlong = clipper->property("contentHeight").toReal() > clipper->height() + 0.5;
+    return (!across || scrollsAcross) && (!along || scrollsAlong);
+}
+
+class Walk {
+public:
+    explicit Walk(QQuickWindow* window) : m_window(QRectF(QPointF(0, 0), QSizeF(window->size()))) {}
+
+    void visit(const QQuickItem* item, QRectF clip, qreal opacity, const QQuickItem* layer)
+    {
+        if (!item->isVisible())
+            return;
+        opacity *= item->opacity();
+        if (opacity < 0.01)
+            return;
+        if (isLayer(item))
+            layer = item;
+        const bool text = isText(item);
+        if ((text || isControl(item)) && item->width() > 0 && item->height() > 0)
+            look(item, clip, layer, text);
+        if (item->clip())
+            clip = clip.intersected(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+        if (clip.isEmpty())
+            return;
+        // A text field's own text scrolls inside it: the field is judged, not its letters.
+        if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+            return;
+        for (const QQuickItem* child : item->childItems())
+            visit(child, clip, opacity, layer);
+    }
+
+    QStringList faults() const
+    {
+        QStringList found = m_faults;
+        for (size_t i = 0; i < m_texts.size(); ++i) {
+            for (size_t j = i + 1; j < m_texts.size(); ++j) {
+                const Shown& a = m_texts[i];
+                const Shown& b = m_texts[j];
+                if (a.layer != b.layer || a.item->isAncestorOf(b.item) || b.item->isAncestorOf(a.item))
+                    continue;
+                const QRectF both = a.visible.intersected(b.visible);
+                if (both.width() > kSlack && both.height() > kSlack)
+                    found << QStringLiteral("texts overlap: %1 and %2").arg(describe(a), describe(b));
+            }
+        }
+        return found;
+    }
+
+private:
+    // A popup, or a sheet: an item drawn above its siblings over the whole
+    // window (a confirmation and its scrim). What lies under it is covered,
+    // not drawn over.
+    bool isLayer(const QQuickItem* item) const
+    {
+        if (item->inherits("QQuickPopupItem"))
+            return true;
+        if (item->z() <= 0)
+            return false;
+        const QRectF covered = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return covered.contains(m_window.adjusted(kSlack, kSlack, -kSlack, -kSlack));
+    }
+
+    void look(const QQuickItem* item, const QRectF& clip, const QQuickItem* layer, bool text)
+    {
+        if (text) {
+            if (item->property("text").toString().trimmed().isEmpty())
+                return;
+            const QVariant colour = item->property("color");
+            if (colour.isValid() && colour.value<QColor>().alpha() == 0)
+                return;
+        }
+        Shown shown{item, item->mapRectToScene(LayoutCheck::drawnRect(item)), {}, layer};
+        shown.visible = shown.drawn.intersected(clip);
+        // Wholly scrolled away (or behind a closed fold): not on screen.
+        if (shown.visible.isEmpty())
+            return;
+        const QString what = text ? QStringLiteral("text") : QStringLiteral("control");
+        if (const QString past = sidesPast(shown.visible, m_window); !past.isEmpty())
+            m_faults << QStringLiteral("%1 past the window's %2 edge: %3").arg(what, past, describe(shown));
+        for (const QQuickItem* each = item->parentItem(); each; each = each->parentItem()) {
+            if (isCard(each)) {
+                const QRectF card = each->mapRectToScene(QRectF(0, 0, each->width(), each->height()));
+                if (const QString past = sidesPast(shown.visible, card); !past.isEmpty())
+                    m_faults << QStringLiteral("%1 past its card's %2 edge: %3 in %4")
+                                    .arg(what, past, describe(shown), typeName(each));
+                break;
+            }
+        }
+        // Cut by an item that clips it (its own clip included) and cannot scroll to the rest.
+        for (const QQuickItem* each = item; each; each = each->parentItem()) {
+            if (!each->clip())
+                continue;
+            const QRectF bounds = each->mapRectToScene(QRectF(0, 0, each->width(), each->height()));
+            const QString past = sidesPast(shown.drawn, bounds);
+            if (!past.isEmpty() && !scrollsTo(each, past)) {
+                m_faults << QStringLiteral("%1 cut at its %2 edge by %3: %4")
+                                .arg(what, past, each == item ? QStringLiteral("its own clip") : typeName(each),
+                                     describe(shown));
+                break;
+            }
+        }
+        // Wrapped into a narrow column of many short lines: there, but unreadable.
+        if (text && item->inherits("QQuickText")) {
+            const int lines = item->property("lineCount").toInt();
+            if (lines >= kManyLines && shown.drawn.width() < kNarrow)
+                m_faults << QStringLiteral("text squeezed into %1 lines of %2 px: %3")
+                                .arg(lines)
+                                .arg(qRound(shown.drawn.width()))
+                                .arg(describe(shown));
+        }
+        if (text)
+            m_texts.push_back(shown);
+    }
+
+    QRectF m_window;
+    QStringList m_faults;
+    std::vector<Shown> m_texts;
+};
+
+} // namespace
+
+namespace LayoutCheck {
+
+QRectF drawnRect(const QQuickItem* item)
+{
+    // A Text's bounding rectangle is its laid-out lines where its alignment
+    // puts them (elided lines at their elided width).
+    if (item->inherits("QQuickText"))
+        return item->boundingRect();
+    return QRectF(0, 0, item->width(), item->height());
+}
+
+QStringList faults(QQuickWindow* window)
+{
+    if (!window || !window->contentItem())
+        return {QStringLiteral("no window")};
+    Walk walk(window);
+    const QRectF whole(QPointF(0, 0), QSizeF(window->size()));
+    // Leave room past the window so that what runs past it is seen, not clipped away.
+    walk.visit(window->contentItem(), whole.adjusted(-1e5, -1e5, 1e5, 1e5), 1.0, nullptr);
+    return walk.faults();
+}
+
+} // namespace LayoutCheck
