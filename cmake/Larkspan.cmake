@@ -171,10 +171,13 @@ function(larkspan_module name)
   larkspan_apply_flags(${target})
 endfunction()
 
-# larkspan_tests(<name> LINKS <targets>...): one GoogleTest executable from
-# every *.cpp in the calling folder, run through CTest suite by suite.
+# larkspan_tests(<name> LINKS <targets>... [DEMO_HOME_SETUP <suite>] [DEMO_HOME_USERS <regex>]):
+# one GoogleTest executable from every *.cpp in the calling folder, run through
+# CTest suite by suite. The suite named DEMO_HOME_SETUP makes the run's demo-home
+# template (the CTest fixture DemoHome); suites matching DEMO_HOME_USERS copy it
+# and start after it.
 function(larkspan_tests name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DEMO_HOME_SETUP;DEMO_HOME_USERS" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(target tests_${name})
   if(NOT sources)
@@ -195,6 +198,8 @@ function(larkspan_tests name)
 set(LABEL \"${name}\")
 set(TIMEOUT 300)
 set(WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(DEMO_HOME_SETUP \"${ARG_DEMO_HOME_SETUP}\")
+set(DEMO_HOME_USERS \"${ARG_DEMO_HOME_USERS}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_file})

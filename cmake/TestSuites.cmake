@@ -3,7 +3,9 @@
 # fraction of a second, but an instrumented one pays that for every process,
 # so one process per suite instead of one per test halves a run's time.
 #
-# Expects PROGRAM, LABEL, TIMEOUT and WORKING_DIRECTORY.
+# Expects PROGRAM, LABEL, TIMEOUT and WORKING_DIRECTORY; DEMO_HOME_SETUP names
+# the suite that makes the demo-home template as a run starts (fixture
+# DemoHome) and DEMO_HOME_USERS matches the suites that copy it (either empty).
 if(NOT EXISTS "${PROGRAM}")
   add_test("${LABEL}_NOT_BUILT" "${PROGRAM}")
   return()
@@ -25,5 +27,13 @@ foreach(line IN LISTS lines)
     add_test("${suite}" "${PROGRAM}" "--gtest_filter=${suite}.*")
     set_tests_properties("${suite}" PROPERTIES
       LABELS "${LABEL}" TIMEOUT "${TIMEOUT}" WORKING_DIRECTORY "${WORKING_DIRECTORY}")
+    if(DEMO_HOME_SETUP AND suite STREQUAL DEMO_HOME_SETUP)
+      # First and alone: the generator starts a process per file, which a
+      # run's own load slows most, and the suites that wait for it are not
+      # left for the end of the run.
+      set_tests_properties("${suite}" PROPERTIES FIXTURES_SETUP DemoHome COST 1000 RUN_SERIAL TRUE)
+    elseif(DEMO_HOME_USERS AND suite MATCHES "${DEMO_HOME_USERS}")
+      set_tests_properties("${suite}" PROPERTIES FIXTURES_REQUIRED DemoHome)
+    endif()
   endif()
 endforeach()

@@ -4,12 +4,11 @@
 #include "duplicates/DuplicatesScreenModel.h"
 #include "duplicates/rules/DuplicatesCopy.h"
 #include "duplicates/rules/DuplicatesNaming.h"
+#include "support/DemoHome.h"
+#include "support/OddNameTree.h"
 #include "system/runtime/LarkspanRuntime.h"
 
-#include "support/OddNameTree.h"
-
 #include <QByteArray>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -861,9 +860,8 @@ TEST(DuplicatesMove, TheDemoHomeScanned)
     QTemporaryDir folder(fixtures + QStringLiteral("/duplicates-XXXXXX"));
     ASSERT_TRUE(folder.isValid());
     const QString home = folder.path() + QStringLiteral("/home");
-    QProcess maker;
-    maker.start(QStringLiteral("/bin/bash"), {TestEnvironment::sourceDir() + QStringLiteral("/tools/demo-home/make-demo-home.sh"), home});
-    ASSERT_TRUE(maker.waitForFinished(TestEnvironment::patienceMs()) && maker.exitCode() == 0) << maker.readAllStandardError().constData();
+    QString problem;
+    ASSERT_TRUE(DemoHome::make(home, false, &problem)) << problem.toStdString();
     LarkspanRuntime::resetForTesting();
     TestEnvironment::ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", home.toUtf8());
     {

@@ -5,6 +5,7 @@
 #include "app/HelpRouter.h"
 #include "support/LayoutCheck.h"
 #include "design/AppearanceSource.h"
+#include "support/DemoHome.h"
 #include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/runtime/VerifyWindowPreferences.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QPointer>
 #include <QQuickItem>
 
@@ -137,14 +137,9 @@ bool AppScenario::start()
         return false;
     }
     m_home = m_folder->path() + QStringLiteral("/home");
-    QProcess maker;
-    QStringList arguments{TestEnvironment::sourceDir() + QStringLiteral("/tools/demo-home/make-demo-home.sh"), m_home};
-    if (m_options.largeHome)
-        arguments.append(QStringLiteral("--large"));
-    maker.start(QStringLiteral("/bin/bash"), arguments);
-    if (!maker.waitForFinished(TestEnvironment::patienceMs()) || maker.exitStatus() != QProcess::NormalExit
-        || maker.exitCode() != 0) {
-        m_problems = QStringLiteral("the demo home was not made: ") + QString::fromLocal8Bit(maker.readAllStandardError());
+    QString problem;
+    if (!DemoHome::make(m_home, m_options.largeHome, &problem)) {
+        m_problems = QStringLiteral("the demo home was not made: ") + problem;
         return false;
     }
 

@@ -31,7 +31,8 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 // The program started as its entry point starts it (ApplicationRoot: the
 // one AppState, the window director, the real Main.qml) on a fresh demo home
-// (tools/demo-home/make-demo-home.sh, made in a temporary folder), acted on
+// (tools/demo-home/make-demo-home.sh's, copied from the run's template into
+// a temporary folder of its own: support/DemoHome), acted on
 // as a user acts: clicks and keys delivered to the windows at the places
 // where items are drawn, never calls into the stores. Every screen's
 // scenario test uses it the same way:

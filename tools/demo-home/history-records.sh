@@ -11,8 +11,15 @@ mkdir -p "$folder"
 
 # A moment some days and hours ago, as the program writes it (UTC, seconds, Z).
 ago() { date -u -d "-$1 days -$2 hours" '+%Y-%m-%dT%H:%M:%SZ'; }
-# A path under the demo home as a JSON string body, "/" escaped.
-path() { printf '%s' "$home/$1" | sed 's/\\/\\\\/g; s/"/\\"/g; s#/#\\/#g'; }
+# A path under the demo home as a JSON string body, "/" escaped (by the
+# shell itself: a process started for each costs more than the rest).
+path() {
+  local body="$home/$1"
+  body=${body//'\'/'\\'}
+  body=${body//'"'/'\"'}
+  body=${body//'/'/'\/'}
+  printf '%s' "$body"
+}
 
 clean=$(ago 1 3)
 emptied=$(ago 0 2)

@@ -20,7 +20,8 @@ mkdir -p "$home"
 touch "$home/.larkspan-demo-home"
 
 # Small files are written by the shell itself and larger ones by one head
-# each: on a loaded machine a process started costs more than the writing.
+# each, and a folder is made only where there is none yet: on a loaded
+# machine a process started costs more than the writing.
 # Byte strings, so cutting one takes no character counting.
 export LC_ALL=C
 printf -v block '%262144s' ''
@@ -36,9 +37,10 @@ mkfile() { # path size-in-KiB
 
 # A valid preference list, padded with blanks to its size.
 mkprefs() { # path size-in-KiB
-  mkdir -p "$(dirname "$home/$1")"
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>LaunchCount</key>\n\t<integer>12</integer>\n</dict>\n</plist>\n' > "$home/$1"
-  head -c "$(( $2 * 1024 - $(wc -c < "$home/$1") ))" /dev/zero | tr '\0' ' ' >> "$home/$1"
+  local target="$home/$1" list
+  [ -d "${target%/*}" ] || mkdir -p "${target%/*}"
+  printf -v list '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>LaunchCount</key>\n\t<integer>12</integer>\n</dict>\n</plist>\n'
+  printf '%s%*s' "$list" "$(( $2 * 1024 - ${#list} ))" '' > "$target"
 }
 
 mkdir -p "$home"/{Desktop,Documents,Downloads,Movies,Music,Pictures,Public,Applications,.Trash}
@@ -85,7 +87,7 @@ touch -d "25 days ago" "$home/Desktop/Printer Driver.pkg"
 # home was made, so the records tell how old it really is).
 mkbig() { # path size-in-MB age
   local path="$home/$1"
-  mkdir -p "${path%/*}"
+  [ -d "${path%/*}" ] || mkdir -p "${path%/*}"
   fallocate -l "$(( $2 * 1000000 ))" "$path" 2>/dev/null || head -c "$(( $2 * 1000000 ))" /dev/zero > "$path"
   touch -d "$3" "$path"
 }
@@ -104,7 +106,7 @@ mkbig "Library/Caches/com.example.video/render-cache.bin" 12 "1 month ago"
 # of their own, so no other file of the home matches them.
 mkcopy() { # path size-in-bytes text
   local path="$home/$1"
-  mkdir -p "${path%/*}"
+  [ -d "${path%/*}" ] || mkdir -p "${path%/*}"
   { yes "$3" || true; } | head -c "$2" > "$path"
 }
 mkcopy "Downloads/IMG_2041.jpg" 2000000 "larkspan demo photo export"
@@ -191,7 +193,7 @@ mkplist "Library/LaunchDaemons/com.example.browser.plist" com.example.browser.he
 # folder in a fixture home).
 mkagent() { # path label program [associated-bundle]
   local path="$home/$1"
-  mkdir -p "${path%/*}"
+  [ -d "${path%/*}" ] || mkdir -p "${path%/*}"
   {
     printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
       '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
