@@ -75,8 +75,9 @@ TEST_F(SystemJunkNativeScannerTest, ChildrenAreTheMeasuredEntriesThatAreNotLinks
         const int fd = ::open(QFile::encodeName(at(name)).constData(), O_CREAT | O_WRONLY, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::ftruncate(fd, 1 << 20), 0);
-        if (QByteArray(name).endsWith("holed"))
+        if (QByteArray(name).endsWith("holed")) {
             ASSERT_EQ(::pwrite(fd, QByteArray(4096, 'x').constData(), 4096, 1 << 19), 4096);
+        }
         ::close(fd);
     }
     // Where the file system keeps no block counts of its own, a file with

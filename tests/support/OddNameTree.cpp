@@ -11,7 +11,6 @@
 #include <set>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,14 +157,7 @@ OddNameTree::~OddNameTree()
 {
     if (m_root.isEmpty())
         return;
-    // Deepest first, never across a mount and never through a link.
-    ::nftw(
-        nativeRoot().constData(),
-        [](const char* path, const struct stat*, int type, FTW*) {
-            (void)(type == FTW_DP ? ::rmdir(path) : ::unlink(path));
-            return 0;
-        },
-        32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    TestEnvironment::removeTree(nativeRoot());
 }
 
 QByteArray OddNameTree::nativeRoot() const

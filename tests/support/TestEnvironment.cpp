@@ -10,15 +10,54 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <time.h>
 
 namespace TestEnvironment {
 
 namespace {
+// Empties the open folder `folder` by names relative to it, so no path
+// grows past the system's limit however deep the tree.
+bool removeEntriesOf(int folder, dev_t device)
+{
+    const int listed = ::dup(folder);
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(listing);
+    bool removed = true;
+    for (const std::string& name : names) {
+        if (::unlinkat(folder, name.c_str(), 0) == 0)
+            continue;
+        const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat status {};
+        const bool emptied = inner >= 0 && ::fstat(inner, &status) == 0 && status.st_dev == device
+            && removeEntriesOf(inner, device);
+        if (inner >= 0)
+            ::close(inner);
+        removed = emptied && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && removed;
+    }
+    return removed;
+}
+
 QString& homeStorage()
 {
     static QString path;
@@ -37,6 +76,26 @@ bool isDeathTestChild(int argc, char** argv)
     }
     return false;
 }
+
+// A temporary folder of the process, removed by its bytes as the process
+// ends (what the tests leave in it may be named or nested past what
+// QTemporaryDir removes).
+class ProcessFolder {
+public:
+    explicit ProcessFolder(const QString& pattern) : m_dir(pattern) { m_dir.setAutoRemove(false); }
+    ~ProcessFolder()
+    {
+        if (m_dir.isValid())
+            removeTree(QFile::encodeName(m_dir.path()));
+    }
+    ProcessFolder(const ProcessFolder&) = delete;
+    ProcessFolder& operator=(const ProcessFolder&) = delete;
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
 } // namespace
 
 void setUpProcess(int argc, char** argv); // called by the test main
@@ -48,9 +107,9 @@ void setUpProcess(int argc, char** argv)
     const QByteArray parentScratch = qgetenv(kScratchVariable);
     if (isDeathTestChild(argc, argv) && !parentScratch.isEmpty())
         qputenv("TMPDIR", parentScratch);
-    static QTemporaryDir scratchDir(QDir::tempPath() + QStringLiteral("/larkspan-test-scratch-XXXXXX"));
+    static ProcessFolder scratchDir(QDir::tempPath() + QStringLiteral("/larkspan-test-scratch-XXXXXX"));
     qputenv(kScratchVariable, QFile::encodeName(scratchDir.path()));
-    static QTemporaryDir homeDir(QDir::tempPath() + QStringLiteral("/larkspan-test-home-XXXXXX"));
+    static ProcessFolder homeDir(QDir::tempPath() + QStringLiteral("/larkspan-test-home-XXXXXX"));
     homeStorage() = QDir(homeDir.path()).canonicalPath();
     qputenv("HOME", homeStorage().toUtf8());
     qputenv("XDG_DATA_HOME", (homeStorage() + QStringLiteral("/.local/share")).toUtf8());
@@ -187,6 +246,17 @@ void touch(const QString& path, const QByteArray& content)
     QFile file(path);
     if (!QFileInfo::exists(path) && file.open(QIODevice::WriteOnly))
         file.write(content);
+}
+
+bool removeTree(const QByteArray& path)
+{
+    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return errno == ENOENT || ::unlink(path.constData()) == 0;
+    struct stat status {};
+    const bool emptied = ::fstat(folder, &status) == 0 && removeEntriesOf(folder, status.st_dev);
+    ::close(folder);
+    return emptied && ::rmdir(path.constData()) == 0;
 }
 
 std::optional<FileIdentity> identityOf(const QString& path)

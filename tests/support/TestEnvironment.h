@@ -50,6 +50,12 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> identityOf(const QString& path);
 
+// Removes a folder and everything in it by their bytes: names that are not
+// UTF-8 and paths longer than the system's limit, which QTemporaryDir leaves
+// behind with a warning. Never follows a link nor goes into another file
+// system. False when something stayed.
+bool removeTree(const QByteArray& path);
+
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
 public:

@@ -53,7 +53,13 @@ struct FixtureHome {
         context.home = home;
         context.rootDevice = std::int32_t(st.st_dev);
     }
-    ~FixtureHome() { LarkspanRuntime::resetForTesting(); }
+    ~FixtureHome()
+    {
+        LarkspanRuntime::resetForTesting();
+        // Moves leave names that are not UTF-8 in the home's Trash.
+        dir.setAutoRemove(false);
+        TestEnvironment::removeTree(QFile::encodeName(dir.path()));
+    }
 
     QByteArray put(const QByteArray& relative, const QByteArray& content = "content")
     {

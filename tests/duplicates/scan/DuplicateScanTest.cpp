@@ -77,6 +77,11 @@ protected:
     {
         FileStorageTraits::resetForTesting();
         Testing::setBeforeRead(nullptr);
+        // Some trees nest past the longest path QTemporaryDir can remove.
+        if (m_dir) {
+            m_dir->setAutoRemove(false);
+            TestEnvironment::removeTree(QFile::encodeName(m_dir->path()));
+        }
     }
 
     Request request(QStringList roots = {}) const
