@@ -285,8 +285,8 @@ double UninstallStore::totalBytes() const
 
 UninstallStore::PassTerms UninstallStore::currentTerms() const
 {
-    // Previews of applications outside the selection play no part in the
-    // pass: only the selected ones' review counts.
+    // Previews of applications outside the selection do not count for
+    // the pass: only the selected ones' review counts.
     PassTerms terms{selectedApps(), m_mode, m_leftoverSelection, {}};
     for (const ZiveApp& app : std::as_const(terms.apps)) {
         if (m_reviewedAppIDs.contains(app.id()))

@@ -172,7 +172,7 @@ TEST(DemoHomeCopy, KeepsWhatTheScansRead)
     homeCopyWrite(at(from, "private/secret"), "kept");
     {
         // Allocated without writing (as fallocate makes the large files), a
-        // file written in part and allocated beyond, and a sparse file with
+        // file partly written and allocated beyond, and a sparse file with
         // bytes in its middle only.
         const int allocated = ::open(QFile::encodeName(at(from, "Movies/allocated.mov")).constData(), O_WRONLY | O_CLOEXEC);
         ASSERT_EQ(fallocate(allocated, 0, 0, 3'000'000), 0);
@@ -317,7 +317,7 @@ TEST(DemoHomeCopy, AHomeIsTheTemplateAtItsOwnPath)
         EXPECT_EQ(copy.st_atim.tv_sec, source.st_atim.tv_sec);
         EXPECT_EQ(homeCopyUserAttributes(copied), homeCopyUserAttributes(original));
         if (source.st_size > 1'000'000) {
-            // The large files hold no path: compared piece by piece.
+            // The large files hold no path: compared chunk by chunk.
             EXPECT_EQ(copy.st_size, source.st_size);
             EXPECT_EQ(copy.st_blocks, source.st_blocks);
             EXPECT_TRUE(homeCopySameBytes(copied, original));

@@ -154,7 +154,7 @@ TEST(ControlsRenderTest, SwitchesAndSliderDrawThePaletteInBothAppearances)
 
 // Tab brings the focus ring to each control, ticked or not, ON or OFF, and
 // Shift+Tab back; round a control filled with the accent a clear band of
-// the card parts the ring from the fill, in both appearances. A click leaves
+// the card lies between the ring and the fill, in both appearances. A click leaves
 // no ring, also on a control that keeps the focus, and the next key shows it
 // again.
 TEST(FocusRingTest, TabShowsTheRingApartFromTheFillAndAClickLeavesNone)
@@ -181,7 +181,7 @@ TEST(FocusRingTest, TabShowsTheRingApartFromTheFillAndAClickLeavesNone)
         struct Stop {
             const char* control;
             const char* ring;
-            const char* filled; // the part filled with the accent, if any
+            const char* filled; // the child filled with the accent, if any
         };
         const Stop stops[] = {{"boxOff", "checkboxFocusRing", nullptr},
                               {"boxOn", "checkboxFocusRing", "checkboxMark"},
@@ -221,7 +221,7 @@ TEST(FocusRingTest, TabShowsTheRingApartFromTheFillAndAClickLeavesNone)
             EXPECT_EQ(ringed(), QStringList{s(stop.control)});
             if (!stop.filled)
                 continue;
-            // Across the middle of the filled part's left edge: the fill, a
+            // Across the middle of the filled child's left edge: the fill, a
             // band of the card, then the ring.
             QQuickItem* fill = QmlHarness::findItem(control, s(stop.filled));
             ASSERT_TRUE(fill);

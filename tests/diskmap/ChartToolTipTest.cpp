@@ -43,7 +43,7 @@ TEST(ChartToolTip, AHoveredTileIsNamedInTheDesignsColours)
     struct Chart {
         const char* type;
         const char* view;  // the painted chart inside it
-        const char* parts; // its list of tiles or sectors, each with a point on it
+        const char* shapes; // its list of tiles or sectors, each with a point on it
     };
     for (const Chart chart : {Chart{"TreemapChart", "treemap", "tiles"}, Chart{"SunburstChart", "sunburst", "sectors"}}) {
         for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
@@ -58,11 +58,11 @@ TEST(ChartToolTip, AHoveredTileIsNamedInTheDesignsColours)
             harness.settle(100);
             QQuickItem* view = harness.item(s(chart.view));
             ASSERT_TRUE(view);
-            const QVariantList parts = view->property(chart.parts).toList();
-            ASSERT_FALSE(parts.isEmpty());
+            const QVariantList shapes = view->property(chart.shapes).toList();
+            ASSERT_FALSE(shapes.isEmpty());
             // A point on the first tile (its middle) or sector (the point it names).
-            const QVariantMap first = parts.first().toMap();
-            const QPointF local = chart.parts == std::string("tiles")
+            const QVariantMap first = shapes.first().toMap();
+            const QPointF local = chart.shapes == std::string("tiles")
                 ? QPointF(first.value("x").toReal() + first.value("width").toReal() / 2,
                           first.value("y").toReal() + first.value("height").toReal() / 2)
                 : QPointF(first.value("x").toReal(), first.value("y").toReal());
@@ -80,7 +80,7 @@ TEST(ChartToolTip, AHoveredTileIsNamedInTheDesignsColours)
             ASSERT_TRUE(waitUntil([&] {
                 harness.settle(20);
                 return tip->property("opened").toBool();
-            })) << "no tooltip over the hovered part";
+            })) << "no tooltip over the hovered tile or sector";
             EXPECT_EQ(tip->property("text").toString(), expected);
             EXPECT_FALSE(expected.isEmpty());
             QQuickItem* text = qobject_cast<QQuickItem*>(tip->property("contentItem").value<QObject*>());

@@ -406,7 +406,7 @@ bool demoFilesHolding(const QByteArray& root, const QList<QByteArray>& texts, QL
     qsizetype longest = 0;
     for (const QByteArray& text : texts)
         longest = std::max(longest, text.size());
-    QByteArray piece;
+    QByteArray chunk;
     for (const QByteArray& file : files) {
         const DemoFd fd(::open(demoJoin(root, file).constData(), O_RDONLY | O_NOATIME | O_CLOEXEC));
         struct stat status {};
@@ -415,20 +415,20 @@ bool demoFilesHolding(const QByteArray& root, const QList<QByteArray>& texts, QL
             return false;
         bool holds = false;
         for (const DemoRange& range : blocks.written) {
-            // In pieces that overlap by all but one byte of the longest text,
-            // so a text across two pieces is still found.
+            // In chunks that overlap by all but one byte of the longest text,
+            // so a text across two chunks is still found.
             for (qint64 offset = range.offset; !holds && offset < range.offset + range.length;) {
                 const qint64 wanted = std::min<qint64>(range.offset + range.length - offset, 1 << 20);
-                piece.resize(wanted);
-                const ssize_t got = ::pread(fd.get(), piece.data(), size_t(wanted), offset);
+                chunk.resize(wanted);
+                const ssize_t got = ::pread(fd.get(), chunk.data(), size_t(wanted), offset);
                 if (got < 0 && errno == EINTR)
                     continue;
                 if (got < 0)
                     return false;
                 if (got == 0)
                     break;
-                piece.truncate(got);
-                holds = std::any_of(texts.cbegin(), texts.cend(), [&](const QByteArray& text) { return piece.contains(text); });
+                chunk.truncate(got);
+                holds = std::any_of(texts.cbegin(), texts.cend(), [&](const QByteArray& text) { return chunk.contains(text); });
                 const bool last = offset + got >= range.offset + range.length;
                 offset += last ? got : std::max<qint64>(got - (longest - 1), 1);
             }
