@@ -262,32 +262,11 @@ TEST(BigForgottenKeyboardScenario, EveryControlIsReachedRingedAndLaidOut)
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("Scan"))) << scenario.report();
     scenario.settle(300);
 
-    // Both ways round: every stop ringed, both reaching the same stops, and
-    // nothing pressable left out.
-    const auto roundTrip = [&](const char* state) {
-        QStringList unseen;
-        const QList<QQuickItem*> forwards = scenario.tabRound(unseen);
-        const QList<QQuickItem*> backwards = scenario.tabRound(unseen, nullptr, true);
-        unseen.removeDuplicates();
-        EXPECT_TRUE(unseen.isEmpty()) << state << ", no ring on: " << unseen.join(u", ").toStdString();
-        QStringList oneWay;
-        for (QQuickItem* each : forwards)
-            if (!backwards.contains(each))
-                oneWay << AppScenario::described(each);
-        for (QQuickItem* each : backwards)
-            if (!forwards.contains(each))
-                oneWay << AppScenario::described(each);
-        EXPECT_TRUE(oneWay.isEmpty()) << state << ", reached one way only: " << oneWay.join(u", ").toStdString();
-        const QStringList never = scenario.notReached(forwards);
-        EXPECT_TRUE(never.isEmpty()) << state << ", Tab never reaches: " << never.join(u", ").toStdString();
-        return forwards;
-    };
-    const auto reachesAll = [&](const QList<QQuickItem*>& reached, const QStringList& names) {
-        QStringList missing;
-        for (const QString& name : names)
-            if (!AppScenario::reaches(reached, name))
-                missing << name;
-        return missing;
+    // Both ways round: every stop ringed, both reaching the same stops, the
+    // named ones among them, and nothing pressable left out.
+    const auto expectTabRound = [&](const char* state, const QStringList& named) {
+        const QStringList tabs = scenario.tabFaults(named);
+        EXPECT_TRUE(tabs.isEmpty()) << state << ":\n" << tabs.join(u'\n').toStdString();
     };
 
     const QStringList filters{QStringLiteral("bigfiles.viewPicker"), QStringLiteral("bigfiles.search"),
@@ -297,8 +276,7 @@ TEST(BigForgottenKeyboardScenario, EveryControlIsReachedRingedAndLaidOut)
                               QStringLiteral("bigfiles.kindPicker.button"), QStringLiteral("bigfiles.locationPicker.button"),
                               QStringLiteral("bigfiles.hideUnindexed"), QStringLiteral("Big"), QStringLiteral("Forgotten"),
                               QStringLiteral("Both")};
-    const QList<QQuickItem*> before = roundTrip("before a scan");
-    EXPECT_EQ(reachesAll(before, filters + QStringList{QStringLiteral("Scan")}), QStringList());
+    expectTabRound("before a scan", filters + QStringList{QStringLiteral("Scan")});
     scenario.savePngs(QStringLiteral("bigforgotten-keyboard-idle"));
 
     // Return flips a check line and picks a tile.
@@ -337,10 +315,8 @@ TEST(BigForgottenKeyboardScenario, EveryControlIsReachedRingedAndLaidOut)
     ASSERT_TRUE(scenario.click(QStringLiteral("Forgotten")));
     ASSERT_TRUE(scenario.waitForItem(listedRow(QStringLiteral("old-site-backup.zip")))) << scenario.report();
     scenario.settle(200);
-    const QList<QQuickItem*> after = roundTrip("after a scan");
-    EXPECT_EQ(reachesAll(after, filters + QStringList{QStringLiteral("Refresh"), QStringLiteral("selectAll"),
-                                                      QStringLiteral("bigfilesRow:")}),
-              QStringList());
+    expectTabRound("after a scan", filters + QStringList{QStringLiteral("Refresh"), QStringLiteral("selectAll"),
+                                                         QStringLiteral("bigfilesRow:")});
 
     // "All files" by its keys: Return ticks every row of the view, then clears them.
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("selectAll")));
@@ -364,16 +340,14 @@ TEST(BigForgottenKeyboardScenario, EveryControlIsReachedRingedAndLaidOut)
     ASSERT_TRUE(tick(scenario, QStringLiteral("old-site-backup.zip")));
     ASSERT_TRUE(tick(scenario, QStringLiteral("Scans 2021.pdf")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"2 selected"; }));
-    const QList<QQuickItem*> ticked = roundTrip("with rows ticked");
-    EXPECT_EQ(reachesAll(ticked, {QStringLiteral("Review"), QStringLiteral("Reveal in Finder")}), QStringList());
+    expectTabRound("with rows ticked", {QStringLiteral("Review"), QStringLiteral("Reveal in Finder")});
     QStringList faults = scenario.checkLayouts(QStringLiteral("bigforgotten-ticked"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 
     // The review beside the list.
     ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Review")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("bigfilesReview")); }));
-    const QList<QQuickItem*> review = roundTrip("with the review open");
-    EXPECT_EQ(reachesAll(review, {QStringLiteral("Move to Trash")}), QStringList());
+    expectTabRound("with the review open", {QStringLiteral("Move to Trash")});
     faults = scenario.checkLayouts(QStringLiteral("bigforgotten-review"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();

@@ -265,38 +265,6 @@ TEST(DiskMapScenario, TheWholeDiskMapMovesAFileAndPutsItBack)
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
-// One Tab round forwards and one backwards from where the focus is: what
-// each reached, and every fault of the round: a stop without the ring, a
-// stop reached one way only, what a user can press that Tab never reaches,
-// and a stop of `expected` (by name prefix) that Tab never reaches.
-struct TabRounds {
-    QList<QQuickItem*> forwards;
-    QStringList faults;
-};
-
-TabRounds tabRounds(AppScenario& scenario, const QStringList& expected)
-{
-    TabRounds rounds;
-    QStringList unseen;
-    rounds.forwards = scenario.tabRound(unseen);
-    const QList<QQuickItem*> backwards = scenario.tabRound(unseen, nullptr, true);
-    unseen.removeDuplicates();
-    if (!unseen.isEmpty())
-        rounds.faults.append(QStringLiteral("no ring on ") + unseen.join(u", "));
-    for (QQuickItem* each : rounds.forwards)
-        if (!backwards.contains(each))
-            rounds.faults.append(QStringLiteral("reached forwards only: ") + AppScenario::described(each));
-    for (QQuickItem* each : backwards)
-        if (!rounds.forwards.contains(each))
-            rounds.faults.append(QStringLiteral("reached backwards only: ") + AppScenario::described(each));
-    if (const QStringList never = scenario.notReached(rounds.forwards); !never.isEmpty())
-        rounds.faults.append(QStringLiteral("Tab never reaches ") + never.join(u", "));
-    for (const QString& name : expected)
-        if (!AppScenario::reaches(rounds.forwards, name))
-            rounds.faults.append(QStringLiteral("Tab never reaches ") + name);
-    return rounds;
-}
-
 std::string joined(const QStringList& lines)
 {
     return lines.join(QLatin1Char('\n')).toStdString();
@@ -368,18 +336,18 @@ TEST(DiskMapKeyboardScenario, BothPanesAreWorkedByKeyboardAlone)
     ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
     ASSERT_TRUE(showsMeasuredRow(scenario, QStringLiteral("Projects"))) << scenario.report();
 
-    TabRounds rounds = tabRounds(scenario, {QStringLiteral("mapPicker"), QStringLiteral("viewPicker"),
-                                            QStringLiteral("crumb.0"), QStringLiteral("treemapChart"),
-                                            QStringLiteral("entryRow."), QStringLiteral("largeFileRow.")});
-    EXPECT_TRUE(rounds.faults.isEmpty()) << "Folder pane:\n" << joined(rounds.faults);
+    QStringList tabs = scenario.tabFaults({QStringLiteral("mapPicker"), QStringLiteral("viewPicker"),
+                                           QStringLiteral("crumb.0"), QStringLiteral("treemapChart"),
+                                           QStringLiteral("entryRow."), QStringLiteral("largeFileRow.")});
+    EXPECT_TRUE(tabs.isEmpty()) << "Folder pane:\n" << joined(tabs);
 
     // The View picker: the arrows pick; each chart is one stop.
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("viewPicker")));
     EXPECT_TRUE(AppScenario::focusShown(focused(scenario)));
     scenario.press(Qt::Key_Right);
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("sunburstChart")));
-    rounds = tabRounds(scenario, {QStringLiteral("viewPicker"), QStringLiteral("sunburstChart")});
-    EXPECT_TRUE(rounds.faults.isEmpty()) << "Sunburst:\n" << joined(rounds.faults);
+    tabs = scenario.tabFaults({QStringLiteral("viewPicker"), QStringLiteral("sunburstChart")});
+    EXPECT_TRUE(tabs.isEmpty()) << "Sunburst:\n" << joined(tabs);
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("sunburstChart")));
     QQuickItem* sunburst = scenario.item(QStringLiteral("sunburst"));
     const QString firstSector = sunburst->property("keyId").toString();
@@ -393,8 +361,8 @@ TEST(DiskMapKeyboardScenario, BothPanesAreWorkedByKeyboardAlone)
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("viewPicker")));
     scenario.press(Qt::Key_Right);
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("listRows")));
-    rounds = tabRounds(scenario, {QStringLiteral("viewPicker"), QStringLiteral("entryRow.")});
-    EXPECT_TRUE(rounds.faults.isEmpty()) << "List:\n" << joined(rounds.faults);
+    tabs = scenario.tabFaults({QStringLiteral("viewPicker"), QStringLiteral("entryRow.")});
+    EXPECT_TRUE(tabs.isEmpty()) << "List:\n" << joined(tabs);
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("viewPicker")));
     scenario.press(Qt::Key_Left);
     scenario.press(Qt::Key_Left);
@@ -451,8 +419,8 @@ TEST(DiskMapKeyboardScenario, BothPanesAreWorkedByKeyboardAlone)
         scenario.press(Qt::Key_Down);
     scenario.press(Qt::Key_Space);
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectionName")) == u"Projects"; }));
-    rounds = tabRounds(scenario, {QStringLiteral("moveToTrash"), QStringLiteral("entryRow.")});
-    EXPECT_TRUE(rounds.faults.isEmpty()) << "With a selection:\n" << joined(rounds.faults);
+    tabs = scenario.tabFaults({QStringLiteral("moveToTrash"), QStringLiteral("entryRow.")});
+    EXPECT_TRUE(tabs.isEmpty()) << "With a selection:\n" << joined(tabs);
     ASSERT_TRUE(tabToPrefix(scenario, QStringLiteral("entryRow.")));
     scenario.press(Qt::Key_Space);
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("selectionCard")); }))
@@ -462,9 +430,9 @@ TEST(DiskMapKeyboardScenario, BothPanesAreWorkedByKeyboardAlone)
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("mapPicker")));
     scenario.press(Qt::Key_Right);
     ASSERT_TRUE(scenario.waitUntil([&] { return wholeDiskScanned(scenario); })) << scenario.report();
-    rounds = tabRounds(scenario, {QStringLiteral("mapPicker"), QStringLiteral("diskmap.volumePicker"),
-                                  QStringLiteral("wholeDiskMap")});
-    EXPECT_TRUE(rounds.faults.isEmpty()) << "Whole disk pane:\n" << joined(rounds.faults);
+    tabs = scenario.tabFaults({QStringLiteral("mapPicker"), QStringLiteral("diskmap.volumePicker"),
+                               QStringLiteral("wholeDiskMap")});
+    EXPECT_TRUE(tabs.isEmpty()) << "Whole disk pane:\n" << joined(tabs);
 
     // Its map: Return selects the tile, as a click does; Open by Space.
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("wholeDiskMap")));
@@ -480,8 +448,8 @@ TEST(DiskMapKeyboardScenario, BothPanesAreWorkedByKeyboardAlone)
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("reviewTitle")) == QFileInfo(tile).fileName(); }))
         << "Return on " << tile.toStdString() << " selected nothing";
     scenario.savePngs(QStringLiteral("whole-disk-keyboard-review"));
-    rounds = tabRounds(scenario, {QStringLiteral("wholeDiskMap"), QStringLiteral("reviewOpen")});
-    EXPECT_TRUE(rounds.faults.isEmpty()) << "Whole disk pane with a review:\n" << joined(rounds.faults);
+    tabs = scenario.tabFaults({QStringLiteral("wholeDiskMap"), QStringLiteral("reviewOpen")});
+    EXPECT_TRUE(tabs.isEmpty()) << "Whole disk pane with a review:\n" << joined(tabs);
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("reviewOpen")));
     const QString before = scenario.text(QStringLiteral("mapBreadcrumb"));
     scenario.press(Qt::Key_Space);
@@ -622,8 +590,8 @@ TEST(DiskMapLayoutScenario, BothPanesFitTheSmallestAndTheDefaultWindow)
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("toastUndo")); })) << scenario.report();
     faults = scenario.checkLayouts(QStringLiteral("disk-map-whole-disk-toast"));
     EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane with the toast:\n" << joined(faults);
-    TabRounds rounds = tabRounds(scenario, {QStringLiteral("toastUndo"), QStringLiteral("toastRevealInTrash")});
-    EXPECT_TRUE(rounds.faults.isEmpty()) << "Whole disk pane with the toast:\n" << joined(rounds.faults);
+    QStringList tabs = scenario.tabFaults({QStringLiteral("toastUndo"), QStringLiteral("toastRevealInTrash")});
+    EXPECT_TRUE(tabs.isEmpty()) << "Whole disk pane with the toast:\n" << joined(tabs);
 
     // Put back, moved again; once the toast has gone, the strip.
     const QString file = home + QStringLiteral("/Projects/storefront/src/app.js");
@@ -636,8 +604,8 @@ TEST(DiskMapLayoutScenario, BothPanesFitTheSmallestAndTheDefaultWindow)
         << scenario.report();
     faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-whole-disk-strip"));
     EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane with the strip:\n" << joined(faults);
-    rounds = tabRounds(scenario, {QStringLiteral("stripUndo"), QStringLiteral("stripRevealInTrash")});
-    EXPECT_TRUE(rounds.faults.isEmpty()) << "Whole disk pane with the strip:\n" << joined(rounds.faults);
+    tabs = scenario.tabFaults({QStringLiteral("stripUndo"), QStringLiteral("stripRevealInTrash")});
+    EXPECT_TRUE(tabs.isEmpty()) << "Whole disk pane with the strip:\n" << joined(tabs);
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
@@ -664,8 +632,8 @@ TEST(DiskMapLayoutScenario, TheAccessBannerNamesWhatCanBeDoneHereAndFits)
     EXPECT_TRUE(banner.contains(scenario.text(QStringLiteral("accessRescan")))) << banner.toStdString();
     const QStringList faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-whole-disk-no-access"));
     EXPECT_TRUE(faults.isEmpty()) << joined(faults);
-    const TabRounds rounds = tabRounds(scenario, {QStringLiteral("accessRescan"), QStringLiteral("wholeDiskMap")});
-    EXPECT_TRUE(rounds.faults.isEmpty()) << joined(rounds.faults);
+    const QStringList tabs = scenario.tabFaults({QStringLiteral("accessRescan"), QStringLiteral("wholeDiskMap")});
+    EXPECT_TRUE(tabs.isEmpty()) << joined(tabs);
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

@@ -54,34 +54,6 @@ void type(AppScenario& scenario, const char* text)
         scenario.press(Qt::Key(QChar::fromLatin1(*each).toUpper().unicode()));
 }
 
-// One Tab round each way from where the focus is: the stops Tab reached, and
-// what a keyboard user would miss (a stop that shows no ring, a stop reached
-// one way only, something pressable that Tab never gets to).
-struct TabRoundBothWays {
-    QList<QQuickItem*> forwards;
-    QStringList faults;
-};
-
-TabRoundBothWays tabRoundBothWays(AppScenario& scenario)
-{
-    TabRoundBothWays round;
-    QStringList unseen;
-    round.forwards = scenario.tabRound(unseen);
-    const QList<QQuickItem*> backwards = scenario.tabRound(unseen, nullptr, true);
-    unseen.removeDuplicates();
-    for (const QString& name : unseen)
-        round.faults << QStringLiteral("no ring on ") + name;
-    for (QQuickItem* each : round.forwards)
-        if (!backwards.contains(each))
-            round.faults << QStringLiteral("reached forwards only: ") + AppScenario::described(each);
-    for (QQuickItem* each : backwards)
-        if (!round.forwards.contains(each))
-            round.faults << QStringLiteral("reached backwards only: ") + AppScenario::described(each);
-    for (const QString& name : scenario.notReached(round.forwards))
-        round.faults << QStringLiteral("Tab never reaches ") + name;
-    return round;
-}
-
 // The main window at every width from the smallest it allows to its default
 // one, 20 apart, at its present height: the layout faults at each, led by the
 // width. The window is left at its present size.
@@ -324,13 +296,11 @@ TEST(DuplicatesScenario, TheScreenFitsEveryWidthAndTabReachesEveryStopWithItsRin
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(musicRemove); })) << scenario.report();
     const QStringList readyFaults = scenario.checkLayouts(QStringLiteral("duplicates-ready"));
     EXPECT_TRUE(readyFaults.isEmpty()) << readyFaults.join(u'\n').toStdString();
-    TabRoundBothWays round = tabRoundBothWays(scenario);
-    EXPECT_TRUE(round.faults.isEmpty()) << "ready: " << round.faults.join(u'\n').toStdString();
+    QStringList readyStops{musicRemove};
     for (const char* name : {"Downloads", "Documents", "Desktop", "Music"})
-        EXPECT_TRUE(AppScenario::reaches(round.forwards, QStringLiteral("duplicates.chip:") + home + QLatin1Char('/')
-                                                             + QLatin1String(name)))
-            << name;
-    EXPECT_TRUE(AppScenario::reaches(round.forwards, musicRemove));
+        readyStops.append(QStringLiteral("duplicates.chip:") + home + QLatin1Char('/') + QLatin1String(name));
+    QStringList tabs = scenario.tabFaults(readyStops);
+    EXPECT_TRUE(tabs.isEmpty()) << "ready: " << tabs.join(u'\n').toStdString();
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("duplicates.chip:") + home + QStringLiteral("/Documents")));
     scenario.savePngs(QStringLiteral("duplicates-chip-focused"));
 
@@ -351,12 +321,12 @@ TEST(DuplicatesScenario, TheScreenFitsEveryWidthAndTabReachesEveryStopWithItsRin
     const QStringList widthFaults = layoutFaultsAtEveryWidth(scenario);
     EXPECT_TRUE(widthFaults.isEmpty()) << widthFaults.join(u'\n').toStdString();
 
-    round = tabRoundBothWays(scenario);
-    EXPECT_TRUE(round.faults.isEmpty()) << "results: " << round.faults.join(u'\n').toStdString();
-    for (const char* stop : {"duplicates.search", "duplicates.scan", "duplicates.whatWasSkipped", "duplicates.groupRow:",
-                             "duplicates.closePanel", "duplicates.ruleMenu", "duplicates.quickLook",
-                             "duplicates.copyRow:", "duplicates.clearTicks", "duplicates.move"})
-        EXPECT_TRUE(AppScenario::reaches(round.forwards, QString::fromLatin1(stop))) << stop;
+    tabs = scenario.tabFaults({QStringLiteral("duplicates.search"), QStringLiteral("duplicates.scan"),
+                               QStringLiteral("duplicates.whatWasSkipped"), QStringLiteral("duplicates.groupRow:"),
+                               QStringLiteral("duplicates.closePanel"), QStringLiteral("duplicates.ruleMenu"),
+                               QStringLiteral("duplicates.quickLook"), QStringLiteral("duplicates.copyRow:"),
+                               QStringLiteral("duplicates.clearTicks"), QStringLiteral("duplicates.move")});
+    EXPECT_TRUE(tabs.isEmpty()) << "results: " << tabs.join(u'\n').toStdString();
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("duplicates.quickLook")));
     scenario.savePngs(QStringLiteral("duplicates-quick-look-focused"));
 
@@ -379,8 +349,7 @@ TEST(DuplicatesScenario, TheScreenFitsEveryWidthAndTabReachesEveryStopWithItsRin
     }));
     const QStringList bannerFaults = scenario.checkLayouts(QStringLiteral("duplicates-move-banner"));
     EXPECT_TRUE(bannerFaults.isEmpty()) << bannerFaults.join(u'\n').toStdString();
-    round = tabRoundBothWays(scenario);
-    EXPECT_TRUE(round.faults.isEmpty()) << "after the move: " << round.faults.join(u'\n').toStdString();
-    EXPECT_TRUE(AppScenario::reaches(round.forwards, QStringLiteral("duplicates.showDetails")));
+    tabs = scenario.tabFaults({QStringLiteral("duplicates.showDetails")});
+    EXPECT_TRUE(tabs.isEmpty()) << "after the move: " << tabs.join(u'\n').toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }

@@ -229,28 +229,15 @@ TEST(UninstallScenario, TheKeyboardReachesEveryControl)
             && !scenario.isShown(QStringLiteral("listBusy"));
     })) << scenario.report();
 
-    const auto expectWholeRound = [&](const char* state) {
-        SCOPED_TRACE(state);
-        QStringList unseen;
-        const QList<QQuickItem*> forwards = scenario.tabRound(unseen);
-        const QList<QQuickItem*> backwards = scenario.tabRound(unseen, nullptr, true);
-        unseen.removeDuplicates();
-        EXPECT_TRUE(unseen.isEmpty()) << "no ring on: " << unseen.join(u", ").toStdString();
-        QStringList oneWay;
-        for (QQuickItem* each : forwards)
-            if (!backwards.contains(each))
-                oneWay.append(AppScenario::described(each));
-        for (QQuickItem* each : backwards)
-            if (!forwards.contains(each))
-                oneWay.append(AppScenario::described(each));
-        EXPECT_TRUE(oneWay.isEmpty()) << "reached one way only: " << oneWay.join(u", ").toStdString();
-        const QStringList never = scenario.notReached(forwards);
-        EXPECT_TRUE(never.isEmpty()) << "Tab never reaches: " << never.join(u", ").toStdString();
-        for (const char* name : {"modePicker", "filterPicker", "searchField", "menu", "appList", "leftoverCheckbox"})
-            EXPECT_TRUE(AppScenario::reaches(forwards, QString::fromLatin1(name))) << name;
-        return forwards;
+    // Both ways round: every stop ringed, both reaching the same stops, the
+    // screen's own controls among them, and nothing pressable left out.
+    const auto expectWholeRound = [&](const char* state, QStringList named) {
+        named << QStringLiteral("modePicker") << QStringLiteral("filterPicker") << QStringLiteral("searchField")
+              << QStringLiteral("menu") << QStringLiteral("appList") << QStringLiteral("leftoverCheckbox");
+        const QStringList tabs = scenario.tabFaults(named);
+        EXPECT_TRUE(tabs.isEmpty()) << state << ":\n" << tabs.join(u'\n').toStdString();
     };
-    expectWholeRound("nothing ticked");
+    expectWholeRound("nothing ticked", {});
 
     // The list takes the keyboard as one stop; its focused row wears the ring.
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("appList")));
@@ -292,7 +279,6 @@ TEST(UninstallScenario, TheKeyboardReachesEveryControl)
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("menuReveal")); }));
 
     // With an application ticked, Move to Trash is a stop too.
-    const QList<QQuickItem*> withTick = expectWholeRound("one ticked");
-    EXPECT_TRUE(AppScenario::reaches(withTick, QStringLiteral("Move to Trash")));
+    expectWholeRound("one ticked", {QStringLiteral("Move to Trash")});
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }

@@ -598,6 +598,12 @@ QStringList AppScenario::tabFaults(const QStringList& named, QQuickWindow* in)
     unseen.removeDuplicates();
     if (!unseen.isEmpty())
         faults.append(QStringLiteral("no ring on ") + unseen.join(u", "));
+    for (QQuickItem* each : forwards)
+        if (!backwards.contains(each))
+            faults.append(QStringLiteral("reached by Tab only: ") + described(each));
+    for (QQuickItem* each : backwards)
+        if (!forwards.contains(each))
+            faults.append(QStringLiteral("reached by Shift+Tab only: ") + described(each));
     for (const auto& [round, way] : {std::pair{&forwards, "Tab"}, std::pair{&backwards, "Shift+Tab"}}) {
         if (const QStringList never = notReached(*round, in); !never.isEmpty())
             faults.append(QString::fromLatin1(way) + QStringLiteral(" never reaches ") + never.join(u", "));

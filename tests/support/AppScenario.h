@@ -164,8 +164,9 @@ public:
     static QString described(const QQuickItem* item);
     // A screen's Tab order as a user meets it: one round with Tab and one
     // with Shift+Tab from where the focus is; each fault one line (stops
-    // without a ring, what a round never reaches, a name in `named` that a
-    // round does not reach). Empty when all is well.
+    // without a ring, a stop one round reaches and the other does not, what
+    // a round never reaches, a name in `named` that a round does not reach).
+    // Empty when all is well.
     QStringList tabFaults(const QStringList& named = {}, QQuickWindow* in = nullptr);
 
     // ---- Layout ----
