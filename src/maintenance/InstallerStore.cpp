@@ -3,13 +3,12 @@
 #include "maintenance/InstallersViewCopy.h"
 #include "maintenance/TickedRows.h"
 #include "maintenance/installers/InstallerScanner.h"
+#include "system/protection/ListingProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QPointer>
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 
 InstallerStore::System InstallerStore::realSystem()
 {
@@ -22,14 +21,8 @@ InstallerStore::System InstallerStore::realSystem()
         // process table is never read here), and each file is judged again
         // just before it moves: one that became protected since the scan
         // stays.
-        auto facts = std::make_shared<std::optional<InstallerScanner::RuleFacts>>();
-        const QString home = LarkspanRuntime::homeURL();
-        const auto mayMove = [facts, home](const QString& path) {
-            if (!*facts)
-                *facts = InstallerScanner::RuleFacts::read(home);
-            return !InstallerScanner::isProtected(path, **facts);
-        };
-        return TrashService::trash(paths, sizes, progress, context, identities, mayMove);
+        return TrashService::trash(paths, sizes, progress, context, identities,
+                                   ListingProtection::mayMove(LarkspanRuntime::homeURL()));
     };
     system.reveal = TrashService::reveal;
     return system;

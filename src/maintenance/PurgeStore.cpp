@@ -4,12 +4,11 @@
 #include "maintenance/PurgeViewCopy.h"
 #include "maintenance/TickedRows.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
+#include "system/protection/ListingProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
 
-#include <memory>
-#include <optional>
 
 namespace {
 
@@ -35,14 +34,8 @@ PurgeStore::System PurgeStore::realSystem()
         // process table is never read here), and each folder is judged again
         // just before it moves: one that became protected since the scan
         // (a program started from it, a swap file turned on in it) stays.
-        auto facts = std::make_shared<std::optional<ArtifactScanner::RuleFacts>>();
-        const QString home = LarkspanRuntime::homeURL();
-        const auto mayMove = [facts, home](const QString& path) {
-            if (!*facts)
-                *facts = ArtifactScanner::RuleFacts::read(home);
-            return !ArtifactScanner::isProtected(path, **facts);
-        };
-        return TrashService::trash(paths, sizes, progress, context, identities, mayMove);
+        return TrashService::trash(paths, sizes, progress, context, identities,
+                                   ListingProtection::mayMove(LarkspanRuntime::homeURL()));
     };
     system.reveal = TrashService::reveal;
     return system;

@@ -1,11 +1,10 @@
 #include "maintenance/artifacts/ArtifactScanner.h"
 
-#include "junk/rules/RunningAppProbe.h"
 #include "platform/BulkEntry.h"
 #include "platform/ConfigLines.h"
 #include "platform/DirectoryLister.h"
 #include "system/runtime/LarkspanRuntime.h"
-#include "system/protection/SafetyPolicy.h"
+#include "system/protection/ListingProtection.h"
 #include "system/protection/SpaceMapProtection.h"
 
 #include <QDir>
@@ -19,8 +18,6 @@
 #include <set>
 #include <string_view>
 #include <utility>
-
-#include <sys/stat.h>
 
 namespace ArtifactScanner {
 
@@ -159,26 +156,6 @@ void walk(const QByteArray& folder, int depth, int maxDepth, std::vector<Located
 
 } // namespace
 
-RuleFacts RuleFacts::read(const QString& home)
-{
-    return RuleFacts{home, RunningAppProbe::current().bundlePaths};
-}
-
-bool isProtected(const QString& path, const RuleFacts& facts)
-{
-    // Judged within the folder that holds it, as that folder really is: a
-    // project reached through a link is judged where it lies, and a folder
-    // mounted over an entry of the project is another volume.
-    const QString holder = SpaceMapProtection::resolve(QFileInfo(path).absolutePath());
-    std::optional<std::int32_t> holderDevice;
-    struct stat st {};
-    if (::stat(QFile::encodeName(holder).constData(), &st) == 0)
-        holderDevice = static_cast<std::int32_t>(st.st_dev);
-    return SpaceMapProtection::refusal(path, holder, facts.home, holderDevice, facts.runningBundles, std::nullopt,
-                                       false)
-           || SafetyPolicy::canSelect(path, facts.home);
-}
-
 const QSet<QString>& artifactNames()
 {
     static const QSet<QString> names{
@@ -247,7 +224,7 @@ QList<Measurement> measurements(int maxDepth, const Sizer& sizer)
     // The engine's list may name "/" or another person's home, and a build
     // folder may hold a running program: what the protection rules keep in
     // place is never offered, in fixture homes too.
-    const RuleFacts facts = RuleFacts::read(LarkspanRuntime::homeURL());
+    const ListingProtection::Facts facts = ListingProtection::Facts::read(LarkspanRuntime::homeURL());
     std::vector<Located> found;
     for (const QString& root : scanRoots())
         walk(QFile::encodeName(root), 1, maxDepth, found);
@@ -262,7 +239,7 @@ QList<Measurement> measurements(int maxDepth, const Sizer& sizer)
             continue;
         const std::optional<QString> path = pathText(l.path);
         // A name that text cannot carry could not be named again for the move.
-        if (!path || isProtected(*path, facts))
+        if (!path || ListingProtection::keepsInPlace(*path, facts))
             continue;
         folders.push_back(l.path);
         located.push_back(std::move(l));

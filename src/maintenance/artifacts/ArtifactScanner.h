@@ -53,22 +53,6 @@ QStringList scanRoots();
 // In fixture mode, the folders inside the fixture home; otherwise all.
 QStringList confine(const QStringList& folders);
 
-// What the shared protection rules need besides a folder's path: the home
-// they judge for and the running programs. Blocks (the process table is
-// read): never on the GUI thread.
-struct RuleFacts {
-    QString home;
-    QStringList runningBundles;
-    static RuleFacts read(const QString& home);
-};
-
-// Whether the shared protection rules keep the folder at `path` in place (one
-// holding a running program or an active swap file, a bundle, another
-// volume, a folder of the home...), judged within the folder that holds it.
-// Reads the file system; any thread, though the swap table is read afresh
-// only off the GUI thread.
-bool isProtected(const QString& path, const RuleFacts& facts);
-
 // The build-output folders under every root (at most `maxDepth` levels
 // down) that the protection rules let go, measured, in the order found.
 QList<Measurement> measurements(int maxDepth, const Sizer& sizer);

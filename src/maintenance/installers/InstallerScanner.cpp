@@ -1,11 +1,9 @@
 #include "maintenance/installers/InstallerScanner.h"
 
-#include "junk/rules/RunningAppProbe.h"
 #include "platform/DirectoryLister.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileStorageTraits.h"
-#include "system/protection/SafetyPolicy.h"
-#include "system/protection/SpaceMapProtection.h"
+#include "system/protection/ListingProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QFile>
@@ -62,7 +60,7 @@ QDateTime modificationDate(const struct stat& st)
 }
 
 // The qualifying files at the top of one folder, in the listing's order.
-void list(const Location& location, const FileStorageTraits::Probe& probe, const RuleFacts& facts,
+void list(const Location& location, const FileStorageTraits::Probe& probe, const ListingProtection::Facts& facts,
           QList<InstallerFile>& found)
 {
     const QByteArray folder = QFile::encodeName(location.path);
@@ -102,7 +100,7 @@ void list(const Location& location, const FileStorageTraits::Probe& probe, const
             continue;
         if ((*archive && st.st_size < kArchiveMinimumBytes) || st.st_size <= 0)
             continue;
-        if (isProtected(path, facts))
+        if (ListingProtection::keepsInPlace(path, facts))
             continue;
         const QDateTime modified = modificationDate(st);
         const qint64 bytes = FileStorageTraits::countedBytes(qint64(st.st_blocks) * 512, qint64(st.st_size),
@@ -150,33 +148,13 @@ QList<InstallerFile> scan()
 QList<InstallerFile> scan(const QString& home)
 {
     const FileStorageTraits::Probe probe = FileStorageTraits::current();
-    const RuleFacts facts = RuleFacts::read(home);
+    const ListingProtection::Facts facts = ListingProtection::Facts::read(home);
     QList<InstallerFile> found;
     for (const Location& location : locations(home))
         list(location, probe, facts, found);
     std::stable_sort(found.begin(), found.end(),
                      [](const InstallerFile& a, const InstallerFile& b) { return a.bytes > b.bytes; });
     return found;
-}
-
-RuleFacts RuleFacts::read(const QString& home)
-{
-    return RuleFacts{home, RunningAppProbe::current().bundlePaths};
-}
-
-bool isProtected(const QString& path, const RuleFacts& facts)
-{
-    // Judged within the folder that holds the file, as that folder really
-    // is: a download folder kept on another volume and linked to is the
-    // user's, and a file mounted over one of its entries is another volume.
-    const QString folder = SpaceMapProtection::resolve(QFileInfo(path).absolutePath());
-    std::optional<std::int32_t> folderDevice;
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
-        folderDevice = static_cast<std::int32_t>(st.st_dev);
-    return SpaceMapProtection::refusal(path, folder, facts.home, folderDevice, facts.runningBundles, std::nullopt,
-                                       false)
-           || SafetyPolicy::canSelect(path, facts.home);
 }
 
 bool startsTicked(const std::optional<QDateTime>& modified, const QDateTime& now)

@@ -47,21 +47,6 @@ QList<Location> locations(const QString& home);
 QList<InstallerFile> scan();
 QList<InstallerFile> scan(const QString& home);
 
-// What the shared protection rules need besides a file's path: the home they
-// judge for and the running programs. Blocks (the process table is read):
-// never on the GUI thread.
-struct RuleFacts {
-    QString home;
-    QStringList runningBundles;
-    static RuleFacts read(const QString& home);
-};
-
-// Whether the shared protection rules keep the file at `path` in place (an
-// active swap file, a running program, a bundle, another volume...), judged
-// within the folder that holds it. Reads the file system; any thread, though
-// the swap table is read afresh only off the GUI thread.
-bool isProtected(const QString& path, const RuleFacts& facts);
-
 // Whether a file modified at `modified` starts ticked at `now`: with no date,
 // or 14 days old or older.
 bool startsTicked(const std::optional<QDateTime>& modified, const QDateTime& now);
