@@ -3,12 +3,11 @@
 #include "bigforgotten/BigForgottenStore.h"
 #include "design/ConfirmPrompt.h"
 
-#include "platform/DirectoryLister.h"
-#include "platform/FileStorageTraits.h"
 #include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include "support/TestEnvironment.h"
+#include "support/VolumeType.h"
 
 #include <gtest/gtest.h>
 
@@ -94,14 +93,7 @@ struct StoreHome {
 
     // Whether the home's file system keeps its own block counts (a hole
     // there takes no room, as du counts it).
-    bool reportsAllocation() const
-    {
-        const int fd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        EXPECT_GE(fd, 0);
-        const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
-        ::close(fd);
-        return volume && FileStorageTraits::reportsAllocation(volume->typeName);
-    }
+    bool reportsAllocation() const { return TestEnvironment::reportsAllocation(home); }
 
     // The same by the name's own bytes (a name that is not UTF-8).
     QByteArray putNative(const QByteArray& relative, qint64 bytes, double modified = kNow - 400 * 86400.0)

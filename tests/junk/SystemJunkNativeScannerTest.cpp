@@ -3,8 +3,7 @@
 #include "JunkTestSupport.h"
 #include "system/files/DirectorySize.h"
 #include "support/MountNamespace.h"
-#include "platform/DirectoryLister.h"
-#include "platform/FileStorageTraits.h"
+#include "support/VolumeType.h"
 #include "platform/PlatformTrash.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "support/TestEnvironment.h"
@@ -82,12 +81,7 @@ TEST_F(SystemJunkNativeScannerTest, ChildrenAreTheMeasuredEntriesThatAreNotLinks
     }
     // Where the file system keeps no block counts of its own, a file with
     // content and no blocks counts whole blocks of its length instead.
-    const bool reportsAllocation = [&] {
-        const int fd = ::open(QFile::encodeName(at("Caches")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
-        ::close(fd);
-        return volume && FileStorageTraits::reportsAllocation(volume->typeName);
-    }();
+    const bool reportsAllocation = TestEnvironment::reportsAllocation(at("Caches"));
     if (reportsAllocation) {
         ASSERT_EQ(allocatedOf(at("Caches/sparse")), 0) << "this file system fills holes";
         ASSERT_LT(allocatedOf(at("Caches/holed")), 1 << 20);

@@ -1,7 +1,6 @@
 #include "LeftoverTestSupport.h"
+#include "support/VolumeType.h"
 
-#include "platform/DirectoryLister.h"
-#include "platform/FileStorageTraits.h"
 #include "system/files/DirectorySize.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -316,10 +315,7 @@ TEST_F(FinderTest, ByteCountAndItsCappedFallback)
         ASSERT_TRUE(holes.seek(qint64(32) << 20));
         ASSERT_EQ(holes.write(QByteArray(8192, 's')), 8192);
     }
-    const int folder = ::open(QFile::encodeName(home.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(folder);
-    ::close(folder);
-    if (volume && FileStorageTraits::reportsAllocation(volume->typeName)) {
+    if (TestEnvironment::reportsAllocation(home.path())) {
         EXPECT_EQ(AL::byteCount(sparse), double(TestEnvironment::allocatedOf(sparse)));
         EXPECT_LT(AL::byteCount(sparse), double(qint64(1) << 20));
     }

@@ -2,9 +2,8 @@
 #include "maintenance/InstallerStore.h"
 #include "maintenance/installers/InstallerScanner.h"
 #include "design/formats/ByteFormat.h"
-#include "platform/DirectoryLister.h"
-#include "platform/FileStorageTraits.h"
 #include "support/TestEnvironment.h"
+#include "support/VolumeType.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/protection/SpaceMapProtection.h"
 #include "system/protection/StartupDiskRoot.h"
@@ -202,14 +201,7 @@ protected:
 
     // Whether the home's file system keeps its own block counts (a hole
     // there takes no room).
-    bool homeReportsAllocation() const
-    {
-        const int fd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        EXPECT_GE(fd, 0);
-        const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
-        ::close(fd);
-        return volume && FileStorageTraits::reportsAllocation(volume->typeName);
-    }
+    bool homeReportsAllocation() const { return TestEnvironment::reportsAllocation(home); }
 
     // The kernel's swap table naming these files as swap files in use.
     static void activeSwapFiles(const QStringList& paths)

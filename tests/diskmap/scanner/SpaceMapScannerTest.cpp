@@ -1,7 +1,7 @@
 #include "support/OddNameTree.h"
+#include "support/VolumeType.h"
 #include "support/TestEnvironment.h"
 #include "diskmap/scanner/SpaceMapScanner.h"
-#include "platform/DirectoryLister.h"
 #include "platform/FileStorageTraits.h"
 
 #include "TestSupport.h"
@@ -59,15 +59,6 @@ std::optional<SpaceMapNode> find(const SpaceMapNode& node, const QString& path)
 }
 
 // The file system type of the folder at `path`, as the scanner names it.
-std::string volumeType(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
-    ::close(fd);
-    return volume ? volume->typeName : std::string();
-}
 
 QStringList childNames(const SpaceMapNode& node)
 {
@@ -435,7 +426,7 @@ TEST_F(SpaceMapScannerTest, FileSystemsThatReportNoAllocationAreEstimatedInWhole
     ::close(fd);
     if (allocatedOf(sparse) != 0)
         GTEST_SKIP() << "this file system allocates a block for a 1-byte hole";
-    if (FileStorageTraits::reportsAllocation(volumeType(root())))
+    if (FileStorageTraits::reportsAllocation(TestEnvironment::volumeTypeOf(root())))
         GTEST_SKIP() << "this file system reports its allocation";
     struct statfs fs {};
     ASSERT_EQ(::statfs(QFile::encodeName(root()).constData(), &fs), 0);
@@ -447,7 +438,7 @@ TEST_F(SpaceMapScannerTest, FileSystemsThatReportNoAllocationAreEstimatedInWhole
 // host's own file systems: the map counts what du counts, not its length.
 TEST_F(SpaceMapScannerTest, SparseFilesCountWhatDuCountsWhereTheFileSystemReportsAllocation)
 {
-    const std::string type = volumeType(root());
+    const std::string type = TestEnvironment::volumeTypeOf(root());
     if (type != "ext4" && type != "xfs" && type != "btrfs" && type != "tmpfs")
         GTEST_SKIP() << "the temporary folder is on " << type << ", not on one of this host's own file systems";
     const QString holes = root() + "/holes.img";

@@ -1,8 +1,8 @@
 #include "maintenance/installers/InstallerScanner.h"
 
-#include "platform/DirectoryLister.h"
 #include "platform/FileStorageTraits.h"
 #include "support/TestEnvironment.h"
+#include "support/VolumeType.h"
 #include "support/WithoutCapabilities.h"
 #include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
@@ -135,13 +135,10 @@ TEST_F(InstallerScannerTest, SizesAreTheRoomEachFileTakes)
         ASSERT_TRUE(write.seek(kLimit / 2));
         ASSERT_EQ(write.write(QByteArray(8192, 'x')), 8192);
     }
-    const int fd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
-    ::close(fd);
-    ASSERT_TRUE(volume);
-    if (!FileStorageTraits::reportsAllocation(volume->typeName))
-        GTEST_SKIP() << "the temporary folder is on " << volume->typeName << ", which reports no allocation of its own";
+    ASSERT_FALSE(TestEnvironment::volumeTypeOf(home).empty());
+    if (!TestEnvironment::reportsAllocation(home))
+        GTEST_SKIP() << "the temporary folder is on " << TestEnvironment::volumeTypeOf(home)
+                     << ", which reports no allocation of its own";
     ASSERT_LT(du(hollow) + du(holed), qint64(1) << 20) << "this file system fills holes";
 
     const QList<InstallerFile> found = InstallerScanner::scan(home);

@@ -1,6 +1,5 @@
-#include "platform/DirectoryLister.h"
-#include "platform/FileStorageTraits.h"
 #include "support/OddNameTree.h"
+#include "support/VolumeType.h"
 #include "support/TestEnvironment.h"
 #include "system/files/DirectorySize.h"
 
@@ -148,13 +147,10 @@ TEST_F(DirectorySizeTest, ASparseFileCountsTheRoomItTakes)
         ASSERT_TRUE(write.seek(qint64(5) << 20));
         ASSERT_EQ(write.write(QByteArray(8192, 'x')), 8192);
     }
-    const int fd = ::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);
-    ::close(fd);
-    ASSERT_TRUE(volume);
-    if (!FileStorageTraits::reportsAllocation(volume->typeName))
-        GTEST_SKIP() << "the temporary folder is on " << volume->typeName << ", which reports no allocation of its own";
+    ASSERT_FALSE(TestEnvironment::volumeTypeOf(root()).empty());
+    if (!TestEnvironment::reportsAllocation(root()))
+        GTEST_SKIP() << "the temporary folder is on " << TestEnvironment::volumeTypeOf(root())
+                     << ", which reports no allocation of its own";
     ASSERT_EQ(allocatedOf(hollow) + allocatedOf(tiny), 0) << "this file system fills holes";
     ASSERT_GT(allocatedOf(holed), 0);
     ASSERT_LT(allocatedOf(holed), qint64(1) << 20);
