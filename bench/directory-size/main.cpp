@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     // One sizing as a whole process: the bytes, for the comparison to check.
     if (argc == 3 && std::strcmp(argv[1], "--one") == 0) {
-        std::printf("%lld\n", static_cast<long long>(DirectorySize::allocatedBytes(QFile::decodeName(argv[2]), true).value_or(-1)));
+        std::printf("%lld\n", static_cast<long long>(DirectorySize::allocatedBytes(QFile::decodeName(argv[2])).value_or(-1)));
         return 0;
     }
     BenchRounds::printLoad("start");
@@ -112,7 +112,7 @@ int main(int argc, char* argv[])
           [&] {
               QElapsedTimer timer;
               timer.start();
-              bytes = DirectorySize::allocatedBytes(root, true);
+              bytes = DirectorySize::allocatedBytes(root);
               return double(timer.nsecsElapsed()) / 1e6;
           }},
          {QStringLiteral("ours as a process"),

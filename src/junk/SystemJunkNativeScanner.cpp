@@ -187,7 +187,7 @@ double allocatedSize(const QString& path)
 
 double directoryAllocatedSize(const QString& path)
 {
-    if (const std::optional<qint64> bytes = DirectorySize::allocatedBytes(path, true))
+    if (const std::optional<qint64> bytes = DirectorySize::allocatedBytes(path))
         return static_cast<double>(*bytes);
     // The walk never starts at a link: the folder a link leads to is walked
     // from its own path. Links inside are neither counted nor descended, and
@@ -197,7 +197,7 @@ double directoryAllocatedSize(const QString& path)
         ::realpath(QFile::encodeName(path).constData(), nullptr), &std::free);
     if (!resolved)
         return 0;
-    return static_cast<double>(DirectorySize::allocatedBytes(QByteArray(resolved.get()), true).value_or(0));
+    return static_cast<double>(DirectorySize::allocatedBytes(QByteArray(resolved.get())).value_or(0));
 }
 
 } // namespace SystemJunkNativeScanner

@@ -112,7 +112,7 @@ LeftoverItem folderItem(const QString& path, const LibraryFolder& folder, const 
 
 BulkSizer defaultBulkSizer()
 {
-    return [](const QString& folder) { return DirectorySize::allocatedBytes(folder, true); };
+    return [](const QString& folder) { return DirectorySize::allocatedBytes(folder); };
 }
 
 std::optional<LeftoverMatch> identifierMatch(const QString& candidate, const QStringList& identifiers,

@@ -206,7 +206,7 @@ TEST_F(SystemJunkNativeScannerTest, SizesFollowNoLinksButAFolderLinkIsWalkedWhen
 
     // The walk refuses the link; the folder behind it is walked from its own
     // path, still without following the link inside.
-    EXPECT_FALSE(DirectorySize::allocatedBytes(at("tree-link"), true).has_value());
+    EXPECT_FALSE(DirectorySize::allocatedBytes(at("tree-link")).has_value());
     EXPECT_EQ(SystemJunkNativeScanner::directoryAllocatedSize(at("tree-link")), tree);
     EXPECT_EQ(SystemJunkNativeScanner::directoryAllocatedSize(at("tree")), tree);
     EXPECT_EQ(SystemJunkNativeScanner::directoryAllocatedSize(at("tree/a")), 0);

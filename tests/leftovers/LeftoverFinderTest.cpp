@@ -156,7 +156,7 @@ TEST_F(FinderTest, RelatedItemsFieldsAndOrder)
     EXPECT_TRUE(application.isApplication);
     EXPECT_EQ(application.bundleID, s("Com.Vendor.Editor"));
     const auto& caches = byPath[lib("Caches/com.vendor.editor")];
-    EXPECT_EQ(caches.bytes, double(*DirectorySize::allocatedBytes(lib("Caches/com.vendor.editor"), true)));
+    EXPECT_EQ(caches.bytes, double(*DirectorySize::allocatedBytes(lib("Caches/com.vendor.editor"))));
     EXPECT_GE(caches.bytes, 29000);
     EXPECT_EQ(caches.confidence, Conf::high);
     EXPECT_EQ(caches.bundleID, s("com.vendor.editor"));
@@ -305,7 +305,7 @@ TEST_F(FinderTest, ByteCountAndItsCappedFallback)
     EXPECT_GE(AL::byteCount(home("file")), 5000);
     EXPECT_EQ(AL::byteCount(home("filelink")), 0);
     EXPECT_EQ(AL::byteCount(home("missing")), 0);
-    EXPECT_EQ(AL::byteCount(home("tree")), double(*DirectorySize::allocatedBytes(home("tree"), true)));
+    EXPECT_EQ(AL::byteCount(home("tree")), double(*DirectorySize::allocatedBytes(home("tree"))));
     // A sparse file counts the room it takes, as du counts it, not its length.
     const QString sparse = home("disk.img");
     {

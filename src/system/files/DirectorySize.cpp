@@ -123,14 +123,13 @@ int reopen(const std::vector<Level>& levels, size_t depth)
 
 } // namespace
 
-std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallocated)
+std::optional<qint64> allocatedBytes(const QString& path)
 {
-    return allocatedBytes(QFile::encodeName(path), logicalWhenUnallocated);
+    return allocatedBytes(QFile::encodeName(path));
 }
 
-std::optional<qint64> allocatedBytes(const QByteArray& nativePath, bool logicalWhenUnallocated)
+std::optional<qint64> allocatedBytes(const QByteArray& nativePath)
 {
-    Q_UNUSED(logicalWhenUnallocated);
     const int rootFd = openFolder(nativePath.toStdString());
     if (rootFd < 0)
         return std::nullopt;
@@ -260,7 +259,7 @@ std::optional<qint64> allocatedBytes(const QByteArray& nativePath, bool logicalW
 std::vector<double> folderSizes(const std::vector<QByteArray>& nativePaths)
 {
     return concurrentMap(nativePaths, [](const QByteArray& path) {
-        return double(allocatedBytes(path, false).value_or(0));
+        return double(allocatedBytes(path).value_or(0));
     });
 }
 

@@ -18,15 +18,13 @@ namespace DirectorySize {
 // judged by the root's file system): what its file system allocates, so a
 // sparse file counts what du counts; where a file system does not report its
 // own allocation, a file with content and no blocks counts whole blocks of
-// its length, never nothing. That rule already gives what
-// `logicalWhenUnallocated` asks for (a file with content never counts as
-// nothing where allocation is not reported), so both answers agree.
+// its length, never nothing.
 // Absent only when the walk cannot start: `path` is not a folder, is a link,
 // or cannot be read at all. Unreadable subfolders add nothing.
-std::optional<qint64> allocatedBytes(const QString& path, bool logicalWhenUnallocated);
+std::optional<qint64> allocatedBytes(const QString& path);
 // The same for a path given as its bytes (names need not be UTF-8). Names
 // below the path are read and entered as bytes either way.
-std::optional<qint64> allocatedBytes(const QByteArray& nativePath, bool logicalWhenUnallocated);
+std::optional<qint64> allocatedBytes(const QByteArray& nativePath);
 
 // Maps items in parallel on the global pool, results in item order. Fewer than
 // two items run on the calling thread. `transform` must be safe to run

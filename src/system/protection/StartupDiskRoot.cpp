@@ -165,8 +165,7 @@ std::optional<SpaceMapRule> rule(const QString& key, const QString& mount, const
     // the folder would take the file along.
     const QSet<QString> swaps = activeSwapKeys();
     for (const QString& swap : swaps) {
-        if (swap == key
-            || (swap.size() > key.size() && swap.startsWith(key) && swap.at(key.size()) == QLatin1Char('/')))
+        if (SpaceMapProtection::isInside(swap, key))
             return SpaceMapRule::systemLocation;
     }
     // The Mac's startup disk is a system volume of its own whose user places

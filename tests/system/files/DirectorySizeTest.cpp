@@ -101,8 +101,7 @@ TEST_F(DirectorySizeTest, SumsAllocatedBytesOfRegularFilesOnly)
 
     const qint64 expected = allocatedOf(root() + "/a.bin") + allocatedOf(root() + "/sub/b.bin")
                             + allocatedOf(root() + "/sub/deeper/.hidden");
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), false), expected);
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), expected);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root()), expected);
 }
 
 TEST_F(DirectorySizeTest, HardLinksCountOncePerLink)
@@ -110,7 +109,7 @@ TEST_F(DirectorySizeTest, HardLinksCountOncePerLink)
     writeFile(root() + "/original", 8192);
     ASSERT_EQ(::link(QFile::encodeName(root() + "/original").constData(),
                      QFile::encodeName(root() + "/second").constData()), 0);
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), false), 2 * allocatedOf(root() + "/original"));
+    EXPECT_EQ(DirectorySize::allocatedBytes(root()), 2 * allocatedOf(root() + "/original"));
 }
 
 TEST_F(DirectorySizeTest, AbsentWhenTheWalkCannotStart)
@@ -119,15 +118,15 @@ TEST_F(DirectorySizeTest, AbsentWhenTheWalkCannotStart)
     QDir().mkpath(root() + "/real");
     ASSERT_EQ(::symlink(QFile::encodeName(root() + "/real").constData(),
                         QFile::encodeName(root() + "/folder-link").constData()), 0);
-    EXPECT_FALSE(DirectorySize::allocatedBytes(root() + "/plain", true).has_value());
-    EXPECT_FALSE(DirectorySize::allocatedBytes(root() + "/folder-link", true).has_value());
-    EXPECT_FALSE(DirectorySize::allocatedBytes(root() + "/missing", true).has_value());
-    EXPECT_EQ(DirectorySize::allocatedBytes(root() + "/real", true), 0);
+    EXPECT_FALSE(DirectorySize::allocatedBytes(root() + "/plain").has_value());
+    EXPECT_FALSE(DirectorySize::allocatedBytes(root() + "/folder-link").has_value());
+    EXPECT_FALSE(DirectorySize::allocatedBytes(root() + "/missing").has_value());
+    EXPECT_EQ(DirectorySize::allocatedBytes(root() + "/real"), 0);
 }
 
 // A sparse file counts the room it takes, as du and the Disk Map count it:
-// one of holes only takes none, one with a written block that block, with
-// or without logical sizes asked for, and through the artifact sizer too.
+// one of holes only takes none, one with a written block that block, also
+// through the artifact sizer.
 TEST_F(DirectorySizeTest, ASparseFileCountsTheRoomItTakes)
 {
     const auto holes = [this](const char* name, qint64 length) {
@@ -156,8 +155,7 @@ TEST_F(DirectorySizeTest, ASparseFileCountsTheRoomItTakes)
     ASSERT_LT(allocatedOf(holed), qint64(1) << 20);
 
     const qint64 du = allocatedOf(holed);
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), false), du);
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), du);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root()), du);
     EXPECT_EQ(DirectorySize::folderSizes({QFile::encodeName(root())}), std::vector<double>{double(du)});
 }
 
@@ -177,10 +175,10 @@ TEST_F(DirectorySizeTest, EntersFolderNamesThatAreNotUtf8AndSurvivesLoops)
     ASSERT_EQ(::symlink("..", QFile::encodeName(root() + "/good/up").constData()), 0);
     struct stat bad {};
     ASSERT_EQ(::lstat(badFile.constData(), &bad), 0);
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true),
+    EXPECT_EQ(DirectorySize::allocatedBytes(root()),
               allocatedOf(root() + "/good/inside") + qint64(bad.st_blocks) * 512);
     // A folder given by its bytes is walked the same.
-    EXPECT_EQ(DirectorySize::allocatedBytes(badName, true), qint64(bad.st_blocks) * 512);
+    EXPECT_EQ(DirectorySize::allocatedBytes(badName), qint64(bad.st_blocks) * 512);
     // QTemporaryDir cannot remove a name it cannot decode.
     ::unlink(badFile.constData());
     ::rmdir(badName.constData());
@@ -198,8 +196,8 @@ TEST(DirectorySizePropertyTest, TreesWithNamesThatAreNotUtf8AddUpAsDuCountsThem)
         if (!du)
             GTEST_SKIP() << "du cannot be run here";
         const qint64 expected = *du - allocatedOf(tree.root()) - tree.folderBytes() - tree.linkBytes();
-        EXPECT_EQ(DirectorySize::allocatedBytes(tree.root(), false), expected);
-        EXPECT_EQ(DirectorySize::allocatedBytes(tree.nativeRoot(), false), expected);
+        EXPECT_EQ(DirectorySize::allocatedBytes(tree.root()), expected);
+        EXPECT_EQ(DirectorySize::allocatedBytes(tree.nativeRoot()), expected);
     }
 }
 
@@ -211,9 +209,9 @@ TEST_F(DirectorySizeTest, UnreadableSubfolderAddsNothingButAnUnreadableRootIsAbs
     ASSERT_EQ(::chmod(QFile::encodeName(root() + "/closed").constData(), 0), 0);
 
     const QString tree = root();
-    const ChildAnswer walked = inChild(dropCapabilities, [&] { return DirectorySize::allocatedBytes(tree, true); });
+    const ChildAnswer walked = inChild(dropCapabilities, [&] { return DirectorySize::allocatedBytes(tree); });
     const ChildAnswer closedRoot =
-        inChild(dropCapabilities, [&] { return DirectorySize::allocatedBytes(tree + "/closed", true); });
+        inChild(dropCapabilities, [&] { return DirectorySize::allocatedBytes(tree + "/closed"); });
     ::chmod(QFile::encodeName(root() + "/closed").constData(), 0700);
     if (walked.skipped)
         GTEST_SKIP() << "capabilities cannot be dropped here";
@@ -237,7 +235,7 @@ TEST_F(DirectorySizeTest, AFolderMountedInsideItselfIsWalkedOnce)
                    && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
                    && ::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0;
         },
-        [&] { return DirectorySize::allocatedBytes(root() + "/top", true); });
+        [&] { return DirectorySize::allocatedBytes(root() + "/top"); });
     if (answer.skipped)
         GTEST_SKIP() << "bind mounts are not allowed here";
     EXPECT_EQ(answer.bytes, allocatedOf(root() + "/top/file") + allocatedOf(root() + "/top/inner/other"));
@@ -266,7 +264,7 @@ TEST_F(DirectorySizeTest, OtherMountsInsideTheTreeAreNotEntered)
             ::close(fd);
             return written;
         },
-        [&] { return DirectorySize::allocatedBytes(root() + "/top", true); });
+        [&] { return DirectorySize::allocatedBytes(root() + "/top"); });
     if (answer.skipped)
         GTEST_SKIP() << "mounts are not allowed here";
     EXPECT_EQ(answer.bytes, allocatedOf(root() + "/top/file"));
@@ -291,7 +289,7 @@ TEST_F(DirectorySizeTest, TreesDeeperThanTheLongestPathAreWalkedToTheBottom)
     ASSERT_EQ(::fstat(fd, &st), 0);
     ::close(fd);
 
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), qint64(st.st_blocks) * 512);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root()), qint64(st.st_blocks) * 512);
 
     // Taken down the same way: nothing else can remove it.
     ::unlinkat(chain.back(), "bottom", 0);
@@ -320,7 +318,7 @@ TEST_F(DirectorySizeTest, AnotherMountInsideTheTreeIsNeverEntered)
             ::close(fd);
             return written;
         },
-        [&] { return DirectorySize::allocatedBytes(root() + "/own", true); });
+        [&] { return DirectorySize::allocatedBytes(root() + "/own"); });
     if (answer.skipped)
         GTEST_SKIP() << "mounts are not allowed here";
     EXPECT_EQ(answer.bytes, allocatedOf(root() + "/own/file"));
@@ -362,7 +360,7 @@ TEST_F(DirectorySizeTest, TreesDeeperThanTheOpenFoldersAreWalkedCompletely)
     ::close(chain[0]);
 
     const qsizetype before = openCount();
-    EXPECT_EQ(DirectorySize::allocatedBytes(root(), true), expected);
+    EXPECT_EQ(DirectorySize::allocatedBytes(root()), expected);
     EXPECT_EQ(openCount(), before);
 }
 
