@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -169,8 +170,9 @@ void BigForgottenStore::runScan(bool useCache)
     const QFuture<QList<MetadataProbe::Hit>> hits =
         SpotlightIndex::hits(m_scope.path, m_query.thresholds.bytes, kQuickListTimeout, m_env.fileIndex);
     const double now = m_env.now();
+    const qint64 minimumBytes = m_query.thresholds.bytes;
     const QFuture<QList<Candidate>> quick =
-        QtConcurrent::run([hits, basis = guardBasis(), running = m_env.runningBundles, now]() mutable {
+        QtConcurrent::run([hits, basis = guardBasis(), running = m_env.runningBundles, now, minimumBytes]() mutable {
         const GuardContext context = completed(basis, running);
         QList<Candidate> rows;
         const SpaceMapProtection::ScopedPathMemo memo;
@@ -179,9 +181,12 @@ void BigForgottenStore::runScan(bool useCache)
             // The room the file takes, as the walk will count it, not the
             // length the index keeps: a file no longer there as a regular
             // file has none to show, and the walk will not list it either.
+            // The index picks by length; a row is kept only when the figure
+            // it shows is big too, so a sparse file long enough for the
+            // index but taking little room never stands in for old rows.
             const std::optional<FileStorageTraits::CountedFile> file =
                 FileStorageTraits::countedFile(QFile::encodeName(hit.path));
-            if (!file)
+            if (!file || file->bytes < minimumBytes)
                 continue;
             Candidate row;
             row.id = ItemID{0, quint64(qHash(hit.path, 0x5bd1e995))};
@@ -192,6 +197,10 @@ void BigForgottenStore::runScan(bool useCache)
             row.indexing = true;
             rows.append(row);
         }
+        // Larger first, by the figure shown; the index's order among equals.
+        std::stable_sort(rows.begin(), rows.end(), [](const Candidate& a, const Candidate& b) {
+            return a.storage.bytes() > b.storage.bytes();
+        });
         return rows;
     });
     afterwards(this, quick, [this, generation, useCache, cancelled](const QList<Candidate>& rows) {

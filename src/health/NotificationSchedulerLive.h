@@ -13,17 +13,21 @@
 
 // Storage alerts as desktop notifications: the permission, the four
 // categories with their buttons, and one notification per delivery. With a
-// fixture home nothing is posted: deliveries are recorded in
-// doubled-notifications.json under it and permission is never asked. Under
-// unit tests without a fixture home nothing is posted or registered and the
-// permission is notDetermined.
+// fixture home nothing is posted or registered: deliveries are recorded in
+// doubled-notifications.json under it, and the permission is the fixture
+// desktop's answer (authorized while it runs a notification service, else
+// denied), never left open. Under unit tests without a fixture home nothing
+// is posted or registered and the permission is notDetermined.
 //
-// Every function blocks until the notification service answers (seconds at
-// most): call them off the GUI thread, one at a time.
+// Any thread. permission(), requestPermission() and deliver() wait for the
+// session bus (a few seconds at most) or write the fixture's record: call
+// them off the GUI thread. Records are appended one at a time.
 namespace NotificationSchedulerLive {
 
-// notDetermined in fixture mode and under unit tests; otherwise authorized
-// when the notification service is on the session bus, else denied.
+// In fixture mode the fixture desktop's answer (authorized, or denied when it
+// runs no notification service); notDetermined under unit tests without a
+// fixture home; otherwise authorized when the notification service is on the
+// session bus, else denied.
 NotificationAuthorization permission();
 // The same answer: the desktop asks nothing before a notification shows.
 NotificationAuthorization requestPermission();

@@ -3,12 +3,18 @@
 // Trash card, the counts and History up to date, and the Full Disk Access
 // banner follows the application's access state.
 #include "support/AppScenario.h"
+#include "support/TestEnvironment.h"
 
 #include "app/AppState.h"
+#include "design/formats/ByteFormat.h"
 #include "junk/CleanStore.h"
+#include "platform/FileStorageTraits.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -34,6 +40,18 @@ bool openSystemJunk(AppScenario& scenario)
                return scenario.isShown(QStringLiteral("category-userCaches"))
                    && scenario.item(QStringLiteral("move-to-trash"))->isEnabled();
            });
+}
+
+// What emptying the Trash frees, as du counts it: the room each file below it
+// takes, a link never followed.
+qint64 trashRoom(const QString& trash)
+{
+    qint64 total = 0;
+    QDirIterator files(trash, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        if (const auto file = FileStorageTraits::countedFile(QFile::encodeName(files.next())))
+            total += file->bytes;
+    return total;
 }
 
 QString badge(AppScenario& scenario)
@@ -143,14 +161,30 @@ TEST(SystemJunkLayoutScenario, TheHeaderReadsAtEveryWidthWithTheTrashNote)
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
-// Emptying the Trash from its row: the sidebar measures the volume again
-// without a change of screen, the Trash row names the Trash it counts, the
-// Trash card and the counts drop the deleted entries, and History lists the
-// emptying at once.
+// Emptying the Trash from its row, after Installers moved the demo's sparse
+// archive there: the row, its note, the alert and the result name the room
+// emptying frees, as du counts it, not the archive's length; the sidebar
+// measures the volume again without a change of screen, the Trash row names
+// the Trash it counts, the Trash card and the counts drop the deleted
+// entries, and History lists the emptying at once.
 TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
 {
     AppScenario scenario;
     ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.installers")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("installerRow:site-export.zip"))) << scenario.report();
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.item(QStringLiteral("moveButton"))->isEnabled(); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("moveButton")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("installersToast")); })) << scenario.report();
+    const QString trash = scenario.home() + QStringLiteral("/.Trash");
+    const QStringList archives = QDir(trash).entryList({QStringLiteral("*site-export.zip")}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1) << archives.join(u',').toStdString();
+    const QFileInfo archive(trash + QLatin1Char('/') + archives.first());
+    ASSERT_LT(TestEnvironment::allocatedOf(archive.filePath()), archive.size() / 2) << "the archive is no longer sparse";
+    const QString room = ByteFormat::string(double(trashRoom(trash)));
+
     // The demo's own records already hold emptyings: History must show one more.
     auto emptyings = [&] {
         int count = 0;
@@ -165,6 +199,13 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("empty-trash")));
     ASSERT_TRUE(scenario.isShown(QStringLiteral("category-trash")));
     const QString subtitleBefore = scenario.text(QStringLiteral("reclaimSubtitle"));
+    // The Trash card lists what the last scan found there (not what moved
+    // since, nor what takes no room); the counts drop those.
+    const QList<QQuickItem*> cardCounts =
+        AppScenario::shownItemsIn(scenario.item(QStringLiteral("category-trash")), QStringLiteral("categoryCounts"));
+    ASSERT_EQ(cardCounts.size(), 1);
+    const int trashListed = cardCounts.first()->property("text").toString().section(u' ', 0, 0).toInt();
+    ASSERT_GT(trashListed, 0) << cardCounts.first()->property("text").toString().toStdString();
     const int trashedBefore = int(QDir(scenario.home() + QStringLiteral("/.Trash"))
                                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                                       .size());
@@ -182,6 +223,10 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
     EXPECT_LE(safety->property("lineCount").toInt(), 4) << "the Safety text is " << safety->width() << " wide";
     EXPECT_GT(safety->width(), note->width());
     EXPECT_LE(note->width(), 220);
+    EXPECT_TRUE(scenario.text(QStringLiteral("trashLine")).endsWith(QStringLiteral(" \u00B7 ") + room))
+        << scenario.text(QStringLiteral("trashLine")).toStdString() << " (the Trash takes " << room.toStdString() << ")";
+    EXPECT_EQ(scenario.text(QStringLiteral("trashHelper")),
+              QStringLiteral("Doesn\u2019t include ") + room + QStringLiteral(" already in the Trash."));
     QObject* sidebar = scenario.object(QStringLiteral("sidebarModel"));
     ASSERT_NE(sidebar, nullptr);
     const int measuredBefore = sidebar->property("measureCount").toInt();
@@ -190,11 +235,12 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
     ASSERT_TRUE(scenario.click(QStringLiteral("empty-trash")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed")));
     EXPECT_EQ(scenario.text(QStringLiteral("confirmProceed")), QStringLiteral("Empty Trash"));
+    EXPECT_TRUE(scenario.text(QStringLiteral("confirmMessage")).startsWith(QStringLiteral("This frees ") + room + QStringLiteral(".")))
+        << scenario.text(QStringLiteral("confirmMessage")).toStdString() << " (the Trash takes " << room.toStdString() << ")";
     scenario.savePngs(QStringLiteral("empty-trash-asked"));
     ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("emptyNoticeToast")); }));
-    EXPECT_TRUE(scenario.text(QStringLiteral("emptyNoticeToast")).startsWith(QStringLiteral("Emptied the Trash. ")))
-        << scenario.text(QStringLiteral("emptyNoticeToast")).toStdString();
+    EXPECT_EQ(scenario.text(QStringLiteral("emptyNoticeToast")), QStringLiteral("Emptied the Trash. ") + room + QStringLiteral(" freed."));
 
     EXPECT_TRUE(scenario.waitUntil([&] { return sidebar->property("measureCount").toInt() > measuredBefore; }))
         << "the volume was not measured again after the emptying";
@@ -216,7 +262,7 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
     const QString subtitleAfter = scenario.text(QStringLiteral("reclaimSubtitle"));
     const QRegularExpressionMatch after = counts.match(subtitleAfter);
     ASSERT_TRUE(after.hasMatch()) << subtitleAfter.toStdString();
-    EXPECT_EQ(after.captured(1).toInt(), before.captured(1).toInt() - trashedBefore)
+    EXPECT_EQ(after.captured(1).toInt(), before.captured(1).toInt() - trashListed)
         << "before: " << subtitleBefore.toStdString() << ", after: " << subtitleAfter.toStdString();
     EXPECT_EQ(after.captured(2).toInt(), before.captured(2).toInt() - 1)
         << "before: " << subtitleBefore.toStdString() << ", after: " << subtitleAfter.toStdString();

@@ -220,17 +220,26 @@ TEST(BigForgottenStore, AHostIsReadByTheNamesOwnBytes)
 }
 
 // The quick list sizes each file as the walk will: the room it takes on
-// disk (a sparse file none), not the length the index keeps; a file the
-// index still names but that is gone has no row.
+// disk (a sparse file next to none), not the length the index keeps; and it
+// picks and orders its rows by that figure, so a sparse file the index finds
+// long enough is no row, and a rescan whose index finds only such files keeps
+// the old rows until the walk ends. A file the index still names but that
+// is gone has no row.
 TEST(BigForgottenStore, QuickListRowsShowUntilTheWalkReplacesThem)
 {
     StoreHome fixture;
     const QString film = fixture.put("Movies/film.mov", 150'000'000);
+    const QString clip = fixture.put("Movies/clip.mov", 110'000'000);
     const QString hollow = fixture.putSparse("Movies/hollow.mov", 200'000'000);
+    const QString thin = fixture.putSparse("Movies/thin.mov", 300'000'000, 1 << 20);
     if (!fixture.reportsAllocation())
         GTEST_SKIP() << "the fixture's file system reports no allocation of its own";
     ASSERT_EQ(TestEnvironment::allocatedOf(hollow), 0) << "this file system fills holes";
-    fixture.writeIndex({QJsonObject{{"path", "Movies/film.mov"}, {"size", 140'000'000}},
+    ASSERT_LT(TestEnvironment::allocatedOf(thin), 100'000'000);
+    // The index's order and lengths: the smaller file first, the sparse ones long.
+    fixture.writeIndex({QJsonObject{{"path", "Movies/clip.mov"}, {"size", 300'000'000}},
+                        QJsonObject{{"path", "Movies/thin.mov"}, {"size", 300'000'000}},
+                        QJsonObject{{"path", "Movies/film.mov"}, {"size", 140'000'000}},
                         QJsonObject{{"path", "Movies/hollow.mov"}, {"size", 200'000'000}},
                         QJsonObject{{"path", "Movies/gone.mov"}, {"size", 200'000'000}}});
     GatedRunner walk;
@@ -238,22 +247,33 @@ TEST(BigForgottenStore, QuickListRowsShowUntilTheWalkReplacesThem)
     env.scanRunner = walk.runner();
     BigForgottenStore store(fixture.home, env);
     store.scan(true);
-    ASSERT_TRUE(waitUntil([&] { return store.candidates().size() == 2; }))
-        << qPrintable(primaryPaths(store.candidates()).join("\n"));
+    ASSERT_TRUE(waitUntil([&] { return walk.calls->load() == 1; }));
+    EXPECT_EQ(primaryPaths(store.candidates()), (QStringList{film, clip}));
     for (const Candidate& row : store.candidates()) {
         EXPECT_TRUE(row.indexing);
         EXPECT_EQ(row.modified, kNow);
         EXPECT_EQ(row.id.device, 0u);
-        ASSERT_TRUE(row.primaryPath == film || row.primaryPath == hollow) << qPrintable(row.primaryPath);
         EXPECT_EQ(row.storage.bytes(), TestEnvironment::allocatedOf(row.primaryPath)) << qPrintable(row.primaryPath);
     }
     EXPECT_EQ(store.phase(), ScanPhase::scanning());
     walk.gate->release();
     ASSERT_TRUE(waitUntil([&] { return scanEnded(store); }));
-    ASSERT_EQ(store.candidates().size(), 1);
-    EXPECT_FALSE(store.candidates().first().indexing);
-    EXPECT_GE(store.candidates().first().storage.bytes(), 150'000'000);
+    ASSERT_EQ(primaryPaths(store.rows()), (QStringList{film, clip}));
+    EXPECT_FALSE(store.rows().first().indexing);
+    EXPECT_GE(store.rows().first().storage.bytes(), 150'000'000);
     EXPECT_EQ(store.query().view, ViewMode::big);
+    const QStringList walked = primaryPaths(store.candidates());
+
+    // The index now finds only the sparse files: the old rows stay.
+    fixture.writeIndex({QJsonObject{{"path", "Movies/thin.mov"}, {"size", 300'000'000}},
+                        QJsonObject{{"path", "Movies/hollow.mov"}, {"size", 200'000'000}}});
+    store.scan(true);
+    ASSERT_TRUE(waitUntil([&] { return walk.calls->load() == 2; }));
+    EXPECT_EQ(primaryPaths(store.candidates()), walked);
+    for (const Candidate& row : store.candidates())
+        EXPECT_FALSE(row.indexing) << qPrintable(row.primaryPath);
+    walk.gate->release();
+    ASSERT_TRUE(waitUntil([&] { return scanEnded(store); }));
     drainPools();
 }
 

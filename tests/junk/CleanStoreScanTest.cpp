@@ -29,7 +29,7 @@ TEST_F(CleanStoreScan, FixtureScanIsNativeOnlyAndPublishesThePlanAndTrash)
     const QString browser = f.cache(s("com.example.browser"), 300'000);
     const QString editor = f.cache(s("com.example.editor"), 90'000);
     f.file(s("Library/Logs/ExampleApp/app.log"), 12'000);
-    f.file(s(".Trash/old-draft.txt"), 2'500);
+    const QString draft = f.file(s(".Trash/old-draft.txt"), 2'500);
     // The installer scan of the Installers screen: System Junk keeps those
     // in Downloads, unticked.
     const QString download = f.file(s("Downloads/Tool.dmg"), 8'000);
@@ -76,7 +76,7 @@ TEST_F(CleanStoreScan, FixtureScanIsNativeOnlyAndPublishesThePlanAndTrash)
     EXPECT_TRUE(store.hasCleanRequest());
     // The Trash row follows the scan.
     ASSERT_TRUE(awaitUntil([&] { return store.trashCount() == 1; }));
-    EXPECT_EQ(store.trashBytes(), 2'500);
+    EXPECT_EQ(store.trashBytes(), double(TestEnvironment::allocatedOf(draft))); // the room it takes
     EXPECT_FALSE(store.hasTrashPermission());
 }
 

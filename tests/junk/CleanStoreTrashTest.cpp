@@ -54,12 +54,28 @@ private:
     QStringList m_locked;
 };
 
+// The row, the alert, the result and the history all count what emptying
+// frees: the room each file takes, as du counts it, so a sparse archive moved
+// to the Trash promises its few blocks, not its length; a link in a trashed
+// folder counts nothing of what it names.
 TEST_F(CleanStoreTrash, EmptyingDeletesAsksOnceAndTellsTheVolume)
 {
     FixtureHome f;
-    f.file(s(".Trash/a.txt"), 1000);
-    f.file(s(".Trash/b.txt"), 2000);
-    f.file(s(".Trash/c/inner.txt"), 3000);
+    const QString a = f.file(s(".Trash/a.txt"), 1000);
+    const QString b = f.file(s(".Trash/b.txt"), 2000);
+    const QString inner = f.file(s(".Trash/c/inner.txt"), 3000);
+    const QString archive = f.home + s("/.Trash/site-export.zip");
+    {
+        QFile sparse(archive);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(qint64(1) << 30));
+        ASSERT_TRUE(sparse.seek(1 << 20));
+        ASSERT_EQ(sparse.write(QByteArray(4096, 'x')), 4096);
+    }
+    ASSERT_TRUE(QFile::link(f.file(s("Documents/kept.bin"), 1 << 20), f.home + s("/.Trash/c/kept-link")));
+    const std::int64_t counted = TestEnvironment::allocatedOf(a) + TestEnvironment::allocatedOf(b)
+        + TestEnvironment::allocatedOf(inner) + TestEnvironment::allocatedOf(archive);
+    ASSERT_LT(TestEnvironment::allocatedOf(archive), (qint64(1) << 30) / 2) << "this file system fills holes";
     Alert alert;
     CleanStore::System sys = quietSystem();
     alert.install(sys);
@@ -67,20 +83,21 @@ TEST_F(CleanStoreTrash, EmptyingDeletesAsksOnceAndTellsTheVolume)
     store.readVolume = [] { return 123'456.0; };
     QSignalSpy remeasured(&store, &CleanStore::remeasureVolume);
     ASSERT_TRUE(await(store.scan()));
-    ASSERT_TRUE(awaitUntil([&] { return store.trashCount() == 3; }));
+    ASSERT_TRUE(awaitUntil([&] { return store.trashCount() == 4; }));
+    EXPECT_EQ(store.trashBytes(), double(counted));
     EXPECT_EQ(store.measuredAvailable(), -1);
 
     ASSERT_TRUE(await(store.beginEmpty()));
     ASSERT_TRUE(awaitUntil([&] { return store.trashCount() == 0; }));
     EXPECT_EQ(alert.asked, 1);
-    EXPECT_EQ(alert.count, 3);
-    // Apparent sizes: the folder "c" counts itself too.
-    EXPECT_GE(alert.bytes, 6000);
+    EXPECT_EQ(alert.count, 4);
+    EXPECT_EQ(alert.bytes, counted);
     EXPECT_TRUE(f.trashEntries().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(f.home + s("/Documents/kept.bin")));
     EXPECT_EQ(store.emptyNoticeTitle(), std::optional<QString>(s("Emptied the Trash. ")
-                                                              + ByteFormat::string(double(alert.bytes))
+                                                              + ByteFormat::string(double(counted))
                                                               + s(" freed.")));
-    EXPECT_EQ(store.emptyNoticeDetail(), std::optional<QString>(TrashEmptyCopy::doneDetail(3)));
+    EXPECT_EQ(store.emptyNoticeDetail(), std::optional<QString>(TrashEmptyCopy::doneDetail(4)));
     EXPECT_TRUE(store.emptyLeft().isEmpty());
     EXPECT_EQ(remeasured.count(), 1);
     EXPECT_EQ(store.measuredAvailable(), 123'456.0);
@@ -89,10 +106,10 @@ TEST_F(CleanStoreTrash, EmptyingDeletesAsksOnceAndTellsTheVolume)
     const QList<SystemJunkHistoryEntry> history = f.history();
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history[0].kind, s("empty-trash"));
-    EXPECT_EQ(history[0].removed, 3);
-    EXPECT_EQ(history[0].bytes, alert.bytes);
-    EXPECT_EQ(history[0].bytesListed, alert.bytes);
-    EXPECT_EQ(history[0].deletions.size(), 3);
+    EXPECT_EQ(history[0].removed, 4);
+    EXPECT_EQ(history[0].bytes, double(counted));
+    EXPECT_EQ(history[0].bytesListed, double(counted));
+    EXPECT_EQ(history[0].deletions.size(), 4);
 }
 
 TEST_F(CleanStoreTrash, EntriesLeftBehindAreListedWithTheirReasons)
@@ -143,7 +160,7 @@ TEST_F(CleanStoreTrash, BytesACleanAlreadyCountedAreNotCountedAgain)
     ASSERT_TRUE(await(store.clean(false)));
     ASSERT_TRUE(store.cleanCompleted());
     ASSERT_EQ(store.landedTrashPaths().size(), 2);
-    f.file(s(".Trash/c.txt"), 5000);
+    const std::int64_t c = TestEnvironment::allocatedOf(f.file(s(".Trash/c.txt"), 5000));
 
     ASSERT_TRUE(await(store.beginEmpty()));
     ASSERT_TRUE(awaitUntil([&] { return f.history().size() == 2; }));
@@ -152,8 +169,8 @@ TEST_F(CleanStoreTrash, BytesACleanAlreadyCountedAreNotCountedAgain)
     EXPECT_FALSE(store.hasLastResult());
     EXPECT_EQ(store.reclaimedBytes(), 0);
     const SystemJunkHistoryEntry emptying = f.history().at(1);
-    EXPECT_EQ(emptying.bytes, 5000); // only c
-    EXPECT_GT(emptying.bytesListed, 5000);
+    EXPECT_EQ(emptying.bytes, double(c)); // only c
+    EXPECT_GT(emptying.bytesListed, double(c));
 }
 
 TEST_F(CleanStoreTrash, CreditComesOnlyFromCleansSinceTheLastEmptying)

@@ -86,7 +86,8 @@ TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
     const QString editor = f.cache(s("com.example.editor"), 200'000);
     const QString mail = f.cache(s("com.example.mail"), 120'000);
     const QString chat = f.cache(s("com.example.chat"), 80'000);
-    f.file(s(".Trash/old-draft.txt"), 2'500);
+    // The Trash counts the room its files take, as du counts it.
+    const std::int64_t draft = TestEnvironment::allocatedOf(f.file(s(".Trash/old-draft.txt"), 2'500));
 
     QmlHarness harness;
     QmlConfirmPresenter presenter(harness.engine());
@@ -103,7 +104,7 @@ TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
     ASSERT_TRUE(awaitUntil([&] { return store.phase() == LoadPhase::ready() && store.trashCount() == 1; }));
     harness.settle(300);
     // The row names the Trash it counted: the fixture home's own.
-    EXPECT_EQ(harness.property("trashLine", "text").toString(), TrashEmptyCopy::row(1, 2'500, s("~/.Trash")));
+    EXPECT_EQ(harness.property("trashLine", "text").toString(), TrashEmptyCopy::row(1, draft, s("~/.Trash")));
     EXPECT_TRUE(harness.property("trashEyebrow", "visible").toBool());
 
     // Open the caches card. On a loaded machine the list may still be laid
@@ -175,7 +176,7 @@ TEST_F(CleanViewTest, WalksTheMainRoadByClicking)
     ASSERT_EQ(f.history().size(), 2);
     EXPECT_EQ(f.history()[1].kind, s("empty-trash"));
     EXPECT_EQ(f.history()[1].removed, 3);
-    EXPECT_EQ(f.history()[1].bytes, 2'500); // the moved items were already counted
+    EXPECT_EQ(f.history()[1].bytes, double(draft)); // the moved items were already counted
     EXPECT_TRUE(harness.property("emptyNotice", "visible").toBool());
     EXPECT_FALSE(harness.property("completionFigureLoader", "active").toBool());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();

@@ -1,8 +1,10 @@
 #include "system/trash/TrashEmptier.h"
 
+#include "platform/DirectoryLister.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileNameText.h"
+#include "platform/FileStorageTraits.h"
 #include "platform/PlatformTrash.h"
 #include "system/runtime/LarkspanRuntime.h"
 
@@ -77,30 +79,67 @@ int openFolderAt(int parentFd, const QByteArray& name, const FileIdentity& expec
     return fd;
 }
 
-// The apparent size of `name` inside `parentFd` and of everything below it
-// on the root's mount: a file system mounted inside is not descended.
+// How the Trash's files count: by the one size rule of every screen, judged
+// once by the file system that holds the Trash (no walk here leaves it), so
+// the alert, the row and the freed figure promise what deleting frees.
+struct SizeRule {
+    bool reportsAllocation = true;
+    qint64 blockSize = 4096;
+
+    static SizeRule of(int folderFd)
+    {
+        SizeRule rule;
+        if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(folderFd)) {
+            rule.reportsAllocation = FileStorageTraits::reportsAllocation(volume->typeName);
+            if (volume->blockSize != 0)
+                rule.blockSize = volume->blockSize;
+        }
+        return rule;
+    }
+
+    // What the entry `name` of `parentFd`, read as `st`, counts for: a
+    // regular file the room it takes (a sparse file what du counts); a link
+    // (never followed), a folder itself or anything else, nothing.
+    std::int64_t counted(int parentFd, const QByteArray& name, const FileIdentity& st) const
+    {
+        if (!S_ISREG(st.mode))
+            return 0;
+        struct stat status {};
+        if (::fstatat(parentFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            return 0;
+        return FileStorageTraits::countedBytes(qint64(status.st_blocks) * 512, qint64(status.st_size),
+                                               reportsAllocation, blockSize);
+    }
+};
+
+// The bytes `name` inside `parentFd` and everything below it count for, on
+// the root's mount only: a file system mounted inside is neither counted nor
+// descended.
 std::int64_t sizeAt(int parentFd, const QByteArray& name, const QString& path, const FileIdentity& root,
-                    const TrashFaults& faults)
+                    const SizeRule& rule, const TrashFaults& faults)
 {
     const std::optional<FileIdentity> st = FileIdentities::at(parentFd, name);
-    if (!st)
+    if (!st || root.mountDiffers(*st))
         return 0;
-    std::int64_t total = st->size;
-    if (!st->isFolder() || root.mountDiffers(*st) || injected(faults, TrashFileOp::list, path) != 0)
-        return total;
+    if (!st->isFolder())
+        return rule.counted(parentFd, name, *st);
+    if (injected(faults, TrashFileOp::list, path) != 0)
+        return 0;
     const FileDescriptor fd(openFolderAt(parentFd, name, *st));
     QList<QByteArray> names;
     if (!fd.valid() || !listNames(fd.get(), &names))
-        return total;
+        return 0;
+    std::int64_t total = 0;
     for (const QByteArray& child : names)
-        total += sizeAt(fd.get(), child, path + QLatin1Char('/') + FileNameText::shown(child), root, faults);
+        total += sizeAt(fd.get(), child, path + QLatin1Char('/') + FileNameText::shown(child), root, rule, faults);
     return total;
 }
 
 // One removal walk: what it freed and its first failure.
 struct Removal {
     const TrashFaults& faults;
-    std::int64_t removed = 0;
+    const SizeRule& rule;
+    std::int64_t removed = 0; // by the size rule the reading counted with
     int code = 0;
     QString failedPath;
 
@@ -145,8 +184,9 @@ struct Removal {
             fail(fault, path);
             return;
         }
+        const std::int64_t counted = rule.counted(parentFd, name, st);
         if (::unlinkat(parentFd, name.constData(), st.isFolder() ? AT_REMOVEDIR : 0) == 0)
-            removed += st.size;
+            removed += counted;
         else if (errno != ENOENT)
             fail(errno, path);
     }
@@ -388,7 +428,8 @@ Expected<TrashRemoved, TrashLeave> ProductionTrashDeleter::deleteEntry(const Tra
     }
     if (m_rootIdentity->mountDiffers(*entry))
         return unexpected(guard); // a file system mounted in the Trash is not the Trash's
-    Removal removal{m_faults};
+    const SizeRule rule = SizeRule::of(m_rootFd);
+    Removal removal{m_faults, rule};
     removal.remove(m_rootFd, name, path, *m_rootIdentity);
     if (removal.code != 0)
         return unexpected(TrashLeave{TrashEmptier::failureReason(removal.code, removal.failedPath), removal.removed});
@@ -448,15 +489,12 @@ std::optional<TrashLeft> vet(const QString& path, const QString& root)
 
 std::int64_t byteCount(const QString& path, const TrashFaults& faults)
 {
-    struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0)
-        return 0;
     const QFileInfo info(QDir::cleanPath(path));
     const FileDescriptor parent(::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const std::optional<FileIdentity> folder = parent.valid() ? FileIdentities::at(parent.get(), {}) : std::nullopt;
     if (!folder)
-        return st.st_size;
-    return sizeAt(parent.get(), QFile::encodeName(info.fileName()), path, *folder, faults);
+        return 0;
+    return sizeAt(parent.get(), QFile::encodeName(info.fileName()), path, *folder, SizeRule::of(parent.get()), faults);
 }
 
 TrashInventory inventory(const QString& root, const TrashFaults& faults)
@@ -487,6 +525,7 @@ TrashInventory inventory(const QString& root, const TrashFaults& faults)
         return result;
     }
     result.rootIdentity = identity;
+    const SizeRule rule = SizeRule::of(fd.get());
     // Names are kept as bytes: one that is not UTF-8 is shown with
     // replacement characters but deleted by its own bytes.
     QList<QPair<QString, QByteArray>> entries;
@@ -496,7 +535,7 @@ TrashInventory inventory(const QString& root, const TrashFaults& faults)
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, raw] : entries) {
         const QString path = rootPath + QLatin1Char('/') + name;
-        const std::int64_t bytes = sizeAt(fd.get(), raw, path, *identity, faults);
+        const std::int64_t bytes = sizeAt(fd.get(), raw, path, *identity, rule, faults);
         if (escapesAt(fd.get(), rootPath, raw))
             result.left << refused(path, bytes);
         else
@@ -537,6 +576,7 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
     if (!rootIdentity || !rootIdentity->sameItem(*inventory.rootIdentity))
         return refuseAll();
 
+    const SizeRule rule = SizeRule::of(rootFd.get());
     std::unique_ptr<TrashDeleting> deleter = makeDeleter ? makeDeleter(inventory.root) : nullptr;
     if (auto* production = dynamic_cast<ProductionTrashDeleter*>(deleter.get()))
         production->arm(rootFd.get());
@@ -572,7 +612,7 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
         partial += std::max<std::int64_t>(leave.removedBytes, 0);
         if (leave.reason == TrashLeaveReason::alreadyGone)
             continue;
-        const std::int64_t remaining = sizeAt(rootFd.get(), name, item.path, *rootIdentity, {});
+        const std::int64_t remaining = sizeAt(rootFd.get(), name, item.path, *rootIdentity, rule, {});
         result.left << TrashLeft{item.name, leave.reason, item.path, remaining};
     }
     result.deleted = static_cast<int>(result.freed.size());

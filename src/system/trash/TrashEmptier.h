@@ -18,7 +18,8 @@
 
 // One top-level entry of the Trash that may be deleted. `name` is for
 // display (a name that is not UTF-8 shows replacement characters);
-// `nativeName` holds the name's bytes, which is what is deleted.
+// `nativeName` holds the name's bytes, which is what is deleted. `bytes` is
+// what deleting it frees, counted as byteCount counts.
 struct TrashItem {
     QString path;
     QString name;
@@ -93,7 +94,7 @@ struct TrashLeave {
     bool operator==(const TrashLeave&) const = default;
 };
 
-// The bytes one successful deletion removed.
+// The bytes one successful deletion removed, counted as byteCount counts.
 struct TrashRemoved {
     std::int64_t bytes = 0;
     bool operator==(const TrashRemoved&) const = default;
@@ -200,8 +201,12 @@ std::optional<TrashLeft> vet(const QString& path, const QString& root);
 // too; else nothing.
 std::optional<QString> resolvedRoot(const QString& root);
 
-// Apparent size of the entry and, for a folder, of everything in it, without
-// following links or leaving its file system; 0 when it cannot be read.
+// The bytes the entry and, for a folder, everything in it count for by the
+// one size rule of every screen (FileStorageTraits::countedBytes, judged by
+// the file system holding the entry's folder): each regular file the room it
+// takes, so a sparse file counts what du counts; links (never followed),
+// folders themselves and other kinds count nothing, and nothing on another
+// mount counts. 0 when it cannot be read.
 std::int64_t byteCount(const QString& path, const TrashFaults& faults = {});
 
 // A link whose destination cannot be read or lies outside `resolvedRootPath`.

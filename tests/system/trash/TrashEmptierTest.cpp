@@ -35,10 +35,18 @@ void write(const QString& path, qint64 bytes)
     file.write(QByteArray(bytes, 'x'));
 }
 
-qint64 ownSize(const QString& path)
+// The room a written file takes, as du counts it: what the Trash counts it for.
+qint64 room(const QString& path) { return TestEnvironment::allocatedOf(path); }
+
+// A file of `length` bytes with one block written at `at`, the rest holes.
+void writeSparse(const QString& path, qint64 length, qint64 at)
 {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_size : -1;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << qPrintable(path);
+    ASSERT_EQ(::ftruncate(fd, length), 0);
+    ASSERT_EQ(::pwrite(fd, QByteArray(4096, 'x').constData(), 4096, at), 4096);
+    ::close(fd);
 }
 
 bool exists(const QString& path)
@@ -162,7 +170,7 @@ TEST(TrashEmptyCopy, PlaceIsThisHostsTrashAsTheUserKnowsIt)
     }
 }
 
-TEST(TrashEmptier, InventoryListsSortedEntriesWithTheirWholeSizes)
+TEST(TrashEmptier, InventoryListsSortedEntriesWithTheRoomTheyTake)
 {
     EmptierTree t;
     t.trashFile("b.txt", 300);
@@ -178,10 +186,11 @@ TEST(TrashEmptier, InventoryListsSortedEntriesWithTheirWholeSizes)
     ASSERT_EQ(inventory.items.size(), 3);
     EXPECT_EQ(inventory.items[0].name, ".hidden");
     EXPECT_EQ(inventory.items[1].name, "a folder");
-    EXPECT_EQ(inventory.items[2], (TrashItem{t.trash + "/b.txt", "b.txt", 300, "b.txt"}));
+    EXPECT_EQ(inventory.items[2], (TrashItem{t.trash + "/b.txt", "b.txt", room(t.trash + "/b.txt"), "b.txt"}));
+    // A folder counts the files in it; the folders themselves take no room here.
     const QString folder = t.trash + "/a folder";
-    EXPECT_EQ(inventory.items[1].bytes, ownSize(folder) + 1000 + ownSize(folder + "/sub") + 24);
-    EXPECT_EQ(inventory.listedBytes(), 7 + inventory.items[1].bytes + 300);
+    EXPECT_EQ(inventory.items[1].bytes, room(folder + "/one.bin") + room(folder + "/sub/two.bin"));
+    EXPECT_EQ(inventory.listedBytes(), room(t.trash + "/.hidden") + inventory.items[1].bytes + room(t.trash + "/b.txt"));
 }
 
 TEST(TrashEmptier, MissingAndUnreadableTrash)
@@ -292,7 +301,7 @@ TEST(TrashEmptier, LinksInsideTheTrashGoAsLinksAndLinksOutAreRefused)
     ASSERT_EQ(inventory.left.size(), 3);
     for (const TrashLeft& entry : inventory.left) {
         EXPECT_EQ(entry.reason, TrashLeaveReason::refusedByGuard) << qPrintable(entry.name);
-        EXPECT_EQ(entry.bytes, ownSize(entry.path)) << qPrintable(entry.name); // the link's own size
+        EXPECT_EQ(entry.bytes, 0) << qPrintable(entry.name); // a link is never followed
     }
 
     const TrashEmptyResult result = empty(inventory);
@@ -328,6 +337,45 @@ TEST(TrashEmptier, EmptiesEverythingWithExactBytesAndDropsTheInfoRecords)
     t.outsideIntact();
 }
 
+// What the alert promises is what emptying frees: a sparse file counts the
+// room it takes, as du counts it, not its length, at the top of the Trash
+// and inside a trashed folder; a link is never followed, however large what
+// it names.
+TEST(TrashEmptier, SparseFilesCountTheRoomTheyTakeAndLinksAreNotFollowed)
+{
+    EmptierTree t;
+    const qint64 length = qint64(1) << 30;
+    writeSparse(t.trash + "/site-export.zip", length, 1 << 20);
+    writeSparse(t.trash + "/project/disk.img", length, 0);
+    write(t.trash + "/project/notes.txt", 5000);
+    writeSparse(t.outside + "/huge.bin", length, 0);
+    ASSERT_TRUE(QFile::link(t.outside + "/huge.bin", t.trash + "/project/link-out"));
+    ASSERT_TRUE(QFile::link(t.trash + "/site-export.zip", t.trash + "/link-in"));
+    const qint64 archive = room(t.trash + "/site-export.zip");
+    const qint64 folder = room(t.trash + "/project/disk.img") + room(t.trash + "/project/notes.txt");
+    if (archive >= length / 2)
+        GTEST_SKIP() << "this file system fills holes";
+
+    const TrashInventory inventory = TrashEmptier::inventory(t.trash);
+    ASSERT_TRUE(inventory.left.isEmpty());
+    ASSERT_EQ(inventory.items.size(), 3);
+    EXPECT_EQ(inventory.items[0], (TrashItem{t.trash + "/link-in", "link-in", 0, "link-in"}));
+    EXPECT_EQ(inventory.items[1].name, "project");
+    EXPECT_EQ(inventory.items[1].bytes, folder);
+    EXPECT_EQ(inventory.items[2].bytes, archive);
+    EXPECT_EQ(TrashEmptier::byteCount(t.trash + "/project"), folder);
+    EXPECT_EQ(inventory.listedBytes(), archive + folder);
+
+    const TrashEmptyResult result = empty(inventory);
+    EXPECT_EQ(result.deleted, 3);
+    EXPECT_EQ(result.freed, (QList<TrashFreed>{{t.trash + "/link-in", 0},
+                                               {t.trash + "/project", folder},
+                                               {t.trash + "/site-export.zip", archive}}));
+    EXPECT_EQ(result.bytesFreed, archive + folder);
+    EXPECT_TRUE(exists(t.outside + "/huge.bin"));
+    t.outsideIntact();
+}
+
 TEST(TrashEmptier, PartlyDeletedFolderCountsWhatWentAndWhatStays)
 {
     EmptierTree t;
@@ -343,7 +391,7 @@ TEST(TrashEmptier, PartlyDeletedFolderCountsWhatWentAndWhatStays)
     EXPECT_EQ(result.deleted, 0);
     ASSERT_EQ(result.left.size(), 1);
     EXPECT_EQ(result.left[0].reason, TrashLeaveReason::permission);
-    EXPECT_EQ(result.left[0].bytes, ownSize(t.trash + "/project") + 4000);
+    EXPECT_EQ(result.left[0].bytes, room(t.trash + "/project/keep-me.bin"));
     EXPECT_EQ(result.left[0].bytes, TrashEmptier::byteCount(t.trash + "/project"));
     EXPECT_EQ(result.bytesFreed + leftBytes(result), listed); // 6000, the subfolder and its file go
     EXPECT_TRUE(QFileInfo::exists(t.trash + "/project/keep-me.bin"));
@@ -364,6 +412,7 @@ TEST(TrashEmptier, ErrorsMapToLeaveReasons)
         {ENOENT, TrashLeaveReason::alreadyGone},
     };
     write(t.trash + "/f", 1);
+    const qint64 fRoom = room(t.trash + "/f");
     for (const auto& c : cases)
         EXPECT_EQ(TrashEmptier::failureReason(c.code, t.trash + "/f"), c.reason) << c.code;
 
@@ -383,8 +432,9 @@ TEST(TrashEmptier, ErrorsMapToLeaveReasons)
     EXPECT_EQ(result.left[0].reason, TrashLeaveReason::permission);
     EXPECT_EQ(result.left[0].bytes, TrashEmptier::byteCount(t.trash + "/dir"));
     EXPECT_TRUE(QFileInfo::exists(t.trash + "/dir/private/secret"));
-    EXPECT_EQ(result.left[1], (TrashLeft{"locked-file", TrashLeaveReason::locked, t.trash + "/locked-file", 10}));
-    EXPECT_EQ(result.freed, (QList<TrashFreed>{{t.trash + "/f", 1}}));
+    EXPECT_EQ(result.left[1], (TrashLeft{"locked-file", TrashLeaveReason::locked, t.trash + "/locked-file",
+                                         room(t.trash + "/locked-file")}));
+    EXPECT_EQ(result.freed, (QList<TrashFreed>{{t.trash + "/f", fRoom}}));
 }
 
 TEST(TrashEmptier, EntriesReplacedDuringTheRunNeverLeadOutOfTheTrash)
@@ -393,6 +443,8 @@ TEST(TrashEmptier, EntriesReplacedDuringTheRunNeverLeadOutOfTheTrash)
     write(t.trash + "/swapped-later", 50);
     write(t.trash + "/folder/inner/file", 80);
     write(t.trash + "/folder/other", 5);
+    const qint64 swappedRoom = room(t.trash + "/swapped-later");
+    const qint64 otherRoom = room(t.trash + "/folder/other");
     const TrashInventory inventory = TrashEmptier::inventory(t.trash);
 
     // After the reading, a top-level entry becomes a link to the outside.
@@ -411,10 +463,11 @@ TEST(TrashEmptier, EntriesReplacedDuringTheRunNeverLeadOutOfTheTrash)
     ASSERT_EQ(result.left.size(), 2);
     EXPECT_EQ(result.left[0].name, "folder");
     EXPECT_NE(result.left[0].reason, TrashLeaveReason::alreadyGone);
-    EXPECT_EQ(result.left[1], (TrashLeft{"swapped-later", TrashLeaveReason::refusedByGuard, t.trash + "/swapped-later", 50}));
+    EXPECT_EQ(result.left[1],
+              (TrashLeft{"swapped-later", TrashLeaveReason::refusedByGuard, t.trash + "/swapped-later", swappedRoom}));
     EXPECT_EQ(result.left[0].bytes, TrashEmptier::byteCount(t.trash + "/folder"));
     // Exactly what this run removed: the one file beside the swapped folder.
-    EXPECT_EQ(result.bytesFreed, 5);
+    EXPECT_EQ(result.bytesFreed, otherRoom);
     EXPECT_FALSE(QFileInfo::exists(t.trash + "/folder/other"));
 }
 
@@ -423,13 +476,15 @@ TEST(TrashEmptier, VanishedEntriesAreInNeitherList)
     EmptierTree t;
     t.trashFile("stays-gone", 10);
     t.trashFile("z", 3);
+    const qint64 goneRoom = room(t.trash + "/stays-gone");
+    const qint64 zRoom = room(t.trash + "/z");
     const TrashInventory inventory = TrashEmptier::inventory(t.trash);
     QFile::remove(t.trash + "/stays-gone");
     const TrashEmptyResult result = empty(inventory);
     EXPECT_EQ(result.deleted, 1);
     EXPECT_TRUE(result.left.isEmpty());
-    EXPECT_EQ(result.bytesFreed, 3);
-    EXPECT_EQ(result.bytesListed, 13);
+    EXPECT_EQ(result.bytesFreed, zRoom);
+    EXPECT_EQ(result.bytesListed, goneRoom + zRoom);
     EXPECT_FALSE(QFileInfo::exists(t.info + "/stays-gone.trashinfo")); // its record went with it
 }
 
@@ -438,6 +493,7 @@ TEST(TrashEmptier, StopCountsQuitsAndNotReachedAnswers)
     EmptierTree t;
     for (const char* name : {"1", "2", "3", "4", "5"})
         t.trashFile(name, 10);
+    const qint64 each = room(t.trash + "/1");
     const TrashInventory inventory = TrashEmptier::inventory(t.trash);
 
     const TrashEmptyResult none = empty(inventory, production, 0);
@@ -450,9 +506,9 @@ TEST(TrashEmptier, StopCountsQuitsAndNotReachedAnswers)
     ASSERT_EQ(two.left.size(), 3);
     for (const TrashLeft& entry : two.left) {
         EXPECT_EQ(entry.reason, TrashLeaveReason::notReached);
-        EXPECT_EQ(entry.bytes, 10);
+        EXPECT_EQ(entry.bytes, each);
     }
-    EXPECT_EQ(two.bytesFreed, 20);
+    EXPECT_EQ(two.bytesFreed, 2 * each);
 
     // A deleter that answers "not reached" for the second entry stops the run.
     QStringList asked;
@@ -539,18 +595,19 @@ TEST(TrashEmptier, FixtureModeEmptiesTheFixtureTrashOnly)
     const QString home = t.base + "/fixture-home";
     write(home + "/.Trash/old", 25);
     write(t.base + "/other-trash/x", 5);
+    const qint64 oldRoom = room(home + "/.Trash/old");
     ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", home.toUtf8());
     EXPECT_EQ(TrashEmptier::defaultRoot(), home + "/.Trash");
 
     const TrashEmptyResult result = empty(TrashEmptier::inventory(TrashEmptier::defaultRoot()));
     EXPECT_EQ(result.deleted, 1);
-    EXPECT_EQ(result.bytesFreed, 25);
+    EXPECT_EQ(result.bytesFreed, oldRoom);
     // A Trash outside the fixture home is refused even inside the test folder.
     const TrashEmptyResult refused = empty(TrashEmptier::inventory(t.base + "/other-trash"));
     EXPECT_EQ(refused.deleted, 0);
     ASSERT_EQ(refused.left.size(), 1);
     EXPECT_EQ(refused.left[0].reason, TrashLeaveReason::refusedByGuard);
-    EXPECT_EQ(refused.left[0].bytes, 5);
+    EXPECT_EQ(refused.left[0].bytes, room(t.base + "/other-trash/x"));
 }
 
 TEST(TrashEmptier, AsyncFormsRunOffTheCallingThread)
@@ -612,7 +669,8 @@ TEST(TrashEmptier, APermitEmptiesTheUsersTrashOnlyAndOnlySingleNames)
     const TrashEmptyResult other = empty(TrashEmptier::inventory(t.base + "/other/files"));
     EXPECT_EQ(other.deleted, 0);
     ASSERT_EQ(other.left.size(), 1);
-    EXPECT_EQ(other.left[0], (TrashLeft{"x", TrashLeaveReason::refusedByGuard, t.base + "/other/files/x", 5}));
+    EXPECT_EQ(other.left[0],
+              (TrashLeft{"x", TrashLeaveReason::refusedByGuard, t.base + "/other/files/x", room(t.base + "/other/files/x")}));
     EXPECT_TRUE(exists(t.base + "/other/files/x"));
 
     // Entries whose names are not one name inside the root, or whose path
