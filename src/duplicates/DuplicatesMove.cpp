@@ -53,14 +53,18 @@ bool stillTheMovedCopy(const DuplicateFile& copy, const QByteArray& trashed)
 enum class PutBack {
     back,
     placeTaken, // something stands at the copy's place, and stays
-    notInTrash, // the Trash no longer holds the copy moved: gone, or another item in its stead, which stays
-    failed,     // the put-back itself failed
+    notInTrash, // the Trash no longer holds anything under the copy's name there
+    notTheCopy, // another item lies in the Trash in its stead, and stays
+    folderGone, // the folder that held the copy is gone, or no folder now
+    failed,     // reading the item in the Trash, or the rename, failed otherwise
 };
 
 // Every put-back of a moved copy: by the bytes of both places, only while
 // nothing stands at the copy's place and the item in the Trash is still the
-// copy moved (looked at last, just before the rename), so nothing is ever put
-// back over another file or in the copy's stead.
+// copy moved (looked at last, and its device and inode carried to the
+// rename), so nothing is ever put back over another file or in the copy's
+// stead. What stopped it is read again where the rename failed: the place
+// may have been taken, or the item gone, as it ran.
 PutBack putBack(const DuplicateFile& copy, const QByteArray& trashed,
                 const DuplicatesStore::Functions& functions)
 {
@@ -68,8 +72,22 @@ PutBack putBack(const DuplicateFile& copy, const QByteArray& trashed,
     if (taken(original))
         return PutBack::placeTaken;
     if (!stillTheMovedCopy(copy, trashed))
+        return !taken(trashed) ? PutBack::notInTrash
+            : DuplicateScan::status(DuplicatePath::fromNative(trashed)) ? PutBack::notTheCopy
+                                                                        : PutBack::failed;
+    const Expected<Done, SpaceMapTrashError> back =
+        functions.restorer(trashed, original, SpaceMapIdentity{copy.device, copy.inode, copy.modified});
+    if (back)
+        return PutBack::back;
+    if (back.error().kind == SpaceMapTrashError::Kind::differentItem)
+        return PutBack::notTheCopy;
+    if (back.error().kind == SpaceMapTrashError::Kind::missingParent)
+        return PutBack::folderGone;
+    if (taken(original))
+        return PutBack::placeTaken;
+    if (!taken(trashed))
         return PutBack::notInTrash;
-    return functions.restorer(trashed, original) ? PutBack::back : PutBack::failed;
+    return PutBack::failed;
 }
 
 } // namespace
@@ -268,7 +286,7 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
         [functions = m_functions, copy = going.file, kept = run->kept.value(going.groupID)] {
             const auto& keptHolds = functions.keptHolds;
             if (kept.isEmpty() || !std::all_of(kept.begin(), kept.end(), keptHolds))
-                return Attempt{true, false, std::nullopt};
+                return Attempt{true, false};
             Attempt attempt{true, true, functions.trasher(copy)};
             if (attempt.landing && *attempt.landing && std::none_of(kept.begin(), kept.end(), keptHolds)) {
                 attempt.keptWentDuring = true;
@@ -480,26 +498,24 @@ QFuture<void> DuplicatesStore::undo()
     stopToast();
     m_undoing = true;
     const QList<UndoItem> items = m_undoItems;
-    struct Tried {
-        int back = 0;
-        int blocked = 0; // its place taken, or the put-back failed
-        int notInTrash = 0;
-    };
-    const QFuture<Tried> tried = QtConcurrent::run([items, functions = m_functions] {
-        Tried counts;
+    const QFuture<DuplicatesCopy::UndoCounts> tried = QtConcurrent::run([items, functions = m_functions] {
+        DuplicatesCopy::UndoCounts counts;
+        counts.total = int(items.size());
         for (const UndoItem& item : items) {
             switch (putBack(item.copy, item.trashed, functions)) {
             case PutBack::back: ++counts.back; break;
+            case PutBack::placeTaken: ++counts.placeTaken; break;
             case PutBack::notInTrash: ++counts.notInTrash; break;
-            case PutBack::placeTaken:
-            case PutBack::failed: ++counts.blocked; break;
+            case PutBack::notTheCopy: ++counts.notTheCopy; break;
+            case PutBack::folderGone: ++counts.folderGone; break;
+            case PutBack::failed: ++counts.failed; break;
             }
         }
         return counts;
     });
-    return afterwards(this, tried, [this, total = int(items.size())](const Tried& counts) {
+    return afterwards(this, tried, [this](const DuplicatesCopy::UndoCounts& counts) {
         m_undoing = false;
-        m_toast = DuplicatesCopy::undo(counts.back, total, counts.blocked, counts.notInTrash);
+        m_toast = DuplicatesCopy::undo(counts);
         m_undoItems.clear();
         publish();
     });

@@ -159,8 +159,8 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
     if (!f.keptHolds)
         f.keptHolds = [](const DuplicateFile& kept) { return stillTheCopy(kept); };
     if (!f.restorer)
-        f.restorer = [](const QByteArray& trashed, const QByteArray& original) {
-            return SpaceMapTrash::restoreNative(trashed, original);
+        f.restorer = [](const QByteArray& trashed, const QByteArray& original, const SpaceMapIdentity& moved) {
+            return SpaceMapTrash::restoreNative(trashed, original, moved);
         };
     if (!f.historian) {
         const QString url = m_supportDirectory.isEmpty() ? QString() : historyFile(m_supportDirectory);

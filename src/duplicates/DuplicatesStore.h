@@ -78,8 +78,12 @@ public:
         // Puts one item back from the Trash (the undo, and a copy whose kept
         // copies went as it moved), both places by their bytes. Asked only
         // while nothing stands at the original place and the item in the
-        // Trash is still the copy moved. Blocks: called off the GUI thread.
-        std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original)>
+        // Trash is still the copy moved; `moved` (the copy's device and inode,
+        // which the rename into the Trash keeps) goes with it to the rename,
+        // so another item swapped in meanwhile stays there and the put-back
+        // fails as differentItem. Blocks: called off the GUI thread.
+        std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original,
+                                                         const SpaceMapIdentity& moved)>
             restorer;
         // Records one move; the future ends when it is written (or dropped).
         std::function<QFuture<void>(const SystemJunkHistoryEntry&)> historian;
