@@ -101,6 +101,8 @@ struct DuplicatesStore::Move {
     DuplicatesPlan plan;
     QHash<QString, QList<DuplicateFile>> kept; // per group id, the copies that stay
     QSet<QString> keptGone; // groups whose kept copy failed its last look
+    std::function<bool(const DuplicateFile&)> mayMove; // the protection rules' last word, for this move
+    QStringList keptByRules; // names of the copies those rules kept in place
     qsizetype next = 0; // the plan item to move next
     QList<std::pair<DuplicatesPlan::Item, QByteArray>> moved; // with where each landed
     int failed = 0;
@@ -203,6 +205,7 @@ QFuture<void> DuplicatesStore::move(const QSet<QString>& ticked)
 {
     auto run = std::make_shared<Move>();
     run->ticked = ticked;
+    run->mayMove = m_functions.protection();
     run->finished.start();
     for (const DuplicateGroup& group : m_groups) {
         const bool touched = std::any_of(group.members.begin(), group.members.end(),
@@ -277,17 +280,25 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
     struct Attempt {
         bool answered = false; // a task that ended without an answer moved nothing
         bool keptHolds = false;
+        bool mayMove = true; // the protection rules let the copy go
+        bool stillTheCopy = true; // asked of a copy they keep: else it is said as changed
         std::optional<Expected<QByteArray, SpaceMapTrashError>> landing;
         bool keptWentDuring = false; // no kept copy held once the copy had moved
         bool putBack = false;
     };
     const DuplicatesPlan::Item& going = run->plan.items[run->next];
     const QFuture<Attempt> landed = QtConcurrent::run(
-        [functions = m_functions, copy = going.file, kept = run->kept.value(going.groupID)] {
+        [functions = m_functions, mayMove = run->mayMove, copy = going.file, kept = run->kept.value(going.groupID)] {
             const auto& keptHolds = functions.keptHolds;
             if (kept.isEmpty() || !std::all_of(kept.begin(), kept.end(), keptHolds))
                 return Attempt{true, false};
-            Attempt attempt{true, true, functions.trasher(copy)};
+            // A copy that became protected since the scan (a program
+            // started from it, an active swap file) stays. One that is no
+            // longer the copy (another item, a link, in its place) stays as
+            // well, and is said as changed, as the trasher would say it.
+            if (!mayMove(copy))
+                return Attempt{true, true, false, keptHolds(copy)};
+            Attempt attempt{true, true, true, true, functions.trasher(copy)};
             if (attempt.landing && *attempt.landing && std::none_of(kept.begin(), kept.end(), keptHolds)) {
                 attempt.keptWentDuring = true;
                 attempt.putBack = putBack(copy, **attempt.landing, functions) == PutBack::back;
@@ -300,6 +311,10 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
         if (attempt.answered && !attempt.keptHolds) {
             run->keptGone.insert(item.groupID);
             run->plan.blocked.append(DuplicatesCopy::keptNotFound());
+        } else if (attempt.answered && !attempt.mayMove && attempt.stillTheCopy) {
+            run->keptByRules.append(DuplicatesNaming::lastComponent(item.file.path.text()));
+        } else if (attempt.answered && !attempt.mayMove) {
+            run->plan.changed.append(item.file.path.text());
         } else if (trashed && *trashed && attempt.keptWentDuring) {
             run->keptGone.insert(item.groupID);
             run->plan.blocked.append(DuplicatesCopy::keptNotFound());
@@ -331,6 +346,11 @@ void DuplicatesStore::afterTrashMoves(const std::shared_ptr<Move>& run)
     m_movingTotal = 0;
     m_changedPaths = run->plan.changed;
     m_banner = run->plan.banner(int(run->moved.size()));
+    if (!run->keptByRules.isEmpty()) {
+        if (!m_banner.isEmpty())
+            m_banner += QLatin1Char('\n');
+        m_banner += DuplicatesCopy::protectedNow(run->keptByRules);
+    }
     // A copy the Trash refused stays, ticked and in its group; saying so
     // keeps a partial failure from reading as a success.
     if (run->failed > 0) {

@@ -5,6 +5,7 @@
 #include "duplicates/rules/DuplicatesNaming.h"
 #include "platform/RegularFile.h"
 #include "system/files/JunkFile.h"
+#include "system/protection/ListingProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
@@ -155,6 +156,14 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
             const SpaceMapIdentity checked{copy.device, copy.inode, copy.modified};
             return SpaceMapTrash::moveNative(copy.path.native(), checked, TrashRoute::userChosen);
+        };
+    if (!f.protection)
+        // The rules other movers ask at the move, judged within the folder
+        // that holds the copy, in fixture homes too.
+        f.protection = [] {
+            return [mayMove = ListingProtection::mayMove(LarkspanRuntime::homeURL())](const DuplicateFile& copy) {
+                return mayMove(copy.path.text());
+            };
         };
     if (!f.keptHolds)
         f.keptHolds = [](const DuplicateFile& kept) { return stillTheCopy(kept); };

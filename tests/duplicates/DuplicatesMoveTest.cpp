@@ -4,11 +4,20 @@
 
 #include "design/formats/ByteFormat.h"
 #include "duplicates/rules/DuplicatesCopy.h"
+#include "system/protection/StartupDiskRoot.h"
 
 #include <QSet>
+#include <QStandardPaths>
 
+#include <memory>
+
+#include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace {
 
@@ -344,6 +353,78 @@ TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
         EXPECT_EQ(didMove, c.moved > 0 ? 1 : 0);
         EXPECT_EQ(store.ticks().size(), 10 - c.moved); // what stayed stays ticked
         EXPECT_EQ(store.groups().size(), 10);
+    }
+}
+
+// A copy the shared protection rules keep now, though the scan listed it: a
+// program started from it, or a swap file the kernel uses. It stays, ticked,
+// and the banner says so; the other copies of the move go.
+TEST(DuplicatesMove, ACopyThatBecameProtectedAfterTheScanStays)
+{
+    const QString sleeper = QStandardPaths::findExecutable(s("sleep"));
+    ASSERT_FALSE(sleeper.isEmpty());
+    const QByteArray program = readAll(sleeper);
+    ASSERT_FALSE(program.isEmpty());
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>(const QString& copy)> protect; // what it holds ends the protection
+    };
+    const QList<Case> cases{
+        {"a program started from it",
+         [](const QString& copy) -> std::shared_ptr<void> {
+             EXPECT_TRUE(QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+             QByteArray path = QFile::encodeName(copy), seconds = "600";
+             char* argv[] = {path.data(), seconds.data(), nullptr};
+             pid_t pid = 0;
+             EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+             auto started = std::shared_ptr<void>(nullptr, [pid](void*) {
+                 if (pid > 0) {
+                     ::kill(pid, SIGKILL);
+                     ::waitpid(pid, nullptr, 0);
+                 }
+             });
+             // Once it runs the copied program, the process table names it.
+             EXPECT_TRUE(TestEnvironment::pollUntil([&] {
+                 return QFileInfo(s("/proc/%1/exe").arg(pid)).symLinkTarget() == copy;
+             }));
+             return started;
+         }},
+        {"an active swap file",
+         [](const QString& copy) -> std::shared_ptr<void> {
+             const QByteArray table = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+                 + QFile::encodeName(copy).replace(" ", "\\040") + "\tfile\t\t40\t\t0\t\t-2\n";
+             StartupDiskRoot::setSwapTableForTesting([table] { return table; });
+             return std::shared_ptr<void>(nullptr, [](void*) { StartupDiskRoot::setSwapTableForTesting({}); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveScene scene;
+        const QString a = scene.copy("a/tool", program), b = scene.copy("b/tool", program),
+                      kept = scene.copy("c/tool", program);
+        scene.start({groupOf(s("g"), {a, b, kept})});
+        scene.store->toggle(a);
+        scene.store->toggle(b);
+        const std::shared_ptr<void> protection = c.protect(b);
+        scene.tickAndMove({});
+
+        EXPECT_FALSE(QFileInfo::exists(a));
+        EXPECT_EQ(readAll(b), program);
+        EXPECT_EQ(readAll(kept), program);
+        EXPECT_EQ(scene.store->banner(), DuplicatesCopy::protectedNow({s("tool")}));
+        EXPECT_EQ(scene.store->banner(), s("tool is protected now, so it stayed where it is."));
+        EXPECT_FALSE(scene.store->outcome().has_value());
+        EXPECT_EQ(scene.store->ticks(), QSet<QString>{b});
+        EXPECT_EQ(scene.store->undoItems().size(), 1);
+        if (!scene.store->undoItems().isEmpty()) {
+            EXPECT_EQ(scene.store->undoItems()[0].copy.path.text(), a);
+        }
+        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(program.size(), 1, 1));
+        const QList<SystemJunkHistoryEntry> history = scene.history();
+        EXPECT_EQ(history.size(), 1);
+        if (!history.isEmpty()) {
+            EXPECT_EQ(history[0].trashed, 1);
+        }
     }
 }
 

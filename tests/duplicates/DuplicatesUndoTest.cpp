@@ -123,11 +123,12 @@ TEST(DuplicatesUndo, UndoLeavesInTheTrashWhatIsNoLongerTheCopyMoved)
         EXPECT_FALSE(QFileInfo::exists(a)) << "nothing is put back in the copy's stead";
         EXPECT_EQ(readAll(spoiled), c.inTheTrash);
         struct stat after {};
-        if (standing && ::lstat(QFile::encodeName(spoiled).constData(), &after) == 0)
+        if (standing && ::lstat(QFile::encodeName(spoiled).constData(), &after) == 0) {
             EXPECT_EQ(after.st_ino, c.afterTheCheck ? swappedIn : before.st_ino)
                 << "what took the copy's place in the Trash stays there";
-        else
+        } else {
             EXPECT_FALSE(standing) << "what took the copy's place in the Trash stays there";
+        }
         EXPECT_EQ(readAll(b), kPhoto);
         EXPECT_FALSE(QFileInfo::exists(intact));
         EXPECT_EQ(readAll(kept), kPhoto);

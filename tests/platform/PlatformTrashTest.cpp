@@ -276,8 +276,9 @@ TEST(PlatformTrash, APutBackBringsOutOnlyTheItemMoved)
         const auto back = PlatformTrash::putBack(*landed, QFile::encodeName(item),
                                                  c.withIdentity ? moved : std::nullopt, hooks);
         EXPECT_FALSE(back);
-        if (!back)
+        if (!back) {
             EXPECT_EQ(back.error().kind, PutBackKind::NotTheItem);
+        }
         EXPECT_FALSE(QFileInfo::exists(item)) << "nothing came out in the item's stead";
         EXPECT_EQ(readFile(landing), "stranger");
         EXPECT_TRUE(QFileInfo::exists(record));

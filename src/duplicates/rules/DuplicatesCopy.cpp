@@ -54,6 +54,15 @@ QString locked(const QStringList& names)
     return names.join(QStringLiteral(" and ")) + QStringLiteral(" are locked, so they stayed where they are.");
 }
 
+QString protectedNow(const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return names.first() + QStringLiteral(" is protected now, so it stayed where it is.");
+    return names.join(QStringLiteral(" and ")) + QStringLiteral(" are protected now, so they stayed where they are.");
+}
+
 QString changed(int moved, int changed)
 {
     const int all = moved + changed;

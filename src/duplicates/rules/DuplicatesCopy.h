@@ -21,6 +21,11 @@ QString locked(const QStringList& names);
 // "2 of 5 copies moved. 3 changed since the scan and stayed where they are."
 QString changed(int moved, int changed);
 
+// Ticked copies the shared protection rules kept in place at the move: "a is
+// protected now, so it stayed where it is."; "a and b are protected now, so
+// they stayed where they are."; empty without names.
+QString protectedNow(const QStringList& names);
+
 // The undo toast after a move.
 QString toast(std::int64_t bytes, int copies, int groups);
 
