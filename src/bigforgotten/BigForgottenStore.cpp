@@ -75,8 +75,8 @@ BigForgottenStore::Environment BigForgottenStore::Environment::live(const QStrin
     const Removal::Operations removal = Removal::Operations::system();
     env.trasher = removal.trash;
     env.fileUse = removal.fileUse;
-    env.restorer = [](const QByteArray& trashed, const QByteArray& original) {
-        return SpaceMapTrash::restoreNative(trashed, original);
+    env.restorer = [](const QByteArray& trashed, const QByteArray& original, const SpaceMapIdentity& moved) {
+        return SpaceMapTrash::restoreNative(trashed, original, moved);
     };
     env.historian = [url = BigForgottenHistory::fileURL(home)](const QList<MovedPath>& moved,
                                                                const QList<Candidate>& rows, double now) {

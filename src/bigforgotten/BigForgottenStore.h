@@ -127,8 +127,11 @@ public:
         std::function<Expected<QByteArray, QString>(const QByteArray& path, const SpaceMapIdentity& reviewed)>
             trasher;
         std::function<FileUse(const QByteArray& path)> fileUse;
-        // Puts a trashed item back to its original path, never replacing.
-        std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original)>
+        // Puts a trashed item back to its original path, never replacing, and
+        // only while the item in the Trash is still the one moved (its device
+        // and inode), as it is renamed.
+        std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original,
+                                                         const SpaceMapIdentity& moved)>
             restorer;
         // Records one move's paths and their rows at the given time (seconds
         // since 1970); must not block the GUI thread.

@@ -177,7 +177,10 @@ void BigForgottenStore::undo()
             const std::optional<SpaceMapIdentity> trashed = identity(move.trashedNative);
             if (!trashed || trashed->device != id.device || trashed->fileID != id.fileID)
                 return UndoStep::notInTrash;
-            if (!restorer(move.trashedNative, move.originalNative))
+            const auto back = restorer(move.trashedNative, move.originalNative, SpaceMapIdentity{id.device, id.fileID});
+            if (!back && back.error().kind == SpaceMapTrashError::Kind::differentItem)
+                return UndoStep::notInTrash;
+            if (!back)
                 return UndoStep::failed;
             return UndoStep::back;
         });

@@ -9,6 +9,9 @@ Rectangle {
 
     property string text: ""
     property bool bolt: false
+    // A line longer than the toast's room goes on over more lines, where
+    // cutting it would lose what it says (a result of several sentences).
+    property bool wraps: false
     default property alias accessory: accessoryBox.data
 
     Layout.fillWidth: true
@@ -36,7 +39,12 @@ Rectangle {
         }
         Text {
             objectName: "toastLine"
+            Layout.fillWidth: toast.wraps
             Layout.minimumWidth: 0
+            // Wrapped, its lines as far apart as a paragraph's.
+            wrapMode: toast.wraps ? Text.WordWrap : Text.NoWrap
+            lineHeightMode: toast.wraps ? Text.FixedHeight : Text.ProportionalHeight
+            lineHeight: toast.wraps ? D.Fonts.lineSpacing(font) : 1.0
             text: D.PlumToastText.styledLine(toast.text, toast.bolt)
             textFormat: Text.StyledText
             font: D.Fonts.system(12.5, Font.Medium)

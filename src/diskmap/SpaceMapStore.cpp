@@ -136,8 +136,8 @@ SpaceMapStore::Environment SpaceMapStore::Environment::live()
     env.trasher = [](const QByteArray& path, const SpaceMapIdentity& checked) {
         return SpaceMapTrash::moveNative(path, checked, TrashRoute::userChosen);
     };
-    env.restorer = [](const QByteArray& trashed, const QByteArray& original) {
-        return SpaceMapTrash::restoreNative(trashed, original);
+    env.restorer = [](const QByteArray& trashed, const QByteArray& original, const SpaceMapIdentity& moved) {
+        return SpaceMapTrash::restoreNative(trashed, original, moved);
     };
     env.volumeSource = [] { return SpaceMapVolume::mountedVolumes(); };
     env.scanRootAllower = [](const QString& root) {

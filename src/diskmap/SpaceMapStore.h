@@ -53,8 +53,11 @@ public:
         std::function<Expected<QByteArray, SpaceMapTrashError>(const QByteArray& path,
                                                                const SpaceMapIdentity& checked)>
             trasher;
-        // Puts a trashed item back (both paths as bytes). Off the GUI thread.
-        std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original)>
+        // Puts a trashed item back (both paths as bytes), only while the item
+        // in the Trash is still the one moved, as it is renamed. Off the GUI
+        // thread.
+        std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original,
+                                                         const SpaceMapIdentity& moved)>
             restorer;
         // The mounted volumes. Off the GUI thread.
         std::function<QList<SpaceMapMountedVolume>()> volumeSource;

@@ -312,7 +312,7 @@ void SpaceMapStore::undo()
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::differentItem, {}});
             const QByteArray original =
                 entry.originalNative.isEmpty() ? QFile::encodeName(entry.originalPath) : entry.originalNative;
-            return restorer(trashed, original);
+            return restorer(trashed, original, SpaceMapIdentity{entry.device, entry.fileID});
         });
     afterwards(this, restored, [this, entry](const Expected<Done, SpaceMapTrashError>& result) {
         const QByteArray original =

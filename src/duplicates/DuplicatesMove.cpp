@@ -53,14 +53,18 @@ bool stillTheMovedCopy(const DuplicateFile& copy, const QByteArray& trashed)
 enum class PutBack {
     back,
     placeTaken, // something stands at the copy's place, and stays
-    notInTrash, // the Trash no longer holds the copy moved: gone, or another item in its stead, which stays
-    failed,     // the put-back itself failed
+    notInTrash, // the Trash no longer holds anything under the copy's name there
+    notTheCopy, // another item lies in the Trash in its stead, and stays
+    folderGone, // the folder that held the copy is gone, or no folder now
+    failed,     // reading the item in the Trash, or the rename, failed otherwise
 };
 
 // Every put-back of a moved copy: by the bytes of both places, only while
 // nothing stands at the copy's place and the item in the Trash is still the
-// copy moved (looked at last, just before the rename), so nothing is ever put
-// back over another file or in the copy's stead.
+// copy moved (looked at last, and its device and inode carried to the
+// rename), so nothing is ever put back over another file or in the copy's
+// stead. What stopped it is read again where the rename failed: the place
+// may have been taken, or the item gone, as it ran.
 PutBack putBack(const DuplicateFile& copy, const QByteArray& trashed,
                 const DuplicatesStore::Functions& functions)
 {
@@ -68,8 +72,22 @@ PutBack putBack(const DuplicateFile& copy, const QByteArray& trashed,
     if (taken(original))
         return PutBack::placeTaken;
     if (!stillTheMovedCopy(copy, trashed))
+        return !taken(trashed) ? PutBack::notInTrash
+            : DuplicateScan::status(DuplicatePath::fromNative(trashed)) ? PutBack::notTheCopy
+                                                                        : PutBack::failed;
+    const Expected<Done, SpaceMapTrashError> back =
+        functions.restorer(trashed, original, SpaceMapIdentity{copy.device, copy.inode, copy.modified});
+    if (back)
+        return PutBack::back;
+    if (back.error().kind == SpaceMapTrashError::Kind::differentItem)
+        return PutBack::notTheCopy;
+    if (back.error().kind == SpaceMapTrashError::Kind::missingParent)
+        return PutBack::folderGone;
+    if (taken(original))
+        return PutBack::placeTaken;
+    if (!taken(trashed))
         return PutBack::notInTrash;
-    return functions.restorer(trashed, original) ? PutBack::back : PutBack::failed;
+    return PutBack::failed;
 }
 
 } // namespace
@@ -83,6 +101,8 @@ struct DuplicatesStore::Move {
     DuplicatesPlan plan;
     QHash<QString, QList<DuplicateFile>> kept; // per group id, the copies that stay
     QSet<QString> keptGone; // groups whose kept copy failed its last look
+    std::function<bool(const DuplicateFile&)> mayMove; // the protection rules' last word, for this move
+    QStringList keptByRules; // names of the copies those rules kept in place
     qsizetype next = 0; // the plan item to move next
     QList<std::pair<DuplicatesPlan::Item, QByteArray>> moved; // with where each landed
     int failed = 0;
@@ -185,6 +205,7 @@ QFuture<void> DuplicatesStore::move(const QSet<QString>& ticked)
 {
     auto run = std::make_shared<Move>();
     run->ticked = ticked;
+    run->mayMove = m_functions.protection();
     run->finished.start();
     for (const DuplicateGroup& group : m_groups) {
         const bool touched = std::any_of(group.members.begin(), group.members.end(),
@@ -259,17 +280,25 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
     struct Attempt {
         bool answered = false; // a task that ended without an answer moved nothing
         bool keptHolds = false;
+        bool mayMove = true; // the protection rules let the copy go
+        bool stillTheCopy = true; // asked of a copy they keep: else it is said as changed
         std::optional<Expected<QByteArray, SpaceMapTrashError>> landing;
         bool keptWentDuring = false; // no kept copy held once the copy had moved
         bool putBack = false;
     };
     const DuplicatesPlan::Item& going = run->plan.items[run->next];
     const QFuture<Attempt> landed = QtConcurrent::run(
-        [functions = m_functions, copy = going.file, kept = run->kept.value(going.groupID)] {
+        [functions = m_functions, mayMove = run->mayMove, copy = going.file, kept = run->kept.value(going.groupID)] {
             const auto& keptHolds = functions.keptHolds;
             if (kept.isEmpty() || !std::all_of(kept.begin(), kept.end(), keptHolds))
-                return Attempt{true, false, std::nullopt};
-            Attempt attempt{true, true, functions.trasher(copy)};
+                return Attempt{true, false};
+            // A copy that became protected since the scan (a program
+            // started from it, an active swap file) stays. One that is no
+            // longer the copy (another item, a link, in its place) stays as
+            // well, and is said as changed, as the trasher would say it.
+            if (!mayMove(copy))
+                return Attempt{true, true, false, keptHolds(copy)};
+            Attempt attempt{true, true, true, true, functions.trasher(copy)};
             if (attempt.landing && *attempt.landing && std::none_of(kept.begin(), kept.end(), keptHolds)) {
                 attempt.keptWentDuring = true;
                 attempt.putBack = putBack(copy, **attempt.landing, functions) == PutBack::back;
@@ -282,6 +311,10 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
         if (attempt.answered && !attempt.keptHolds) {
             run->keptGone.insert(item.groupID);
             run->plan.blocked.append(DuplicatesCopy::keptNotFound());
+        } else if (attempt.answered && !attempt.mayMove && attempt.stillTheCopy) {
+            run->keptByRules.append(DuplicatesNaming::lastComponent(item.file.path.text()));
+        } else if (attempt.answered && !attempt.mayMove) {
+            run->plan.changed.append(item.file.path.text());
         } else if (trashed && *trashed && attempt.keptWentDuring) {
             run->keptGone.insert(item.groupID);
             run->plan.blocked.append(DuplicatesCopy::keptNotFound());
@@ -313,6 +346,11 @@ void DuplicatesStore::afterTrashMoves(const std::shared_ptr<Move>& run)
     m_movingTotal = 0;
     m_changedPaths = run->plan.changed;
     m_banner = run->plan.banner(int(run->moved.size()));
+    if (!run->keptByRules.isEmpty()) {
+        if (!m_banner.isEmpty())
+            m_banner += QLatin1Char('\n');
+        m_banner += DuplicatesCopy::protectedNow(run->keptByRules);
+    }
     // A copy the Trash refused stays, ticked and in its group; saying so
     // keeps a partial failure from reading as a success.
     if (run->failed > 0) {
@@ -480,26 +518,24 @@ QFuture<void> DuplicatesStore::undo()
     stopToast();
     m_undoing = true;
     const QList<UndoItem> items = m_undoItems;
-    struct Tried {
-        int back = 0;
-        int blocked = 0; // its place taken, or the put-back failed
-        int notInTrash = 0;
-    };
-    const QFuture<Tried> tried = QtConcurrent::run([items, functions = m_functions] {
-        Tried counts;
+    const QFuture<DuplicatesCopy::UndoCounts> tried = QtConcurrent::run([items, functions = m_functions] {
+        DuplicatesCopy::UndoCounts counts;
+        counts.total = int(items.size());
         for (const UndoItem& item : items) {
             switch (putBack(item.copy, item.trashed, functions)) {
             case PutBack::back: ++counts.back; break;
+            case PutBack::placeTaken: ++counts.placeTaken; break;
             case PutBack::notInTrash: ++counts.notInTrash; break;
-            case PutBack::placeTaken:
-            case PutBack::failed: ++counts.blocked; break;
+            case PutBack::notTheCopy: ++counts.notTheCopy; break;
+            case PutBack::folderGone: ++counts.folderGone; break;
+            case PutBack::failed: ++counts.failed; break;
             }
         }
         return counts;
     });
-    return afterwards(this, tried, [this, total = int(items.size())](const Tried& counts) {
+    return afterwards(this, tried, [this](const DuplicatesCopy::UndoCounts& counts) {
         m_undoing = false;
-        m_toast = DuplicatesCopy::undo(counts.back, total, counts.blocked, counts.notInTrash);
+        m_toast = DuplicatesCopy::undo(counts);
         m_undoItems.clear();
         publish();
     });

@@ -5,6 +5,7 @@
 #include "duplicates/rules/DuplicatesNaming.h"
 #include "platform/RegularFile.h"
 #include "system/files/JunkFile.h"
+#include "system/protection/ListingProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
@@ -156,11 +157,19 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
             const SpaceMapIdentity checked{copy.device, copy.inode, copy.modified};
             return SpaceMapTrash::moveNative(copy.path.native(), checked, TrashRoute::userChosen);
         };
+    if (!f.protection)
+        // The rules other movers ask at the move, judged within the folder
+        // that holds the copy, in fixture homes too.
+        f.protection = [] {
+            return [mayMove = ListingProtection::mayMove(LarkspanRuntime::homeURL())](const DuplicateFile& copy) {
+                return mayMove(copy.path.text());
+            };
+        };
     if (!f.keptHolds)
         f.keptHolds = [](const DuplicateFile& kept) { return stillTheCopy(kept); };
     if (!f.restorer)
-        f.restorer = [](const QByteArray& trashed, const QByteArray& original) {
-            return SpaceMapTrash::restoreNative(trashed, original);
+        f.restorer = [](const QByteArray& trashed, const QByteArray& original, const SpaceMapIdentity& moved) {
+            return SpaceMapTrash::restoreNative(trashed, original, moved);
         };
     if (!f.historian) {
         const QString url = m_supportDirectory.isEmpty() ? QString() : historyFile(m_supportDirectory);

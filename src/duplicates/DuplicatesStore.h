@@ -68,18 +68,30 @@ public:
         // copy landed, by the landing's bytes. Blocks: called off the GUI
         // thread.
         std::function<Expected<QByteArray, SpaceMapTrashError>(const DuplicateFile& copy)> trasher;
+        // The shared protection rules' last word on the copies of one move,
+        // made afresh for each move: whether a copy may go now (an active
+        // swap file, a running program, anything else the rules keep since
+        // the scan stays). Their facts, the running programs among them, are
+        // read with the move's first copy. Asked off the GUI thread just
+        // before each copy goes.
+        std::function<std::function<bool(const DuplicateFile& copy)>()> protection;
         // Whether a kept copy is still the one its re-check found: a regular
         // file of the size, time, device and inode the scan recorded. Asked
         // just before each ticked copy of its group goes, as a kept copy may
         // be deleted or replaced while earlier copies move, and again once it
-        // has gone: with none left, the copy comes back. Blocks: called off
-        // the GUI thread.
+        // has gone: with none left, the copy comes back. Asked too of a
+        // ticked copy the protection rules keep: one no longer the copy is
+        // said as changed. Blocks: called off the GUI thread.
         std::function<bool(const DuplicateFile& kept)> keptHolds;
         // Puts one item back from the Trash (the undo, and a copy whose kept
         // copies went as it moved), both places by their bytes. Asked only
         // while nothing stands at the original place and the item in the
-        // Trash is still the copy moved. Blocks: called off the GUI thread.
-        std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original)>
+        // Trash is still the copy moved; `moved` (the copy's device and inode,
+        // which the rename into the Trash keeps) goes with it to the rename,
+        // so another item swapped in meanwhile stays there and the put-back
+        // fails as differentItem. Blocks: called off the GUI thread.
+        std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original,
+                                                         const SpaceMapIdentity& moved)>
             restorer;
         // Records one move; the future ends when it is written (or dropped).
         std::function<QFuture<void>(const SystemJunkHistoryEntry&)> historian;

@@ -30,6 +30,8 @@ RowLayout {
         objectName: "duplicates.toastLine"
         Layout.fillWidth: false
         Layout.maximumWidth: 720
+        // An undo result names each reason a copy stayed: it reads in full.
+        wraps: true
         text: bar.model ? bar.model.toast : ""
         D.ToastActionButtonStyle {
             objectName: "duplicates.undo"

@@ -422,6 +422,13 @@ QString PutBackError::description() const
     case Kind::Taken:
         return QStringLiteral("“%1” couldn’t be put back because an item with the same name is already there.")
             .arg(name);
+    case Kind::NotTheItem:
+        return QStringLiteral("“%1” couldn’t be put back because the item in the Trash is no longer the one moved.")
+            .arg(name);
+    case Kind::StuckOutside:
+        return QStringLiteral("Another item had taken the place of “%1” in the Trash and came out in its stead. "
+                              "It couldn’t go back into the Trash.")
+            .arg(name);
     case Kind::UnclearPath:
         return QStringLiteral("“%1” couldn’t be put back safely, so it stays in the Trash.").arg(name);
     case Kind::SystemRefused:
@@ -623,7 +630,8 @@ Expected<QByteArray, MoveError> moveToTrashNative(const QByteArray& nativePath, 
     return fail(MoveError::Kind::SystemRefused, EEXIST);
 }
 
-Expected<Done, PutBackError> putBack(const QByteArray& trashed, const QByteArray& original, const MoveHooks& hooks,
+Expected<Done, PutBackError> putBack(const QByteArray& trashed, const QByteArray& original,
+                                     const std::optional<FileIdentity>& expected, const MoveHooks& hooks,
                                      const QByteArray& base)
 {
     const QString shownOriginal = FileNameText::shown(original);
@@ -666,7 +674,11 @@ Expected<Done, PutBackError> putBack(const QByteArray& trashed, const QByteArray
     const std::optional<FileIdentity> item = FileIdentities::at(holder->get(), fromName);
     if (!item)
         return fail(PutBackError::Kind::Missing, errno);
+    if (expected && !item->sameItem(*expected))
+        return fail(PutBackError::Kind::NotTheItem);
 
+    if (hooks.beforeMove)
+        hooks.beforeMove();
     const int moved = putBackNoReplace(holder->get(), fromName, parent->get(), to->last(), item->isFolder(), hooks);
     if (moved == EEXIST || moved == ENOTEMPTY)
         return fail(PutBackError::Kind::Taken, moved);
@@ -678,6 +690,13 @@ Expected<Done, PutBackError> putBack(const QByteArray& trashed, const QByteArray
     }
     if (moved != 0)
         return fail(PutBackError::Kind::SystemRefused, moved);
+    const std::optional<FileIdentity> after = FileIdentities::at(parent->get(), to->last());
+    if (after && !after->sameItem(*item)) {
+        // Another item took the name in the Trash between the look and the
+        // rename: it goes back under that name, where its record still is.
+        const int back = renameNoReplace(parent->get(), to->last(), holder->get(), fromName, after->isFolder());
+        return fail(back == 0 ? PutBackError::Kind::NotTheItem : PutBackError::Kind::StuckOutside, back);
+    }
     if (from->size() >= 2 && from->at(from->size() - 2) == "files")
         dropRecord(holder->get(), fromName);
     return Done{};

@@ -46,8 +46,8 @@ struct MoveError {
 enum class MoveStep { moveItem, putBack, restore };
 
 // Test hooks: `beforeMove` runs after every check, right before the item is
-// renamed (a test swaps the item there); `fault` answers an errno with which
-// a step must fail, or 0.
+// renamed into the Trash or out of it (a test swaps the item there); `fault`
+// answers an errno with which a step must fail, or 0.
 struct MoveHooks {
     std::function<void()> beforeMove;
     std::function<int(MoveStep)> fault;
@@ -78,6 +78,8 @@ struct PutBackError {
         MissingParent, // the folder that held the item is gone, no folder, or a link now
         Missing,       // nothing at the trashed path, or a link on the way to it
         Taken,         // something (a file, a folder, a link) is at the original path
+        NotTheItem,    // the item in the Trash is no longer the one moved; it stays there
+        StuckOutside,  // as above, found once renamed, and it could not go back into the Trash
         SystemRefused, // the system's rename failed otherwise
     };
     Kind kind = Kind::SystemRefused;
@@ -96,8 +98,14 @@ struct PutBackError {
 // then stays. The item's Trash record is removed once it is back. The home
 // Trash's files/ is opened as the move opens it (the folders above the Trash
 // may be links). Paths are bytes; both must lie below `base`.
+// With `expected` (the item as it was moved: identifyNative() of it, or its
+// device and inode), an item found in the Trash in its stead stays there and
+// the put-back fails as NotTheItem. Either way, what the rename brought out
+// must be the item looked at just before it (`hooks.beforeMove` runs between
+// the two): another one goes back into the Trash under its own name.
 Expected<Done, PutBackError> putBack(const QByteArray& trashed, const QByteArray& original,
-                                     const MoveHooks& hooks = {}, const QByteArray& base = "/");
+                                     const std::optional<FileIdentity>& expected, const MoveHooks& hooks = {},
+                                     const QByteArray& base = "/");
 
 // Why an item may not be moved by renaming it, whatever Trash it would go
 // to: it is the root of a mounted file system (`MountPoint`), or a folder

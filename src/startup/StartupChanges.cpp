@@ -520,11 +520,14 @@ void StartupStore::revert(const Change& change, std::function<void(const std::op
                     if (!read || Rules::parse(*read, from).label != label)
                         return notTheOneText();
                 }
-                if (const auto back = restorer(from, original); !back) {
+                if (const auto back = restorer(from, original, moved); !back) {
                     // The place may have been taken in the meantime: the
-                    // put-back never replaces.
+                    // put-back never replaces. Nor does it bring out another
+                    // file that took the name in the Trash as it was renamed.
                     if (exists(original))
                         return takenText();
+                    if (moved && movedFile(from) && movedFile(from) != moved)
+                        return notTheOneText();
                     return notPutBackText();
                 }
                 // Loaded only once it is back, and only while it is still

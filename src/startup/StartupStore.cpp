@@ -129,8 +129,11 @@ StartupStore::Dependencies StartupStore::production(const QString& home)
             return unexpected(landed.error().description());
         return QFile::decodeName(*landed);
     };
-    deps.restorer = [](const QString& trashed, const QString& original) -> Expected<Done, QString> {
-        auto back = SpaceMapTrash::restore(trashed, original);
+    deps.restorer = [](const QString& trashed, const QString& original,
+                       const std::optional<StartupItems::MovedFile>& moved) -> Expected<Done, QString> {
+        const std::optional<SpaceMapIdentity> identity =
+            moved ? std::optional<SpaceMapIdentity>(SpaceMapIdentity{moved->device, moved->inode}) : std::nullopt;
+        auto back = SpaceMapTrash::restore(trashed, original, identity);
         if (!back)
             return unexpected(back.error().description());
         return Done{};

@@ -161,11 +161,15 @@ public:
         std::function<QString()> cronText;
         // The changes' reach: the move to the Trash (where it landed, or why
         // not; only while the file at the path is still `expected`, the one
-        // the re-check read), the put-back (why not), the Trash folder a
+        // the re-check read), the put-back (why not; only while the file in
+        // the Trash is still `moved`, when the journal knows it), the Trash
+        // folder a
         // put-back may come from, the confirmation, Open at Login, and the
         // owner's quitting.
         std::function<Expected<QString, QString>(const QString& path, const FileIdentity& expected)> trasher;
-        std::function<Expected<Done, QString>(const QString& trashed, const QString& original)> restorer;
+        std::function<Expected<Done, QString>(const QString& trashed, const QString& original,
+                                              const std::optional<StartupItems::MovedFile>& moved)>
+            restorer;
         std::function<QString()> trashFolder;
         Confirm confirm;
         std::function<LoginOutcome(const StartupItems::LoginItem&)> loginRemoveItem;

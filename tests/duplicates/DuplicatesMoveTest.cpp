@@ -1,80 +1,27 @@
-#include "DuplicatesStoreTestSupport.h"
+// The move to the Trash: the sheet, the re-check of every copy of each
+// touched group, the moves one at a time, what stays and why, and Stop.
+#include "DuplicatesMoveFixture.h"
 
 #include "design/formats/ByteFormat.h"
-#include "duplicates/DuplicatesScreenModel.h"
 #include "duplicates/rules/DuplicatesCopy.h"
-#include "duplicates/rules/DuplicatesNaming.h"
-#include "support/DemoHome.h"
-#include "support/OddNameTree.h"
-#include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/StartupDiskRoot.h"
 
-#include <QByteArray>
-#include <QScopeGuard>
 #include <QSet>
+#include <QStandardPaths>
 
-#include <dirent.h>
+#include <memory>
+
+#include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace {
 
-using namespace DuplicatesStoreTestSupport;
-
-const QByteArray kPhoto(300'000, 'p');
-
-// Real copies in a support folder of the test's own (where the re-check's
-// gate lets it read), the real re-check, Trash and history; the toast's
-// clock is the test's.
-struct MoveScene {
-    SupportFolder support;
-    DuplicatesStore::Functions f;
-    std::unique_ptr<DuplicatesStore> store;
-    int clockStarts = 0;
-    bool clockRuns = false;
-    QList<QString> didMove; // the toast when onDidMove ran
-
-    QString copy(const char* relative, const QByteArray& content = kPhoto)
-    {
-        const QString path = support / relative;
-        put(path, content);
-        return path;
-    }
-    void start(const QList<DuplicateGroup>& groups)
-    {
-        f.toastClock = [this](bool counting) {
-            clockStarts += counting ? 1 : 0;
-            clockRuns = counting;
-        };
-        store = std::make_unique<DuplicatesStore>(support.path(), f);
-        store->onDidMove = [this] {
-            didMove << store->toast().value_or(QStringLiteral("none"));
-            return QtFuture::makeReadyFuture();
-        };
-        DuplicateScan::Report report;
-        report.groups = groups;
-        store->apply(report);
-    }
-    void tickAndMove(const QStringList& paths)
-    {
-        for (const QString& path : paths)
-            store->toggle(path);
-        store->requestMove();
-        ASSERT_TRUE(store->sheet().has_value());
-        waitFor(store->confirmChoice(DuplicatesConfirmKey::confirmMove));
-        EXPECT_FALSE(store->isMoving());
-    }
-    QList<SystemJunkHistoryEntry> history() const
-    {
-        const auto entries = SystemJunkHistory::read(DuplicatesStore::historyFile(support.path()));
-        return entries ? *entries : QList<SystemJunkHistoryEntry>{};
-    }
-    void tick(int times)
-    {
-        for (int i = 0; i < times; ++i)
-            store->tickToast();
-    }
-};
+using namespace DuplicatesMoveFixture;
 
 TEST(DuplicatesMove, ASuccessMovesRecordsThenToastsAndCountsDown)
 {
@@ -142,82 +89,6 @@ TEST(DuplicatesMove, ASuccessMovesRecordsThenToastsAndCountsDown)
     // Undo after the toast has gone does nothing.
     waitFor(scene.store->undo());
     EXPECT_FALSE(QFile::exists(a));
-}
-
-// Copies as the scanner holds them (their folder's bytes and their names'):
-// a name with a line feed and one with a decomposed accent are re-checked,
-// moved and put back by those bytes.
-TEST(DuplicatesMove, CopiesTheScannerFoundMoveByTheirBytes)
-{
-    MoveScene scene;
-    const QString a = scene.copy("scanned/line\nfeed.jpg"), b = scene.copy("scanned/cafe\xcc\x81.jpg"),
-                  c = scene.copy("scanned/keep.jpg");
-    DuplicateScan::Request request;
-    request.roots = {scene.support / "scanned"};
-    request.home = TestEnvironment::home();
-    request.gate = DuplicateScan::Gate::test(scene.support.path());
-    request.minimumBytesOverride = 1;
-    const auto report = DuplicateScan::scan(request);
-    ASSERT_TRUE(report.hasValue());
-    ASSERT_EQ(report->groups.size(), 1);
-    ASSERT_EQ(report->groups[0].members.size(), 3);
-    scene.start(report->groups);
-
-    scene.tickAndMove({a, b});
-    EXPECT_FALSE(QFile::exists(a));
-    EXPECT_FALSE(QFile::exists(b));
-    EXPECT_EQ(readAll(c), kPhoto);
-    EXPECT_EQ(scene.store->outcome(), (DuplicatesOutcome{600'000, 2, 1, std::nullopt}));
-    ASSERT_EQ(scene.store->undoItems().size(), 2);
-    QStringList moved;
-    for (const DuplicatesStore::UndoItem& item : scene.store->undoItems()) {
-        moved << item.copy.path.text();
-        EXPECT_EQ(readAll(QFile::decodeName(item.trashed)), kPhoto);
-    }
-    moved.sort();
-    EXPECT_EQ(moved, (QStringList{b, a}));
-
-    waitFor(scene.store->undo());
-    EXPECT_EQ(readAll(a), kPhoto);
-    EXPECT_EQ(readAll(b), kPhoto);
-}
-
-TEST(DuplicatesMove, UndoPutsBackWhatItCanAndASecondMoveRestartsTheToast)
-{
-    MoveScene scene;
-    const QStringList copies{scene.copy("a/x.bin"), scene.copy("b/x.bin"), scene.copy("c/x.bin"), scene.copy("d/x.bin")};
-    const QString other1 = scene.copy("e/y.bin", QByteArray(200'000, 'y')), other2 = scene.copy("f/y.bin", QByteArray(200'000, 'y'));
-    scene.start({groupOf(s("x"), copies), groupOf(s("y"), {other1, other2})});
-    scene.tickAndMove({copies[0], copies[1], copies[2]});
-    ASSERT_EQ(scene.store->undoItems().size(), 3);
-    scene.tick(30);
-
-    // A second move replaces the undo items and starts the 10 s afresh.
-    scene.tickAndMove({other1});
-    EXPECT_EQ(scene.clockStarts, 2);
-    ASSERT_EQ(scene.store->undoItems().size(), 1);
-    scene.tick(50);
-    ASSERT_TRUE(scene.store->toast().has_value());
-    EXPECT_EQ(scene.history().size(), 2);
-
-    // Undo: one of three originals is taken by a new file, which stays.
-    MoveScene again;
-    const QStringList three{again.copy("a/z.bin"), again.copy("b/z.bin"), again.copy("c/z.bin"), again.copy("d/z.bin")};
-    again.start({groupOf(s("z"), three)});
-    again.tickAndMove({three[0], three[1], three[2]});
-    put(three[1], "someone else's");
-    waitFor(again.store->undo());
-    EXPECT_EQ(again.store->toast(), DuplicatesCopy::undo(2, 3, 1));
-    EXPECT_EQ(again.store->toast(), s("Put back 2 of 3 copies. 1 couldn't go back because a file with the same name is there now."));
-    EXPECT_EQ(readAll(three[0]), kPhoto);
-    EXPECT_EQ(readAll(three[1]), QByteArray("someone else's"));
-    EXPECT_EQ(readAll(three[2]), kPhoto);
-    EXPECT_TRUE(again.store->undoItems().isEmpty());
-    EXPECT_FALSE(again.clockRuns);
-    again.tick(60);
-    EXPECT_TRUE(again.store->toast().has_value()); // no countdown after an undo
-    EXPECT_EQ(again.store->groups()[0].members.size(), 1); // back on disk, not in the groups
-    EXPECT_EQ(again.history().size(), 1);
 }
 
 TEST(DuplicatesMove, WhatTheReCheckFindsDecidesCopyByCopy)
@@ -366,312 +237,6 @@ TEST(DuplicatesMove, AKeptCopyGoneDuringTheMoveKeepsItsGroup)
     }
 }
 
-// The kept copies are looked at again once each ticked copy has moved: when
-// none is left (deleted between the look before and the move, or just after
-// it), the copy just moved comes back from the Trash, and the move says its
-// group's kept copy can't be found. While one kept copy is left, the moved
-// copy stays in the Trash.
-TEST(DuplicatesMove, ACopyWhoseKeptCopyWentAsItMovedComesBack)
-{
-    enum class When { betweenTheLookAndTheMove, rightAfterTheMove };
-    struct Case {
-        const char* name;
-        When when;
-        int copies;     // of the group; the first is kept, the rest ticked
-        int keptCopies; // of those, kept (the last of them is deleted)
-        int movedBeforeTheLoss; // ticked copies that moved before the kept one went
-    };
-    const QList<Case> cases{
-        {"the only kept copy, between the look and the move", When::betweenTheLookAndTheMove, 2, 1, 0},
-        {"the only kept copy, right after the move", When::rightAfterTheMove, 2, 1, 0},
-        {"the only kept copy, after the second of two ticked copies moved", When::rightAfterTheMove, 3, 1, 1},
-        {"one of two kept copies, right after the move", When::rightAfterTheMove, 3, 2, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MoveScene scene;
-        QStringList paths;
-        for (int i = 0; i < c.copies; ++i)
-            paths << scene.copy(QByteArray("c" + QByteArray::number(i) + "/photo.jpg").constData());
-        const QStringList kept = paths.mid(0, c.keptCopies), ticked = paths.mid(c.keptCopies);
-        const QString lost = kept.last();
-        // The real Trash move and look, with the kept copy deleted at the moment of the case.
-        const DuplicatesStore::Functions standard = DuplicatesStore(scene.support.path()).functions();
-        int moves = 0;
-        QStringList landings;
-        scene.f.keptHolds = [&](const DuplicateFile& copy) {
-            const bool holds = standard.keptHolds(copy);
-            if (c.when == When::betweenTheLookAndTheMove && copy.path == lost && moves == c.movedBeforeTheLoss
-                && QFileInfo::exists(lost)) {
-                EXPECT_TRUE(QFile::remove(lost));
-            }
-            return holds;
-        };
-        scene.f.trasher = [&](const DuplicateFile& copy) {
-            const Expected<QByteArray, SpaceMapTrashError> landed = standard.trasher(copy);
-            EXPECT_TRUE(landed.hasValue()) << copy.path.text().toStdString();
-            if (landed)
-                landings << QFile::decodeName(*landed);
-            if (c.when == When::rightAfterTheMove && moves == c.movedBeforeTheLoss) {
-                EXPECT_TRUE(QFile::remove(lost));
-            }
-            ++moves;
-            return landed;
-        };
-        scene.start({groupOf(s("g"), paths)});
-        scene.tickAndMove(ticked);
-        ASSERT_EQ(moves, c.movedBeforeTheLoss + 1);
-        ASSERT_EQ(landings.size(), moves);
-        EXPECT_FALSE(QFileInfo::exists(lost));
-
-        const bool keptLeft = c.keptCopies > 1;
-        // What moved before the loss, and the last copy moved while a kept one is left, stay in the Trash.
-        const int inTrash = c.movedBeforeTheLoss + (keptLeft ? 1 : 0);
-        const QString last = ticked[c.movedBeforeTheLoss];
-        EXPECT_EQ(readAll(last), keptLeft ? QByteArray() : kPhoto);
-        EXPECT_EQ(QFileInfo::exists(landings.last()), keptLeft);
-        for (int i = 0; i < inTrash; ++i) {
-            EXPECT_FALSE(QFileInfo::exists(ticked[i]));
-            EXPECT_EQ(readAll(landings[i]), kPhoto);
-        }
-        EXPECT_EQ(scene.store->banner(), keptLeft ? QString() : DuplicatesCopy::keptNotFound());
-        EXPECT_EQ(scene.store->outcome().has_value(), keptLeft);
-        EXPECT_EQ(scene.store->undoItems().size(), inTrash);
-        EXPECT_EQ(scene.store->toast().has_value(), inTrash > 0);
-        EXPECT_EQ(scene.history().size(), inTrash > 0 ? 1 : 0);
-        if (!keptLeft) {
-            EXPECT_TRUE(scene.store->ticks().contains(last)); // back in place, still ticked
-        }
-    }
-}
-
-// A copy whose kept copy went as it moved comes back only while the item in
-// the Trash is still the file moved and nothing stands at its place; else it
-// stays in the Trash (counted as moved, so the history has it and Undo can
-// try again), and the move says so.
-TEST(DuplicatesMove, ACopyThatCannotComeBackStaysInTheTrashAndIsSaid)
-{
-    struct Case {
-        const char* name;
-        std::function<void(const QString& original, const QString& landed)> spoil;
-        QByteArray atTheOriginal; // empty: nothing there
-        QByteArray inTheTrash;
-    };
-    const QByteArray other("someone else's");
-    const QList<Case> cases{
-        {"a new file at the copy's place",
-         [&](const QString& original, const QString&) { put(original, other); }, other, kPhoto},
-        {"another file in the Trash in its stead",
-         [&](const QString&, const QString& landed) {
-             put(landed + s(".new"), kPhoto);
-             ASSERT_EQ(::rename(QFile::encodeName(landed + s(".new")).constData(), QFile::encodeName(landed).constData()), 0);
-         },
-         {}, kPhoto},
-        {"gone from the Trash",
-         [](const QString&, const QString& landed) { ASSERT_TRUE(QFile::remove(landed)); }, {}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MoveScene scene;
-        const QString kept = scene.copy("a/photo.jpg"), ticked = scene.copy("b/photo.jpg");
-        const DuplicatesStore::Functions standard = DuplicatesStore(scene.support.path()).functions();
-        QString landing;
-        scene.f.trasher = [&](const DuplicateFile& copy) {
-            const Expected<QByteArray, SpaceMapTrashError> landed = standard.trasher(copy);
-            EXPECT_TRUE(landed.hasValue());
-            landing = landed ? QFile::decodeName(*landed) : QString();
-            EXPECT_TRUE(QFile::remove(kept));
-            c.spoil(ticked, landing);
-            return landed;
-        };
-        const DuplicateGroup group = groupOf(s("g"), {kept, ticked});
-        scene.start({group});
-        scene.tickAndMove({ticked});
-
-        EXPECT_EQ(readAll(ticked), c.atTheOriginal);
-        EXPECT_EQ(readAll(landing), c.inTheTrash);
-        EXPECT_EQ(scene.store->banner(), DuplicatesCopy::keptNotFound() + QLatin1Char('\n')
-                                             + DuplicatesCopy::leftInTrash(s("photo.jpg")));
-        EXPECT_EQ(scene.store->banner(), s("Skipped: the copy you're keeping can't be found.\n\"photo.jpg\" stayed in the "
-                                           "Trash: the copy you're keeping went while it moved, and it couldn't be put back."));
-        EXPECT_FALSE(scene.store->outcome().has_value());
-        ASSERT_EQ(scene.store->undoItems().size(), 1);
-        EXPECT_EQ(scene.store->undoItems()[0], (DuplicatesStore::UndoItem{group.members[1], QFile::encodeName(landing)}));
-        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(300'000, 1, 1));
-        ASSERT_EQ(scene.history().size(), 1);
-        EXPECT_EQ(scene.history()[0].trashed, 1);
-    }
-}
-
-// Undo puts a copy back only while the item in the Trash is still the file
-// moved: one replaced there since (even by a file of the same bytes and
-// time) or gone stays as it is, nothing is put at the copy's place, the
-// other copies go back, and the toast says why one could not.
-TEST(DuplicatesMove, UndoLeavesInTheTrashWhatIsNoLongerTheCopyMoved)
-{
-    const auto replaceWith = [](const QString& landed, const QByteArray& content, bool sameTime) {
-        struct stat before {};
-        ASSERT_EQ(::lstat(QFile::encodeName(landed).constData(), &before), 0);
-        const QString fresh = landed + s(".new");
-        put(fresh, content);
-        if (sameTime) {
-            const struct timespec times[2] = {before.st_atim, before.st_mtim};
-            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(fresh).constData(), times, 0), 0);
-        }
-        ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(landed).constData()), 0);
-    };
-    const QByteArray other("someone else's");
-    struct Case {
-        const char* name;
-        std::function<void(const QString& landed)> spoil;
-        QByteArray inTheTrash; // what lies at the copy's landing after the undo
-    };
-    const QList<Case> cases{
-        {"another file of the same bytes and time in its stead",
-         [&](const QString& landed) { replaceWith(landed, kPhoto, true); }, kPhoto},
-        {"another file in its stead", [&](const QString& landed) { replaceWith(landed, other, false); }, other},
-        {"gone from the Trash", [](const QString& landed) { ASSERT_TRUE(QFile::remove(landed)); }, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MoveScene scene;
-        const QString a = scene.copy("a/photo.jpg"), b = scene.copy("b/photo.jpg"), kept = scene.copy("c/photo.jpg");
-        scene.start({groupOf(s("g"), {a, b, kept})});
-        scene.tickAndMove({a, b});
-        ASSERT_EQ(scene.store->undoItems().size(), 2);
-        const QList<DuplicatesStore::UndoItem> items = scene.store->undoItems();
-        const bool aFirst = items[0].copy.path == a;
-        const QString spoiled = QFile::decodeName(items[aFirst ? 0 : 1].trashed);
-        const QString intact = QFile::decodeName(items[aFirst ? 1 : 0].trashed);
-        c.spoil(spoiled);
-        struct stat before {};
-        const bool standing = ::lstat(QFile::encodeName(spoiled).constData(), &before) == 0;
-
-        waitFor(scene.store->undo());
-        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::undo(1, 2, 0, 1));
-        EXPECT_EQ(scene.store->toast(), s("Put back 1 of 2 copies. 1 is no longer in the Trash."));
-        EXPECT_FALSE(QFileInfo::exists(a)) << "nothing is put back in the copy's stead";
-        EXPECT_EQ(readAll(spoiled), c.inTheTrash);
-        if (standing) {
-            struct stat after {};
-            ASSERT_EQ(::lstat(QFile::encodeName(spoiled).constData(), &after), 0);
-            EXPECT_EQ(after.st_ino, before.st_ino) << "what took the copy's place in the Trash stays there";
-        }
-        EXPECT_EQ(readAll(b), kPhoto);
-        EXPECT_FALSE(QFileInfo::exists(intact));
-        EXPECT_EQ(readAll(kept), kPhoto);
-        EXPECT_TRUE(scene.store->undoItems().isEmpty());
-    }
-}
-
-// A copy is carried by its path's bytes from its move to its put-back: copies
-// whose names are not UTF-8 (or begin with a byte-order mark) go to the
-// Trash and come back at their own bytes, by Undo and when their kept copy
-// went as they moved; no file appears under the text shown for them.
-TEST(DuplicatesMove, CopiesWhoseNamesAreNotUtf8ComeBackAtTheirOwnBytes)
-{
-    // The names in the folder, by their bytes.
-    const auto namesIn = [](const QByteArray& folder) {
-        QSet<QByteArray> names;
-        DIR* dir = ::opendir(folder.constData());
-        EXPECT_NE(dir, nullptr) << folder.toStdString();
-        if (!dir)
-            return names;
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        ::closedir(dir);
-        return names;
-    };
-    {
-        SCOPED_TRACE("Undo");
-        MoveScene scene;
-        ASSERT_TRUE(QDir().mkpath(scene.support / "odd"));
-        const QByteArray folder = QFile::encodeName(scene.support / "odd") + '/';
-        // Every odd name, less those shown as an earlier one is: the store
-        // tells copies apart by what it shows.
-        QList<QByteArray> natives;
-        QSet<QString> shown;
-        QSet<QByteArray> names;
-        for (const QByteArray& name : OddNameTree::names()) {
-            const QByteArray native = folder + name;
-            const QString text = DuplicatePath::fromNative(native).text();
-            if (shown.contains(text))
-                continue;
-            shown.insert(text);
-            names.insert(name);
-            natives << native;
-        }
-        ASSERT_GE(natives.size(), 6);
-        QList<QByteArray> landings;
-        // Names that are not UTF-8 go by their bytes, wherever the test ends.
-        const auto removeOdd = qScopeGuard([&] {
-            for (const QByteArray& native : natives + landings)
-                ::unlink(native.constData());
-        });
-        DuplicateGroup group{s("g"), kPhoto.size()};
-        group.members << recorded(scene.copy("keep/photo.jpg"));
-        QStringList ticked;
-        for (const QByteArray& native : natives) {
-            putNative(native, kPhoto);
-            group.members << recordedNative(native);
-            ticked << group.members.last().path.text();
-        }
-        scene.start({group});
-        scene.tickAndMove(ticked);
-        EXPECT_EQ(scene.store->banner(), QString());
-        ASSERT_EQ(scene.store->undoItems().size(), natives.size());
-        for (const DuplicatesStore::UndoItem& item : scene.store->undoItems()) {
-            landings << item.trashed;
-            EXPECT_EQ(readNative(item.trashed), kPhoto) << item.trashed.toStdString();
-        }
-        EXPECT_TRUE(namesIn(folder).isEmpty());
-
-        waitFor(scene.store->undo());
-        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::undo(int(natives.size()), int(natives.size()), 0));
-        EXPECT_EQ(namesIn(folder), names);
-        for (const QByteArray& native : natives)
-            EXPECT_EQ(readNative(native), kPhoto) << native.toStdString();
-        for (const QByteArray& landing : landings)
-            EXPECT_EQ(::access(landing.constData(), F_OK), -1) << landing.toStdString();
-    }
-    {
-        SCOPED_TRACE("its kept copy gone as it moved");
-        MoveScene scene;
-        ASSERT_TRUE(QDir().mkpath(scene.support / "odd"));
-        const QByteArray folder = QFile::encodeName(scene.support / "odd") + '/';
-        const QByteArray native = folder + "caf\xe9.jpg";
-        QByteArray landing;
-        const auto removeOdd = qScopeGuard([&] {
-            ::unlink(native.constData());
-            if (!landing.isEmpty())
-                ::unlink(landing.constData());
-        });
-        putNative(native, kPhoto);
-        const QString kept = scene.copy("keep/photo.jpg");
-        const DuplicatesStore::Functions standard = DuplicatesStore(scene.support.path()).functions();
-        scene.f.trasher = [&](const DuplicateFile& copy) {
-            const Expected<QByteArray, SpaceMapTrashError> landed = standard.trasher(copy);
-            EXPECT_TRUE(landed.hasValue());
-            landing = landed ? *landed : QByteArray();
-            EXPECT_TRUE(QFile::remove(kept));
-            return landed;
-        };
-        DuplicateGroup group{s("g"), kPhoto.size()};
-        group.members << recorded(kept) << recordedNative(native);
-        scene.start({group});
-        scene.tickAndMove({group.members[1].path.text()});
-        ASSERT_FALSE(landing.isEmpty());
-        EXPECT_EQ(scene.store->banner(), DuplicatesCopy::keptNotFound());
-        EXPECT_EQ(namesIn(folder), QSet<QByteArray>{"caf\xe9.jpg"});
-        EXPECT_EQ(readNative(native), kPhoto);
-        EXPECT_EQ(::access(landing.constData(), F_OK), -1);
-        EXPECT_TRUE(scene.store->undoItems().isEmpty());
-    }
-}
-
 // What was ticked or alerted before a move must not outlive it: no group is
 // left with every copy it has ticked, and a last-copy alert that names a
 // copy gone or a group no longer of two swaps nothing.
@@ -713,28 +278,6 @@ TEST(DuplicatesMove, NoGroupIsLeftWithItsOnlyCopiesTicked)
         scene.store->requestMove();
         EXPECT_FALSE(scene.store->sheet().has_value());
     }
-}
-
-// Left by the keyboard, the screen never sees the pointer leave its toast:
-// the hold goes with the screen, and the countdown runs out.
-TEST(DuplicatesMove, TheToastsHoldEndsWithTheScreen)
-{
-    MoveScene scene;
-    const QString a = scene.copy("a/photo.jpg"), b = scene.copy("b/photo.jpg");
-    scene.start({groupOf(s("g"), {a, b})});
-    scene.tickAndMove({a});
-    ASSERT_TRUE(scene.store->toast().has_value());
-    {
-        DuplicatesScreenModel screen;
-        screen.setStore(scene.store.get());
-        screen.pauseToast(true);
-        scene.tick(60);
-        EXPECT_TRUE(scene.store->toast().has_value());
-    }
-    EXPECT_FALSE(scene.store->toastPaused());
-    scene.tick(51);
-    EXPECT_FALSE(scene.store->toast().has_value());
-    EXPECT_TRUE(scene.store->undoItems().isEmpty());
 }
 
 TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
@@ -813,6 +356,78 @@ TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
     }
 }
 
+// A copy the shared protection rules keep now, though the scan listed it: a
+// program started from it, or a swap file the kernel uses. It stays, ticked,
+// and the banner says so; the other copies of the move go.
+TEST(DuplicatesMove, ACopyThatBecameProtectedAfterTheScanStays)
+{
+    const QString sleeper = QStandardPaths::findExecutable(s("sleep"));
+    ASSERT_FALSE(sleeper.isEmpty());
+    const QByteArray program = readAll(sleeper);
+    ASSERT_FALSE(program.isEmpty());
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>(const QString& copy)> protect; // what it holds ends the protection
+    };
+    const QList<Case> cases{
+        {"a program started from it",
+         [](const QString& copy) -> std::shared_ptr<void> {
+             EXPECT_TRUE(QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+             QByteArray path = QFile::encodeName(copy), seconds = "600";
+             char* argv[] = {path.data(), seconds.data(), nullptr};
+             pid_t pid = 0;
+             EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+             auto started = std::shared_ptr<void>(nullptr, [pid](void*) {
+                 if (pid > 0) {
+                     ::kill(pid, SIGKILL);
+                     ::waitpid(pid, nullptr, 0);
+                 }
+             });
+             // Once it runs the copied program, the process table names it.
+             EXPECT_TRUE(TestEnvironment::pollUntil([&] {
+                 return QFileInfo(s("/proc/%1/exe").arg(pid)).symLinkTarget() == copy;
+             }));
+             return started;
+         }},
+        {"an active swap file",
+         [](const QString& copy) -> std::shared_ptr<void> {
+             const QByteArray table = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+                 + QFile::encodeName(copy).replace(" ", "\\040") + "\tfile\t\t40\t\t0\t\t-2\n";
+             StartupDiskRoot::setSwapTableForTesting([table] { return table; });
+             return std::shared_ptr<void>(nullptr, [](void*) { StartupDiskRoot::setSwapTableForTesting({}); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveScene scene;
+        const QString a = scene.copy("a/tool", program), b = scene.copy("b/tool", program),
+                      kept = scene.copy("c/tool", program);
+        scene.start({groupOf(s("g"), {a, b, kept})});
+        scene.store->toggle(a);
+        scene.store->toggle(b);
+        const std::shared_ptr<void> protection = c.protect(b);
+        scene.tickAndMove({});
+
+        EXPECT_FALSE(QFileInfo::exists(a));
+        EXPECT_EQ(readAll(b), program);
+        EXPECT_EQ(readAll(kept), program);
+        EXPECT_EQ(scene.store->banner(), DuplicatesCopy::protectedNow({s("tool")}));
+        EXPECT_EQ(scene.store->banner(), s("tool is protected now, so it stayed where it is."));
+        EXPECT_FALSE(scene.store->outcome().has_value());
+        EXPECT_EQ(scene.store->ticks(), QSet<QString>{b});
+        EXPECT_EQ(scene.store->undoItems().size(), 1);
+        if (!scene.store->undoItems().isEmpty()) {
+            EXPECT_EQ(scene.store->undoItems()[0].copy.path.text(), a);
+        }
+        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(program.size(), 1, 1));
+        const QList<SystemJunkHistoryEntry> history = scene.history();
+        EXPECT_EQ(history.size(), 1);
+        if (!history.isEmpty()) {
+            EXPECT_EQ(history[0].trashed, 1);
+        }
+    }
+}
+
 TEST(DuplicatesMove, TheSheetNamesCloudClonesAndOtherDrives)
 {
     SupportFolder support;
@@ -849,66 +464,6 @@ TEST(DuplicatesMove, TheSheetNamesCloudClonesAndOtherDrives)
     EXPECT_FALSE(store.sheet().has_value());
     EXPECT_TRUE(store.panelOpen());
     EXPECT_EQ(store.ticks().size(), 1);
-}
-
-// The demo home, scanned by the real scanner in fixture mode: the copies it
-// lays out, the links left out, a keep rule.
-TEST(DuplicatesMove, TheDemoHomeScanned)
-{
-    const QString fixtures = LarkspanRuntime::unitTestFixturesFolder();
-    QDir().mkpath(fixtures);
-    QTemporaryDir folder(fixtures + QStringLiteral("/duplicates-XXXXXX"));
-    ASSERT_TRUE(folder.isValid());
-    const QString home = folder.path() + QStringLiteral("/home");
-    QString problem;
-    ASSERT_TRUE(DemoHome::make(home, false, &problem)) << problem.toStdString();
-    LarkspanRuntime::resetForTesting();
-    TestEnvironment::ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", home.toUtf8());
-    {
-        const QString support = home + QStringLiteral("/Library/Application Support/Larkspan");
-        DuplicatesStore::Functions f;
-        f.toastClock = [](bool) {};
-        DuplicatesStore store(support, f);
-        for (const char* name : {"Downloads", "Documents", "Desktop"}) {
-            store.removeFolder(support + QLatin1Char('/') + s(name));
-            store.addFolder(home + QLatin1Char('/') + s(name));
-        }
-        store.scan();
-        ASSERT_TRUE(TestEnvironment::waitUntil([&store] { return store.phase() != DuplicatesPhase::scanning; }));
-        ASSERT_EQ(store.phase(), DuplicatesPhase::results) << store.notice().toStdString();
-        ASSERT_EQ(store.groups().size(), 2);
-        EXPECT_EQ(DuplicatesNaming::name(store.groups()[0]), s("Interview.m4a"));
-        EXPECT_EQ(store.groups()[0].members.size(), 2); // neither link is another copy
-        EXPECT_EQ(store.groups()[1].members.size(), 3);
-        EXPECT_EQ(store.reclaimableBytes(), 9'000'000);
-        // A photo of the export's very size but other bytes is no copy.
-        for (const DuplicateGroup& group : store.groups())
-            for (const DuplicateFile& file : group.members)
-                EXPECT_FALSE(file.path.text().endsWith(QLatin1String("IMG_2042.jpg")));
-        ASSERT_TRUE(QFileInfo(home + QStringLiteral("/Documents/IMG_2042.jpg")).size() == 2'000'000);
-        bool linksSkipped = false;
-        for (const DuplicateSkip& skip : store.skips())
-            linksSkipped |= skip.path.endsWith(QLatin1String("Interview alias.m4a")) && skip.reason == DuplicateSkipReason::symlink;
-        EXPECT_TRUE(linksSkipped);
-
-        // The recording's two copies share their time: the rule leaves them.
-        store.apply(DuplicateKeepRule::oldest(), true);
-        ASSERT_EQ(store.ticks().size(), 2);
-
-        // The ticked copies lie in the personal folders the cleaning route
-        // keeps: they still land in the fixture's Trash.
-        const QSet<QString> ticked = store.ticks();
-        const QDir trash(home + QStringLiteral("/.Trash"));
-        const qsizetype trashedBefore = trash.entryList(QDir::Files).size();
-        store.requestMove();
-        ASSERT_TRUE(store.sheet().has_value());
-        waitFor(store.confirmChoice(DuplicatesConfirmKey::confirmMove));
-        EXPECT_TRUE(store.banner().isEmpty()) << store.banner().toStdString();
-        for (const QString& path : ticked)
-            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
-        EXPECT_EQ(trash.entryList(QDir::Files).size(), trashedBefore + 2);
-    }
-    LarkspanRuntime::resetForTesting();
 }
 
 } // namespace

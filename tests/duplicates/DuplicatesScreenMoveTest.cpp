@@ -295,25 +295,32 @@ TEST_F(DuplicatesViewTest, TableSearchSheetCardDoneListAndToastByClicksAndKeys)
 }
 
 // What Undo could not put back is said on the toast in full: a copy whose
-// place is taken and one the Trash no longer holds, each as it is.
+// place is taken, one the Trash no longer holds and one whose item in the
+// Trash is another now, each as it is.
 TEST_F(DuplicatesViewTest, TheUndoResultReadsInFull)
 {
     const QString a = copyOf("a/movie.mov"), b = copyOf("b/movie.mov"), c = copyOf("c/movie.mov"),
-                  d = copyOf("d/movie.mov");
+                  d = copyOf("d/movie.mov"), e = copyOf("e/movie.mov");
     store->scan();
-    finishScan(found({groupOf(s("movie"), {a, b, c, d})}));
+    finishScan(found({groupOf(s("movie"), {a, b, c, d, e})}));
     QmlHarness harness;
     ASSERT_TRUE(load(harness));
     store->toggle(b);
     store->toggle(c);
     store->toggle(d);
+    store->toggle(e);
     store->requestMove();
     waitFor(store->confirmChoice(DuplicatesConfirmKey::confirmMove));
-    ASSERT_EQ(store->undoItems().size(), 3);
+    ASSERT_EQ(store->undoItems().size(), 4);
     put(b, "someone else's");
     for (const DuplicatesStore::UndoItem& item : store->undoItems()) {
         if (item.copy.path == d) {
             ASSERT_TRUE(QFile::remove(QFile::decodeName(item.trashed)));
+        }
+        if (item.copy.path == e) {
+            const QString trashed = QFile::decodeName(item.trashed);
+            ASSERT_TRUE(QFile::remove(trashed));
+            put(trashed, "another file");
         }
     }
     harness.settle(30);
@@ -321,10 +328,11 @@ TEST_F(DuplicatesViewTest, TheUndoResultReadsInFull)
     key(harness, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store->undoItems().isEmpty(); }));
     harness.settle(30);
-    EXPECT_EQ(store->toast(), DuplicatesCopy::undo(1, 3, 1, 1));
+    EXPECT_EQ(store->toast(), DuplicatesCopy::undo({1, 4, 1, 1, 1}));
     EXPECT_EQ(readAll(c), QByteArray(300'000, 'p'));
     EXPECT_EQ(readAll(b), QByteArray("someone else's"));
     EXPECT_FALSE(QFileInfo::exists(d));
+    EXPECT_FALSE(QFileInfo::exists(e));
     QQuickItem* line = QmlHarness::findItem(harness.item(s("duplicates.toastLine")), s("toastLine"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->property("text").toString(), *store->toast());

@@ -201,13 +201,13 @@ TEST(PlatformTrash, PutBackWithoutTheNoReplaceFlag)
     const auto landed = PlatformTrash::moveToTrashNative(QFile::encodeName(file));
     ASSERT_TRUE(landed);
     writeFile(file, "taken");
-    const auto taken = PlatformTrash::putBack(*landed, QFile::encodeName(file), noFlag);
+    const auto taken = PlatformTrash::putBack(*landed, QFile::encodeName(file), std::nullopt, noFlag);
     ASSERT_FALSE(taken);
     EXPECT_EQ(taken.error().kind, PutBackKind::Taken);
     EXPECT_EQ(readFile(file), "taken");
     EXPECT_EQ(readFile(QFile::decodeName(*landed)), "file");
     QFile::remove(file);
-    ASSERT_TRUE(PlatformTrash::putBack(*landed, QFile::encodeName(file), noFlag));
+    ASSERT_TRUE(PlatformTrash::putBack(*landed, QFile::encodeName(file), std::nullopt, noFlag));
     EXPECT_EQ(readFile(file), "file");
     EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(*landed)));
     EXPECT_FALSE(QFileInfo::exists(record(*landed)));
@@ -217,7 +217,7 @@ TEST(PlatformTrash, PutBackWithoutTheNoReplaceFlag)
     writeFile(folder + "/inside", "inside");
     const auto folderLanded = PlatformTrash::moveToTrashNative(QFile::encodeName(folder));
     ASSERT_TRUE(folderLanded);
-    const auto stays = PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder), noFlag);
+    const auto stays = PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder), std::nullopt, noFlag);
     ASSERT_FALSE(stays);
     EXPECT_EQ(stays.error().kind, PutBackKind::SystemRefused);
     EXPECT_EQ(readFile(QFile::decodeName(*folderLanded) + "/inside"), "inside");
@@ -226,12 +226,73 @@ TEST(PlatformTrash, PutBackWithoutTheNoReplaceFlag)
 
     // Both paths must lie below the given base, "." and ".." nowhere.
     const QByteArray base = QFile::encodeName(f.root.filePath("work"));
-    EXPECT_EQ(PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder), {}, base).error().kind,
+    EXPECT_EQ(PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder), std::nullopt, {}, base).error().kind,
               PutBackKind::UnclearPath);
-    EXPECT_EQ(PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder) + "/../folder").error().kind,
+    EXPECT_EQ(PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder) + "/../folder", std::nullopt).error().kind,
               PutBackKind::UnclearPath);
-    ASSERT_TRUE(PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder)));
+    ASSERT_TRUE(PlatformTrash::putBack(*folderLanded, QFile::encodeName(folder), std::nullopt));
     EXPECT_FALSE(QFileInfo::exists(record(*folderLanded)));
+}
+
+// A put-back brings out only the item that was moved: with its identity, an
+// item found in the Trash in its stead stays there; one swapped in between
+// the put-back's own look and its rename goes back into the Trash under its
+// name, with its record, and nothing is left at the original place.
+TEST(PlatformTrash, APutBackBringsOutOnlyTheItemMoved)
+{
+    using PutBackKind = PlatformTrash::PutBackError::Kind;
+    struct Case {
+        const char* name;
+        bool swapAtTheRename; // else before the put-back is asked
+        bool withIdentity;
+    };
+    const QList<Case> cases{
+        {"another item in its stead", false, true},
+        {"another item swapped in at the rename", true, true},
+        {"another item swapped in at the rename, no identity given", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrashFixture f;
+        const QString item = f.root.filePath("item");
+        writeFile(item, "moved");
+        const std::optional<FileIdentity> moved = PlatformTrash::identify(item);
+        ASSERT_TRUE(moved);
+        const auto landed = PlatformTrash::moveToTrashNative(QFile::encodeName(item));
+        ASSERT_TRUE(landed);
+        const QString landing = QFile::decodeName(*landed);
+        const QString record = f.data + "/Trash/info/" + QFileInfo(landing).fileName() + ".trashinfo";
+        const QString aside = f.root.filePath("moved-aside");
+        const auto swap = [&] {
+            ASSERT_TRUE(QFile::rename(landing, aside));
+            writeFile(landing, "stranger");
+        };
+        PlatformTrash::MoveHooks hooks;
+        if (c.swapAtTheRename)
+            hooks.beforeMove = swap;
+        else
+            swap();
+
+        const auto back = PlatformTrash::putBack(*landed, QFile::encodeName(item),
+                                                 c.withIdentity ? moved : std::nullopt, hooks);
+        EXPECT_FALSE(back);
+        if (!back) {
+            EXPECT_EQ(back.error().kind, PutBackKind::NotTheItem);
+        }
+        EXPECT_FALSE(QFileInfo::exists(item)) << "nothing came out in the item's stead";
+        EXPECT_EQ(readFile(landing), "stranger");
+        EXPECT_TRUE(QFileInfo::exists(record));
+        EXPECT_EQ(readFile(aside), "moved");
+    }
+    // Untouched, the item moved goes back with its identity.
+    TrashFixture f;
+    const QString item = f.root.filePath("item");
+    writeFile(item, "moved");
+    const std::optional<FileIdentity> moved = PlatformTrash::identify(item);
+    const auto landed = PlatformTrash::moveToTrashNative(QFile::encodeName(item));
+    ASSERT_TRUE(landed);
+    ASSERT_TRUE(PlatformTrash::putBack(*landed, QFile::encodeName(item), moved));
+    EXPECT_EQ(readFile(item), "moved");
 }
 
 TEST(PlatformTrash, APutBackThatFailsKeepsTheRecordSoTheItemStaysRestorable)

@@ -41,6 +41,23 @@ SpaceMapTrashError fromRoute(const TrashMoveError& error)
     }
 }
 
+// The item at `path` as a rename of it will reach it, when it is still the
+// entry `checked` names: where that walk cannot reach it (a fixture home
+// below a link) the rename walks its own way, and the device and inode alone
+// are what it must still find. None when another entry stands there.
+std::optional<FileIdentity> expectedAt(const QByteArray& path, const SpaceMapIdentity& checked)
+{
+    std::optional<FileIdentity> expected = PlatformTrash::identifyNative(path);
+    if (!expected) {
+        expected = FileIdentity{};
+        expected->device = checked.device;
+        expected->inode = checked.fileID;
+    }
+    if (expected->device != checked.device || expected->inode != checked.fileID)
+        return std::nullopt;
+    return expected;
+}
+
 } // namespace
 
 Expected<QString, SpaceMapTrashError> move(const QString& path, const std::optional<SpaceMapIdentity>& checked,
@@ -57,16 +74,8 @@ Expected<QByteArray, SpaceMapTrashError> moveNative(const QByteArray& path,
 {
     std::optional<FileIdentity> expected;
     if (checked) {
-        // The entry as the move itself will reach it; where that walk cannot
-        // reach it (a fixture home below a link) the move walks its own way,
-        // and the device and inode alone are what it must still find.
-        expected = PlatformTrash::identifyNative(path);
-        if (!expected) {
-            expected = FileIdentity{};
-            expected->device = checked->device;
-            expected->inode = checked->fileID;
-        }
-        if (expected->device != checked->device || expected->inode != checked->fileID)
+        expected = expectedAt(path, *checked);
+        if (!expected)
             return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
     }
     auto landed = TrashService::moveNative(path, expected, route);
@@ -77,16 +86,27 @@ Expected<QByteArray, SpaceMapTrashError> moveNative(const QByteArray& path,
     return *landed;
 }
 
-Expected<Done, SpaceMapTrashError> restore(const QString& trashed, const QString& original)
+Expected<Done, SpaceMapTrashError> restore(const QString& trashed, const QString& original,
+                                           const std::optional<SpaceMapIdentity>& moved)
 {
-    return restoreNative(QFile::encodeName(trashed), QFile::encodeName(original));
+    return restoreNative(QFile::encodeName(trashed), QFile::encodeName(original), moved);
 }
 
-Expected<Done, SpaceMapTrashError> restoreNative(const QByteArray& trashed, const QByteArray& original)
+Expected<Done, SpaceMapTrashError> restoreNative(const QByteArray& trashed, const QByteArray& original,
+                                                 const std::optional<SpaceMapIdentity>& moved)
 {
-    auto back = TrashService::putBack(trashed, original);
-    if (!back)
+    std::optional<FileIdentity> expected;
+    if (moved) {
+        expected = expectedAt(trashed, *moved);
+        if (!expected)
+            return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::differentItem, {}});
+    }
+    auto back = TrashService::putBack(trashed, original, expected);
+    if (!back) {
+        if (back.error().kind == TrashMoveError::Kind::changed)
+            return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::differentItem, {}});
         return unexpected(fromRoute(back.error()));
+    }
     return Done{};
 }
 

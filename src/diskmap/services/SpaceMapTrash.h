@@ -53,8 +53,14 @@ Expected<QByteArray, SpaceMapTrashError> moveNative(const QByteArray& path,
 // Moves a trashed item back to its original path. Nothing is ever replaced:
 // a taken place fails with the file system's sentence and both items stay as
 // they are; an original folder that is gone, no folder or a link now fails
-// with missingParent. The item's Trash record goes once it is back.
-Expected<Done, SpaceMapTrashError> restore(const QString& trashed, const QString& original);
-Expected<Done, SpaceMapTrashError> restoreNative(const QByteArray& trashed, const QByteArray& original);
+// with missingParent. With `moved` (the identity the item had as it went,
+// which the rename into the Trash keeps), it goes back only while the item
+// in the Trash is still that one, as it is renamed: another found in its
+// stead stays there, and the put-back fails as differentItem. The item's
+// Trash record goes once it is back.
+Expected<Done, SpaceMapTrashError> restore(const QString& trashed, const QString& original,
+                                           const std::optional<SpaceMapIdentity>& moved);
+Expected<Done, SpaceMapTrashError> restoreNative(const QByteArray& trashed, const QByteArray& original,
+                                                 const std::optional<SpaceMapIdentity>& moved);
 
 } // namespace SpaceMapTrash

@@ -54,6 +54,15 @@ QString locked(const QStringList& names)
     return names.join(QStringLiteral(" and ")) + QStringLiteral(" are locked, so they stayed where they are.");
 }
 
+QString protectedNow(const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return names.first() + QStringLiteral(" is protected now, so it stayed where it is.");
+    return names.join(QStringLiteral(" and ")) + QStringLiteral(" are protected now, so they stayed where they are.");
+}
+
 QString changed(int moved, int changed)
 {
     const int all = moved + changed;
@@ -70,18 +79,27 @@ QString toast(std::int64_t bytes, int copies, int groups)
         + QStringLiteral(" \u00B7 Undo available for 10 s \u00B7 Undo ") + KeyText::keys(QStringLiteral("Ctrl+Z"));
 }
 
-QString undo(int putBack, int total, int blocked, int notInTrash)
+QString undo(const UndoCounts& counts)
 {
-    if (blocked <= 0 && notInTrash <= 0)
-        return QStringLiteral("Put back ") + counted(putBack, "copy", "copies") + QLatin1Char('.');
-    QString text = QStringLiteral("Put back ") + number(putBack) + QStringLiteral(" of ")
-        + counted(total, "copy", "copies") + QLatin1Char('.');
-    if (blocked > 0)
-        text += QLatin1Char(' ') + number(blocked)
-            + QStringLiteral(" couldn't go back because a file with the same name is there now.");
-    if (notInTrash > 0)
-        text += QLatin1Char(' ') + number(notInTrash)
-            + (notInTrash == 1 ? QStringLiteral(" is no longer in the Trash.") : QStringLiteral(" are no longer in the Trash."));
+    const int stayed = counts.placeTaken + counts.notInTrash + counts.notTheCopy + counts.folderGone + counts.failed;
+    if (stayed <= 0)
+        return QStringLiteral("Put back ") + counted(counts.back, "copy", "copies") + QLatin1Char('.');
+    QString text = QStringLiteral("Put back ") + number(counts.back) + QStringLiteral(" of ")
+        + counted(counts.total, "copy", "copies") + QLatin1Char('.');
+    // One sentence a reason, each with its own count.
+    const auto reason = [&text](int n, const char* one, const char* many) {
+        if (n > 0)
+            text += QLatin1Char(' ') + number(n) + QLatin1String(n == 1 ? one : many);
+    };
+    reason(counts.placeTaken, " couldn't go back because a file with the same name is there now.",
+           " couldn't go back because a file with the same name is there now.");
+    reason(counts.notInTrash, " is no longer in the Trash.", " are no longer in the Trash.");
+    reason(counts.notTheCopy, " couldn't go back because the item in the Trash is no longer the copy moved.",
+           " couldn't go back because the items in the Trash are no longer the copies moved.");
+    reason(counts.folderGone, " couldn't go back because its folder is gone.",
+           " couldn't go back because their folders are gone.");
+    reason(counts.failed, " couldn't go back because it couldn't be read or moved out of the Trash.",
+           " couldn't go back because they couldn't be read or moved out of the Trash.");
     return text;
 }
 

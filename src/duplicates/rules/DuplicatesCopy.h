@@ -21,13 +21,31 @@ QString locked(const QStringList& names);
 // "2 of 5 copies moved. 3 changed since the scan and stayed where they are."
 QString changed(int moved, int changed);
 
+// Ticked copies the shared protection rules kept in place at the move: "a is
+// protected now, so it stayed where it is."; "a and b are protected now, so
+// they stayed where they are."; empty without names.
+QString protectedNow(const QStringList& names);
+
 // The undo toast after a move.
 QString toast(std::int64_t bytes, int copies, int groups);
 
-// The result of an undo: how many copies went back, of how many, how many
-// could not because their place is taken, and how many because the Trash no
-// longer holds the copy moved (gone, or another item in its stead).
-QString undo(int putBack, int total, int blocked, int notInTrash = 0);
+// How an undo ended: how many copies went back, of how many, and for each
+// reason how many could not.
+struct UndoCounts {
+    int back = 0;
+    int total = 0;
+    int placeTaken = 0; // a file with the same name stands at the copy's place
+    int notInTrash = 0; // the Trash no longer holds anything under the copy's name
+    int notTheCopy = 0; // the item in the Trash is no longer the copy moved
+    int folderGone = 0; // the folder that held the copy is gone
+    int failed = 0;     // reading the item in the Trash, or moving it out, failed
+    bool operator==(const UndoCounts&) const = default;
+};
+
+// The result of an undo: "Put back 3 copies.", else how many of how many
+// and, one sentence a reason, why the others could not go back.
+QString undo(const UndoCounts& counts);
+
 
 // "Keep Newest", "Keep Oldest", "Keep Shortest Path", "Keep the Copy in Docs".
 QString ruleName(const DuplicateKeepRule& rule);

@@ -190,14 +190,15 @@ Expected<QString, MoveError> moveChecked(const QString& path, const QString& nor
 }
 
 Expected<Done, PlatformTrash::PutBackError> putBack(const QByteArray& trashed, const QByteArray& original,
-                                                    const QString& fixture)
+                                                    const QString& fixture,
+                                                    const std::optional<FileIdentity>& expected)
 {
     const QByteArray base = QFile::encodeName(cleanFixture(fixture));
     // Only the fixture's own Trash gives items back.
     if (!trashed.startsWith(QByteArray(base + "/.Trash/")))
         return unexpected(PlatformTrash::PutBackError{PlatformTrash::PutBackError::Kind::UnclearPath,
                                                       FileNameText::shown(original), EINVAL});
-    return PlatformTrash::putBack(trashed, original, {}, base);
+    return PlatformTrash::putBack(trashed, original, expected, {}, base);
 }
 
 } // namespace FixtureTrash

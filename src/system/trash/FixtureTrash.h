@@ -59,9 +59,11 @@ Expected<QString, MoveError> moveChecked(const QString& path, const QString& nor
                                          const std::optional<FileIdentity>& expected = std::nullopt);
 
 // Puts an item back out of the fixture's Trash to where it was, never
-// replacing anything; both paths must lie inside the fixture folder, whose
-// folders are opened below it without following a link.
+// replacing anything, and only while it is still `expected` (as for
+// PlatformTrash::putBack); both paths must lie inside the fixture folder,
+// whose folders are opened below it without following a link.
 Expected<Done, PlatformTrash::PutBackError> putBack(const QByteArray& trashed, const QByteArray& original,
-                                                    const QString& fixture);
+                                                    const QString& fixture,
+                                                    const std::optional<FileIdentity>& expected);
 
 } // namespace FixtureTrash

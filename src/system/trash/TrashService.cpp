@@ -93,9 +93,10 @@ TrashMoveError fromPlatform(const PlatformTrash::MoveError& error)
 
 TrashMoveError fromPutBack(const PlatformTrash::PutBackError& error)
 {
-    const TrashMoveError::Kind kind = error.kind == PlatformTrash::PutBackError::Kind::MissingParent
-        ? TrashMoveError::Kind::originalFolderGone
-        : TrashMoveError::Kind::fileSystem;
+    using K = PlatformTrash::PutBackError::Kind;
+    const TrashMoveError::Kind kind = error.kind == K::MissingParent ? TrashMoveError::Kind::originalFolderGone
+                                      : error.kind == K::NotTheItem  ? TrashMoveError::Kind::changed
+                                                                     : TrashMoveError::Kind::fileSystem;
     return TrashMoveError{kind, error.path, error.description()};
 }
 
@@ -150,11 +151,12 @@ Expected<QByteArray, TrashMoveError> moveNative(const QByteArray& path, const st
     return landing;
 }
 
-Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArray& original)
+Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArray& original,
+                                       const std::optional<FileIdentity>& expected)
 {
     const QString shown = FileNameText::shown(original);
     if (const std::optional<QString> fixture = LarkspanRuntime::fixtureHome()) {
-        auto back = FixtureTrash::putBack(trashed, original, *fixture);
+        auto back = FixtureTrash::putBack(trashed, original, *fixture, expected);
         if (!back)
             return unexpected(fromPutBack(back.error()));
         return Done{};
@@ -162,7 +164,7 @@ Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArr
     if (LarkspanRuntime::isRunningUnitTests()
         && !(insideTestFolders(shown) && insideTestFolders(FileNameText::shown(trashed))))
         return unexpected(TrashMoveError{TrashMoveError::Kind::testRefused, shown, {}});
-    auto back = PlatformTrash::putBack(trashed, original);
+    auto back = PlatformTrash::putBack(trashed, original, expected);
     if (!back)
         return unexpected(fromPutBack(back.error()));
     return Done{};

@@ -67,9 +67,13 @@ Expected<QByteArray, TrashMoveError> moveNative(const QByteArray& path,
 
 // Moves an item that a move above put in the Trash back to its original
 // path, never replacing anything (PlatformTrash::putBack; in fixture mode
-// out of the fixture's Trash). Under unit tests without a fixture home only
-// a test's own items move. Any thread; blocks while the file system works.
-Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArray& original);
+// out of the fixture's Trash). With `expected` (the item as it was moved, as
+// PlatformTrash::identify reads it), another item found in the Trash in its
+// stead stays there and the put-back fails as changed. Under unit tests
+// without a fixture home only a test's own items move. Any thread; blocks
+// while the file system works.
+Expected<Done, TrashMoveError> putBack(const QByteArray& trashed, const QByteArray& original,
+                                       const std::optional<FileIdentity>& expected);
 
 // Moves the paths one after another off the calling thread, in order.
 // `progress` (optional) receives (i + 1) / n on `context`'s thread after each

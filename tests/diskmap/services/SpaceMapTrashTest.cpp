@@ -151,7 +151,7 @@ TEST(SpaceMapTrash, MovesAndPutsBackOnTheRealRoute)
     EXPECT_TRUE(QFileInfo::exists(record));
     EXPECT_TRUE(LarkspanRuntime::movedToTrash());
 
-    const auto back = SpaceMapTrash::restore(*landing, item);
+    const auto back = SpaceMapTrash::restore(*landing, item, std::nullopt);
     ASSERT_TRUE(back) << qPrintable(back.error().description());
     EXPECT_EQ(contentOf(item), "report");
     EXPECT_EQ(SpaceMapIdentity::read(item)->fileID, checked->fileID); // renamed, never copied
@@ -162,7 +162,7 @@ TEST(SpaceMapTrash, MovesAndPutsBackOnTheRealRoute)
     put(h.at("tree/a/b.txt"), "b");
     const auto folder = SpaceMapTrash::move(h.at("tree"), SpaceMapIdentity::read(h.at("tree")));
     ASSERT_TRUE(folder);
-    ASSERT_TRUE(SpaceMapTrash::restore(*folder, h.at("tree")));
+    ASSERT_TRUE(SpaceMapTrash::restore(*folder, h.at("tree"), std::nullopt));
     EXPECT_EQ(contentOf(h.at("tree/a/b.txt")), "b");
 }
 
@@ -176,7 +176,7 @@ TEST(SpaceMapTrash, ANameThatIsNotUtf8MovesAndComesBackByItsBytes)
     EXPECT_FALSE(exists(item));
     EXPECT_TRUE(exists(*landing));
     EXPECT_TRUE(landing->endsWith("/r\xe9sum\xe9.txt"));
-    ASSERT_TRUE(SpaceMapTrash::restoreNative(*landing, item));
+    ASSERT_TRUE(SpaceMapTrash::restoreNative(*landing, item, std::nullopt));
     EXPECT_TRUE(exists(item));
     EXPECT_FALSE(exists(*landing));
     ::unlink(item.constData()); // the temporary folder removes names by text only
@@ -205,6 +205,44 @@ TEST(SpaceMapTrash, AnItemSwappedInAfterTheCheckStays)
     ASSERT_FALSE(linked);
     EXPECT_EQ(linked.error().kind, Kind::changedSinceScan);
     EXPECT_EQ(QFileInfo(item).symLinkTarget(), h.at("seen-aside.txt"));
+}
+
+// A put-back given the identity the item had as it went brings out only that
+// item: another found in the Trash under its name stays there, on the real
+// route and in a fixture home.
+TEST(SpaceMapTrash, APutBackBringsOutOnlyTheItemMoved)
+{
+    const auto check = [](const QString& item) {
+        put(item, "moved");
+        const std::optional<SpaceMapIdentity> moved = SpaceMapIdentity::read(item);
+        ASSERT_TRUE(moved);
+        const auto landing = SpaceMapTrash::move(item, moved);
+        ASSERT_TRUE(landing) << qPrintable(landing.error().description());
+        ASSERT_TRUE(QFile::rename(*landing, *landing + ".aside"));
+        put(*landing, "stranger");
+
+        const auto back = SpaceMapTrash::restore(*landing, item, moved);
+        ASSERT_FALSE(back);
+        EXPECT_EQ(back.error().kind, Kind::differentItem);
+        EXPECT_FALSE(QFileInfo::exists(item));
+        EXPECT_EQ(contentOf(*landing), "stranger");
+
+        // The item moved, back under its name, goes back.
+        ASSERT_TRUE(QFile::remove(*landing));
+        ASSERT_TRUE(QFile::rename(*landing + ".aside", *landing));
+        ASSERT_TRUE(SpaceMapTrash::restore(*landing, item, moved));
+        EXPECT_EQ(contentOf(item), "moved");
+    };
+    {
+        SCOPED_TRACE("the real route");
+        RealHome h;
+        check(h.at("item.txt"));
+    }
+    {
+        SCOPED_TRACE("a fixture home");
+        FixtureHome f;
+        check(f.home + "/Projects/item.txt");
+    }
 }
 
 // Whatever now stands at the original place stays as it is, and so does the
@@ -237,7 +275,7 @@ TEST(SpaceMapTrash, APutBackNeverReplacesWhatTookThePlace)
     for (const auto& taker : takers) {
         SCOPED_TRACE(taker.what);
         taker.take();
-        const auto back = SpaceMapTrash::restore(*landing, original);
+        const auto back = SpaceMapTrash::restore(*landing, original, std::nullopt);
         ASSERT_FALSE(back);
         EXPECT_EQ(back.error().kind, Kind::failed);
         EXPECT_EQ(back.error().description(),
@@ -246,7 +284,7 @@ TEST(SpaceMapTrash, APutBackNeverReplacesWhatTookThePlace)
         EXPECT_EQ(contentOf(*landing), "trashed item");
         taker.clear();
     }
-    EXPECT_TRUE(SpaceMapTrash::restore(*landing, original));
+    EXPECT_TRUE(SpaceMapTrash::restore(*landing, original, std::nullopt));
 }
 
 TEST(SpaceMapTrash, APutBackWhoseFolderIsGoneLeavesTheItemInTheTrash)
@@ -274,7 +312,7 @@ TEST(SpaceMapTrash, APutBackWhoseFolderIsGoneLeavesTheItemInTheTrash)
         QDir(folder).removeRecursively();
         QFile::remove(folder);
         c.make();
-        const auto back = SpaceMapTrash::restore(*landing, original);
+        const auto back = SpaceMapTrash::restore(*landing, original, std::nullopt);
         ASSERT_FALSE(back);
         EXPECT_EQ(back.error().kind, Kind::missingParent);
         EXPECT_EQ(back.error().description(), QStringLiteral("The original folder is gone."));
@@ -284,7 +322,7 @@ TEST(SpaceMapTrash, APutBackWhoseFolderIsGoneLeavesTheItemInTheTrash)
 
     // Unclear paths move nothing.
     for (const QString& unclear : QStringList{"relative/item.txt", folder + "/../holder/item.txt", QString()}) {
-        const auto back = SpaceMapTrash::restore(*landing, unclear);
+        const auto back = SpaceMapTrash::restore(*landing, unclear, std::nullopt);
         ASSERT_FALSE(back) << qPrintable(unclear);
         EXPECT_EQ(back.error().kind, Kind::failed);
     }
@@ -293,7 +331,7 @@ TEST(SpaceMapTrash, APutBackWhoseFolderIsGoneLeavesTheItemInTheTrash)
     // A trashed path that holds nothing.
     QFile::remove(folder);
     QDir().mkpath(folder);
-    const auto missing = SpaceMapTrash::restore(h.trashFiles + "/never-there", original);
+    const auto missing = SpaceMapTrash::restore(h.trashFiles + "/never-there", original, std::nullopt);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, Kind::failed);
 }
@@ -314,12 +352,12 @@ TEST(SpaceMapTrash, FixtureModeMovesIntoAndOutOfTheFixtureTrash)
     EXPECT_EQ(inRealTrash(), realTrashBefore);
 
     put(item, "another");
-    const auto taken = SpaceMapTrash::restore(*landing, item);
+    const auto taken = SpaceMapTrash::restore(*landing, item, std::nullopt);
     ASSERT_FALSE(taken);
     EXPECT_EQ(contentOf(item), "another");
     EXPECT_EQ(contentOf(*landing), "zip");
     QFile::remove(item);
-    ASSERT_TRUE(SpaceMapTrash::restore(*landing, item));
+    ASSERT_TRUE(SpaceMapTrash::restore(*landing, item, std::nullopt));
     EXPECT_EQ(contentOf(item), "zip");
 
     // Outside the fixture nothing moves, either way.
@@ -333,7 +371,7 @@ TEST(SpaceMapTrash, FixtureModeMovesIntoAndOutOfTheFixtureTrash)
     LarkspanRuntime::resetForTesting();
     const auto again = SpaceMapTrash::move(item, SpaceMapIdentity::read(item)); // fixture home still set
     ASSERT_TRUE(again);
-    EXPECT_FALSE(SpaceMapTrash::restore(*again, stranger)); // a put-back may not leave the fixture
+    EXPECT_FALSE(SpaceMapTrash::restore(*again, stranger, std::nullopt)); // a put-back may not leave the fixture
     EXPECT_EQ(contentOf(stranger), "not the fixture's");
 
     // A swap between the check and the move leaves the item here too.
