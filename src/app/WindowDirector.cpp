@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 
 WindowDirector::WindowDirector(QQmlEngine& engine, AppState& app, QObject* parent)
@@ -56,22 +57,37 @@ QQuickWindow* WindowDirector::make(const QString& identifier, const QUrl& url, c
     return made;
 }
 
-void WindowDirector::present(QQuickWindow* window)
+void WindowDirector::present(QQuickWindow* window, std::optional<QPoint> at)
 {
     if (!window)
         return;
     NativeWindowBackground::paint(window);
+    QWindow* had = QGuiApplication::focusWindow();
+    if (had && had != window) {
+        m_keyboardReturn.insert(window, had);
+        if (m_placed.contains(had))
+            m_keyboardReturn.insert(had, window);
+    }
     // Inside the free area of the screen the user works on; a window shown
     // before comes back where it was.
     if (!window->isVisible()) {
-        const QWindow* working = QGuiApplication::focusWindow();
-        if (working == window)
-            working = nullptr;
-        WindowPlacement::place(window, working ? working : this->window(QStringLiteral("main")),
-                               m_placed.contains(window));
+        if (at) {
+            window->setPosition(*at);
+        } else {
+            const QWindow* working = had == window ? nullptr : had;
+            WindowPlacement::place(window, working ? working : this->window(QStringLiteral("main")),
+                                   m_placed.contains(window));
+        }
         if (!m_placed.contains(window)) {
             m_placed.insert(window);
-            connect(window, &QObject::destroyed, this, [this, window] { m_placed.remove(window); });
+            connect(window, &QObject::destroyed, this, [this, window] {
+                m_placed.remove(window);
+                m_keyboardReturn.remove(window);
+            });
+            connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+                if (!visible)
+                    handBackKeyboard(window);
+            });
         }
     }
     window->show();
@@ -79,6 +95,22 @@ void WindowDirector::present(QQuickWindow* window)
     window->requestActivate();
     // A verification run keeps every window's frame as it comes on screen.
     VerifyFrameWriter::record(m_windows);
+}
+
+void WindowDirector::handBackKeyboard(QWindow* closed)
+{
+    // Only a window that goes with the keyboard hands it on: one put away
+    // because the keyboard went elsewhere (a click on another window or
+    // program) leaves it there. Nothing hands it back by itself: a hidden
+    // panel would keep it, or no window would, and every shortcut and Tab
+    // of the window under the user's hands would do nothing until a click.
+    if (QGuiApplication::focusWindow() != closed)
+        return;
+    QWindow* back = m_keyboardReturn.value(closed);
+    if (!back || back == closed || !back->isVisible())
+        back = window(QStringLiteral("main"));
+    if (back && back != closed && back->isVisible())
+        back->requestActivate();
 }
 
 QQuickWindow* WindowDirector::openMain()
@@ -138,7 +170,13 @@ void WindowDirector::openPanel(QRect iconGeometry)
                                 {QStringLiteral("windows"), QVariant::fromValue<QObject*>(this)}});
     if (!panel)
         return;
-    // Below the icon, kept on its screen.
+    if (panel->isVisible()) {
+        panel->close();
+        return;
+    }
+    // Below the icon, on the icon's screen and inside its free area.
+    if (QScreen* iconScreen = iconGeometry.isValid() ? QGuiApplication::screenAt(iconGeometry.center()) : nullptr)
+        panel->setScreen(iconScreen);
     QPoint place = iconGeometry.isValid() ? iconGeometry.bottomLeft() + QPoint(0, 4) : QPoint(40, 40);
     // The panel's frame sits inside the clear room its shadow takes.
     const int shadowMargin = panel->property("shadowMargin").toInt();
@@ -148,8 +186,7 @@ void WindowDirector::openPanel(QRect iconGeometry)
         place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - panel->width())));
         place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - panel->height())));
     }
-    panel->setPosition(place);
-    present(panel);
+    present(panel, place);
 }
 
 std::optional<QString> WindowDirector::askPassword(const QString& reason)
