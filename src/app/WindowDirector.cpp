@@ -24,6 +24,11 @@ WindowDirector::WindowDirector(QQmlEngine& engine, AppState& app, QObject* paren
 
 WindowDirector::~WindowDirector()
 {
+    // Windows going with the director hand the keyboard to no one.
+    for (const auto& window : std::as_const(m_windows)) {
+        if (window)
+            disconnect(window.data(), &QWindow::visibleChanged, this, nullptr);
+    }
     for (const auto& window : std::as_const(m_windows))
         delete window.data();
 }

@@ -270,6 +270,15 @@ TEST(WindowsKeyboardScenario, AfterEveryCloseTheKeyboardIsBackWhereItWas)
     EXPECT_TRUE(scenario.waitUntil([&] { return !settings->isVisible(); }))
         << "Escape typed into Settings left it open";
     keyboardBack(main, "Escape on Settings after the panel");
+
+    // And Ctrl+Q, typed into the main window right after the panel went, quits.
+    const bool ended = scenario.runUntilQuit([&] {
+        ASSERT_EQ(scenario.clickTrayIcon(), panel);
+        ASSERT_TRUE(closedBy(panel, Qt::Key_Escape));
+        ASSERT_TRUE(scenario.waitUntil([&] { return QGuiApplication::focusWindow() == main; }));
+        typeInto(scenario, main, Qt::Key_Q, Qt::ControlModifier);
+    });
+    EXPECT_TRUE(ended) << "Ctrl+Q after the panel left the program running";
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
