@@ -13,7 +13,6 @@
 #include <QQuickWindow>
 #include <QScreen>
 
-#include <algorithm>
 #include <cstdio>
 
 WindowDirector::WindowDirector(QQmlEngine& engine, AppState& app, QObject* parent)
@@ -179,18 +178,18 @@ void WindowDirector::openPanel(QRect iconGeometry)
         panel->close();
         return;
     }
-    // Below the icon, on the icon's screen and inside its free area.
+    // Below the icon, on the icon's screen and inside its free area; with no
+    // icon place known, near the screen's top-left corner.
     if (QScreen* iconScreen = iconGeometry.isValid() ? QGuiApplication::screenAt(iconGeometry.center()) : nullptr)
         panel->setScreen(iconScreen);
-    QPoint place = iconGeometry.isValid() ? iconGeometry.bottomLeft() + QPoint(0, 4) : QPoint(40, 40);
-    // The panel's frame sits inside the clear room its shadow takes.
+    QScreen* screen = panel->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect icon = iconGeometry.isValid() ? iconGeometry : QRect(area.topLeft() + QPoint(40, 0), QSize(1, 36));
+    // The panel's frame sits inside the clear room its shadow takes; only the
+    // frame has to lie inside the free area.
     const int shadowMargin = panel->property("shadowMargin").toInt();
-    place -= QPoint(shadowMargin, shadowMargin);
-    if (QScreen* screen = panel->screen()) {
-        const QRect area = screen->availableGeometry();
-        place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - panel->width())));
-        place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - panel->height())));
-    }
+    const QSize frame = panel->size().shrunkBy(QMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin));
+    const QPoint place = WindowPlacement::below(area, icon, frame, 4) - QPoint(shadowMargin, shadowMargin);
     present(panel, place);
 }
 

@@ -56,7 +56,7 @@ private:
     QQuickWindow* make(const QString& identifier, const QUrl& url, const QVariantMap& properties);
     // Shows, raises and activates the window. One not shown yet is placed
     // inside the free area of the screen, unless its caller chose its place
-    // (`at`, inside the screen already: the panel under its icon).
+    // (`at`: the panel under its icon, its drawn frame inside the free area).
     void present(QQuickWindow* window, std::optional<QPoint> at = std::nullopt);
     void handBackKeyboard(QWindow* closed);
 

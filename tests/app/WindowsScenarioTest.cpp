@@ -35,17 +35,20 @@ const QRect kTrayIcon(1200, 0, 24, 24);
                                          << " past the free area " << free.width() << "x" << free.height();
 }
 
-// The panel's drawn frame lies just below the icon, the icon's middle above
-// it (a panel near the screen's edge shifts along, never off the icon).
+// The panel's drawn frame lies inside the screen's free area, just below the
+// icon, the icon's middle above it (a panel near the screen's edge shifts
+// along, never off the icon). The clear room around the frame, for its
+// shadow, may lie past the screen's edge.
 ::testing::AssertionResult underItsIcon(QQuickWindow* panel, QRect icon)
 {
     QQuickItem* frame = panel ? AppScenario::itemIn(panel->contentItem(), QStringLiteral("panelFrame")) : nullptr;
-    if (!frame)
+    if (!frame || !panel->screen())
         return ::testing::AssertionFailure() << "no panel";
     const QRect drawn(panel->mapToGlobal(frame->mapToScene(QPointF(0, 0))).toPoint(), frame->size().toSize());
     const int gap = drawn.top() - (icon.y() + icon.height());
     const int middle = icon.center().x();
-    if (drawn.left() <= middle && middle <= drawn.right() && gap >= 0 && gap <= 8)
+    const bool inside = panel->screen()->availableGeometry().contains(drawn);
+    if (inside && drawn.left() <= middle && middle <= drawn.right() && gap >= 0 && gap <= 8)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the panel at " << drawn.x() << "," << drawn.y() << " " << drawn.width()
                                          << "x" << drawn.height() << " is not under the icon at " << icon.x() << ","
@@ -159,7 +162,6 @@ TEST(OtherWindowsScenario, HelpAboutAndThePanelFitAndThePanelGoesOnEscape)
     QQuickWindow* panel = scenario.clickTrayIcon();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(scenario.waitUntil([&] { return panel->isVisible(); }));
-    EXPECT_TRUE(insideItsScreen(panel));
     EXPECT_TRUE(underItsIcon(panel, kTrayIcon));
     for (const QString& fault : scenario.checkLayouts(QStringLiteral("panel"), panel))
         faults.append(QStringLiteral("panel: ") + fault);
