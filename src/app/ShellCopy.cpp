@@ -57,10 +57,13 @@ QString welcomeBody()
     return QStringLiteral("Find caches, logs and leftovers, review them, and move only what you choose to the Trash.");
 }
 QString fdaTitle() { return QStringLiteral("Full Disk Access"); }
-QString fdaBody()
+QString fdaBody(bool settingsOpen)
 {
-    return QStringLiteral("Larkspan needs Full Disk Access before it can measure caches, logs, and leftovers. "
-                          "macOS only grants this in System Settings. Nothing is removed until you approve a scan.");
+    return QStringLiteral("Larkspan needs Full Disk Access before it can measure caches, logs, and leftovers. ")
+        + (settingsOpen ? QStringLiteral("macOS only grants this in System Settings.")
+                        : QStringLiteral("This system has no privacy settings to grant it in: Larkspan reads what "
+                                         "your account may read."))
+        + QStringLiteral(" Nothing is removed until you approve a scan.");
 }
 QString openPrivacySettings() { return QStringLiteral("Open Privacy Settings"); }
 QString recheck() { return QStringLiteral("Recheck"); }
@@ -70,17 +73,21 @@ QString stepTitle(int number, bool settingsOpen)
 {
     switch (number) {
     // Named as the button beside it only where that button shows.
-    case 1: return settingsOpen ? QStringLiteral("Open Privacy Settings") : QStringLiteral("Find Full Disk Access");
-    case 2: return QStringLiteral("Turn on Larkspan");
-    case 3: return QStringLiteral("Come back and Recheck");
+    case 1: return settingsOpen ? QStringLiteral("Open Privacy Settings") : QStringLiteral("No setting to open");
+    case 2: return settingsOpen ? QStringLiteral("Turn on Larkspan") : QStringLiteral("Unreadable folders stay out");
+    case 3: return settingsOpen ? QStringLiteral("Come back and Recheck") : QStringLiteral("Recheck after a change");
     default: return {};
     }
 }
-QString stepDetail(int number)
+QString stepDetail(int number, bool settingsOpen)
 {
     switch (number) {
-    case 1: return QStringLiteral("System Settings › Privacy & Security › Full Disk Access");
-    case 2: return QStringLiteral("Switch Larkspan on in the Full Disk Access list.");
+    case 1:
+        return settingsOpen ? QStringLiteral("System Settings › Privacy & Security › Full Disk Access")
+                            : QStringLiteral("Access here is what your account may read; no switch grants more.");
+    case 2:
+        return settingsOpen ? QStringLiteral("Switch Larkspan on in the Full Disk Access list.")
+                            : QStringLiteral("What your account may not read is left out of every scan.");
     case 3: return QStringLiteral("Larkspan checks access again. If it still fails, quit and reopen.");
     default: return {};
     }

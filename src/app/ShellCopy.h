@@ -55,16 +55,19 @@ QString needsAttentionSuffix();  // ", needs attention"
 QString welcomeEyebrow();
 QString welcomeTitle();
 QString welcomeBody();
+// `settingsOpen`: whether the privacy settings open from here
+// (SystemSettings::available). Only then do the body and the steps send the
+// user there and name the button beside them; elsewhere they say what this
+// system does instead (it has no such settings: Larkspan reads what the
+// user's account may read).
 QString fdaTitle();
-QString fdaBody();
+QString fdaBody(bool settingsOpen);
 QString openPrivacySettings();
 QString recheck();
 QString continueLimited();
 QString fdaFootnote();
-// `settingsOpen`: whether the privacy settings open from here
-// (SystemSettings::available), so that a step may name that button.
 QString stepTitle(int number, bool settingsOpen);
-QString stepDetail(int number);
+QString stepDetail(int number, bool settingsOpen);
 
 // Permissions callout.
 QString calloutHeader();

@@ -22,7 +22,17 @@ QVariantList ShellText::helpItems(int group) const
     return {};
 }
 
+QString ShellText::fdaBody() const
+{
+    return ShellCopy::fdaBody(SystemSettings::available());
+}
+
 QString ShellText::stepTitle(int number) const
 {
     return ShellCopy::stepTitle(number, SystemSettings::available());
+}
+
+QString ShellText::stepDetail(int number) const
+{
+    return ShellCopy::stepDetail(number, SystemSettings::available());
 }

@@ -73,7 +73,7 @@ public:
     QString welcomeTitle() const { return ShellCopy::welcomeTitle(); }
     QString welcomeBody() const { return ShellCopy::welcomeBody(); }
     QString fdaTitle() const { return ShellCopy::fdaTitle(); }
-    QString fdaBody() const { return ShellCopy::fdaBody(); }
+    QString fdaBody() const;
     QString openPrivacySettings() const { return ShellCopy::openPrivacySettings(); }
     QString recheck() const { return ShellCopy::recheck(); }
     QString continueLimited() const { return ShellCopy::continueLimited(); }
@@ -87,5 +87,5 @@ public:
     // escaped for a menu (MenuText::escaped).
     Q_INVOKABLE QVariantList helpItems(int group) const;
     Q_INVOKABLE QString stepTitle(int number) const;
-    Q_INVOKABLE QString stepDetail(int number) const { return ShellCopy::stepDetail(number); }
+    Q_INVOKABLE QString stepDetail(int number) const;
 };

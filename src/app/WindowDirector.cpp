@@ -23,6 +23,11 @@ WindowDirector::WindowDirector(QQmlEngine& engine, AppState& app, QObject* paren
 
 WindowDirector::~WindowDirector()
 {
+    // Windows going with the director hand the keyboard to no one.
+    for (const auto& window : std::as_const(m_windows)) {
+        if (window)
+            disconnect(window.data(), &QWindow::visibleChanged, this, nullptr);
+    }
     for (const auto& window : std::as_const(m_windows))
         delete window.data();
 }
@@ -56,22 +61,37 @@ QQuickWindow* WindowDirector::make(const QString& identifier, const QUrl& url, c
     return made;
 }
 
-void WindowDirector::present(QQuickWindow* window)
+void WindowDirector::present(QQuickWindow* window, std::optional<QPoint> at)
 {
     if (!window)
         return;
     NativeWindowBackground::paint(window);
+    QWindow* had = QGuiApplication::focusWindow();
+    if (had && had != window) {
+        m_keyboardReturn.insert(window, had);
+        if (m_placed.contains(had))
+            m_keyboardReturn.insert(had, window);
+    }
     // Inside the free area of the screen the user works on; a window shown
     // before comes back where it was.
     if (!window->isVisible()) {
-        const QWindow* working = QGuiApplication::focusWindow();
-        if (working == window)
-            working = nullptr;
-        WindowPlacement::place(window, working ? working : this->window(QStringLiteral("main")),
-                               m_placed.contains(window));
+        if (at) {
+            window->setPosition(*at);
+        } else {
+            const QWindow* working = had == window ? nullptr : had;
+            WindowPlacement::place(window, working ? working : this->window(QStringLiteral("main")),
+                                   m_placed.contains(window));
+        }
         if (!m_placed.contains(window)) {
             m_placed.insert(window);
-            connect(window, &QObject::destroyed, this, [this, window] { m_placed.remove(window); });
+            connect(window, &QObject::destroyed, this, [this, window] {
+                m_placed.remove(window);
+                m_keyboardReturn.remove(window);
+            });
+            connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+                if (!visible)
+                    handBackKeyboard(window);
+            });
         }
     }
     window->show();
@@ -79,6 +99,22 @@ void WindowDirector::present(QQuickWindow* window)
     window->requestActivate();
     // A verification run keeps every window's frame as it comes on screen.
     VerifyFrameWriter::record(m_windows);
+}
+
+void WindowDirector::handBackKeyboard(QWindow* closed)
+{
+    // Only a window that goes with the keyboard hands it on: one put away
+    // because the keyboard went elsewhere (a click on another window or
+    // program) leaves it there. Nothing hands it back by itself: a hidden
+    // panel would keep it, or no window would, and every shortcut and Tab
+    // of the window under the user's hands would do nothing until a click.
+    if (QGuiApplication::focusWindow() != closed)
+        return;
+    QWindow* back = m_keyboardReturn.value(closed);
+    if (!back || back == closed || !back->isVisible())
+        back = window(QStringLiteral("main"));
+    if (back && back != closed && back->isVisible())
+        back->requestActivate();
 }
 
 QQuickWindow* WindowDirector::openMain()
@@ -138,18 +174,23 @@ void WindowDirector::openPanel(QRect iconGeometry)
                                 {QStringLiteral("windows"), QVariant::fromValue<QObject*>(this)}});
     if (!panel)
         return;
-    // Below the icon, kept on its screen.
-    QPoint place = iconGeometry.isValid() ? iconGeometry.bottomLeft() + QPoint(0, 4) : QPoint(40, 40);
-    // The panel's frame sits inside the clear room its shadow takes.
-    const int shadowMargin = panel->property("shadowMargin").toInt();
-    place -= QPoint(shadowMargin, shadowMargin);
-    if (QScreen* screen = panel->screen()) {
-        const QRect area = screen->availableGeometry();
-        place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - panel->width())));
-        place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - panel->height())));
+    if (panel->isVisible()) {
+        panel->close();
+        return;
     }
-    panel->setPosition(place);
-    present(panel);
+    // Below the icon, on the icon's screen and inside its free area; with no
+    // icon place known, near the screen's top-left corner.
+    if (QScreen* iconScreen = iconGeometry.isValid() ? QGuiApplication::screenAt(iconGeometry.center()) : nullptr)
+        panel->setScreen(iconScreen);
+    QScreen* screen = panel->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect icon = iconGeometry.isValid() ? iconGeometry : QRect(area.topLeft() + QPoint(40, 0), QSize(1, 36));
+    // The panel's frame sits inside the clear room its shadow takes; only the
+    // frame has to lie inside the free area.
+    const int shadowMargin = panel->property("shadowMargin").toInt();
+    const QSize frame = panel->size().shrunkBy(QMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin));
+    const QPoint place = WindowPlacement::below(area, icon, frame, 4) - QPoint(shadowMargin, shadowMargin);
+    present(panel, place);
 }
 
 std::optional<QString> WindowDirector::askPassword(const QString& reason)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPoint>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -17,7 +18,9 @@ class QWindow;
 
 // Opens the program's windows, each made once and reused by its identifier:
 // "main", "help", "settings", "about" and the menu-bar panel. No command ever
-// makes a second one; opening a made window shows and raises it.
+// makes a second one; opening a made window shows and raises it. A window
+// that goes while it has the keyboard hands it back to the window it came
+// from (else to the main window), so keys act there without a click.
 // GUI thread only.
 class WindowDirector : public QObject {
     Q_OBJECT
@@ -33,7 +36,8 @@ public:
     // Sets the Help router's topic, then opens the window "help".
     Q_INVOKABLE void openHelp(const QString& topicName);
     Q_INVOKABLE void openAbout();
-    // The menu-bar panel, next to the tray icon's rectangle.
+    // The menu-bar panel, under the tray icon's rectangle; a click on the
+    // icon while the panel shows puts it away.
     void openPanel(QRect iconGeometry);
 
     // Asks for the administrator password in a dialog of ours; nothing when
@@ -50,11 +54,19 @@ public Q_SLOTS:
 
 private:
     QQuickWindow* make(const QString& identifier, const QUrl& url, const QVariantMap& properties);
-    void present(QQuickWindow* window);
+    // Shows, raises and activates the window. One not shown yet is placed
+    // inside the free area of the screen, unless its caller chose its place
+    // (`at`: the panel under its icon, its drawn frame inside the free area).
+    void present(QQuickWindow* window, std::optional<QPoint> at = std::nullopt);
+    void handBackKeyboard(QWindow* closed);
 
     QQmlEngine& m_engine;
     AppState& m_app;
     QHash<QString, QPointer<QQuickWindow>> m_windows;
     // Windows placed on screen before: they come back where they were.
     QSet<const QWindow*> m_placed;
+    // Where each window hands the keyboard when it goes: the window that had
+    // it when this one was presented, or the one presented from this one
+    // (the panel's buttons open the main window, then the panel goes).
+    QHash<const QWindow*, QPointer<QWindow>> m_keyboardReturn;
 };

@@ -72,6 +72,16 @@ QRect inside(const QRect& available, const QSize& size, const QSize& minimum, co
     return QRect(outerTopLeft + QPoint(frame.left(), frame.top()), content);
 }
 
+QPoint below(const QRect& available, const QRect& anchor, const QSize& size, int gap)
+{
+    const int under = anchor.y() + anchor.height() + gap;
+    const int over = anchor.y() - gap - size.height();
+    const bool roomBelow = under + size.height() <= available.y() + available.height();
+    const int y = roomBelow || over < available.y() ? under : over;
+    return {fitted(available.x(), available.width(), size.width(), anchor.x()),
+            fitted(available.y(), available.height(), size.height(), y)};
+}
+
 void place(QWindow* window, const QWindow* near, bool keepPosition)
 {
     if (!window)

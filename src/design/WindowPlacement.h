@@ -23,6 +23,14 @@ namespace WindowPlacement {
 QRect inside(const QRect& available, const QSize& size, const QSize& minimum, const QMargins& frame,
              std::optional<QPoint> wanted);
 
+// Where the drawn part of a panel of `size` that drops from `anchor` (its
+// tray icon) comes (its top-left): `gap` below the anchor, its left edge at
+// the anchor's, moved along just enough to lie inside `available`; above the
+// anchor where there is no room below it. Only the drawn part counts: clear
+// room around it (for its shadow) may lie past the screen's edge, so a panel
+// under an icon in the screen's corner still lies under the icon.
+QPoint below(const QRect& available, const QRect& anchor, const QSize& size, int gap);
+
 // Places a window that is about to be shown inside the free area of the
 // screen of `near` (the window the user works in) or else its own. Before it
 // is on screen its frame is not known yet and that of `near` stands in for

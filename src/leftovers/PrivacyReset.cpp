@@ -3,6 +3,7 @@
 #include "leftovers/PrivacyResetHistory.h"
 #include "platform/Graphemes.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/SystemSettings.h"
 #include "system/runtime/LaunchctlRunner.h"
 #include "system/probes/PropertyList.h"
 
@@ -144,6 +145,14 @@ QString confirmationText(const QString& appName)
                          "time it needs them. Files are not changed.");
 }
 
+QString resetDone(const QString& appName, bool settingsOpen)
+{
+    if (!settingsOpen)
+        return confirmationText(appName);
+    return confirmationText(appName)
+        + QStringLiteral(" Some permissions can only be changed in System Settings \u203A Privacy & Security");
+}
+
 QString promptTitle()
 {
     return QStringLiteral("Reset privacy permissions?");
@@ -181,9 +190,7 @@ Outcome reset(const QString& appName, const QString& bundleIdentifier, const QDa
     }
     // The reset is done whether or not it can be written down.
     (void)PrivacyResetHistory::record(appName, at, historyURL);
-    const QString message = confirmationText(appName)
-        + QStringLiteral(" Some permissions can only be changed in System Settings \u203A Privacy & Security");
-    return {Outcome::Succeeded{Report{0, QString(), message}}};
+    return {Outcome::Succeeded{Report{0, QString(), resetDone(appName, SystemSettings::available())}}};
 }
 
 } // namespace PrivacyReset

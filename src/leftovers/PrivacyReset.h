@@ -83,6 +83,11 @@ QString displayName(const QString& appName);
 
 // "<name> will ask again for Camera, … Files are not changed."
 QString confirmationText(const QString& appName);
+// What a reset that went through says: the confirmation, then where the
+// permissions it cannot reset are changed, where the system's privacy
+// settings open from here (`settingsOpen`, SystemSettings::available).
+// Elsewhere there are no such settings to send the user to.
+QString resetDone(const QString& appName, bool settingsOpen);
 QString promptTitle();  // "Reset privacy permissions?"
 QString promptAction(); // "Reset"
 

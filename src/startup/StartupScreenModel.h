@@ -93,7 +93,7 @@ public:
     QString searchPrompt() const { return StartupViewCopy::searchPrompt(); }
     QString refreshTitle() const { return StartupViewCopy::refreshTitle(); }
     QStringList filterTitles() const { return StartupViewCopy::filterTitles(); }
-    QString managedBanner() const { return StartupViewCopy::managedBanner(); }
+    QString managedBanner() const { return StartupViewCopy::managedBanner(settingsAvailable()); }
     QString automationBanner() const { return StartupViewCopy::automationBanner(); }
     QString grantAccessTitle() const { return StartupViewCopy::grantAccessTitle(); }
     QString loginReadOnlyBanner() const { return StartupViewCopy::loginReadOnlyBanner(settingsAvailable()); }

@@ -36,10 +36,12 @@ QStringList filterTitles()
     return titles;
 }
 
-QString managedBanner()
+QString managedBanner(bool settingsAvailable)
 {
-    return QStringLiteral(
-        "This Mac is managed. Helpers installed for every user stay as they are. Change them in System Settings.");
+    if (settingsAvailable)
+        return QStringLiteral(
+            "This Mac is managed. Helpers installed for every user stay as they are. Change them in System Settings.");
+    return QStringLiteral("This Mac is managed. Helpers installed for every user stay as they are here.");
 }
 
 QString automationBanner()

@@ -18,7 +18,10 @@ QString filterButtonTitle(const QString& chosen);
 // The filter menu's entries, in order, starting with "All".
 QStringList filterTitles();
 
-QString managedBanner();
+// The machine is managed: where the system's settings can be opened
+// (`settingsAvailable`), the banner sends the user there to change what
+// stays.
+QString managedBanner(bool settingsAvailable);
 QString automationBanner();
 QString grantAccessTitle();
 // Open at Login could not be read: where the system's Login Items settings

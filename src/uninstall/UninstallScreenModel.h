@@ -257,7 +257,7 @@ public:
     bool showsAutomationHint() const;
     QString administratorNotice() const { return UninstallViewCopy::administratorNotice(); }
     QString showInFinderTitle() const { return UninstallViewCopy::showInFinder(); }
-    QString automationHint() const { return UninstallViewCopy::automationHint(); }
+    QString automationHint() const { return UninstallViewCopy::automationHint(opensSystemSettings()); }
     bool hasPreview() const;
     QString workingOutText() const;
     QVariantList breakdown() const;

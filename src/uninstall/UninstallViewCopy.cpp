@@ -278,9 +278,11 @@ QString showInFinder()
     return QStringLiteral("Show in Finder");
 }
 
-QString automationHint()
+QString automationHint(bool settingsOpen)
 {
-    return QStringLiteral("Allow Larkspan to control Finder in System Settings.");
+    if (settingsOpen)
+        return QStringLiteral("Allow Larkspan to control Finder in System Settings.");
+    return QStringLiteral("Larkspan may not control the file manager here: use Show in Finder and move it yourself.");
 }
 
 QString tickedNotice()

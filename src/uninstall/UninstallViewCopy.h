@@ -89,7 +89,10 @@ QString confidencePill(bool high);
 QString personalPill(); // "Settings"
 QString administratorNotice();
 QString showInFinder();
-QString automationHint();
+// Larkspan may not control the file manager: where the system's settings
+// open from here (`settingsOpen`), the hint sends the user there to allow
+// it; elsewhere it says how the application still goes.
+QString automationHint(bool settingsOpen);
 QString tickedNotice();
 QString receiptsNotice();
 QString fullDiskAccessNotice();

@@ -137,22 +137,45 @@ TEST(ShellRulesTest, SetupScreenWithholdsEngineTextAsItIsDrawn)
     EXPECT_NE(log.find("Larkspan hid an engine line: brew install mo failed\n"), std::string::npos);
 }
 
-// The onboarding's first step is named as the button beside it only where
-// that button shows; the other steps read the same either way.
-TEST(ShellRulesTest, OnboardingStepsNameOnlyTheButtonsThatShow)
+// The onboarding sends the user to the system's privacy settings, and names
+// the button beside it, only where those settings open from here; elsewhere
+// its body and steps say what this system does instead and name no pane.
+TEST(ShellRulesTest, OnboardingSendsToTheSettingsOnlyWhereTheyOpen)
 {
     const struct {
-        int step;
+        int step; // 0: the body
         bool settingsOpen;
         const char* title;
+        const char* detail;
     } cases[] = {
-        {1, true, "Open Privacy Settings"}, {1, false, "Find Full Disk Access"},
-        {2, true, "Turn on Larkspan"},      {2, false, "Turn on Larkspan"},
-        {3, true, "Come back and Recheck"}, {3, false, "Come back and Recheck"},
+        {0, true, "",
+         "Larkspan needs Full Disk Access before it can measure caches, logs, and leftovers. macOS only grants this in "
+         "System Settings. Nothing is removed until you approve a scan."},
+        {0, false, "",
+         "Larkspan needs Full Disk Access before it can measure caches, logs, and leftovers. This system has no "
+         "privacy settings to grant it in: Larkspan reads what your account may read. Nothing is removed until you "
+         "approve a scan."},
+        {1, true, "Open Privacy Settings", "System Settings \u203A Privacy & Security \u203A Full Disk Access"},
+        {1, false, "No setting to open", "Access here is what your account may read; no switch grants more."},
+        {2, true, "Turn on Larkspan", "Switch Larkspan on in the Full Disk Access list."},
+        {2, false, "Unreadable folders stay out", "What your account may not read is left out of every scan."},
+        {3, true, "Come back and Recheck", "Larkspan checks access again. If it still fails, quit and reopen."},
+        {3, false, "Recheck after a change", "Larkspan checks access again. If it still fails, quit and reopen."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ShellCopy::stepTitle(c.step, c.settingsOpen), QString::fromUtf8(c.title)) << c.step << c.settingsOpen;
-    EXPECT_NE(ShellCopy::stepTitle(1, false), ShellCopy::openPrivacySettings());
+    const QStringList panes{QStringLiteral("System Settings"), QStringLiteral("Privacy & Security"),
+                            QStringLiteral("Full Disk Access list"), ShellCopy::openPrivacySettings()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << (c.settingsOpen ? " with" : " without") << " settings");
+        const QString title = c.step == 0 ? QString() : ShellCopy::stepTitle(c.step, c.settingsOpen);
+        const QString detail =
+            c.step == 0 ? ShellCopy::fdaBody(c.settingsOpen) : ShellCopy::stepDetail(c.step, c.settingsOpen);
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_EQ(detail, QString::fromUtf8(c.detail));
+        if (c.settingsOpen)
+            continue;
+        for (const QString& pane : panes)
+            EXPECT_FALSE(title.contains(pane) || detail.contains(pane)) << "names " << pane.toStdString();
+    }
     EXPECT_EQ(ShellCopy::stepTitle(1, true), ShellCopy::openPrivacySettings());
 }
 

@@ -10,6 +10,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -110,6 +111,43 @@ TEST(WindowDirectorTest, HelpIsOneWindowThatFollowsTheTopicItIsOpenedOn)
     shell.windows->openAbout();
     EXPECT_EQ(shell.windows->window(QStringLiteral("about")), about);
     EXPECT_TRUE(ownWarnings(shell.harness).isEmpty()) << ownWarnings(shell.harness).join('\n').toStdString();
+}
+
+// The panel lies under its icon from the first open of a launch on, shifted
+// along only as far as the screen's free area asks, and a click on the icon
+// while it shows puts it away.
+TEST(WindowDirectorTest, ThePanelLiesUnderItsIconFromItsFirstOpen)
+{
+    for (const QRect icon : {QRect(100, 0, 24, 24), QRect(1416, 0, 24, 24)}) {
+        SCOPED_TRACE(testing::Message() << "icon at " << icon.x());
+        Shell shell;
+        std::optional<QRect> first;
+        for (int open = 0; open < 2; ++open) {
+            shell.windows->openPanel(icon);
+            QQuickWindow* panel = shell.windows->window(QStringLiteral("panel"));
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(panel->isVisible());
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return panel->contentItem()->width() == panel->width(); }));
+            QQuickItem* frame = QmlHarness::findItem(panel->contentItem(), QStringLiteral("panelFrame"));
+            ASSERT_NE(frame, nullptr);
+            const QRect drawn(panel->mapToGlobal(frame->mapToScene(QPointF(0, 0))).toPoint(), frame->size().toSize());
+            EXPECT_TRUE(panel->screen()->availableGeometry().contains(drawn));
+            EXPECT_TRUE(drawn.left() <= icon.center().x() && icon.center().x() <= drawn.right())
+                << "the panel spans " << drawn.left() << " to " << drawn.right();
+            EXPECT_GE(drawn.top(), icon.y() + icon.height());
+            EXPECT_LE(drawn.top(), icon.y() + icon.height() + 8);
+            // Not moved along further than the screen's edge asks.
+            if (icon.x() + drawn.width() <= panel->screen()->availableGeometry().right()) {
+                EXPECT_EQ(drawn.left(), icon.x());
+            }
+            if (first) {
+                EXPECT_EQ(drawn, *first) << "a later open lies elsewhere than the first";
+            }
+            first = drawn;
+            shell.windows->openPanel(icon);
+            EXPECT_FALSE(panel->isVisible()) << "a click on the icon left the panel open";
+        }
+    }
 }
 
 TEST(WindowDirectorTest, SettingsOpensOnTheTabChosenBeforeAndAsksForHelp)

@@ -50,4 +50,39 @@ TEST(WindowPlacement, EveryWindowWithItsFrameLiesInTheFreeArea)
     }
 }
 
+// A panel drops from its tray icon: just below it, its left edge at the
+// icon's, moved along only as far as the free area asks, so the icon's middle
+// stays above it even in the screen's corner; above an icon at the bottom.
+TEST(WindowPlacement, APanelLiesUnderItsIconInsideTheFreeArea)
+{
+    const QSize panel(296, 317);
+    const struct {
+        const char* name;
+        QRect available;
+        QRect icon;
+        QPoint expected;
+    } cases[] = {
+        {"an icon in the top bar", kLaptop, {100, 0, 24, 25}, {100, 29}},
+        {"an icon in the top bar's corner", kLaptop, {1416, 0, 24, 25}, {1144, 29}},
+        {"an icon at the free area's left edge", kLaptop, {-10, 0, 24, 25}, {0, 29}},
+        {"an icon in a bottom bar", {0, 0, 1440, 860}, {1300, 866, 24, 30}, {1144, 543}},
+        {"an icon on a second screen", {1440, 0, 1920, 1080}, {3000, 0, 24, 24}, {3000, 28}},
+        {"a screen too short for the panel", {0, 25, 640, 300}, {200, 0, 24, 25}, {200, 25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint place = WindowPlacement::below(c.available, c.icon, panel, 4);
+        EXPECT_EQ(place, c.expected);
+        const QRect drawn(place, panel);
+        const int middle = c.icon.center().x();
+        if (c.available.height() >= panel.height()) {
+            EXPECT_TRUE(c.available.contains(drawn));
+            EXPECT_FALSE(drawn.intersects(c.icon)) << "the panel covers its icon";
+        }
+        if (c.available.contains(QPoint(middle, c.available.center().y()))) {
+            EXPECT_TRUE(drawn.left() <= middle && middle <= drawn.right()) << "the icon is not above the panel";
+        }
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "leftovers/PrivacyResetHistory.h"
 #include "platform/Graphemes.h"
 #include "platform/ProgramIdentity.h"
+#include "platform/SystemSettings.h"
 #include "support/StuckPipe.h"
 #include "support/TestEnvironment.h"
 #include "system/probes/PropertyList.h"
@@ -167,23 +168,40 @@ TEST(PrivacyResetTest, NamesSummariesAndMessages)
         EXPECT_EQ(c.outcome.userText(), c.text);
 }
 
+// A reset that went through sends the user to the system's privacy
+// settings for what it cannot reset only where those settings open from
+// here; elsewhere it ends with the confirmation.
 TEST(PrivacyResetTest, ResetRunsTheToolOnceAndRecordsSuccess)
 {
-    QTemporaryDir dir;
-    const QString url = PrivacyResetHistory::fileURL(dir.path());
-    FakeRunner fake;
-    const Outcome outcome = reset(s("Example\nEditor"), s("  com.example.editor "), kAt, url, fake.runner());
-    ASSERT_EQ(fake.calls.size(), 1);
-    EXPECT_EQ(fake.calls.first(), (QStringList{"/usr/bin/tccutil", "5", "reset", "All", "com.example.editor"}));
-    const auto* done = std::get_if<Outcome::Succeeded>(&outcome.value);
-    ASSERT_NE(done, nullptr);
-    EXPECT_EQ(done->report.exitCode, 0);
-    EXPECT_EQ(done->report.stderrSummary, QString());
-    EXPECT_EQ(done->report.message,
-              confirmationText(s("Example Editor"))
-                  + s(" Some permissions can only be changed in System Settings \u203A Privacy & Security"));
-    // The name is kept as passed; the folder was made; "/" escaped, keys in order.
-    EXPECT_EQ(readAll(url), QByteArray("[{\"startedAt\":\"2026-12-14T09:30:05Z\",\"appName\":\"Example\\nEditor\"}]"));
+    struct AnswerRestored {
+        ~AnswerRestored() { SystemSettings::setAvailableForTesting(std::nullopt); }
+    } restored;
+    const struct {
+        bool settingsOpen;
+        const char* after;
+    } cases[] = {
+        {true, " Some permissions can only be changed in System Settings \u203A Privacy & Security"},
+        {false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settingsOpen);
+        SystemSettings::setAvailableForTesting(c.settingsOpen);
+        QTemporaryDir dir;
+        const QString url = PrivacyResetHistory::fileURL(dir.path());
+        FakeRunner fake;
+        const Outcome outcome = reset(s("Example\nEditor"), s("  com.example.editor "), kAt, url, fake.runner());
+        ASSERT_EQ(fake.calls.size(), 1);
+        EXPECT_EQ(fake.calls.first(), (QStringList{"/usr/bin/tccutil", "5", "reset", "All", "com.example.editor"}));
+        const auto* done = std::get_if<Outcome::Succeeded>(&outcome.value);
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(done->report.exitCode, 0);
+        EXPECT_EQ(done->report.stderrSummary, QString());
+        EXPECT_EQ(done->report.message, confirmationText(s("Example Editor")) + QString::fromUtf8(c.after));
+        EXPECT_EQ(outcome.userText().contains(u"System Settings"), c.settingsOpen);
+        // The name is kept as passed; the folder was made; "/" escaped, keys in order.
+        EXPECT_EQ(readAll(url),
+                  QByteArray("[{\"startedAt\":\"2026-12-14T09:30:05Z\",\"appName\":\"Example\\nEditor\"}]"));
+    }
 }
 
 TEST(PrivacyResetTest, RefusedEmptyAndFailedResetsRunOrRecordAsTheySay)

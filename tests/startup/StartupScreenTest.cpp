@@ -136,7 +136,8 @@ TEST(StartupViewCopy, ControlTexts)
 }
 
 // An Open at Login list that could not be read sends the user to the Login
-// Items settings only where those can be opened; other hints are the store's.
+// Items settings only where those can be opened, and so does the managed
+// machine's banner; other hints are the store's.
 TEST(StartupViewCopy, TheUnreadableOpenAtLoginNoticeNamesSettingsOnlyWhereTheyOpen)
 {
     Listed unreadable = listed(s("login:unavailable"), s("Open at Login"), Kind::loginApp, {Action::openSettings});
@@ -146,11 +147,15 @@ TEST(StartupViewCopy, TheUnreadableOpenAtLoginNoticeNamesSettingsOnlyWhereTheyOp
     const struct {
         bool settings;
         const char* notice;
+        const char* managed;
     } cases[] = {
-        {true, "Open at Login couldn\u2019t be read. Open Login Items settings to change it."},
-        {false, "Open at Login couldn\u2019t be read, so its items can\u2019t be listed or removed here."},
+        {true, "Open at Login couldn\u2019t be read. Open Login Items settings to change it.",
+         "This Mac is managed. Helpers installed for every user stay as they are. Change them in System Settings."},
+        {false, "Open at Login couldn\u2019t be read, so its items can\u2019t be listed or removed here.",
+         "This Mac is managed. Helpers installed for every user stay as they are here."},
     };
     for (const auto& c : cases) {
+        EXPECT_EQ(StartupViewCopy::managedBanner(c.settings), s(c.managed)) << c.settings;
         EXPECT_EQ(StartupViewCopy::loginReadOnlyBanner(c.settings), s(c.notice)) << c.settings;
         EXPECT_EQ(StartupViewCopy::rowHint(unreadable, c.settings), s(c.notice)) << c.settings;
         EXPECT_EQ(StartupViewCopy::rowHint(other, c.settings), *other.hint) << c.settings;
@@ -314,6 +319,7 @@ TEST_F(StartupScreenModelTest, WithoutSettingsPanesNothingOffersToOpenOne)
     model.appeared();
     EXPECT_FALSE(model.showsLoginSettings());
     EXPECT_FALSE(model.noSettingsNote().isEmpty());
+    EXPECT_EQ(model.managedBanner(), StartupViewCopy::managedBanner(false));
     const auto* shared = shown(s("com.example.shared"));
     ASSERT_NE(shared, nullptr);
     for (const QVariant& button : shared->buttons)

@@ -80,6 +80,16 @@ TEST(UninstallViewCopy, ScreenTextsByTable)
         EXPECT_EQ(UninstallViewCopy::sourceTone(s(source)), s("neutral")) << source;
 }
 
+// Where Larkspan may not control the file manager, the hint sends the user
+// to the system's settings only where they open from here.
+TEST(UninstallViewCopy, TheAutomationHintNamesSettingsOnlyWhereTheyOpen)
+{
+    EXPECT_EQ(UninstallViewCopy::automationHint(true), s("Allow Larkspan to control Finder in System Settings."));
+    EXPECT_EQ(UninstallViewCopy::automationHint(false),
+              s("Larkspan may not control the file manager here: use Show in Finder and move it yourself."));
+    EXPECT_TRUE(UninstallViewCopy::automationHint(false).contains(UninstallViewCopy::showInFinder()));
+}
+
 TEST(UninstallViewCopy, TheBreakdownShowsTheFiveLargestAndTheWholeTotal)
 {
     UninstallPreview preview;

@@ -37,6 +37,11 @@ Window {
         sequences: help.shortcuts
         onActivated: window.router.topicName = "welcome"
     }
+    // Escape and Ctrl+W close the window, as they close Settings.
+    Shortcut {
+        sequences: [StandardKey.Cancel, StandardKey.Close]
+        onActivated: window.close()
+    }
 
     RowLayout {
         anchors.fill: parent

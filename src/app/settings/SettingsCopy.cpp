@@ -71,16 +71,22 @@ QString fullDiskAccessNeed()
     return QStringLiteral("Needed to measure caches, logs and app leftovers in protected folders. Without it, results "
                           "are limited.");
 }
-QString fullDiskAccessWhere()
+QString fullDiskAccessWhere(bool settingsOpen)
 {
-    return QStringLiteral("You grant it in System Settings › Privacy & Security › Full Disk Access, and you can "
-                          "switch it off there at any time.");
+    if (settingsOpen)
+        return QStringLiteral("You grant it in System Settings › Privacy & Security › Full Disk Access, and you can "
+                              "switch it off there at any time.");
+    return QStringLiteral("This system has no privacy settings to grant it in: Larkspan reads what your account may "
+                          "read, and Recheck looks again.");
 }
 QString downloadsDesktopLabel() { return QStringLiteral("Downloads & Desktop"); }
-QString downloadsDesktopNote()
+QString downloadsDesktopNote(bool settingsOpen)
 {
-    return QStringLiteral("Downloads & Desktop access is granted the first time Larkspan reads either folder, via the "
-                          "system's own prompt.");
+    if (settingsOpen)
+        return QStringLiteral("Downloads & Desktop access is granted the first time Larkspan reads either folder, via "
+                              "the system's own prompt.");
+    return QStringLiteral("Downloads & Desktop are read as your account may read them: this system shows no prompt "
+                          "for them.");
 }
 QString openPrivacySettings() { return QStringLiteral("Open Privacy Settings…"); }
 QString openFilesAndFolders() { return QStringLiteral("Open Files & Folders…"); }

@@ -40,9 +40,12 @@ QString refusedNotExecutable();
 QString permissionsIntro();
 QString fullDiskAccessLabel();
 QString fullDiskAccessNeed();
-QString fullDiskAccessWhere();
+// Where each access is granted: the system's privacy settings where they
+// open from here (`settingsOpen`, SystemSettings::available), else what this
+// system does instead (it has none: the account's own access is what counts).
+QString fullDiskAccessWhere(bool settingsOpen);
 QString downloadsDesktopLabel();
-QString downloadsDesktopNote();
+QString downloadsDesktopNote(bool settingsOpen);
 QString openPrivacySettings();
 QString openFilesAndFolders();
 QString recheck();

@@ -59,10 +59,11 @@ QList<HelpBlock> gettingStarted(bool settingsOpen)
         B::body(QStringLiteral("The sidebar shows the detected version when one is available. If Larkspan still "
                                "cannot find the cleanup engine, open Settings and use the Cleanup Engine tab.")),
         B::heading(QStringLiteral("3. Grant permissions")),
-        B::body(QStringLiteral("macOS will not let Larkspan see caches, app leftovers or Downloads until you grant "
-                               "Full Disk Access and Files & Folders. ")
-                + (settingsOpen ? QStringLiteral("The Dashboard banner walks you to the right System Settings panes. ")
-                                : QStringLiteral("The Dashboard banner lists what is missing. "))
+        B::body((settingsOpen ? QStringLiteral("macOS will not let Larkspan see caches, app leftovers or Downloads "
+                                               "until you grant Full Disk Access and Files & Folders. The Dashboard "
+                                               "banner walks you to the right System Settings panes. ")
+                              : QStringLiteral("Larkspan sees caches, app leftovers and Downloads as far as your "
+                                               "account may read them. The Dashboard banner lists what is missing. "))
                 + QStringLiteral("If Recheck does not clear it, quit Larkspan and open it again.")),
         B::heading(QStringLiteral("4. Review, then act")),
         B::body(QStringLiteral("Start on the Dashboard. When reclaimable space looks worth it, open Clean, or jump "
@@ -176,7 +177,7 @@ QList<HelpBlock> clean()
     };
 }
 
-QList<HelpBlock> uninstall()
+QList<HelpBlock> uninstall(bool settingsOpen)
 {
     return {
         B::lede(QStringLiteral("Uninstall lists applications in /Applications and your Applications folder, then "
@@ -200,8 +201,10 @@ QList<HelpBlock> uninstall()
             QStringLiteral("Removed files go to the Trash, so you can put them back."),
             QStringLiteral("An application an administrator owns asks for your password and then goes to the Trash. "
                            "Cancel leaves it in place. Larkspan then explains that and offers Show in Finder. If "
-                           "macOS will not let Larkspan control Finder, that explanation and Show in Finder stay, "
-                           "and the detail says Allow Larkspan to control Finder in System Settings."),
+                           "macOS will not let Larkspan control Finder, that explanation and Show in Finder stay, ")
+                + (settingsOpen ? QStringLiteral("and the detail says Allow Larkspan to control Finder in System "
+                                                 "Settings.")
+                                : QStringLiteral("so you can move it yourself.")),
             QStringLiteral("Containers stay put until Full Disk Access is granted."),
             QStringLiteral("Package receipts and login items that are not launch agents are left in place. Launch "
                            "daemons and privileged helpers need an administrator, so they stay too."),
@@ -439,12 +442,17 @@ QList<HelpBlock> permissions(bool settingsOpen)
                                 : QStringLiteral("lists it on the Dashboard."))),
         B::heading(QStringLiteral("Full Disk Access")),
         B::body(QStringLiteral("Lets System Junk, Uninstall and Dev Artifacts see caches, app leftovers and system "
-                               "data outside your home folder. Grant it in System Settings ▸ Privacy & Security ▸ "
-                               "Full Disk Access, then press Recheck. If Recheck does not clear it, quit Larkspan and "
-                               "open it again.")),
+                               "data outside your home folder. ")
+                + (settingsOpen ? QStringLiteral("Grant it in System Settings ▸ Privacy & Security ▸ Full Disk Access, "
+                                                 "then press Recheck.")
+                                : QStringLiteral("This system has no privacy settings to grant it in: Larkspan reads "
+                                                 "what your account may read. Press Recheck once that changes."))
+                + QStringLiteral(" If Recheck does not clear it, quit Larkspan and open it again.")),
         B::heading(QStringLiteral("Downloads & Desktop")),
-        B::body(QStringLiteral("Lets the Installers screen find stale .dmg, .pkg and .zip files there. macOS prompts "
-                               "the first time Larkspan reads either folder.")),
+        B::body(QStringLiteral("Lets the Installers screen find stale .dmg, .pkg and .zip files there. ")
+                + (settingsOpen ? QStringLiteral("macOS prompts the first time Larkspan reads either folder.")
+                                : QStringLiteral("This system shows no prompt: Larkspan reads them as your account "
+                                                 "may."))),
         B::note(info, QStringLiteral("Larkspan only reads what these grants allow. Nothing is removed until you "
                                      "approve a scan and press a button that names the amount.")),
         B::body(QStringLiteral("Open Settings ▸ Permissions for the same controls without leaving the app’s Settings "
@@ -512,7 +520,8 @@ QList<HelpBlock> ziveLicense()
 }
 
 // `settingsOpen`: whether the system's settings panes open from here; the
-// sentences about the buttons that open them follow it.
+// sentences that send the user to them, or name the buttons that open them,
+// follow it, and say what this system does instead where they cannot.
 QList<HelpBlock> make(HelpTopic topic, bool settingsOpen)
 {
     switch (topic) {
@@ -522,7 +531,7 @@ QList<HelpBlock> make(HelpTopic topic, bool settingsOpen)
     case HelpTopic::status: return status();
     case HelpTopic::driveHealth: return driveHealth(settingsOpen);
     case HelpTopic::clean: return clean();
-    case HelpTopic::uninstall: return uninstall();
+    case HelpTopic::uninstall: return uninstall(settingsOpen);
     case HelpTopic::purge: return purge();
     case HelpTopic::installers: return installers();
     case HelpTopic::bigForgotten: return bigForgotten();

@@ -20,7 +20,8 @@ QString creditSentence();
 
 // The topic's blocks, built once on first use and shared from then on.
 // Where the system's settings panes cannot be opened (SystemSettings::
-// available), no sentence names a button that would open one.
+// available), no sentence names a button that would open one or sends the
+// user to a pane: each says what this system does instead.
 const QList<HelpBlock>& blocks(HelpTopic topic);
 
 // The topic's title, its group's title, then every text of its blocks in

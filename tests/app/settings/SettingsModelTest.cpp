@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
+#include "app/settings/SettingsCopy.h"
 #include "app/settings/SettingsModel.h"
+#include "platform/SystemSettings.h"
 #include "overview/StatusStore.h"
 
 #include <QCoreApplication>
@@ -251,6 +253,50 @@ TEST(SettingsModelTest, EngineAndPermissionInputs)
     model.openFilesAndFolders();
     EXPECT_EQ(fake.privacyOpened, 1);
     EXPECT_EQ(fake.filesOpened, 1);
+}
+
+// The Permissions tab sends the user to the system's privacy settings only
+// where they open from here; elsewhere it says what this system does
+// instead, and names no pane.
+TEST(SettingsModelTest, PermissionsSendToTheSystemSettingsOnlyWhereTheyOpen)
+{
+    struct AnswerRestored {
+        ~AnswerRestored() { SystemSettings::setAvailableForTesting(std::nullopt); }
+    } restored;
+    const struct {
+        bool settingsOpen;
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {true, "fullDiskAccessWhere",
+         "You grant it in System Settings \u203A Privacy & Security \u203A Full Disk Access, and you can switch it "
+         "off there at any time."},
+        {false, "fullDiskAccessWhere",
+         "This system has no privacy settings to grant it in: Larkspan reads what your account may read, and "
+         "Recheck looks again."},
+        {true, "downloadsDesktopNote",
+         "Downloads & Desktop access is granted the first time Larkspan reads either folder, via the system's own "
+         "prompt."},
+        {false, "downloadsDesktopNote",
+         "Downloads & Desktop are read as your account may read them: this system shows no prompt for them."},
+    };
+    const QStringList panes{QStringLiteral("System Settings"), QStringLiteral("Privacy & Security"),
+                            QStringLiteral("Files & Folders"), QStringLiteral("Privacy Settings")};
+    FakeSettings fake;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << (c.settingsOpen ? " with" : " without") << " settings");
+        SystemSettings::setAvailableForTesting(c.settingsOpen);
+        SettingsModel model(fake.dependencies());
+        EXPECT_EQ(model.opensSystemSettings(), c.settingsOpen);
+        EXPECT_EQ(model.text().value(QString::fromLatin1(c.key)).toString(), QString::fromUtf8(c.text));
+    }
+    SystemSettings::setAvailableForTesting(false);
+    const QVariantMap texts = SettingsModel(fake.dependencies()).text();
+    for (const QString& key : {QStringLiteral("permissionsIntro"), QStringLiteral("fullDiskAccessNeed"),
+                               QStringLiteral("fullDiskAccessWhere"), QStringLiteral("downloadsDesktopNote")})
+        for (const QString& pane : panes)
+            EXPECT_FALSE(texts.value(key).toString().contains(pane)) << key.toStdString() << " names "
+                                                                      << pane.toStdString();
 }
 
 } // namespace

@@ -93,9 +93,10 @@ TEST(HelpCatalogTest, TextsAreTheCataloguesOwn)
     EXPECT_EQ(std::get<HelpBlock::Bullets>(HelpCatalog::blocks(HelpTopic::startup)[1].value).items.size(), 9);
 }
 
-// A sentence about a button that opens the system's settings is there only
-// where such a button shows (tests replace the system's answer); elsewhere
-// it says what can be done here instead. Each answer has its own catalogue.
+// A sentence about a button that opens the system's settings, or one that
+// sends the user to a pane, is there only where such a button shows (tests
+// replace the system's answer); elsewhere it says what can be done here
+// instead. Each answer has its own catalogue.
 TEST(HelpCatalogTest, SentencesNameSettingsButtonsOnlyWhereTheyShow)
 {
     struct AnswerRestored {
@@ -106,10 +107,17 @@ TEST(HelpCatalogTest, SentencesNameSettingsButtonsOnlyWhereTheyShow)
         const char* withSettings;
         const char* without;
     } cases[] = {
-        {HelpTopic::gettingStarted, "The Dashboard banner walks you to the right System Settings panes.",
-         "The Dashboard banner lists what is missing."},
+        {HelpTopic::gettingStarted,
+         "macOS will not let Larkspan see caches, app leftovers or Downloads until you grant Full Disk Access and "
+         "Files & Folders. The Dashboard banner walks you to the right System Settings panes.",
+         "Larkspan sees caches, app leftovers and Downloads as far as your account may read them. The Dashboard "
+         "banner lists what is missing."},
         {HelpTopic::driveHealth, "Back Up Now opens Time Machine settings. Learn More opens this page.",
          "Learn More opens this page."},
+        {HelpTopic::uninstall,
+         "that explanation and Show in Finder stay, and the detail says Allow Larkspan to control Finder in System "
+         "Settings.",
+         "that explanation and Show in Finder stay, so you can move it yourself."},
         {HelpTopic::startup, "Larkspan cannot list or toggle them. Open Login Items settings to change them.",
          "Larkspan cannot list or toggle them."},
         {HelpTopic::settings,
@@ -117,10 +125,23 @@ TEST(HelpCatalogTest, SentencesNameSettingsButtonsOnlyWhereTheyShow)
          "Full Disk Access and Downloads & Desktop, with Recheck."},
         {HelpTopic::permissions, "Larkspan detects what is missing and hands you the right System Settings pane.",
          "Larkspan detects what is missing and lists it on the Dashboard."},
+        {HelpTopic::permissions,
+         "outside your home folder. Grant it in System Settings \u25B8 Privacy & Security \u25B8 Full Disk Access, "
+         "then press Recheck. If Recheck does not clear it, quit Larkspan and open it again.",
+         "outside your home folder. This system has no privacy settings to grant it in: Larkspan reads what your "
+         "account may read. Press Recheck once that changes. If Recheck does not clear it, quit Larkspan and open it "
+         "again."},
+        {HelpTopic::permissions,
+         "find stale .dmg, .pkg and .zip files there. macOS prompts the first time Larkspan reads either folder.",
+         "find stale .dmg, .pkg and .zip files there. This system shows no prompt: Larkspan reads them as your "
+         "account may."},
     };
-    const QStringList buttons{QStringLiteral("Back Up Now"), QStringLiteral("Login Items settings"),
-                              QStringLiteral("buttons into System Settings"), QStringLiteral("walks you to"),
-                              QStringLiteral("hands you"), QStringLiteral("Open Privacy Settings")};
+    // Buttons that would open a pane, and the panes themselves.
+    const QStringList named{QStringLiteral("Back Up Now"),      QStringLiteral("Login Items settings"),
+                            QStringLiteral("walks you to"),     QStringLiteral("hands you"),
+                            QStringLiteral("Open Privacy Settings"), QStringLiteral("System Settings"),
+                            QStringLiteral("Privacy & Security"),    QStringLiteral("Files & Folders"),
+                            QStringLiteral("Time Machine settings")};
     for (const bool open : {true, false}) {
         SystemSettings::setAvailableForTesting(open);
         for (const auto& c : cases) {
@@ -131,15 +152,17 @@ TEST(HelpCatalogTest, SentencesNameSettingsButtonsOnlyWhereTheyShow)
         if (open)
             continue;
         for (HelpTopic topic : kAllHelpTopics)
-            for (const QString& button : buttons)
-                EXPECT_FALSE(HelpCatalog::searchCorpus(topic).contains(button))
-                    << toString(topic).toStdString() << " names " << button.toStdString();
+            for (const QString& name : named)
+                EXPECT_FALSE(HelpCatalog::searchCorpus(topic).contains(name))
+                    << toString(topic).toStdString() << " names " << name.toStdString();
     }
     // The same shapes either way.
-    SystemSettings::setAvailableForTesting(true);
-    const QList<HelpBlock> withSettings = HelpCatalog::blocks(HelpTopic::driveHealth);
-    SystemSettings::setAvailableForTesting(false);
-    EXPECT_EQ(withSettings.size(), HelpCatalog::blocks(HelpTopic::driveHealth).size());
+    for (HelpTopic topic : {HelpTopic::driveHealth, HelpTopic::permissions, HelpTopic::uninstall}) {
+        SystemSettings::setAvailableForTesting(true);
+        const QList<HelpBlock> withSettings = HelpCatalog::blocks(topic);
+        SystemSettings::setAvailableForTesting(false);
+        EXPECT_EQ(withSettings.size(), HelpCatalog::blocks(topic).size()) << toString(topic).toStdString();
+    }
 }
 
 TEST(HelpCatalogTest, LicenceTopicOpensWithTheCreditAndEndsWithTwoLinks)
