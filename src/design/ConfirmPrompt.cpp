@@ -111,6 +111,11 @@ protected:
             answer(false);
             return true;
         }
+        // The sheet keeps the keyboard: Tab would walk on to the controls
+        // under it, where a Space could tick or press what the prompt is about.
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && sheet && sheet->window()
+            && watched == sheet->window())
+            return true;
         return QObject::eventFilter(watched, event);
     }
 

@@ -112,13 +112,31 @@ Item {
                     D.QuietButtonStyle {
                         id: volumeButton
                         objectName: "diskmap.volumePicker"
-                        // A long volume name is cut at the button's edge.
                         Layout.maximumWidth: 360
-                        clip: true
                         text: pane.model.volumeTitle
                         symbol: "chevron.down"
                         Accessible.name: pane.model.text.volume
                         onClicked: volumeMenu.popup(volumeButton, 0, volumeButton.height)
+                        // A long volume name ends in an ellipsis within the
+                        // button; the button itself never clips, so its focus
+                        // ring shows whole.
+                        contentItem: RowLayout {
+                            spacing: 5
+                            D.Glyph {
+                                symbol: volumeButton.symbol
+                                size: volumeButton.font.pixelSize > 0 ? volumeButton.font.pixelSize : 13
+                                color: volumeButton.enabled ? volumeButton.labelColor : D.Palette.textTertiary
+                            }
+                            Text {
+                                objectName: "diskmap.volumeTitle"
+                                Layout.fillWidth: true
+                                text: volumeButton.text
+                                font: volumeButton.font
+                                color: volumeButton.enabled ? volumeButton.labelColor : D.Palette.textTertiary
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                        }
                         D.MenuStyle {
                             id: volumeMenu
                             Instantiator {

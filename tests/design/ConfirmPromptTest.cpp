@@ -137,6 +137,48 @@ TEST(ConfirmPrompt, OnlyTheProceedButtonProceeds)
     EXPECT_TRUE(host.harness.warnings().isEmpty()) << qPrintable(host.harness.warnings().join('\n'));
 }
 
+// Tab stays on the sheet: it never walks on to a control under it, where a
+// Space would tick what the prompt is about. Once the sheet goes, it does.
+TEST(ConfirmPrompt, TabNeverLeavesTheSheetForAControlUnderIt)
+{
+    QmlHarness harness;
+    ASSERT_TRUE(harness.loadText(R"(
+import QtQuick
+import QtQuick.Controls.Basic
+Rectangle {
+    width: 640; height: 420
+    CheckBox { objectName: "tick"; x: 24; y: 24; text: "Caches" }
+}
+)",
+                                 {}, {640, 420}))
+        << qPrintable(harness.warnings().join('\n'));
+    QmlConfirmPresenter presenter{harness.engine()};
+    Answer answer;
+    ConfirmPrompt::present("Move 2 items to the Trash?", "", "Move to Trash", true, harness.window(),
+                           answer.completion());
+    QQuickItem* sheet = presenter.activeSheet();
+    ASSERT_NE(sheet, nullptr);
+    QQuickItem* tick = harness.item(QStringLiteral("tick"));
+    ASSERT_NE(tick, nullptr);
+    for (const bool backwards : {false, true}) {
+        QTest::keyClick(harness.window(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        EXPECT_FALSE(tick->hasActiveFocus()) << (backwards ? "Shift+Tab" : "Tab");
+        EXPECT_FALSE(tick->property("checked").toBool()) << (backwards ? "Shift+Tab" : "Tab");
+        QQuickItem* focused = harness.window()->activeFocusItem();
+        EXPECT_TRUE(focused == sheet || sheet->isAncestorOf(focused));
+    }
+    EXPECT_FALSE(answer.choice);
+
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    EXPECT_EQ(answer.choice, Choice::cancel);
+    harness.settle(10);
+    QTest::keyClick(harness.window(), Qt::Key_Tab);
+    EXPECT_TRUE(tick->hasActiveFocus());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << qPrintable(harness.warnings().join('\n'));
+}
+
 TEST(ConfirmPrompt, EveryPromptIsAnsweredExactlyOnce)
 {
     Answer none;

@@ -94,6 +94,74 @@ protected:
     }
 };
 
+// What of the window an item's clipping ancestors (and its own clip) let
+// through, in the window's coordinates.
+QRectF seenThrough(const QQuickItem* item)
+{
+    QRectF seen(QPointF(0, 0), QSizeF(item->window()->size()));
+    for (const QQuickItem* each = item; each; each = each->parentItem())
+        if (each->clip())
+            seen = seen.intersected(each->mapRectToScene(QRectF(0, 0, each->width(), each->height())));
+    return seen;
+}
+
+QRectF sceneBox(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool isRing(const QQuickItem* item)
+{
+    return QByteArray(item->metaObject()->className()).startsWith("FocusRing")
+        || item->objectName().endsWith(QLatin1String("FocusRing"), Qt::CaseInsensitive);
+}
+
+// Whether the whole of the item is in sight: no clipping item and no window
+// edge takes more than `tolerance` off any side.
+bool inSightWhole(const QQuickItem* item, qreal tolerance)
+{
+    if (!AppScenario::isShown(item))
+        return false;
+    const QRectF box = sceneBox(item);
+    const QRectF seen = seenThrough(item);
+    return box.left() >= seen.left() - tolerance && box.right() <= seen.right() + tolerance
+        && box.top() >= seen.top() - tolerance && box.bottom() <= seen.bottom() + tolerance;
+}
+
+// A ring shows when each of its sides is drawn: a clip may shave less than
+// its stroke off a side (the rest of the line still reads), never more. A
+// ring cut back to its control's edge shows only its rounded corners.
+bool ringShownWhole(const QQuickItem* ring)
+{
+    qreal stroke = 2;
+    if (const QObject* border = ring->property("border").value<QObject*>())
+        stroke = border->property("width").toReal();
+    return inSightWhole(ring, std::max<qreal>(0.5, stroke - 0.5));
+}
+
+// Counts the resize events the window is sent.
+std::unique_ptr<QObject> watchResizes(QWindow* window, int& resized)
+{
+    class Watch : public QObject {
+    public:
+        explicit Watch(int& count) : m_count(count) {}
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize)
+                ++m_count;
+            return false;
+        }
+
+    private:
+        int& m_count;
+    };
+    auto watch = std::make_unique<Watch>(resized);
+    window->installEventFilter(watch.get());
+    return watch;
+}
+
 void pump(int milliseconds)
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds);
@@ -384,8 +452,11 @@ void AppScenario::press(Qt::Key key, Qt::KeyboardModifiers modifiers, QQuickWind
     QQuickWindow* window = target(in);
     if (!window)
         return;
+    // A shown window takes the focus when asked; a hidden one never does,
+    // and the key goes to it as it is.
     window->requestActivate();
-    waitUntil([window] { return QGuiApplication::focusWindow() == window; }, 2000);
+    if (window->isVisible())
+        waitUntil([window] { return QGuiApplication::focusWindow() == window; });
     // QTest's own key helpers take the application for a widgets one when
     // widgets are linked: the events go in as the platform hands them over.
     QString text;
@@ -475,18 +546,60 @@ bool AppScenario::savePngs(const QString& name, QQuickWindow* in)
 
 bool AppScenario::focusShown(QQuickItem* item)
 {
+    // A caret shows where the field itself is in sight.
     if (item->property("cursorVisible").toBool())
-        return true;
+        return inSightWhole(item, 1.5);
     QList<QQuickItem*> stack{item};
     while (!stack.isEmpty()) {
         QQuickItem* each = stack.takeLast();
-        const bool ring = QByteArray(each->metaObject()->className()).startsWith("FocusRing")
-            || each->objectName().endsWith(QStringLiteral("FocusRing"));
-        if (ring && isShown(each))
+        if (isRing(each) && ringShownWhole(each))
             return true;
         stack.append(each->childItems());
     }
     return false;
+}
+
+QList<QQuickItem*> AppScenario::ringsShown(QQuickWindow* window)
+{
+    QList<QQuickItem*> rings;
+    if (!window)
+        return rings;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (isRing(item) && isShown(item) && sceneBox(item).intersects(seenThrough(item)))
+            rings.append(item);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    return rings;
+}
+
+bool AppScenario::withinReach(const QQuickItem* item)
+{
+    if (!item || !item->window() || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    for (const QQuickItem* each = item; each; each = each->parentItem())
+        if (each->opacity() <= 0)
+            return false;
+    // Where the item's centre comes to lie once each scrolling view round it,
+    // innermost first, has brought it in along the ways it scrolls; a clip
+    // that cannot scroll and leaves the centre out hides it for good (a
+    // closed fold).
+    QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    for (const QQuickItem* each = item->parentItem(); each; each = each->parentItem()) {
+        const QRectF box = sceneBox(each);
+        if (each->inherits("QQuickFlickable")) {
+            if (each->property("contentWidth").toReal() > each->width() + 0.5)
+                centre.setX(std::clamp(centre.x(), box.left() + 1, std::max(box.left() + 1, box.right() - 1)));
+            if (each->property("contentHeight").toReal() > each->height() + 0.5)
+                centre.setY(std::clamp(centre.y(), box.top() + 1, std::max(box.top() + 1, box.bottom() - 1)));
+        }
+        if (each->clip() && !box.contains(centre))
+            return false;
+    }
+    return QRectF(QPointF(0, 0), QSizeF(item->window()->size())).contains(centre);
 }
 
 bool AppScenario::tabTo(const QString& objectName, QQuickWindow* in)
@@ -501,23 +614,37 @@ bool AppScenario::tabTo(const QString& objectName, QQuickWindow* in)
     return found && found->hasActiveFocus();
 }
 
-QList<QQuickItem*> AppScenario::tabRound(QStringList& unseen, QQuickWindow* in, bool backwards, int limit)
+QList<QQuickItem*> AppScenario::tabRound(QStringList& unseen, QQuickWindow* in, bool backwards, int limit,
+                                         QStringList* doubled)
 {
     QQuickWindow* window = target(in);
     QList<QQuickItem*> reached;
     if (!window)
         return reached;
     for (int presses = 0; presses < limit; ++presses) {
+        // Where nothing else takes Tab the focus stays: the round is over.
+        const QQuickItem* before = window->activeFocusItem();
         if (backwards)
             press(Qt::Key_Backtab, Qt::ShiftModifier, window);
         else
             press(Qt::Key_Tab, {}, window);
         QQuickItem* focused = window->activeFocusItem();
-        if (!focused || reached.contains(focused))
+        if (!focused || focused == before || reached.contains(focused))
             break;
         reached.append(focused);
         if (!focusShown(focused))
             unseen.append(described(focused));
+        if (const QList<QQuickItem*> rings = ringsShown(window); doubled && rings.size() > 1) {
+            QStringList where;
+            for (const QQuickItem* ring : rings) {
+                const QQuickItem* named = ring;
+                while (named->objectName().isEmpty() && named->parentItem())
+                    named = named->parentItem();
+                where.append(described(named));
+            }
+            doubled->append(described(focused) + QStringLiteral(" (rings on ") + where.join(u", ")
+                            + QLatin1Char(')'));
+        }
     }
     return reached;
 }
@@ -559,7 +686,7 @@ QStringList AppScenario::notReached(const QList<QQuickItem*>& reached, QQuickWin
         // Menus are opened by their keys and by F10, not by Tab.
         if (item->inherits("QQuickPopupItem") || item->inherits("QQuickMenuBar"))
             return;
-        if (pressable(item) && isShown(item) && !covered(item)) {
+        if (pressable(item) && withinReach(item) && !covered(item)) {
             // A spoken stand-in or a hit area answers for the item it sits in.
             QQuickItem* named = item;
             while (named->objectName().isEmpty() && named->parentItem())
@@ -569,9 +696,32 @@ QStringList AppScenario::notReached(const QList<QQuickItem*>& reached, QQuickWin
         for (QQuickItem* child : item->childItems())
             walk(child);
     };
-    walk(window->contentItem());
+    QQuickItem* layer = modalLayer(window);
+    walk(layer ? layer : window->contentItem());
     missed.removeDuplicates();
     return missed;
+}
+
+QQuickItem* AppScenario::modalLayer(QQuickWindow* window)
+{
+    if (!window)
+        return nullptr;
+    const QRectF whole = QRectF(QPointF(0, 0), QSizeF(window->size())).adjusted(1.5, 1.5, -1.5, -1.5);
+    const auto coversAll = [&](const QQuickItem* item) {
+        return AppScenario::isShown(item) && sceneBox(item).contains(whole);
+    };
+    QQuickItem* top = nullptr;
+    for (QQuickItem* child : window->contentItem()->childItems()) {
+        if (child->z() <= 0 || !coversAll(child) || (top && child->z() < top->z()))
+            continue;
+        // It takes the clicks meant for what lies under it.
+        const QList<QQuickItem*> parts = child->childItems();
+        if (std::any_of(parts.begin(), parts.end(), [&](QQuickItem* part) {
+                return part->inherits("QQuickMouseArea") && part->isEnabled() && coversAll(part);
+            }))
+            top = child;
+    }
+    return top;
 }
 
 bool AppScenario::reaches(const QList<QQuickItem*>& reached, const QString& prefix)
@@ -589,23 +739,37 @@ QString AppScenario::described(const QQuickItem* item)
     return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
 }
 
-QStringList AppScenario::tabFaults(const QStringList& named, QQuickWindow* in)
+QStringList AppScenario::tabFaults(const QStringList& named, QQuickWindow* in, const QStringList& clickOnly)
 {
     QStringList faults;
     QStringList unseen;
-    const QList<QQuickItem*> forwards = tabRound(unseen, in);
-    const QList<QQuickItem*> backwards = tabRound(unseen, in, true);
+    QStringList doubled;
+    const QList<QQuickItem*> forwards = tabRound(unseen, in, false, 80, &doubled);
+    const QList<QQuickItem*> backwards = tabRound(unseen, in, true, 80, &doubled);
     unseen.removeDuplicates();
     if (!unseen.isEmpty())
         faults.append(QStringLiteral("no ring on ") + unseen.join(u", "));
+    doubled.removeDuplicates();
+    for (const QString& each : doubled)
+        faults.append(QStringLiteral("two rings at once on ") + each);
     for (QQuickItem* each : forwards)
         if (!backwards.contains(each))
             faults.append(QStringLiteral("reached by Tab only: ") + described(each));
     for (QQuickItem* each : backwards)
         if (!forwards.contains(each))
             faults.append(QStringLiteral("reached by Shift+Tab only: ") + described(each));
+    // Under a sheet nothing takes a click, and nothing may take a key.
+    if (QQuickItem* layer = modalLayer(target(in))) {
+        for (QQuickItem* each : forwards + backwards)
+            if (!layer->isAncestorOf(each))
+                faults.append(QStringLiteral("reached under ") + described(layer) + QStringLiteral(": ")
+                              + described(each));
+        faults.removeDuplicates();
+    }
     for (const auto& [round, way] : {std::pair{&forwards, "Tab"}, std::pair{&backwards, "Shift+Tab"}}) {
-        if (const QStringList never = notReached(*round, in); !never.isEmpty())
+        QStringList never = notReached(*round, in);
+        never.removeIf([&](const QString& name) { return clickOnly.contains(name); });
+        if (!never.isEmpty())
             faults.append(QString::fromLatin1(way) + QStringLiteral(" never reaches ") + never.join(u", "));
         for (const QString& name : named)
             if (!reaches(*round, name))
@@ -635,8 +799,27 @@ QStringList AppScenario::checkLayouts(const QString& name, QQuickWindow* in)
     sizes.append({QStringLiteral("default"), present});
     QStringList faults;
     for (const auto& [word, size] : sizes) {
-        window->resize(size);
-        waitUntil([&] { return window->size() == size; }, 2000);
+        // The platform answers a resize with a resize event; a window that
+        // then stands at another size (its content asked more, or it set its
+        // own) did not take the size, and what is drawn at it is not that size.
+        if (window->size() != size) {
+            int resized = 0;
+            const std::unique_ptr<QObject> watch = watchResizes(window, resized);
+            window->resize(size);
+            waitUntil([&] { return resized > 0; });
+            // What the window does on its resize (set a size of its own) is
+            // posted in turn.
+            QCoreApplication::processEvents();
+        }
+        QmlHarness::drawFrame(window);
+        if (window->size() != size) {
+            faults.append(QStringLiteral("[%1 x %2] the window did not take the size: it stands at %3 x %4")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(window->width())
+                              .arg(window->height()));
+            continue;
+        }
         for (const auto& [appearance, look] :
              {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
             AppearanceSource::instance().force(appearance);

@@ -143,31 +143,49 @@ public:
 
     // ---- Keyboard ----
     // Whether the item shows that it has the keyboard: a focus ring drawn in
-    // it, or a text field's caret.
+    // it whole (a ring some clipping item cuts, to corner marks or along a
+    // side, does not count), or a text field's caret in view.
     static bool focusShown(QQuickItem* item);
+    // Every focus ring of the window that shows at least in part.
+    static QList<QQuickItem*> ringsShown(QQuickWindow* window);
+    // Whether a user sees the item once each view around it is scrolled to
+    // it: shown with its ancestors, of some size, not folded away, its
+    // centre in the window.
+    static bool withinReach(const QQuickItem* item);
     // Presses Tab until the item so named has the keyboard's focus; false
     // after a window's worth of presses.
     bool tabTo(const QString& objectName, QQuickWindow* in = nullptr);
     // Tab (Shift+Tab with `backwards`) round the window once from where the
     // focus is: every item it reaches, in order; those that do not show it
-    // (focusShown) are named in `unseen`.
+    // (focusShown) are named in `unseen`, and with `doubled` each stop where
+    // more than one ring shows, with the rings.
     QList<QQuickItem*> tabRound(QStringList& unseen, QQuickWindow* in = nullptr, bool backwards = false,
-                                int limit = 80);
-    // What a user can press on screen (buttons, drawn controls that speak as
-    // one, items that take a tap or show a pointing hand) that none of the
-    // reached items is, holds or lies in: what Tab never gets to. A row of
-    // a list that Tab reaches as one stop stands for the list's every row.
+                                int limit = 80, QStringList* doubled = nullptr);
+    // What a user can press on screen or scroll to (buttons, drawn controls
+    // that speak as one, items that take a tap or show a pointing hand) that
+    // none of the reached items is, holds or lies in: what Tab never gets
+    // to. A row of a list that Tab reaches as one stop stands for the list's
+    // every row. While a sheet covers the window (modalLayer), only what is
+    // on the sheet can be pressed.
     QStringList notReached(const QList<QQuickItem*>& reached, QQuickWindow* in = nullptr) const;
+    // The sheet over the whole window that takes every click (a
+    // confirmation over its scrim), the topmost where there are several;
+    // none while the window shows no such sheet.
+    static QQuickItem* modalLayer(QQuickWindow* window);
     // Whether one of the items, or an item holding it, has a name starting so.
     static bool reaches(const QList<QQuickItem*>& reached, const QString& prefix);
     // An item's objectName, or its type where it has none.
     static QString described(const QQuickItem* item);
     // A screen's Tab order as a user meets it: one round with Tab and one
     // with Shift+Tab from where the focus is; each fault one line (stops
-    // without a ring, a stop one round reaches and the other does not, what
-    // a round never reaches, a name in `named` that a round does not reach).
-    // Empty when all is well.
-    QStringList tabFaults(const QStringList& named = {}, QQuickWindow* in = nullptr);
+    // without a ring, stops where two rings show at once, a stop one round
+    // reaches and the other does not, a stop under the sheet that covers the
+    // window, what a round never reaches, above or below the fold, a name in
+    // `named` that a round does not reach). Controls named in `clickOnly`
+    // are kept from the keyboard by design (a confirmation's buttons: the
+    // keys only cancel) and are not missed. Empty when all is well.
+    QStringList tabFaults(const QStringList& named = {}, QQuickWindow* in = nullptr,
+                          const QStringList& clickOnly = {});
 
     // ---- Layout ----
     // LayoutCheck::faults of the window as drawn now.
@@ -176,7 +194,8 @@ public:
     // size, each in both appearances: renders each as
     // renders/scenario-<name>-<smallest|default>-<light|dark>.png and gives
     // back every layout fault, each line led by the size and appearance it was
-    // seen at. Leaves the window at its size and in the light appearance.
+    // seen at; a size the window does not take is a fault of its own. Leaves
+    // the window at its size and in the light appearance.
     QStringList checkLayouts(const QString& name, QQuickWindow* in = nullptr);
 
     // ---- Rendering ----

@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -15,12 +16,23 @@ constexpr qreal kSlack = 1.5;
 constexpr int kManyLines = 4;
 constexpr qreal kNarrow = 120;
 
+// What an item is to a reader: words, a picture, or something to press.
+enum class Kind { text, icon, control };
+
 struct Shown {
     const QQuickItem* item = nullptr;
+    Kind kind = Kind::text;
     QRectF drawn;   // where it is drawn, in the window
     QRectF visible; // what of it its clipping ancestors let through
     const QQuickItem* layer = nullptr; // the popup it belongs to, if any
 };
+
+QString typeName(const QQuickItem* item)
+{
+    QString name = QString::fromLatin1(item->metaObject()->className());
+    const qsizetype cut = name.indexOf(QLatin1String("_QMLTYPE_"));
+    return cut < 0 ? name : name.left(cut);
+}
 
 bool isText(const QQuickItem* item)
 {
@@ -36,11 +48,57 @@ bool isControl(const QQuickItem* item)
         || item->inherits("QQuickSlider") || item->inherits("QQuickTextField") || item->activeFocusOnTab();
 }
 
-QString typeName(const QQuickItem* item)
+// A picture: an image, an application's icon, the design's tiles and mark,
+// or a symbol drawn from the icon font (a text only by its machinery).
+bool isIcon(const QQuickItem* item)
 {
-    QString name = QString::fromLatin1(item->metaObject()->className());
-    const qsizetype cut = name.indexOf(QLatin1String("_QMLTYPE_"));
-    return cut < 0 ? name : name.left(cut);
+    if (item->inherits("QQuickImage") || item->inherits("AppIconView") || item->inherits("RoundedImage"))
+        return true;
+    const QString type = typeName(item);
+    return type == QLatin1String("Glyph") || type == QLatin1String("IconTile") || type == QLatin1String("LarkspanMark");
+}
+
+std::optional<Kind> kindOf(const QQuickItem* item)
+{
+    if (isIcon(item))
+        return Kind::icon;
+    if (isText(item))
+        return Kind::text;
+    if (isControl(item))
+        return Kind::control;
+    return std::nullopt;
+}
+
+QString word(Kind kind)
+{
+    switch (kind) {
+    case Kind::text:
+        return QStringLiteral("text");
+    case Kind::icon:
+        return QStringLiteral("icon");
+    case Kind::control:
+        return QStringLiteral("control");
+    }
+    return {};
+}
+
+// Whether something drawn over another hides it. A view (a list, a
+// scrolling pane) is ground, not a control lying on what is over it: its
+// empty-state text sits on it by design. The invisible stand-in that speaks
+// for a drawn control draws nothing. Two icons over each other are a badge
+// on its mark.
+bool covers(const Shown& shown)
+{
+    if (shown.kind != Kind::control)
+        return true;
+    return !shown.item->inherits("QQuickFlickable") && !shown.item->inherits("SpokenControl");
+}
+
+bool judged(const Shown& a, const Shown& b)
+{
+    if (a.kind == Kind::icon && b.kind == Kind::icon)
+        return false;
+    return covers(a) && covers(b);
 }
 
 bool isCard(const QQuickItem* item)
@@ -48,11 +106,18 @@ bool isCard(const QQuickItem* item)
     return typeName(item).endsWith(QLatin1String("Card"));
 }
 
+QRectF sceneBox(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 QString describe(const Shown& shown)
 {
     const QQuickItem* item = shown.item;
     QString name = item->objectName().isEmpty() ? typeName(item) : item->objectName();
     QString text = item->property("text").toString().simplified();
+    if (shown.kind == Kind::icon && typeName(item) == QLatin1String("Glyph"))
+        text = item->property("symbol").toString();
     if (text.size() > 48)
         text = text.left(47) + QChar(0x2026);
     const QRectF& r = shown.drawn;
@@ -105,11 +170,11 @@ public:
             return;
         if (isLayer(item))
             layer = item;
-        const bool text = isText(item);
-        if ((text || isControl(item)) && item->width() > 0 && item->height() > 0)
-            look(item, clip, layer, text);
+        if (const std::optional<Kind> kind = kindOf(item))
+            look(item, clip, layer, *kind);
         if (item->clip())
-            clip = clip.intersected(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+            clip = clip.intersected(sceneBox(item));
+        // Folded away: an item of no size that clips shows nothing of what it holds.
         if (clip.isEmpty())
             return;
         // A text field's own text scrolls inside it: the field is judged, not its letters.
@@ -122,15 +187,20 @@ public:
     QStringList faults() const
     {
         QStringList found = m_faults;
-        for (size_t i = 0; i < m_texts.size(); ++i) {
-            for (size_t j = i + 1; j < m_texts.size(); ++j) {
-                const Shown& a = m_texts[i];
-                const Shown& b = m_texts[j];
-                if (a.layer != b.layer || a.item->isAncestorOf(b.item) || b.item->isAncestorOf(a.item))
+        for (size_t i = 0; i < m_shown.size(); ++i) {
+            for (size_t j = i + 1; j < m_shown.size(); ++j) {
+                const Shown& a = m_shown[i];
+                const Shown& b = m_shown[j];
+                if (a.layer != b.layer || a.item->isAncestorOf(b.item) || b.item->isAncestorOf(a.item) || !judged(a, b))
                     continue;
                 const QRectF both = a.visible.intersected(b.visible);
-                if (both.width() > kSlack && both.height() > kSlack)
+                if (both.width() <= kSlack || both.height() <= kSlack)
+                    continue;
+                if (a.kind == Kind::text && b.kind == Kind::text)
                     found << QStringLiteral("texts overlap: %1 and %2").arg(describe(a), describe(b));
+                else
+                    found << QStringLiteral("%1 and %2 drawn over each other: %3 and %4")
+                                 .arg(word(a.kind), word(b.kind), describe(a), describe(b));
             }
         }
         return found;
@@ -146,12 +216,12 @@ private:
             return true;
         if (item->z() <= 0)
             return false;
-        const QRectF covered = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        return covered.contains(m_window.adjusted(kSlack, kSlack, -kSlack, -kSlack));
+        return sceneBox(item).contains(m_window.adjusted(kSlack, kSlack, -kSlack, -kSlack));
     }
 
-    void look(const QQuickItem* item, const QRectF& clip, const QQuickItem* layer, bool text)
+    void look(const QQuickItem* item, const QRectF& clip, const QQuickItem* layer, Kind kind)
     {
+        const bool text = isText(item);
         if (text) {
             if (item->property("text").toString().trimmed().isEmpty())
                 return;
@@ -159,18 +229,31 @@ private:
             if (colour.isValid() && colour.value<QColor>().alpha() == 0)
                 return;
         }
-        Shown shown{item, item->mapRectToScene(LayoutCheck::drawnRect(item)), {}, layer};
-        shown.visible = shown.drawn.intersected(clip);
-        // Wholly scrolled away (or behind a closed fold): not on screen.
-        if (shown.visible.isEmpty())
+        const QString what = word(kind);
+        if (item->width() <= 0 || item->height() <= 0) {
+            // A text given no room still lays out its letters: they run past
+            // its box over whatever lies there, or are elided to nothing.
+            if (text && clip.intersects(sceneBox(item).adjusted(-kSlack, -kSlack, kSlack, kSlack))) {
+                Shown squeezed{item, kind, item->mapRectToScene(squeezedRect(item)), {}, layer};
+                m_faults << QStringLiteral("%1 squeezed to no %2: %3")
+                                .arg(what, item->width() <= 0 ? QStringLiteral("width") : QStringLiteral("height"),
+                                     describe(squeezed));
+            }
             return;
-        const QString what = text ? QStringLiteral("text") : QStringLiteral("control");
+        }
+        Shown shown{item, kind, item->mapRectToScene(LayoutCheck::drawnRect(item)), {}, layer};
+        shown.visible = shown.drawn.intersected(clip);
+        if (shown.visible.isEmpty()) {
+            // Wholly out of sight: scrolled away is well, cut away for good is not.
+            if (const QQuickItem* cutter = cutBy(item, shown.drawn))
+                m_faults << QStringLiteral("%1 cut away wholly by %2: %3").arg(what, typeName(cutter), describe(shown));
+            return;
+        }
         if (const QString past = sidesPast(shown.visible, m_window); !past.isEmpty())
             m_faults << QStringLiteral("%1 past the window's %2 edge: %3").arg(what, past, describe(shown));
         for (const QQuickItem* each = item->parentItem(); each; each = each->parentItem()) {
             if (isCard(each)) {
-                const QRectF card = each->mapRectToScene(QRectF(0, 0, each->width(), each->height()));
-                if (const QString past = sidesPast(shown.visible, card); !past.isEmpty())
+                if (const QString past = sidesPast(shown.visible, sceneBox(each)); !past.isEmpty())
                     m_faults << QStringLiteral("%1 past its card's %2 edge: %3 in %4")
                                     .arg(what, past, describe(shown), typeName(each));
                 break;
@@ -180,8 +263,7 @@ private:
         for (const QQuickItem* each = item; each; each = each->parentItem()) {
             if (!each->clip())
                 continue;
-            const QRectF bounds = each->mapRectToScene(QRectF(0, 0, each->width(), each->height()));
-            const QString past = sidesPast(shown.drawn, bounds);
+            const QString past = sidesPast(shown.drawn, sceneBox(each));
             if (!past.isEmpty() && !scrollsTo(each, past)) {
                 m_faults << QStringLiteral("%1 cut at its %2 edge by %3: %4")
                                 .arg(what, past, each == item ? QStringLiteral("its own clip") : typeName(each),
@@ -198,13 +280,37 @@ private:
                                 .arg(qRound(shown.drawn.width()))
                                 .arg(describe(shown));
         }
-        if (text)
-            m_texts.push_back(shown);
+        m_shown.push_back(shown);
+    }
+
+    // The first item that clips this one (itself included) and leaves none
+    // of it in sight without being able to scroll to it; none when only a
+    // view that scrolls to it hides it.
+    static const QQuickItem* cutBy(const QQuickItem* item, const QRectF& drawn)
+    {
+        for (const QQuickItem* each = item; each; each = each->parentItem()) {
+            if (!each->clip())
+                continue;
+            const QRectF bounds = sceneBox(each);
+            if (drawn.intersected(bounds).isEmpty())
+                return scrollsTo(each, sidesPast(drawn, bounds)) ? nullptr : each;
+        }
+        return nullptr;
+    }
+
+    // Where a text of no width or height draws its letters: its laid out
+    // lines where it has them, else as much room as its content asks.
+    static QRectF squeezedRect(const QQuickItem* item)
+    {
+        if (item->inherits("QQuickText"))
+            return item->boundingRect();
+        return QRectF(0, 0, std::max(item->width(), item->implicitWidth()),
+                      std::max(item->height(), item->implicitHeight()));
     }
 
     QRectF m_window;
     QStringList m_faults;
-    std::vector<Shown> m_texts;
+    std::vector<Shown> m_shown;
 };
 
 } // namespace

@@ -7,13 +7,22 @@
 class QQuickItem;
 class QQuickWindow;
 
-// What a user cannot read in a window as it is drawn now: a shown text or
-// control that lies past the window's edge, past its card's edge, or is cut
-// by a clipping item that cannot scroll to it, a paragraph squeezed into a
-// narrow column of many lines, and two shown texts drawn over each other. Each fault is one line naming the item(s), where they lie
-// and what they show. Texts scrolled wholly out of their view, hidden,
-// transparent or empty are not looked at; a popup's texts are compared only
-// with those of the same popup, which is drawn above the rest.
+// What a user cannot read in a window as it is drawn now: a shown text,
+// icon or control that lies past the window's edge or past its card's edge,
+// or is cut (in part or wholly) by a clipping item that cannot scroll to
+// it; a text squeezed to no width or height (its letters run past its box
+// or vanish); a paragraph squeezed into a narrow column of many lines; and
+// two things drawn over each other where one hides the other (two texts, a
+// control or icon over a text, two controls, an icon over a control). Each
+// fault is one line naming the item(s), where they lie and what they show.
+//
+// Not faults: what is scrolled out of its view, or folded away inside an
+// item of no size that clips; what is hidden, transparent or empty; a text,
+// icon or control inside another (a button's label, a badge in its tile);
+// an icon over an icon (a badge on a mark); a view (a list) with what lies
+// over it (its placeholder); the invisible stand-ins that speak for a drawn
+// control. A popup's or a sheet's items are compared only with those of the
+// same popup or sheet, which is drawn above the rest.
 //
 // Every screen's scenario renders itself at the smallest window the app
 // allows and at the default one, in both appearances, and asks this of each

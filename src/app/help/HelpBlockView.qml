@@ -128,6 +128,11 @@ Loader {
         Rectangle {
             id: linkBox
             implicitHeight: linkRow.implicitHeight + 20
+            // A stop of the Tab order: Return, Enter or Space opens it, as a click does.
+            activeFocusOnTab: true
+            Keys.onReturnPressed: view.help.openLink(view.block.url)
+            Keys.onEnterPressed: view.help.openLink(view.block.url)
+            Keys.onSpacePressed: view.help.openLink(view.block.url)
             radius: 10
             color: Qt.rgba(D.Palette.blue.r, D.Palette.blue.g, D.Palette.blue.b, 0.1)
             border.width: 1
@@ -159,6 +164,10 @@ Loader {
             }
             Accessible.role: Accessible.Link
             Accessible.name: view.block.title
+            D.FocusRing {
+                objectName: "linkFocusRing"
+                controlRadius: 10
+            }
         }
     }
 }
