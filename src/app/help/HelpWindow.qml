@@ -167,7 +167,11 @@ Window {
                                             id: row
                                             required property var modelData
                                             readonly property bool selected: modelData.name === help.topicName
-                                            onSelectedChanged: if (selected && list.activeFocus) list.reveal(row)
+                                            // A topic opened from a menu, a link or a search lies
+                                            // below the fold at the smallest window: bring it in view
+                                            // however it was chosen, once the column has its layout.
+                                            onSelectedChanged: if (selected) Qt.callLater(list.reveal, row)
+                                            Component.onCompleted: if (selected) Qt.callLater(list.reveal, row)
                                             objectName: "helpRow." + modelData.name
                                             x: 8
                                             width: section.width - 16

@@ -124,3 +124,34 @@ TEST_F(HelpWindowTest, RendersInBothAppearances)
 }
 
 } // namespace
+
+// A topic chosen from a menu, a link or a search (not by the list's keys)
+// is brought into the topic list's view, even at the smallest window, where
+// the last groups lie below the fold.
+TEST_F(HelpWindowTest, TheChosenTopicIsInViewHoweverItWasChosen)
+{
+    QmlHarness harness;
+    ASSERT_TRUE(harness.load(QUrl(QStringLiteral("qrc:/Larkspan/Help/HelpWindow.qml")),
+                             {{QStringLiteral("appState"), QVariant::fromValue<QObject*>(app.get())},
+                              {QStringLiteral("router"), QVariant::fromValue<QObject*>(&router)}},
+                             {780, 540}));
+    auto* list = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("helpTopicList")));
+    ASSERT_NE(list, nullptr);
+    QQuickItem* content = harness.window()->contentItem();
+    const auto inView = [&](HelpTopic topic) {
+        QQuickItem* row = QmlHarness::findItem(content, QStringLiteral("helpRow.") + toString(topic));
+        if (!row)
+            return false;
+        const QRectF place = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return place.top() >= 0 && place.bottom() <= list->height();
+    };
+    const HelpTopic last = kAllHelpTopics.back();
+    harness.settle(10);
+    ASSERT_FALSE(inView(last)) << "the list is tall enough to show every topic: the test shows nothing";
+    for (const HelpTopic topic : {last, HelpTopic::welcome, last}) {
+        router.setTopic(topic);
+        harness.settle(10);
+        EXPECT_TRUE(inView(topic)) << toString(topic).toStdString();
+    }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
