@@ -118,7 +118,7 @@ QRectF TreemapView::keyFrame() const
     const QString id = keyId();
     for (const TreemapGeometry::Tile& tile : m_tiles)
         if (tile.tile.id == id)
-            return tile.tile.rect;
+            return tile.frame;
     return {};
 }
 

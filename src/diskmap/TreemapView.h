@@ -32,7 +32,7 @@ class TreemapView : public QQuickPaintedItem {
     // The tile the keyboard is on: the one the arrows last moved to while it
     // is drawn, else the selected one, else the first; empty without tiles.
     Q_PROPERTY(QString keyId READ keyId NOTIFY keyChanged)
-    // That tile's rectangle, the canvas around it included.
+    // That tile as drawn, without the canvas around it.
     Q_PROPERTY(QRectF keyFrame READ keyFrame NOTIFY keyChanged)
 
 public:
