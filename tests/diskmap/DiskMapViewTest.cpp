@@ -1,9 +1,10 @@
 #include "design/AppearanceSource.h"
-#include "design/FontTokens.h"
-#include "diskmap/ChartPaint.h"
 #include "design/ConfirmPrompt.h"
+#include "design/FontTokens.h"
 #include "diskmap/AnalyzeStore.h"
+#include "diskmap/ChartPaint.h"
 #include "diskmap/DiskMapScreenModel.h"
+#include "diskmap/HoverFade.h"
 #include "diskmap/SpaceMapStore.h"
 #include "diskmap/SunburstView.h"
 #include "diskmap/TreemapItem.h"
@@ -16,12 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
-#include <QTextBoundaryFinder>
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSemaphore>
+#include <QTextBoundaryFinder>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/QQmlExtensionPlugin>
@@ -340,6 +342,44 @@ TEST(DiskMapCharts, HoverEasesInAndOutUnlessMotionIsReduced)
     hoverEasesInAndOut(treemap);
     SunburstView sunburst;
     hoverEasesInAndOut(sunburst);
+}
+
+// A chart's hover fade that ends just as a scroll bar starts to fade out
+// (the design's controls wait 450 ms before that fade: an animation that
+// begins with a pause) leaves no warning. Two animation timers ending and
+// starting in that order had Qt stop its animation driver twice
+// ("QUnifiedTimer::stopAnimationDriver: driver is not running").
+TEST(DiskMapCharts, AHoverFadeEndingAsAPausedAnimationStartsLeavesNoWarning)
+{
+    QmlHarness harness;
+    ASSERT_TRUE(harness.loadText(R"(
+import QtQuick
+Item {
+    width: 100; height: 100
+    property alias fadeOut: fadeOut
+    Rectangle { id: bar; width: 6; height: 40 }
+    SequentialAnimation {
+        id: fadeOut
+        PauseAnimation { duration: 40 }
+        NumberAnimation { target: bar; property: "opacity"; to: 0; duration: 20 }
+    }
+}
+)"));
+    auto* fadeOut = harness.root()->property("fadeOut").value<QObject*>();
+    ASSERT_NE(fadeOut, nullptr);
+    bool started = false;
+    std::unique_ptr<HoverFade> fade;
+    fade = std::make_unique<HoverFade>([&] {
+        // The fade's last step: the scroll bar's fade begins just after it.
+        if (!started && fade && fade->level("a") == 1) {
+            started = true;
+            QTimer::singleShot(0, fadeOut, [fadeOut] { QMetaObject::invokeMethod(fadeOut, "start"); });
+        }
+    });
+    fade->setHovered("a");
+    ASSERT_TRUE(waitUntil([&] { return started && !fadeOut->property("running").toBool() && !fade->isRunning(); }));
+    harness.settle(50);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 
 // The tile the keyboard is on: the first until the arrows move it or a tile
