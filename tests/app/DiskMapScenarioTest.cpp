@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -650,7 +651,30 @@ TEST(DiskMapKeyboardScenario, TheFocusedTileWearsTheDesignsRingWithItsClearBand)
     }
     AppearanceSource::instance().force(Appearance::light);
     scenario.settle(50);
+    // The largest tile at the smallest window too.
+    const auto atSmallest = [&](const std::function<void()>& check) {
+        QQuickWindow* window = scenario.window();
+        const QSize standard = window->size();
+        window->resize(window->minimumSize());
+        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == window->minimumSize(); }));
+        scenario.settle(100);
+        check();
+        window->resize(standard);
+        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == standard; }));
+        scenario.settle(100);
+    };
     scenario.savePngs(QStringLiteral("disk-map-tile-ring"));
+    atSmallest([&] {
+        ASSERT_TRUE(scenario.scrollIntoView(chart));
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            AppearanceSource::instance().force(appearance);
+            scenario.settle(100);
+            const QStringList faults = ringFaults(scenario, keyTile(treemap), bandOf(chart, appearance), sceneRect(chart));
+            EXPECT_TRUE(faults.isEmpty()) << "smallest:\n" << joined(faults);
+        }
+        AppearanceSource::instance().force(Appearance::light);
+        scenario.savePngs(QStringLiteral("disk-map-tile-ring-smallest"));
+    });
 
     // A click elsewhere leaves the keyboard in the map, without the ring;
     // the next key brings it back.
@@ -672,12 +696,17 @@ TEST(DiskMapKeyboardScenario, TheFocusedTileWearsTheDesignsRingWithItsClearBand)
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         AppearanceSource::instance().force(appearance);
         scenario.settle(100);
-        const QStringList faults
-            = ringFaults(scenario, sceneRect(sunburst), card(appearance));
+        const QStringList faults = ringFaults(scenario, sceneRect(sunburst), card(appearance));
         EXPECT_TRUE(faults.isEmpty()) << (appearance == Appearance::dark ? "dark" : "light") << ":\n" << joined(faults);
     }
     AppearanceSource::instance().force(Appearance::light);
     scenario.savePngs(QStringLiteral("disk-map-sunburst-ring"));
+    atSmallest([&] {
+        ASSERT_TRUE(scenario.scrollIntoView(sunburst));
+        const QStringList faults = ringFaults(scenario, sceneRect(sunburst), card(Appearance::light));
+        EXPECT_TRUE(faults.isEmpty()) << "smallest:\n" << joined(faults);
+        scenario.savePngs(QStringLiteral("disk-map-sunburst-ring-smallest"));
+    });
 
     // The Whole disk pane's map, on its own canvas.
     ASSERT_TRUE(scenario.tabTo(QStringLiteral("mapPicker")));
