@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QTextLayout>
+#include <QTextOption>
 
 namespace ChartPaint {
 
@@ -32,58 +33,70 @@ QFont systemFont(double points, QFont::Weight weight)
     return font;
 }
 
-namespace {
-
-// The text broken into at most `lines` lines of `width`, the last elided.
-QStringList wrapped(const QString& text, const QFont& font, double width, int lines)
+QStringList labelLines(const QString& text, const QFont& font, double width, int lines)
 {
     QStringList out;
-    const QFontMetricsF metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int start = 0;
-    while (out.size() < lines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const bool last = out.size() + 1 == lines;
-        if (last) {
-            out.append(metrics.elidedText(text.mid(start).simplified(), Qt::ElideRight, width));
-            break;
-        }
-        out.append(text.mid(line.textStart(), line.textLength()).trimmed());
-        start = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    return out;
-}
-
-} // namespace
-
-int shadowedText(QPainter* painter, const QRectF& rect, const QString& text, const QFont& font, double opacity,
-                 double shadowOpacity, int flags, int lines)
-{
-    if (rect.width() <= 0 || rect.height() <= 0)
-        return 0;
+    if (width <= 0 || lines <= 0)
+        return out;
     // Line breaks and direction marks in a name are shown as spaces.
     QString plain = text;
     for (QChar& c : plain)
         if (c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph
             || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             c = QLatin1Char(' ');
-    const QStringList shown = wrapped(plain, font, rect.width(), lines);
+    const QFontMetricsF metrics(font);
+    const auto elided = [&](int from) {
+        return metrics.elidedText(plain.mid(from).simplified(), Qt::ElideRight, width);
+    };
+    // Lines break between words only; a word wider than the line is never
+    // split over two: its line is elided and is the label's last, as is the
+    // last line allowed.
+    QTextLayout layout(plain, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (out.size() < lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const QString shown = plain.mid(line.textStart(), line.textLength()).trimmed();
+        if (shown.isEmpty())
+            continue;
+        if (out.size() + 1 == lines || line.naturalTextWidth() > width + 0.01) {
+            out.append(elided(line.textStart()));
+            break;
+        }
+        out.append(shown);
+    }
+    layout.endLayout();
+    return out;
+}
+
+int shadowedText(QPainter* painter, const QRectF& rect, const QString& text, const QFont& font, double opacity,
+                 double shadowOpacity, int flags, int lines)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return 0;
+    const QStringList shown = labelLines(text, font, rect.width(), lines);
+    shadowedLines(painter, rect, shown, font, opacity, shadowOpacity, flags);
+    return int(shown.size());
+}
+
+void shadowedLines(QPainter* painter, const QRectF& rect, const QStringList& lines, const QFont& font, double opacity,
+                   double shadowOpacity, int flags)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
     const QFontMetricsF metrics(font);
     painter->save();
     painter->setFont(font);
     painter->setClipRect(rect.adjusted(-2, -2, 2, 2), Qt::IntersectClip);
     double y = rect.top();
     if (flags & Qt::AlignVCenter)
-        y = rect.center().y() - metrics.height() * double(shown.size()) / 2;
-    for (const QString& line : shown) {
+        y = rect.center().y() - metrics.height() * double(lines.size()) / 2;
+    for (const QString& line : lines) {
         const QRectF lineRect(rect.left(), y, rect.width(), metrics.height());
         const int align = (flags & Qt::AlignHCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
         painter->setPen(QColor::fromRgbF(0, 0, 0, float(shadowOpacity)));
@@ -93,7 +106,6 @@ int shadowedText(QPainter* painter, const QRectF& rect, const QString& text, con
         y += metrics.height();
     }
     painter->restore();
-    return int(shown.size());
 }
 
 } // namespace ChartPaint

@@ -1,16 +1,15 @@
 #include "diskmap/HoverFade.h"
 
 #include <QEasingCurve>
-#include <QVariantAnimation>
 
-HoverFade::HoverFade(std::function<void()> repaint, QObject* parent)
-    : QObject(parent), m_repaint(std::move(repaint)), m_animation(new QVariantAnimation(this))
+#include <algorithm>
+
+HoverFade::HoverFade(std::function<void()> repaint, QObject* parent) : QObject(parent), m_repaint(std::move(repaint))
 {
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
-    m_animation->setDuration(kMilliseconds);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { step(value.toDouble()); });
+    // About one step a frame.
+    m_timer.setInterval(16);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &HoverFade::tick);
 }
 
 void HoverFade::setAnimates(bool animates)
@@ -18,8 +17,8 @@ void HoverFade::setAnimates(bool animates)
     if (animates == m_animates)
         return;
     m_animates = animates;
-    if (!m_animates && m_animation->state() == QAbstractAnimation::Running) {
-        m_animation->stop();
+    if (!m_animates && m_timer.isActive()) {
+        m_timer.stop();
         step(1.0);
     }
 }
@@ -37,12 +36,21 @@ void HoverFade::setHovered(const QString& id)
     if (!id.isEmpty() && !next.contains(id))
         next.insert(id, Fade{0, 1, 0});
     m_fades = std::move(next);
-    m_animation->stop();
+    m_timer.stop();
     if (m_animates) {
-        m_animation->start();
+        m_clock.start();
+        m_timer.start();
     } else {
         step(1.0);
     }
+}
+
+void HoverFade::tick()
+{
+    const double progress = std::min(1.0, double(m_clock.elapsed()) / kMilliseconds);
+    if (progress >= 1.0)
+        m_timer.stop();
+    step(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress));
 }
 
 void HoverFade::step(double eased)
@@ -69,5 +77,5 @@ double HoverFade::level(const QString& id) const
 
 bool HoverFade::isRunning() const
 {
-    return m_animation->state() == QAbstractAnimation::Running;
+    return m_timer.isActive();
 }

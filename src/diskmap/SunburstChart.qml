@@ -101,11 +101,13 @@ Item {
             onPressed: chart.opened(modelData.id)
         }
     }
+    // The chart is one stop: the design's ring goes round it, outside its
+    // rounded edge with the clear band between; the sector the arrows
+    // reached stands out as a hovered one does.
     D.FocusRing {
         objectName: "chartFocusRing"
         shown: chart.activeFocus
-        anchors.margins: 0
-        radius: 10
+        controlRadius: 10
     }
 
     // The keyboard.

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <optional>
 
 SunburstView::SunburstView(QQuickItem* parent) : QQuickPaintedItem(parent)
@@ -120,6 +121,22 @@ QString SunburstView::tooltipFor(const QString& id) const
 
 namespace {
 
+QFont sectorNameFont() { return ChartPaint::systemFont(11, QFont::DemiBold); }
+
+// The width a sector's label may take across the ring.
+double sectorLabelWidth(const SunburstGeometry::Ring& ring)
+{
+    return std::max(0.0, (ring.outer - ring.inner) * 1.4);
+}
+
+// A labelled sector's name over two lines at most.
+QStringList sectorNameLines(const SunburstGeometry::Ring& ring, const SunburstGeometry::Sector& sector)
+{
+    if (!sector.showsLabel)
+        return {};
+    return ChartPaint::labelLines(sector.sector.item.name, sectorNameFont(), sectorLabelWidth(ring), 2);
+}
+
 QPainterPath sectorPath(const QPointF& centre, double inner, double outer, double start, double end)
 {
     // Angles grow clockwise on screen; the painter's grow anticlockwise.
@@ -134,6 +151,14 @@ QPainterPath sectorPath(const QPointF& centre, double inner, double outer, doubl
 }
 
 } // namespace
+
+QStringList SunburstView::labelLines(const QString& id) const
+{
+    for (const SunburstGeometry::Sector& sector : m_ring.sectors)
+        if (sector.sector.id == id)
+            return sectorNameLines(m_ring, sector);
+    return {};
+}
 
 void SunburstView::paint(QPainter* painter)
 {
@@ -159,21 +184,21 @@ void SunburstView::paint(QPainter* painter)
         painter->fillPath(sectorPath(m_ring.centre, m_ring.inner, outer, sector.drawnStart, sector.drawnEnd), fill);
     }
 
-    const QFont nameFont = ChartPaint::systemFont(11, QFont::DemiBold);
+    const QFont name = sectorNameFont();
     const QFont sizeFont = ChartPaint::systemFont(10);
-    const double nameLine = QFontMetricsF(nameFont).height();
+    const double nameLine = QFontMetricsF(name).height();
     const double sizeLine = QFontMetricsF(sizeFont).height();
-    const double labelWidth = std::max(0.0, (m_ring.outer - m_ring.inner) * 1.4);
+    const double width = sectorLabelWidth(m_ring);
     for (const SunburstGeometry::Sector& sector : m_ring.sectors) {
         if (!sector.showsLabel)
             continue;
         const QPointF c = sector.labelCentre;
-        const int nameLines = QFontMetricsF(nameFont).horizontalAdvance(sector.sector.item.name) > labelWidth ? 2 : 1;
-        const double total = nameLine * nameLines + (sector.showsSize ? sizeLine + 1 : 0);
-        const QRectF nameRect(c.x() - labelWidth / 2, c.y() - total / 2, labelWidth, nameLine * nameLines);
-        ChartPaint::shadowedText(painter, nameRect, sector.sector.item.name, nameFont, 1.0, 0.4, Qt::AlignHCenter, 2);
+        const QStringList lines = sectorNameLines(m_ring, sector);
+        const double total = nameLine * double(lines.size()) + (sector.showsSize ? sizeLine + 1 : 0);
+        const QRectF nameRect(c.x() - width / 2, c.y() - total / 2, width, nameLine * double(lines.size()));
+        ChartPaint::shadowedLines(painter, nameRect, lines, name, 1.0, 0.4, Qt::AlignHCenter);
         if (sector.showsSize)
-            ChartPaint::shadowedText(painter, QRectF(nameRect.x(), nameRect.bottom() + 1, labelWidth, sizeLine),
+            ChartPaint::shadowedText(painter, QRectF(nameRect.x(), nameRect.bottom() + 1, width, sizeLine),
                                      sector.sizeText, sizeFont, 0.85, 0.4, Qt::AlignHCenter, 1);
     }
 }

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -58,6 +59,9 @@ public:
 
     Q_INVOKABLE QString idAt(double x, double y) const;
     Q_INVOKABLE QString tooltipFor(const QString& id) const;
+    // The lines of the name drawn in an item's sector; empty when its sector
+    // shows no label or it is not drawn.
+    Q_INVOKABLE QStringList labelLines(const QString& id) const;
 
     const SunburstGeometry::Ring& ring() const { return m_ring; }
     void paint(QPainter* painter) override;

@@ -12,6 +12,9 @@ Item {
     property var items: []
     property string selectedId: ""
     property color canvas: D.Palette.track
+    // What the chart lies on, as the window shows it (the card over the
+    // window), which a canvas with some transparency lets through.
+    property color behind: Qt.tint(D.Palette.windowBG, D.Palette.card)
     signal opened(string id)
 
     // The hovered tile's name and size, in the design's colours, just above the pointer.
@@ -59,18 +62,41 @@ Item {
             onPressed: chart.opened(modelData.id)
         }
     }
-    // The ring on the tile the keyboard is on, in the canvas around it.
+    // The design's ring round the tile the keyboard is on, outside it with
+    // its clear band between. Within the chart the band lies over the thin
+    // canvas between the tiles and the edges of the neighbours, so the ring
+    // has the canvas's colour on both sides, as a control's ring has the
+    // window round it: it reads apart from the tile and its neighbours
+    // whatever their colours. Past the chart's edge it has the card round
+    // it, and the chart does not clip it.
+    Item {
+        objectName: "tileFocusBand"
+        anchors.fill: parent
+        clip: true
+        visible: tileRing.visible
+        Accessible.ignored: true
+        Rectangle {
+            readonly property real reach: 2 * tileRing.gap + tileRing.stroke
+            x: view.keyFrame.x - reach
+            y: view.keyFrame.y - reach
+            width: view.keyFrame.width + 2 * reach
+            height: view.keyFrame.height + 2 * reach
+            radius: tileRing.controlRadius + reach
+            color: "transparent"
+            border.width: reach
+            border.color: Qt.tint(chart.behind, chart.canvas)
+        }
+    }
     Item {
         x: view.keyFrame.x
         y: view.keyFrame.y
         width: view.keyFrame.width
         height: view.keyFrame.height
-        visible: chart.activeFocus && view.keyId !== ""
         D.FocusRing {
+            id: tileRing
             objectName: "tileFocusRing"
-            shown: parent.visible
-            anchors.margins: 0
-            radius: 6
+            shown: chart.activeFocus && view.keyId !== ""
+            controlRadius: 5
         }
     }
 

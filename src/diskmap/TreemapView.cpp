@@ -118,7 +118,7 @@ QRectF TreemapView::keyFrame() const
     const QString id = keyId();
     for (const TreemapGeometry::Tile& tile : m_tiles)
         if (tile.tile.id == id)
-            return tile.tile.rect;
+            return tile.frame;
     return {};
 }
 
@@ -153,6 +153,40 @@ QString TreemapView::tooltipFor(const QString& id) const
     return {};
 }
 
+namespace {
+
+QFont tileNameFont() { return ChartPaint::systemFont(11.5, QFont::DemiBold); }
+QFont tileSizeFont() { return ChartPaint::systemFont(11); }
+
+// Where a tile's label goes: inside its frame, 9 points in from the sides
+// and 8 from the top and bottom.
+QRectF tileLabelRect(const TreemapGeometry::Tile& tile)
+{
+    return tile.frame.adjusted(9, 8, -9, -8);
+}
+
+// The name's lines on a tile that shows its label: two at most, and only as
+// many as the tile is tall enough for (one at the least).
+QStringList tileNameLines(const TreemapGeometry::Tile& tile)
+{
+    if (!tile.showsLabel)
+        return {};
+    const QFont font = tileNameFont();
+    const double line = QFontMetricsF(font).height();
+    const int lines = std::clamp(int(tileLabelRect(tile).height() / line), 1, 2);
+    return ChartPaint::labelLines(tile.tile.item.name, font, tileLabelRect(tile).width(), lines);
+}
+
+} // namespace
+
+QStringList TreemapView::labelLines(const QString& id) const
+{
+    for (const TreemapGeometry::Tile& tile : m_tiles)
+        if (tile.tile.id == id)
+            return tileNameLines(tile);
+    return {};
+}
+
 void TreemapView::paint(QPainter* painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
@@ -161,9 +195,9 @@ void TreemapView::paint(QPainter* painter)
     painter->setClipPath(canvas);
     painter->fillPath(canvas, m_canvas);
 
-    const QFont nameFont = ChartPaint::systemFont(11.5, QFont::DemiBold);
-    const QFont sizeFont = ChartPaint::systemFont(11);
-    const double nameLine = QFontMetricsF(nameFont).height();
+    const QFont name = tileNameFont();
+    const QFont size = tileSizeFont();
+    const double nameLine = QFontMetricsF(name).height();
     for (const TreemapGeometry::Tile& tile : m_tiles) {
         if (tile.frame.width() <= 0 || tile.frame.height() <= 0)
             continue;
@@ -185,13 +219,13 @@ void TreemapView::paint(QPainter* painter)
         }
         if (!tile.showsLabel)
             continue;
-        const QRectF text = tile.frame.adjusted(9, 8, -9, -8);
-        const int lines = ChartPaint::shadowedText(
-            painter, QRectF(text.x(), text.y(), text.width(), std::min(text.height(), nameLine * 2)),
-            tile.tile.item.name, nameFont, 1.0, 0.3, Qt::AlignLeft, 2);
+        const QRectF text = tileLabelRect(tile);
+        const QStringList lines = tileNameLines(tile);
+        ChartPaint::shadowedLines(painter, QRectF(text.x(), text.y(), text.width(), nameLine * lines.size()), lines,
+                                  name, 1.0, 0.3, Qt::AlignLeft);
         // The size sits one point under the name's last line.
-        const double below = nameLine * std::max(lines, 1) + 1;
+        const double below = nameLine * std::max<qsizetype>(lines.size(), 1) + 1;
         ChartPaint::shadowedText(painter, QRectF(text.x(), text.y() + below, text.width(), text.height() - below),
-                                 tile.sizeText, sizeFont, 0.85, 0.3, Qt::AlignLeft, 1);
+                                 tile.sizeText, size, 0.85, 0.3, Qt::AlignLeft, 1);
     }
 }

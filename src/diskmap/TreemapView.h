@@ -7,6 +7,7 @@
 #include <QQuickPaintedItem>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,7 +32,7 @@ class TreemapView : public QQuickPaintedItem {
     // The tile the keyboard is on: the one the arrows last moved to while it
     // is drawn, else the selected one, else the first; empty without tiles.
     Q_PROPERTY(QString keyId READ keyId NOTIFY keyChanged)
-    // That tile's rectangle, the canvas around it included.
+    // That tile as drawn, without the canvas around it.
     Q_PROPERTY(QRectF keyFrame READ keyFrame NOTIFY keyChanged)
 
 public:
@@ -63,6 +64,9 @@ public:
     Q_INVOKABLE QString idAt(double x, double y) const;
     // "<name> — <size>" of an item; empty when it is not drawn.
     Q_INVOKABLE QString tooltipFor(const QString& id) const;
+    // The lines of the name drawn on an item's tile; empty when its tile
+    // shows no label or it is not drawn.
+    Q_INVOKABLE QStringList labelLines(const QString& id) const;
 
     const QList<TreemapGeometry::Tile>& shapes() const { return m_tiles; }
     void paint(QPainter* painter) override;

@@ -61,7 +61,11 @@ D.Screen {
                                                                  width - 2 * padding - buttonsWidth))
                                           : Math.max(0, Math.min(noteWanted, textRoom - safetyWidth))
 
-        detail: ColumnLayout {
+        // A column, not a layout, holds the Safety text, whose width is
+        // bound to the header's room: a layout that hands a wrapping text
+        // its width while it is being made can keep that first width and
+        // drop the later ones.
+        detail: Column {
             spacing: 6
             RowLayout {
                 spacing: 7
@@ -75,7 +79,7 @@ D.Screen {
             D.Paragraph {
                 id: safetyText
                 objectName: "safetyText"
-                Layout.preferredWidth: header.safetyWidth
+                width: header.safetyWidth
                 text: view.model.safetyText
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond

@@ -29,7 +29,12 @@ D.Screen {
         bytes: view.store ? view.store.totalBytes : 0
         subtitle: view.model.subtitle
 
-        detail: ColumnLayout {
+        // A column, not a layout: the roots line takes its width from the
+        // header's room by binding, and a layout that hands a wrapping text
+        // its width while it is being made can keep the first, narrow one
+        // (its later size changes are dropped), so a screen made afresh
+        // with its rows already listed kept the roots in a narrow column.
+        detail: Column {
             spacing: 3
             Text {
                 text: view.model.scanningLabel
@@ -38,8 +43,7 @@ D.Screen {
             }
             D.Paragraph {
                 objectName: "scanRootsLine"
-                Layout.preferredWidth: Math.max(140, Math.min(implicitWidth, 420,
-                                                               header.roomBesideFigure - actionRow.implicitWidth))
+                width: Math.max(140, Math.min(implicitWidth, 420, header.roomBesideFigure - actionRow.implicitWidth))
                 text: view.model.scanRootsLine
                 font: D.Fonts.qelCaption
                 color: D.Palette.textSecond

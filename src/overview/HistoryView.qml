@@ -137,13 +137,16 @@ D.Screen {
                             Layout.fillWidth: true
                             Layout.minimumWidth: 60
                             spacing: 1
-                            // The whole title, over as many lines as it needs.
-                            D.Paragraph {
+                            // One line, as the detail under it: a title
+                            // longer than the column leaves is elided.
+                            Text {
                                 objectName: "sessionTitle"
                                 Layout.fillWidth: true
                                 text: modelData.title
                                 font: D.Fonts.qelRowTitle
                                 color: D.Palette.text
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
                             }
                             Text {
                                 objectName: "sessionDetail"

@@ -1,14 +1,22 @@
 // Dev Artifacts in the running program on the demo home: a new user opens
 // the screen, finds the project left alone for a month ticked and the one
 // touched today not, confirms the move (Return only cancels), and sees the
-// folder in the fixture's Trash and the summary.
+// folder in the fixture's Trash and the summary; the header follows the
+// window's size whenever the screen shows.
 #include "support/AppScenario.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointF>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -76,6 +84,80 @@ TEST(DevArtifactsScenario, TheMonthOldProjectsBuildOutputGoesToTheTrash)
     scenario.savePngs(QStringLiteral("dev-artifacts-moved"));
     faults = scenario.checkLayouts(QStringLiteral("dev-artifacts-moved"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// Where the scanned folders' line stands against the room the header gives
+// it: as wide as its text, at most 420 points and at most what the header
+// leaves beside the figure and the buttons, never under 140; empty when so.
+std::string rootsLineFault(AppScenario& scenario)
+{
+    QQuickItem* line = scenario.item(QStringLiteral("scanRootsLine"));
+    QQuickItem* header = scenario.item(QStringLiteral("purgeHeader"));
+    QQuickItem* first = scenario.item(QStringLiteral("scanPathsButton"));
+    QQuickItem* last = scenario.item(QStringLiteral("trashButton"));
+    if (!line || !header || !first || !last)
+        return "the header is not shown";
+    const qreal buttons = last->mapToScene(QPointF(last->width(), 0)).x() - first->mapToScene(QPointF(0, 0)).x();
+    const qreal room = header->property("roomBesideFigure").toReal() - buttons;
+    const qreal wanted = std::max<qreal>(140, std::min({line->implicitWidth(), qreal(420), room}));
+    // A line as wide as its text holds it on one line.
+    const bool fits = line->width() + 0.5 >= line->implicitWidth();
+    if (std::abs(line->width() - wanted) <= 1 && (!fits || line->property("lineCount").toInt() == 1))
+        return {};
+    return QStringLiteral("the line is %1 points wide over %2 lines; its text wants %3 and the header leaves %4")
+        .arg(line->width())
+        .arg(line->property("lineCount").toInt())
+        .arg(line->implicitWidth())
+        .arg(room)
+        .toStdString();
+}
+
+// Dev Artifacts, made afresh at whatever size the window took while another
+// screen showed, lays its header out at that size, and follows the window
+// while it shows: the scanned folders take the room beside the buttons (one
+// line at the default size), never a narrow column beside empty room.
+TEST(DevArtifactsScenario, TheHeaderFollowsTheWindowsSizeWheneverItShows)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    QQuickWindow* window = scenario.window();
+    const QSize standard = window->size();
+    const auto resize = [&](QSize size) {
+        window->resize(size);
+        return scenario.waitUntil([&] { return window->size() == size; });
+    };
+    const auto open = [&] {
+        return scenario.click(QStringLiteral("sidebarRow.purge")) && scenario.waitUntil([&] {
+                   return boxesOf(scenario, QStringLiteral("billing-api")).size() == 2
+                       && !scenario.isShown(QStringLiteral("busyLayer"));
+               });
+    };
+    const auto followsRoom = [&] { return rootsLineFault(scenario).empty(); };
+    // At the default size the line has room for the whole text.
+    const auto oneLine = [&] {
+        return followsRoom() && scenario.item(QStringLiteral("scanRootsLine"))->property("lineCount").toInt() == 1;
+    };
+
+    // Listed once: the screen is made with its rows from then on.
+    ASSERT_TRUE(open()) << scenario.report();
+    for (const QSize size : {window->minimumSize(), standard}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
+        ASSERT_TRUE(resize(size));
+        ASSERT_TRUE(open()) << scenario.report();
+        EXPECT_TRUE(size == standard ? scenario.waitUntil(oneLine) : scenario.waitUntil(followsRoom))
+            << rootsLineFault(scenario);
+    }
+    scenario.savePngs(QStringLiteral("dev-artifacts-reopened"));
+
+    // Small and large again while it shows.
+    ASSERT_TRUE(resize(window->minimumSize()));
+    scenario.settle(100);
+    EXPECT_TRUE(scenario.waitUntil(followsRoom)) << rootsLineFault(scenario);
+    scenario.savePngs(QStringLiteral("dev-artifacts-reopened-smallest"));
+    ASSERT_TRUE(resize(standard));
+    EXPECT_TRUE(scenario.waitUntil(oneLine)) << rootsLineFault(scenario);
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

@@ -6,12 +6,16 @@
 #include "support/AppScenario.h"
 
 #include "app/AppState.h"
+#include "design/AppearanceSource.h"
+#include "design/ColorToken.h"
 #include "diskmap/SpaceMapStore.h"
 #include "platform/HostLayout.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QColor>
 #include <QFileInfo>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
@@ -22,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -459,6 +466,264 @@ TEST(DiskMapKeyboardScenario, BothPanesAreWorkedByKeyboardAlone)
     scenario.press(Qt::Key_Space);
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("mapBreadcrumb")) == before; }));
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Projects")));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// Every focus ring drawn in the window now.
+QList<QQuickItem*> shownRings(QQuickWindow* window)
+{
+    QList<QQuickItem*> rings;
+    QList<QQuickItem*> stack{window->contentItem()};
+    while (!stack.isEmpty()) {
+        QQuickItem* each = stack.takeLast();
+        const bool ring = QByteArray(each->metaObject()->className()).startsWith("FocusRing")
+            || each->objectName().endsWith(QStringLiteral("FocusRing"));
+        if (ring && AppScenario::isShown(each))
+            rings.append(each);
+        stack.append(each->childItems());
+    }
+    return rings;
+}
+
+QString rectText(const QRectF& rect)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 10 && std::abs(a.green() - b.green()) <= 10
+        && std::abs(a.blue() - b.blue()) <= 10;
+}
+
+// `canvas` laid over `behind`, as the window shows it.
+QColor over(const QColor& behind, const QColor& canvas)
+{
+    const double a = canvas.alphaF();
+    const auto mix = [a](double top, double under) { return top * a + under * (1 - a); };
+    return QColor::fromRgbF(float(mix(canvas.redF(), behind.redF())), float(mix(canvas.greenF(), behind.greenF())),
+                            float(mix(canvas.blueF(), behind.blueF())));
+}
+
+// The ring round `control` as drawn: the design's 2-point ring 2 points out
+// from it, in the accent colour, the one ring in the window, with the clear
+// band between reading as `band`, and the band again past the ring where
+// that lies inside `outerBand`. Read outwards from the middle of each side
+// (the renderer sets edges on whole pixels). Empty when all is well.
+QStringList ringFaults(AppScenario& scenario, const QRectF& control, const QColor& band,
+                       std::optional<QRectF> outerBand = std::nullopt)
+{
+    QStringList faults;
+    QQuickWindow* window = scenario.window();
+    const QList<QQuickItem*> rings = shownRings(window);
+    if (rings.size() != 1)
+        return {QStringLiteral("%1 rings are shown").arg(rings.size())};
+    QQuickItem* ring = rings.first();
+    const QRectF drawn = sceneRect(ring);
+    const QRectF wanted = control.adjusted(-4, -4, 4, 4);
+    if (std::abs(drawn.left() - wanted.left()) > 0.5 || std::abs(drawn.right() - wanted.right()) > 0.5
+        || std::abs(drawn.top() - wanted.top()) > 0.5 || std::abs(drawn.bottom() - wanted.bottom()) > 0.5)
+        faults << QStringLiteral("the ring %1 is not 4 points round %2").arg(rectText(drawn), rectText(control));
+    const QColor accent = ring->property("border").value<QObject*>()->property("color").value<QColor>();
+    if (contrast(accent, band) < 3)
+        faults << QStringLiteral("the ring reads %1:1 against its band").arg(contrast(accent, band), 0, 'f', 2);
+    // Too small a control to read its sides by pixel.
+    if (control.width() < 20 || control.height() < 20)
+        return faults;
+    const QImage image = window->grabWindow();
+    const QPointF middle = control.center();
+    const struct Side {
+        const char* name;
+        QPointF edge;
+        QPointF outwards;
+    } sides[] = {{"left", {control.left(), middle.y()}, {-1, 0}},
+                 {"right", {control.right(), middle.y()}, {1, 0}},
+                 {"top", {middle.x(), control.top()}, {0, -1}},
+                 {"bottom", {middle.x(), control.bottom()}, {0, 1}}};
+    for (const Side& side : sides) {
+        // Pixels 0 to 8 points out from the control's edge.
+        QList<QPointF> at;
+        QList<QColor> pixels;
+        QStringList read;
+        for (int out = 0; out <= 8; ++out) {
+            at << side.edge + side.outwards * out;
+            pixels << image.pixelColor(int(std::floor(at.last().x())), int(std::floor(at.last().y())));
+            read << pixels.last().name();
+        }
+        const auto fault = [&](const QString& what) {
+            faults << QStringLiteral("%1: %2 (outwards: %3)").arg(side.name, what, read.join(u' '));
+        };
+        qsizetype first = 1;
+        while (first < pixels.size() && !near(pixels[first], accent))
+            ++first;
+        if (first > 5) {
+            fault(QStringLiteral("no ring of %1 within 5 points").arg(accent.name()));
+            continue;
+        }
+        if (!std::any_of(pixels.begin() + 1, pixels.begin() + first, [&](const QColor& c) { return near(c, band); }))
+            fault(QStringLiteral("no band of %1 between the control and the ring").arg(band.name()));
+        qsizetype past = first;
+        while (past < pixels.size() && near(pixels[past], accent))
+            ++past;
+        if (past - first > 3)
+            fault(QStringLiteral("a ring wider than 2 points"));
+        if (outerBand && past < pixels.size() && outerBand->adjusted(1, 1, -1, -1).contains(at[past])
+            && !near(pixels[past], band))
+            fault(QStringLiteral("no band of %1 past the ring").arg(band.name()));
+    }
+    return faults;
+}
+
+// The chart's item for the tile the keyboard is on, as drawn in the window.
+QRectF keyTile(QQuickItem* treemap)
+{
+    return treemap->mapRectToScene(treemap->property("keyFrame").toRectF());
+}
+
+// The tile the keyboard is on wears the design's ring with its clear band:
+// one ring, outside the tile, that reads apart from the tile and its
+// neighbours whatever their colours (the band has the canvas's colour on
+// both sides of the ring) in both appearances, on both panes' maps, and on a
+// tile at the map's edge past the edge; it shows after a key, not after a
+// click. The sunburst, one stop, wears the ring round the chart.
+TEST(DiskMapKeyboardScenario, TheFocusedTileWearsTheDesignsRingWithItsClearBand)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(showsMeasuredRow(scenario, QStringLiteral("Projects"))) << scenario.report();
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("treemapChart")));
+    QQuickItem* chart = scenario.item(QStringLiteral("treemapChart"));
+    QQuickItem* treemap = scenario.item(QStringLiteral("treemap"));
+    ASSERT_TRUE(chart && treemap);
+    ASSERT_TRUE(scenario.scrollIntoView(chart));
+
+    // The card as the window shows it, and a map's canvas over it.
+    const auto card = [](Appearance appearance) {
+        return over(PaletteTokens::resolve(ColorToken::windowBG, appearance),
+                    PaletteTokens::resolve(ColorToken::card, appearance));
+    };
+    const auto bandOf = [&](QQuickItem* map, Appearance appearance) {
+        return over(card(appearance), map->property("canvas").value<QColor>());
+    };
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const std::string word = appearance == Appearance::dark ? "dark" : "light";
+        AppearanceSource::instance().force(appearance);
+        scenario.settle(100);
+        // Every tile the arrows reach, from the largest (the blue one).
+        QStringList visited;
+        const auto checkHere = [&] {
+            const QString id = treemap->property("keyId").toString();
+            if (visited.contains(id))
+                return;
+            visited << id;
+            const QStringList faults = ringFaults(scenario, keyTile(treemap), bandOf(chart, appearance), sceneRect(chart));
+            EXPECT_TRUE(faults.isEmpty()) << word << ", " << id.toStdString() << ":\n" << joined(faults);
+        };
+        checkHere();
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left,
+                                  Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right,
+                                  Qt::Key_Right, Qt::Key_Right}) {
+            scenario.press(key);
+            checkHere();
+        }
+        EXPECT_GE(visited.size(), 4) << joined(visited);
+        // Back to the largest tile, at the top left.
+        for (int presses = 0; presses < 12; ++presses)
+            scenario.press(presses % 2 ? Qt::Key_Up : Qt::Key_Left);
+    }
+    AppearanceSource::instance().force(Appearance::light);
+    scenario.settle(50);
+    // The largest tile at the smallest window too.
+    const auto atSmallest = [&](const std::function<void()>& check) {
+        QQuickWindow* window = scenario.window();
+        const QSize standard = window->size();
+        window->resize(window->minimumSize());
+        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == window->minimumSize(); }));
+        scenario.settle(100);
+        check();
+        window->resize(standard);
+        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == standard; }));
+        scenario.settle(100);
+    };
+    scenario.savePngs(QStringLiteral("disk-map-tile-ring"));
+    atSmallest([&] {
+        ASSERT_TRUE(scenario.scrollIntoView(chart));
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            AppearanceSource::instance().force(appearance);
+            scenario.settle(100);
+            const QStringList faults = ringFaults(scenario, keyTile(treemap), bandOf(chart, appearance), sceneRect(chart));
+            EXPECT_TRUE(faults.isEmpty()) << "smallest:\n" << joined(faults);
+        }
+        AppearanceSource::instance().force(Appearance::light);
+        scenario.savePngs(QStringLiteral("disk-map-tile-ring-smallest"));
+    });
+
+    // A click elsewhere leaves the keyboard in the map, without the ring;
+    // the next key brings it back.
+    ASSERT_TRUE(scenario.click(QStringLiteral("totalsLine")));
+    EXPECT_TRUE(chart->hasActiveFocus());
+    EXPECT_TRUE(scenario.waitUntil([&] { return shownRings(scenario.window()).isEmpty(); }))
+        << "a ring is shown after a click";
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("tileFocusBand")));
+    scenario.press(Qt::Key_Right);
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("tileFocusRing")));
+
+    // The sunburst: the ring round the chart, the card in its band.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("viewPicker")));
+    scenario.press(Qt::Key_Right);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.item(QStringLiteral("sunburstChart")) != nullptr; }));
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("sunburstChart")));
+    QQuickItem* sunburst = scenario.item(QStringLiteral("sunburstChart"));
+    ASSERT_TRUE(scenario.scrollIntoView(sunburst));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSource::instance().force(appearance);
+        scenario.settle(100);
+        const QStringList faults = ringFaults(scenario, sceneRect(sunburst), card(appearance));
+        EXPECT_TRUE(faults.isEmpty()) << (appearance == Appearance::dark ? "dark" : "light") << ":\n" << joined(faults);
+    }
+    AppearanceSource::instance().force(Appearance::light);
+    scenario.savePngs(QStringLiteral("disk-map-sunburst-ring"));
+    atSmallest([&] {
+        ASSERT_TRUE(scenario.scrollIntoView(sunburst));
+        const QStringList faults = ringFaults(scenario, sceneRect(sunburst), card(Appearance::light));
+        EXPECT_TRUE(faults.isEmpty()) << "smallest:\n" << joined(faults);
+        scenario.savePngs(QStringLiteral("disk-map-sunburst-ring-smallest"));
+    });
+
+    // The Whole disk pane's map, on its own canvas.
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("mapPicker")));
+    scenario.press(Qt::Key_Right);
+    ASSERT_TRUE(scenario.waitUntil([&] { return wholeDiskScanned(scenario); })) << scenario.report();
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("wholeDiskMap")));
+    QQuickItem* wholeDisk = scenario.item(QStringLiteral("wholeDiskMap"));
+    QQuickItem* map = AppScenario::itemIn(wholeDisk, QStringLiteral("treemap"));
+    ASSERT_TRUE(map && scenario.scrollIntoView(wholeDisk));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSource::instance().force(appearance);
+        scenario.settle(100);
+        const QStringList faults = ringFaults(scenario, keyTile(map), bandOf(wholeDisk, appearance), sceneRect(wholeDisk));
+        EXPECT_TRUE(faults.isEmpty()) << (appearance == Appearance::dark ? "dark" : "light") << ":\n" << joined(faults);
+    }
+    AppearanceSource::instance().force(Appearance::light);
+    scenario.savePngs(QStringLiteral("whole-disk-tile-ring"));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

@@ -1,10 +1,11 @@
 // History in the running program on the demo home: every card readable at
 // the smallest window and the default one (the sessions' columns inside
-// their card, a Duplicates move's deletions with the kept copy on a line of
+// their card, each session's title on one line, a Duplicates move's deletions with the kept copy on a line of
 // its own, never under the path), the whole paths in a row's tooltip, and
 // every control reached by Tab with its ring.
 #include "support/AppScenario.h"
 
+#include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
@@ -90,6 +91,64 @@ TEST(HistoryScenario, EveryCardReadsAtTheSmallestAndTheDefaultWindow)
     EXPECT_TRUE(tip.endsWith(u'\n' + kept)) << tip.toStdString();
     EXPECT_TRUE(tip.startsWith(scenario.home() + QStringLiteral("/"))) << tip.toStdString();
     scenario.savePngs(QStringLiteral("history-deletion-tooltip"));
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// What is wrong with the sessions' titles as drawn: each takes one line,
+// elided when it is wider than its column, and ends before the status pill;
+// empty when all is well.
+QStringList sessionTitleFaults(AppScenario& scenario)
+{
+    QStringList faults;
+    const QList<QQuickItem*> titles
+        = AppScenario::shownItemsIn(scenario.window()->contentItem(), QStringLiteral("sessionTitle"));
+    if (titles.isEmpty())
+        faults << QStringLiteral("no session title is shown");
+    for (QQuickItem* title : titles) {
+        const QString text = title->property("text").toString();
+        const int lines = title->property("lineCount").toInt();
+        if (lines != 1)
+            faults << QStringLiteral("\"%1\" takes %2 lines").arg(text).arg(lines);
+        const bool wider = title->implicitWidth() > title->width() + 0.5;
+        if (wider != title->property("truncated").toBool())
+            faults << QStringLiteral("\"%1\" is %2 elided in %3 points").arg(text, wider ? u"not" : u"").arg(title->width());
+        QQuickItem* row = title;
+        while (row && !row->objectName().startsWith(QStringLiteral("session:")))
+            row = row->parentItem();
+        QQuickItem* pill = row ? AppScenario::itemIn(row, QStringLiteral("sessionStatus")) : nullptr;
+        if (pill && title->mapToScene(QPointF(title->width(), 0)).x() > pill->mapToScene(QPointF(0, 0)).x())
+            faults << QStringLiteral("\"%1\" runs under its status").arg(text);
+    }
+    return faults;
+}
+
+// At the smallest window and the default one every session's title takes
+// one line, elided where its column is too narrow for it ("Reset
+// permissions for Example" is, at the default width).
+TEST(HistoryScenario, SessionTitlesTakeOneLineAtTheSmallestAndTheDefaultWindow)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("sessionTime")); })) << scenario.report();
+    QQuickWindow* window = scenario.window();
+    const QSize standard = window->size();
+    for (const QSize size : {window->minimumSize(), standard}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == size; }));
+        scenario.settle(100);
+        EXPECT_TRUE(scenario.waitUntil([&] { return sessionTitleFaults(scenario).isEmpty(); }))
+            << sessionTitleFaults(scenario).join(u'\n').toStdString();
+        scenario.savePngs(QStringLiteral("history-sessions-")
+                          + QString::fromLatin1(size == standard ? "default" : "smallest"));
+    }
+    // The demo's longest title was among those checked.
+    const QList<QQuickItem*> titles
+        = AppScenario::shownItemsIn(window->contentItem(), QStringLiteral("sessionTitle"));
+    EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](QQuickItem* title) {
+        return title->property("text").toString().startsWith(QStringLiteral("Reset permissions for "));
+    }));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

@@ -1,9 +1,10 @@
 #include "design/AppearanceSource.h"
-#include "design/FontTokens.h"
-#include "diskmap/ChartPaint.h"
 #include "design/ConfirmPrompt.h"
+#include "design/FontTokens.h"
 #include "diskmap/AnalyzeStore.h"
+#include "diskmap/ChartPaint.h"
 #include "diskmap/DiskMapScreenModel.h"
+#include "diskmap/HoverFade.h"
 #include "diskmap/SpaceMapStore.h"
 #include "diskmap/SunburstView.h"
 #include "diskmap/TreemapItem.h"
@@ -20,7 +21,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSemaphore>
+#include <QTextBoundaryFinder>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/QQmlExtensionPlugin>
@@ -341,6 +344,44 @@ TEST(DiskMapCharts, HoverEasesInAndOutUnlessMotionIsReduced)
     hoverEasesInAndOut(sunburst);
 }
 
+// A chart's hover fade that ends just as a scroll bar starts to fade out
+// (the design's controls wait 450 ms before that fade: an animation that
+// begins with a pause) leaves no warning. Two animation timers ending and
+// starting in that order had Qt stop its animation driver twice
+// ("QUnifiedTimer::stopAnimationDriver: driver is not running").
+TEST(DiskMapCharts, AHoverFadeEndingAsAPausedAnimationStartsLeavesNoWarning)
+{
+    QmlHarness harness;
+    ASSERT_TRUE(harness.loadText(R"(
+import QtQuick
+Item {
+    width: 100; height: 100
+    property alias fadeOut: fadeOut
+    Rectangle { id: bar; width: 6; height: 40 }
+    SequentialAnimation {
+        id: fadeOut
+        PauseAnimation { duration: 40 }
+        NumberAnimation { target: bar; property: "opacity"; to: 0; duration: 20 }
+    }
+}
+)"));
+    auto* fadeOut = harness.root()->property("fadeOut").value<QObject*>();
+    ASSERT_NE(fadeOut, nullptr);
+    bool started = false;
+    std::unique_ptr<HoverFade> fade;
+    fade = std::make_unique<HoverFade>([&] {
+        // The fade's last step: the scroll bar's fade begins just after it.
+        if (!started && fade && fade->level("a") == 1) {
+            started = true;
+            QTimer::singleShot(0, fadeOut, [fadeOut] { QMetaObject::invokeMethod(fadeOut, "start"); });
+        }
+    });
+    fade->setHovered("a");
+    ASSERT_TRUE(waitUntil([&] { return started && !fadeOut->property("running").toBool() && !fade->isRunning(); }));
+    harness.settle(50);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+}
+
 // The tile the keyboard is on: the first until the arrows move it or a tile
 // is selected, kept while it is drawn, and back to the selected or the first
 // one when it goes; only the arrows are the views' keys.
@@ -386,6 +427,103 @@ TEST(DiskMapCharts, TheKeyboardsTileFollowsTheArrowsAndStaysDrawn)
     EXPECT_FALSE(sunburst.moveKey(Qt::Key_Space));
     sunburst.setItems(TreemapItems::toVariant({TreemapItem{"a", "a", 60, "blue", false}}));
     EXPECT_EQ(sunburst.keyId(), "a");
+}
+
+// What is wrong with one label as drawn in `width`: more lines than two, a
+// line wider than its room, a line that ends inside a word (where no line
+// may break), an elided line that is not the last, or a name cut short
+// without the ellipsis. Empty when all is well.
+QString labelFault(const QString& name, const QStringList& lines, double width, const QFont& font)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString whole = name.simplified();
+    const QFontMetricsF metrics(font);
+    if (lines.isEmpty() || lines.size() > 2)
+        return QStringLiteral("%1 lines").arg(lines.size());
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, whole);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (metrics.horizontalAdvance(line) > width + 0.5)
+            return QStringLiteral("\"%1\" is wider than %2").arg(line).arg(width);
+        if (line.endsWith(ellipsis))
+            return i + 1 == lines.size() ? QString() : QStringLiteral("\"%1\" is elided but not last").arg(line);
+        if (!whole.mid(at).startsWith(line))
+            return QStringLiteral("\"%1\" is not the name's next part").arg(line);
+        at += line.size();
+        while (at < whole.size() && whole.at(at).isSpace())
+            ++at;
+        breaks.setPosition(int(at));
+        if (at < whole.size() && !breaks.isAtBoundary())
+            return QStringLiteral("\"%1\" ends inside a word").arg(line);
+    }
+    return at < whole.size() ? QStringLiteral("\"%1\" is cut short without an ellipsis").arg(lines.last()) : QString();
+}
+
+// The charts' labels, drawn at many widths of the chart in QML, break
+// between words only: a word wider than its line ("Downloads" on a narrow
+// tile, a file name with no space) is elided, never split over two lines,
+// and a label that does not fit ends in an ellipsis.
+TEST(DiskMapCharts, LabelsBreakBetweenWordsAndElideWhatDoesNotFit)
+{
+    const QVariantList items = TreemapItems::toVariant({
+        {"/h/Applications", "Applications", 120e6, "blue", false},
+        {"/h/Movies", "Movies", 78e6, "teal", false},
+        {"/h/Documents", "Documents", 64e6, "purple", false},
+        {"/h/Downloads", "Downloads", 40e6, "yellow", false},
+        {"/h/ExampleInstaller.dmg", "ExampleInstaller.dmg", 30e6, "orange", false},
+        {"/h/Library", "Library", 24e6, "pink", false},
+        {"/h/long", "A folder with a rather long name of its own", 22e6, "green", false},
+        {"/h/site-export.zip", "site-export.zip", 12e6, "indigo", false},
+    });
+    int elided = 0;
+    int wrapped = 0;
+    for (const QString& chart : {QStringLiteral("TreemapChart"), QStringLiteral("SunburstChart")}) {
+        QmlHarness harness;
+        ASSERT_TRUE(harness.loadText("import QtQuick\nimport Larkspan.DiskMap\n" + chart.toUtf8() + " {}\n",
+                                     {{"items", items}, {"width", 900}, {"height", 322}}, {900, 322}))
+            << harness.warnings().join('\n').toStdString();
+        auto* root = qobject_cast<QQuickItem*>(harness.root());
+        QQuickItem* view = harness.item(chart == u"TreemapChart" ? s("treemap") : s("sunburst"));
+        ASSERT_TRUE(root && view);
+        for (int width = 200; width <= 900; width += 10) {
+            root->setWidth(width);
+            root->setHeight(width < 400 ? 200 : 322);
+            const auto* treemap = qobject_cast<TreemapView*>(view);
+            const auto* sunburst = qobject_cast<SunburstView*>(view);
+            for (const QVariant& each : items) {
+                const QVariantMap item = each.toMap();
+                const QString id = item.value("id").toString();
+                const QStringList lines = treemap ? treemap->labelLines(id) : sunburst->labelLines(id);
+                if (lines.isEmpty())
+                    continue;
+                double room = 0;
+                if (treemap) {
+                    for (const TreemapGeometry::Tile& tile : treemap->shapes())
+                        if (tile.tile.id == id)
+                            room = tile.frame.width() - 18;
+                } else {
+                    room = (sunburst->ring().outer - sunburst->ring().inner) * 1.4;
+                }
+                const QFont font = ChartPaint::systemFont(treemap ? 11.5 : 11, QFont::DemiBold);
+                const QString name = item.value("name").toString();
+                const QString fault = labelFault(name, lines, room, font);
+                EXPECT_TRUE(fault.isEmpty()) << chart.toStdString() << " " << width << " wide, " << name.toStdString()
+                                             << " as [" << lines.join(" | ").toStdString() << "]: "
+                                             << fault.toStdString();
+                elided += lines.last().endsWith(QChar(0x2026));
+                wrapped += lines.size() == 2;
+            }
+        }
+        root->setWidth(560);
+        root->setHeight(322);
+        harness.settle(50);
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+        harness.renderBoth("disk-map-labels-" + chart.toLower());
+    }
+    // The widths tried met both kinds of label.
+    EXPECT_GT(elided, 0);
+    EXPECT_GT(wrapped, 0);
 }
 
 TEST(DiskMapView, ChartsStayInTheirRectangleWithOddEntries)

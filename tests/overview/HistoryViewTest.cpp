@@ -231,11 +231,13 @@ TEST_F(HistoryViewTest, RowsAreCappedTheFilterActsOnSessionsOnlyAndRevealLogReve
         titles << text(row, "sessionTitle");
     EXPECT_TRUE(titles.contains("Uninstall"));
     EXPECT_TRUE(titles.contains("Reset permissions for Example Editor"));
-    // A title wider than its column wraps; none is cut short.
+    // Every title takes one line; one wider than its column is elided there.
     for (QQuickItem* row : items(harness, s("session:"))) {
         QQuickItem* title = QmlHarness::findItem(row, s("sessionTitle"));
         ASSERT_NE(title, nullptr);
-        EXPECT_FALSE(title->property("truncated").toBool()) << text(row, "sessionTitle").toStdString();
+        EXPECT_EQ(title->property("lineCount").toInt(), 1) << text(row, "sessionTitle").toStdString();
+        EXPECT_EQ(title->property("truncated").toBool(), title->implicitWidth() > title->width() + 0.5)
+            << text(row, "sessionTitle").toStdString();
     }
 
     // The permanent notice makes its row one spoken element.
