@@ -84,6 +84,21 @@ QStringList uninstallLayoutFaults(AppScenario& scenario, const QString& name)
     return faults;
 }
 
+QString described(const QList<QQuickItem*>& items)
+{
+    QStringList names;
+    for (const QQuickItem* item : items) {
+        QString path = AppScenario::described(item);
+        for (const QQuickItem* above = item->parentItem(); above; above = above->parentItem())
+            if (!above->objectName().isEmpty()) {
+                path = above->objectName() + QLatin1Char('/') + path;
+                break;
+            }
+        names.append(path);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 bool proceedWith(AppScenario& scenario, const QString& proceed)
 {
     return scenario.waitForItem(QStringLiteral("confirmProceed"))
@@ -280,5 +295,48 @@ TEST(UninstallScenario, TheKeyboardReachesEveryControl)
 
     // With an application ticked, Move to Trash is a stop too.
     expectWholeRound("one ticked", {QStringLiteral("Move to Trash")});
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// A row clicked (not the first), then the search field, then Tab into the
+// list: one ring shows, on the row Space then ticks, and none on the row the
+// list would otherwise call its own first.
+TEST(UninstallScenario, TheListShowsOneRingOnTheRowSpaceTicks)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString editor = scenario.home() + QStringLiteral("/Applications/Editor.app");
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.uninstall")));
+    ASSERT_TRUE(scenario.waitUntil([&] {
+        return scenario.isShown(rowName(editor)) && !scenario.isShown(QStringLiteral("listBusy"));
+    })) << scenario.report();
+    // Back on the screen after another one, its list is made anew over rows
+    // already listed.
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.dashboard")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(rowName(editor)); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.uninstall")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(rowName(editor)); }));
+    QQuickItem* list = scenario.item(QStringLiteral("appList"));
+    QObject* model = scenario.object(QStringLiteral("uninstallModel"));
+    ASSERT_TRUE(scenario.click(AppScenario::itemIn(scenario.item(rowName(editor)), QStringLiteral("appBody"))));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("detailName")) == u"Editor"; }));
+    ASSERT_GT(model->property("focusedRow").toInt(), 0);
+    ASSERT_TRUE(scenario.click(QStringLiteral("searchField")));
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("appList")));
+
+    const QList<QQuickItem*> rings = AppScenario::ringsShown(scenario.window());
+    EXPECT_EQ(rings.size(), 1) << described(rings).toStdString();
+    QQuickItem* ringed = scenario.item(rowName(editor));
+    EXPECT_TRUE(!rings.isEmpty() && ringed->isAncestorOf(rings.first())) << described(rings).toStdString();
+    scenario.savePngs(QStringLiteral("uninstall-list-ring"));
+
+    // Space ticks the ringed row, and only it.
+    scenario.press(Qt::Key_Space);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("pill")); }));
+    QStringList ticked;
+    for (QQuickItem* box : AppScenario::shownItemsIn(list, QStringLiteral("appCheckbox")))
+        if (box->property("checkState").toString() == u"on")
+            ticked.append(box->property("label").toString());
+    EXPECT_EQ(ticked, QStringList{QStringLiteral("Editor")});
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
