@@ -58,16 +58,50 @@ bool inTrash(const QString& home, const QString& name)
                        [&](const QString& entry) { return entry.endsWith(QLatin1Char('-') + name); });
 }
 
+// Every visible item so named below `within`, scrolled into sight or not.
+QList<QQuickItem*> visibleItemsIn(QQuickItem* within, const QString& objectName)
+{
+    QList<QQuickItem*> found;
+    if (!within || !within->isVisible())
+        return found;
+    if (within->objectName() == objectName)
+        found.append(within);
+    for (QQuickItem* child : within->childItems())
+        found += visibleItemsIn(child, objectName);
+    return found;
+}
+
+// Leftover names shortened although their line has room for them whole:
+// the name comes first, before the pills beside it.
+QStringList cutLeftoverNames(AppScenario& scenario)
+{
+    QStringList faults;
+    for (QQuickItem* name : visibleItemsIn(scenario.item(QStringLiteral("detailPane")), QStringLiteral("leftoverName")))
+        if (name->property("truncated").toBool() && name->implicitWidth() <= name->parentItem()->width())
+            faults.append(QStringLiteral("the leftover name \"%1\" is cut short in a line %2 wide")
+                              .arg(name->property("text").toString())
+                              .arg(name->parentItem()->width()));
+    return faults;
+}
+
 // The screen's layout faults at the smallest and the default window (both
 // appearances, through checkLayouts) and at widths between, where the list
 // pane is narrower than its toolbar and columns would like; each render
-// saved as renders/scenario-<name>-<width>-light.png. Leaves the window at
-// its default size.
+// saved as renders/scenario-<name>-<width>-light.png. At each size, a
+// leftover name shortened beside its pills is a fault too. Leaves the window
+// at its default size.
 QStringList uninstallLayoutFaults(AppScenario& scenario, const QString& name)
 {
     QStringList faults = scenario.checkLayouts(name);
     QQuickWindow* window = scenario.window();
     const QSize present = window->size();
+    for (const QSize size : {window->minimumSize(), present}) {
+        window->resize(size);
+        scenario.waitUntil([&] { return window->size() == size; });
+        scenario.settle(50);
+        for (const QString& fault : cutLeftoverNames(scenario))
+            faults.append(QStringLiteral("[%1 x %2] ").arg(size.width()).arg(size.height()) + fault);
+    }
     // Either side of where Source goes (about 1147) and of where the trash
     // action leaves the pickers' row (about 1204).
     for (const QSize size : {QSize(1140, 720), QSize(1150, 720), QSize(1190, 720), QSize(1220, 720)}) {
@@ -75,7 +109,7 @@ QStringList uninstallLayoutFaults(AppScenario& scenario, const QString& name)
         scenario.waitUntil([&] { return window->size() == size; });
         scenario.settle(50);
         scenario.savePng(name + QLatin1Char('-') + QString::number(size.width()));
-        for (const QString& fault : scenario.layoutFaults())
+        for (const QString& fault : scenario.layoutFaults() + cutLeftoverNames(scenario))
             faults.append(QStringLiteral("[%1 x %2] ").arg(size.width()).arg(size.height()) + fault);
     }
     window->resize(present);
