@@ -78,7 +78,11 @@ public:
         // Hands an administrator-owned bundle to the file manager; blocks
         // until it (and the user there) has answered.
         std::function<FinderTrashRunner::Result(const QString& path)> finderMove;
-        // How long a quit waits for its application to go.
+        // How long a quit waits for its application to go (five seconds).
+        // An application slower than that, as on a busy machine, is
+        // reported still running and offered a force quit, though it may be
+        // on its way out; it is never taken for gone while it runs, and the
+        // removal looks again before each item it moves.
         AppQuitter::Timing quitTiming;
         // Runs the privacy-reset tool.
         PrivacyReset::Runner privacyTool;
