@@ -16,6 +16,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -56,22 +57,33 @@ QThreadPool& quitPool()
     return pool;
 }
 
-QList<RunningApplicationRecord> processRecords()
+// Whether the process still runs a program: an ended process (reaped or
+// not) has no executable to read. Cheap, unlike a look at the whole table;
+// a reused identifier reads as running, which only makes a wait longer.
+bool stillRuns(qint32 pid)
 {
-    QList<RunningApplicationRecord> records;
-    for (const RunningProcess& process : RunningProcesses::ownedBy(::getuid()))
-        records.append({qint32(process.pid), std::nullopt, process.executablePath});
-    return records;
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    char target[16];
+    return ::readlink(link.constData(), target, sizeof target) > 0;
 }
 
-bool waitUntilGone(const QStringList& bundleIDs, const QStringList& paths, const Timing& timing)
+// Looks until no target runs, or the deadline has passed. A look at the whole
+// process table is slow on a busy machine (a second or more in a sanitized
+// build), so while a signalled process still runs only it is looked at; the
+// whole table is read to confirm once they have all gone. Only that read
+// answers "gone".
+bool waitUntilGone(const QStringList& bundleIDs, const QStringList& paths, const QList<qint32>& signalled,
+                   bool force, const Timing& timing)
 {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (!isRunning(bundleIDs, paths))
+        const bool signalledRun = std::any_of(signalled.cbegin(), signalled.cend(), stillRuns);
+        if (!signalledRun && !isRunning(bundleIDs, paths))
             return true;
         if (clock.elapsed() >= timing.deadline.count())
+            return false;
+        if (!force && timing.refused && timing.refused(bundleIDs, paths))
             return false;
         QThread::msleep(static_cast<unsigned long>(timing.pause.count()));
     }
@@ -102,8 +114,6 @@ bool quitNow(const QStringList& requestedIDs, const QStringList& requestedPaths,
     }
     if (dropped && bundleIDs.isEmpty() && paths.isEmpty())
         return false;
-    if (!isRunning(bundleIDs, paths))
-        return true;
 
     bool doubles = false;
     {
@@ -111,6 +121,8 @@ bool quitNow(const QStringList& requestedIDs, const QStringList& requestedPaths,
         doubles = LarkspanRuntime::prepareDoublesLocked();
     }
     if (doubles) {
+        if (!isRunning(bundleIDs, paths))
+            return true;
         bool allAccepted = true;
         const QString firstPath = paths.isEmpty() ? QString() : paths.first();
         for (const QString& id : bundleIDs)
@@ -119,24 +131,34 @@ bool quitNow(const QStringList& requestedIDs, const QStringList& requestedPaths,
             return true;
         if (force)
             return !isRunning(bundleIDs, paths);
-        return waitUntilGone(bundleIDs, paths, timing);
+        return waitUntilGone(bundleIDs, paths, {}, force, timing);
     }
 
+    // One look at the table answers both whether a target runs and which
+    // processes to signal.
+    const std::vector<RunningProcess> processes = RunningProcesses::ownedBy(::getuid());
+    RunningAppSnapshot snapshot;
+    QList<RunningApplicationRecord> records;
+    for (const RunningProcess& process : processes) {
+        snapshot.bundleIDs += RunningAppProbe::identifiers(process);
+        snapshot.bundlePaths.append(process.executablePath);
+        records.append({qint32(process.pid), std::nullopt, process.executablePath});
+    }
+    if (!isRunning(snapshot, bundleIDs, paths))
+        return true;
     const QList<RunningApplicationRecord> matched =
-        matchingApplications(processRecords(), qint32(::getpid()), bundleIDs, paths);
+        matchingApplications(records, qint32(::getpid()), bundleIDs, paths);
     if (matched.isEmpty())
         return !isRunning(bundleIDs, paths);
-    QHash<qint32, QString> executables;
-    for (const RunningApplicationRecord& record : matched)
-        executables.insert(record.processIdentifier, record.bundlePath.value_or(QString()));
-    for (const RunningApplicationRecord& record : processRecords()) {
-        const auto it = executables.constFind(record.processIdentifier);
-        // The same process still runs the same program: signal it, pinned.
-        if (it == executables.constEnd() || record.bundlePath.value_or(QString()) != it.value())
-            continue;
-        (void)ProcessSignal::send(pid_t(record.processIdentifier), it.value(), force ? SIGKILL : SIGTERM);
+    QList<qint32> signalled;
+    for (const RunningApplicationRecord& record : matched) {
+        // Pinned: only while the same process still runs the same program.
+        if (ProcessSignal::send(pid_t(record.processIdentifier), record.bundlePath.value_or(QString()),
+                                force ? SIGKILL : SIGTERM)
+            == ProcessSignal::Outcome::sent)
+            signalled.append(record.processIdentifier);
     }
-    return waitUntilGone(bundleIDs, paths, timing);
+    return waitUntilGone(bundleIDs, paths, signalled, force, timing);
 }
 
 } // namespace

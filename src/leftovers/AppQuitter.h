@@ -47,13 +47,23 @@ QList<RunningApplicationRecord> matchingApplications(const QList<RunningApplicat
                                                      const QStringList& paths);
 
 // How long a quit waits for its targets to go, and the pause between looks.
+// The wait is a fixed time: on a busy machine an application that takes
+// longer to quit (saving its work, or simply starved of processor time) is
+// answered "still running", so the user is offered a force quit of what is
+// in fact on its way out; it is never answered "gone" before a look at the
+// process table finds none of its targets.
 struct Timing {
     std::chrono::milliseconds deadline{5000};
     std::chrono::milliseconds pause{200};
+    // Ends a polite wait early, as still running, once it answers true for
+    // the targets: a sign from outside that the request was refused (tests
+    // know when their program ignored it). Never ends a forced one.
+    std::function<bool(const QStringList& bundleIDs, const QStringList& paths)> refused;
 };
 
 // True when no target is running any more when it finishes. Waits on a
-// worker thread of its own pool, never on the caller's.
+// worker thread of its own pool, never on the caller's. The processes asked
+// are watched alone while they run; the whole table is read to confirm.
 QFuture<bool> quit(const QStringList& bundleIDs, const QStringList& paths, bool force, Timing timing = {});
 QFuture<bool> quit(const QString& bundleID, const QString& path, bool force, Timing timing = {});
 

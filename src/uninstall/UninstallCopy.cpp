@@ -135,6 +135,16 @@ QString cancelled()
     return QStringLiteral("Cancelled. Nothing was removed.");
 }
 
+QString startedSinceConsent(const QString& list, int count, bool othersQuit)
+{
+    const QString pronoun = count == 1 ? QStringLiteral("it") : QStringLiteral("them");
+    return list + (count == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
+        + QStringLiteral(" running now, and the prompt you confirmed didn\u2019t name ") + pronoun
+        + (othersQuit ? QStringLiteral(". Larkspan left ") + pronoun + QStringLiteral(" running and removed nothing.")
+                      : QStringLiteral(". Nothing was quit or removed."))
+        + QStringLiteral(" Try again to see what will be quit.");
+}
+
 QString quitBeforeRemoving(const QString& name)
 {
     return QStringLiteral("Quit ") + name + QStringLiteral(" before removing it. Nothing was removed.");

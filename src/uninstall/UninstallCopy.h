@@ -36,6 +36,9 @@ QString stillRunning(const QString& name, bool forced);
 // Several (or one) selected applications, listed, still running.
 QString stillRunning(const QString& list, int count, bool someOnlyAsked);
 QString cancelled(); // "Cancelled. Nothing was removed."
+// What runs now that the confirmed prompt did not name (a list of names),
+// met before anything was asked to quit, or once named ones had been.
+QString startedSinceConsent(const QString& list, int count, bool othersQuit);
 
 // Removal.
 QString quitBeforeRemoving(const QString& name);

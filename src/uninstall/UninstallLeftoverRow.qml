@@ -30,13 +30,19 @@ D.ListRow {
             Layout.fillWidth: true
             Layout.minimumWidth: 40
             spacing: 1
-            RowLayout {
+            // The name takes the room first: the pills follow it on its line
+            // while they fit there and go below it when they do not, so only
+            // a name longer than the whole line is shortened.
+            Flow {
+                id: nameLine
+                objectName: "leftoverNameLine"
                 Layout.fillWidth: true
                 spacing: 6
                 Text {
                     objectName: "leftoverName"
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 30
+                    width: Math.min(implicitWidth, nameLine.width)
+                    height: Math.max(implicitHeight, pills.height)
+                    verticalAlignment: Text.AlignVCenter
                     text: row.modelData.name
                     font: D.Fonts.system(12, Font.Medium)
                     color: D.Palette.text
@@ -44,14 +50,18 @@ D.ListRow {
                     maximumLineCount: 1
                     textFormat: Text.PlainText
                 }
-                D.Pill {
-                    text: row.modelData.pill
-                    tone: row.modelData.pillTone
-                }
-                D.Pill {
-                    visible: row.modelData.personal
-                    text: row.modelData.personalPill
-                    tone: "warn"
+                Row {
+                    id: pills
+                    spacing: 6
+                    D.Pill {
+                        text: row.modelData.pill
+                        tone: row.modelData.pillTone
+                    }
+                    D.Pill {
+                        visible: row.modelData.personal
+                        text: row.modelData.personalPill
+                        tone: "warn"
+                    }
                 }
             }
             Text {

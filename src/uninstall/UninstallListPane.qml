@@ -98,6 +98,11 @@ ColumnLayout {
                 // key or Shift+F10 opens its menu.
                 activeFocusOnTab: true
                 keyNavigationEnabled: false
+                // The list has no current row of its own: one would take the
+                // keyboard's focus (and its ring) inside the list, the first
+                // row whenever the list is made over rows already listed,
+                // beside the focused row that Space ticks.
+                currentIndex: -1
                 Accessible.role: Accessible.List
                 Accessible.name: pane.model.columnTitles[0]
                 function follow(index) {

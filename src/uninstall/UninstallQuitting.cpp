@@ -20,6 +20,8 @@ struct UninstallStore::QuitPass {
     PassTerms terms;         // what the removal after the quits takes
     QSet<QString> eligible;  // the force-quit offer when the pass began
     bool force = false;
+    std::optional<QuitConsent> consent; // what the prompt named as running
+    bool asked = false;                 // some application was asked to quit
     qsizetype next = 0;
     QList<ZiveApp> stillRunning;
     bool someOnlyAsked = false;
@@ -75,15 +77,25 @@ QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps) const
 
 QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps, const RunningAppSnapshot& running) const
 {
+    QList<QuitTargets> targets;
+    for (const ZiveApp& app : apps)
+        targets.append(quitTargets(app));
+    return namesToForceQuit(apps, targets, running);
+}
+
+QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps, const QList<QuitTargets>& targets,
+                                             const RunningAppSnapshot& running)
+{
     QStringList names;
     const auto add = [&](const QString& name) {
         const QString trimmed = name.trimmed();
         if (!trimmed.isEmpty() && !names.contains(trimmed))
             names.append(trimmed);
     };
-    for (const ZiveApp& app : apps) {
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const ZiveApp& app = apps.at(i);
         add(app.name);
-        for (const QString& id : quitTargets(app).ids) {
+        for (const QString& id : targets.value(i).ids) {
             if (!id.isEmpty() && id != app.bundleId && running.bundleIDs.contains(id))
                 add(running.namesByBundleID.value(id, id));
         }
@@ -202,7 +214,7 @@ QFuture<void> UninstallStore::quitFocused(bool force)
         .unwrap();
 }
 
-QFuture<void> UninstallStore::quitThenRemove(bool force)
+QFuture<void> UninstallStore::quitThenRemove(bool force, std::optional<QuitConsent> consent)
 {
     if (m_passRunning)
         return finished();
@@ -210,6 +222,7 @@ QFuture<void> UninstallStore::quitThenRemove(bool force)
     pass->terms = currentTerms();
     pass->eligible = m_forceEligible;
     pass->force = force;
+    pass->consent = std::move(consent);
     if (pass->terms.apps.isEmpty())
         return finished();
     beginPass();
@@ -227,9 +240,63 @@ QFuture<void> UninstallStore::quitThenRemove(bool force)
             pass->done.finish();
             return;
         }
-        afterwards(this, refreshIdentities(pass->terms.apps), [this, pass] { quitNext(pass); });
+        afterwards(this, refreshIdentities(pass->terms.apps), [this, pass] { checkConsent(pass); });
     });
     return done;
+}
+
+void UninstallStore::checkConsent(std::shared_ptr<QuitPass> pass)
+{
+    if (!pass->consent) {
+        quitNext(pass);
+        return;
+    }
+    // One look at what runs, before anything is asked to quit: what started
+    // since the prompt was built, or would close with a forced application
+    // now, was never agreed to. The look and the names it gives read the
+    // process table and bundles, so they stay off the GUI thread.
+    QList<QuitTargets> targets;
+    QList<ZiveApp> forced;
+    QList<QuitTargets> forcedTargets;
+    for (const ZiveApp& app : std::as_const(pass->terms.apps)) {
+        targets.append(quitTargets(app));
+        if (pass->force && pass->eligible.contains(app.id())) {
+            forced.append(app);
+            forcedTargets.append(targets.last());
+        }
+    }
+    QFuture<QStringList> unnamed =
+        QtConcurrent::run([apps = pass->terms.apps, targets, forced, forcedTargets, consent = *pass->consent] {
+            const RunningAppSnapshot running = RunningAppProbe::current();
+            QStringList names;
+            for (qsizetype i = 0; i < apps.size(); ++i) {
+                const QuitTargets& target = targets.at(i);
+                if (!consent.running.contains(apps.at(i).id())
+                    && AppQuitter::isRunning(running, target.ids, target.paths))
+                    names.append(apps.at(i).name);
+            }
+            for (const QString& name : namesToForceQuit(forced, forcedTargets, running)) {
+                if (!consent.closing.contains(name) && !names.contains(name))
+                    names.append(name);
+            }
+            return names;
+        });
+    afterwards(this, unnamed, [this, pass](const QStringList& names) {
+        if (names.isEmpty())
+            quitNext(pass);
+        else
+            stopForUnnamed(pass, names);
+    });
+}
+
+void UninstallStore::stopForUnnamed(std::shared_ptr<QuitPass> pass, const QStringList& names)
+{
+    // The force-quit offer stays: pressing again asks with what runs now.
+    const QString text = UninstallCopy::startedSinceConsent(englishList(names), int(names.size()), pass->asked);
+    setStatusNote(text);
+    setPhase(LoadPhase::failed(text));
+    endPass();
+    pass->done.finish();
 }
 
 void UninstallStore::quitNext(std::shared_ptr<QuitPass> pass)
@@ -247,9 +314,16 @@ void UninstallStore::quitNext(std::shared_ptr<QuitPass> pass)
             quitNext(pass);
             return;
         }
+        // Started while the pass quit the others: it is not asked to quit,
+        // and nothing moves.
+        if (pass->consent && !pass->consent->running.contains(app.id())) {
+            stopForUnnamed(pass, {app.name});
+            return;
+        }
         const bool forcing = pass->force && pass->eligible.contains(app.id());
         setPhase(LoadPhase::working(
             forcing ? UninstallCopy::forceQuitting(app.name) : UninstallCopy::askingToQuit(app.name), 0));
+        pass->asked = true;
         afterwards(this, quitAndCheck(quitTargets(app), forcing), [this, pass, app, forcing](bool stillRunning) {
             bumpRunningRevision();
             if (stillRunning) {

@@ -378,7 +378,7 @@ void UninstallScreenModel::presentConsent()
         QPointer<UninstallScreenModel> self(this);
         // What the prompt names, taken as it is built: a pass starts only
         // while every term still holds.
-        const UninstallStore::PassTerms agreed = m_store->currentTerms();
+        const Agreed agreed = agreedNow();
         ConfirmPrompt::present(confirmTitle(), confirmMessage(), proceed.title, proceed.destructive, nullptr,
                                [self, agreed](ConfirmPrompt::Choice choice) {
                                    if (!self)
@@ -392,39 +392,54 @@ void UninstallScreenModel::presentConsent()
                                            self->m_store->cancelForceQuit();
                                        return;
                                    }
-                                   // The prompt has closed before the work begins;
-                                   // what to do is decided again at that moment.
+                                   // The prompt has closed before the work begins.
                                    QMetaObject::invokeMethod(
                                        self,
                                        [self, agreed] {
-                                           self->withFreshRunning([self, agreed] {
-                                               if (self && self->m_store)
-                                                   self->startAgreedPass(agreed);
-                                           });
+                                           if (self && self->m_store)
+                                               self->startAgreedPass(agreed);
                                        },
                                        Qt::QueuedConnection);
                                });
     });
 }
 
-void UninstallScreenModel::startAgreedPass(const UninstallStore::PassTerms& agreed)
+UninstallScreenModel::Agreed UninstallScreenModel::agreedNow() const
+{
+    Agreed agreed{m_store->currentTerms(), situation(), {}};
+    for (const ZiveApp& app : std::as_const(agreed.terms.apps)) {
+        if (isRunning(app))
+            agreed.consent.running.insert(app.id());
+    }
+    if (agreed.situation == UninstallViewCopy::Situation::force)
+        agreed.consent.closing = m_store->namesToForceQuit(
+            UninstallStore::appsToForceQuit(agreed.terms.apps, m_store->forceEligible()), m_running);
+    return agreed;
+}
+
+void UninstallScreenModel::startAgreedPass(const Agreed& agreed)
 {
     // A mode picked, a selection, a tick or a review changed since the
     // prompt was built is not what the user agreed to: nothing starts, and
     // the list says so, so that they look again before they confirm again.
     // Asking again at once would put a prompt over the change they are
     // still making.
-    if (m_store->currentTerms() != agreed) {
+    if (m_store->currentTerms() != agreed.terms) {
         m_termsChanged = true;
         Q_EMIT changed();
         return;
     }
-    switch (situation()) {
+    // The pass is the one the prompt named, never one chosen again from
+    // what runs now: a plain removal refuses a selection that runs, and a
+    // quit pass asks to quit, or forces, only what the prompt named, so an
+    // application started since is neither quit nor removed, and the store
+    // says so. One that quit by itself meanwhile is simply removed.
+    switch (agreed.situation) {
     case UninstallViewCopy::Situation::force:
-        (void)m_store->quitThenRemove(true);
+        (void)m_store->quitThenRemove(true, agreed.consent);
         break;
     case UninstallViewCopy::Situation::quit:
-        (void)m_store->quitThenRemove(false);
+        (void)m_store->quitThenRemove(false, agreed.consent);
         break;
     case UninstallViewCopy::Situation::plain:
         (void)m_store->removeSelected();

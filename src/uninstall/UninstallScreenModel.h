@@ -320,8 +320,16 @@ private:
     bool selectionRuns() const;
     void rebuild();
     void rebuildRows();
+    // What a consent prompt named: the store's terms, its situation and
+    // what it saw running (and would close, for a force quit).
+    struct Agreed {
+        UninstallStore::PassTerms terms;
+        UninstallViewCopy::Situation situation = UninstallViewCopy::Situation::plain;
+        UninstallStore::QuitConsent consent;
+    };
+    Agreed agreedNow() const;
     // Starts the pass the consent prompt named, only while its terms hold.
-    void startAgreedPass(const UninstallStore::PassTerms& agreed);
+    void startAgreedPass(const Agreed& agreed);
     // Runs `then` with a fresh look at the running programs.
     void withFreshRunning(std::function<void()> then);
 

@@ -78,7 +78,11 @@ public:
         // Hands an administrator-owned bundle to the file manager; blocks
         // until it (and the user there) has answered.
         std::function<FinderTrashRunner::Result(const QString& path)> finderMove;
-        // How long a quit waits for its application to go.
+        // How long a quit waits for its application to go (five seconds).
+        // An application slower than that, as on a busy machine, is
+        // reported still running and offered a force quit, though it may be
+        // on its way out; it is never taken for gone while it runs, and the
+        // removal looks again before each item it moves.
         AppQuitter::Timing quitTiming;
         // Runs the privacy-reset tool.
         PrivacyReset::Runner privacyTool;
@@ -205,13 +209,27 @@ public:
     bool passRunning() const { return m_passRunning; }
     // Asks the focused application alone to quit (forced only once eligible).
     QFuture<void> quitFocused(bool force);
-    // Quits every running selected application in turn, then removes.
-    QFuture<void> quitThenRemove(bool force);
+    // What a consent prompt named about what runs: the selected applications
+    // it saw running (only those may be asked to quit) and, for a force quit,
+    // every name it said would close.
+    struct QuitConsent {
+        QSet<QString> running;
+        QStringList closing;
+        bool operator==(const QuitConsent&) const = default;
+    };
+    // Quits every running selected application in turn, then removes. With a
+    // consent, a pass that finds running what the consent did not name quits
+    // and moves nothing and says what started.
+    QFuture<void> quitThenRemove(bool force, std::optional<QuitConsent> consent = std::nullopt);
     void cancelForceQuit();
     static QList<ZiveApp> appsToForceQuit(const QList<ZiveApp>& apps, const QSet<QString>& eligible);
     // Everything a force quit of the applications closes, by name.
     QStringList namesToForceQuit(const QList<ZiveApp>& apps) const;
     QStringList namesToForceQuit(const QList<ZiveApp>& apps, const RunningAppSnapshot& running) const;
+    // The same from each application's quit targets, in the same order (off
+    // the GUI thread: it reads the bundles of what runs inside them).
+    static QStringList namesToForceQuit(const QList<ZiveApp>& apps, const QList<QuitTargets>& targets,
+                                        const RunningAppSnapshot& running);
     QString forceQuitTitle() const;
     QString forceQuitTitle(const RunningAppSnapshot& running) const;
     static QString forceQuitMessage(const QStringList& names);
@@ -293,6 +311,10 @@ private:
     // Quits, then looks again: the future holds whether it still runs.
     QFuture<bool> quitAndCheck(const QuitTargets& targets, bool force);
     QFuture<void> refreshIdentities(QList<ZiveApp> apps);
+    // With a consent, checks before the first quit that nothing runs that
+    // it did not name; then quits.
+    void checkConsent(std::shared_ptr<QuitPass> pass);
+    void stopForUnnamed(std::shared_ptr<QuitPass> pass, const QStringList& names);
     void quitNext(std::shared_ptr<QuitPass> pass);
     void finishQuitPass(std::shared_ptr<QuitPass> pass);
 

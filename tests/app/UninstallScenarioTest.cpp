@@ -58,16 +58,50 @@ bool inTrash(const QString& home, const QString& name)
                        [&](const QString& entry) { return entry.endsWith(QLatin1Char('-') + name); });
 }
 
+// Every visible item so named below `within`, scrolled into sight or not.
+QList<QQuickItem*> visibleItemsIn(QQuickItem* within, const QString& objectName)
+{
+    QList<QQuickItem*> found;
+    if (!within || !within->isVisible())
+        return found;
+    if (within->objectName() == objectName)
+        found.append(within);
+    for (QQuickItem* child : within->childItems())
+        found += visibleItemsIn(child, objectName);
+    return found;
+}
+
+// Leftover names shortened although their line has room for them whole:
+// the name comes first, before the pills beside it.
+QStringList cutLeftoverNames(AppScenario& scenario)
+{
+    QStringList faults;
+    for (QQuickItem* name : visibleItemsIn(scenario.item(QStringLiteral("detailPane")), QStringLiteral("leftoverName")))
+        if (name->property("truncated").toBool() && name->implicitWidth() <= name->parentItem()->width())
+            faults.append(QStringLiteral("the leftover name \"%1\" is cut short in a line %2 wide")
+                              .arg(name->property("text").toString())
+                              .arg(name->parentItem()->width()));
+    return faults;
+}
+
 // The screen's layout faults at the smallest and the default window (both
 // appearances, through checkLayouts) and at widths between, where the list
 // pane is narrower than its toolbar and columns would like; each render
-// saved as renders/scenario-<name>-<width>-light.png. Leaves the window at
-// its default size.
+// saved as renders/scenario-<name>-<width>-light.png. At each size, a
+// leftover name shortened beside its pills is a fault too. Leaves the window
+// at its default size.
 QStringList uninstallLayoutFaults(AppScenario& scenario, const QString& name)
 {
     QStringList faults = scenario.checkLayouts(name);
     QQuickWindow* window = scenario.window();
     const QSize present = window->size();
+    for (const QSize size : {window->minimumSize(), present}) {
+        window->resize(size);
+        scenario.waitUntil([&] { return window->size() == size; });
+        scenario.settle(50);
+        for (const QString& fault : cutLeftoverNames(scenario))
+            faults.append(QStringLiteral("[%1 x %2] ").arg(size.width()).arg(size.height()) + fault);
+    }
     // Either side of where Source goes (about 1147) and of where the trash
     // action leaves the pickers' row (about 1204).
     for (const QSize size : {QSize(1140, 720), QSize(1150, 720), QSize(1190, 720), QSize(1220, 720)}) {
@@ -75,13 +109,28 @@ QStringList uninstallLayoutFaults(AppScenario& scenario, const QString& name)
         scenario.waitUntil([&] { return window->size() == size; });
         scenario.settle(50);
         scenario.savePng(name + QLatin1Char('-') + QString::number(size.width()));
-        for (const QString& fault : scenario.layoutFaults())
+        for (const QString& fault : scenario.layoutFaults() + cutLeftoverNames(scenario))
             faults.append(QStringLiteral("[%1 x %2] ").arg(size.width()).arg(size.height()) + fault);
     }
     window->resize(present);
     scenario.waitUntil([&] { return window->size() == present; });
     scenario.settle(50);
     return faults;
+}
+
+QString described(const QList<QQuickItem*>& items)
+{
+    QStringList names;
+    for (const QQuickItem* item : items) {
+        QString path = AppScenario::described(item);
+        for (const QQuickItem* above = item->parentItem(); above; above = above->parentItem())
+            if (!above->objectName().isEmpty()) {
+                path = above->objectName() + QLatin1Char('/') + path;
+                break;
+            }
+        names.append(path);
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 bool proceedWith(AppScenario& scenario, const QString& proceed)
@@ -280,5 +329,48 @@ TEST(UninstallScenario, TheKeyboardReachesEveryControl)
 
     // With an application ticked, Move to Trash is a stop too.
     expectWholeRound("one ticked", {QStringLiteral("Move to Trash")});
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// A row clicked (not the first), then the search field, then Tab into the
+// list: one ring shows, on the row Space then ticks, and none on the row the
+// list would otherwise call its own first.
+TEST(UninstallScenario, TheListShowsOneRingOnTheRowSpaceTicks)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    const QString editor = scenario.home() + QStringLiteral("/Applications/Editor.app");
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.uninstall")));
+    ASSERT_TRUE(scenario.waitUntil([&] {
+        return scenario.isShown(rowName(editor)) && !scenario.isShown(QStringLiteral("listBusy"));
+    })) << scenario.report();
+    // Back on the screen after another one, its list is made anew over rows
+    // already listed.
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.dashboard")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(rowName(editor)); }));
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.uninstall")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(rowName(editor)); }));
+    QQuickItem* list = scenario.item(QStringLiteral("appList"));
+    QObject* model = scenario.object(QStringLiteral("uninstallModel"));
+    ASSERT_TRUE(scenario.click(AppScenario::itemIn(scenario.item(rowName(editor)), QStringLiteral("appBody"))));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("detailName")) == u"Editor"; }));
+    ASSERT_GT(model->property("focusedRow").toInt(), 0);
+    ASSERT_TRUE(scenario.click(QStringLiteral("searchField")));
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("appList")));
+
+    const QList<QQuickItem*> rings = AppScenario::ringsShown(scenario.window());
+    EXPECT_EQ(rings.size(), 1) << described(rings).toStdString();
+    QQuickItem* ringed = scenario.item(rowName(editor));
+    EXPECT_TRUE(!rings.isEmpty() && ringed->isAncestorOf(rings.first())) << described(rings).toStdString();
+    scenario.savePngs(QStringLiteral("uninstall-list-ring"));
+
+    // Space ticks the ringed row, and only it.
+    scenario.press(Qt::Key_Space);
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("pill")); }));
+    QStringList ticked;
+    for (QQuickItem* box : AppScenario::shownItemsIn(list, QStringLiteral("appCheckbox")))
+        if (box->property("checkState").toString() == u"on")
+            ticked.append(box->property("label").toString());
+    EXPECT_EQ(ticked, QStringList{QStringLiteral("Editor")});
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }

@@ -121,6 +121,47 @@ TEST_F(QuitterTest, IgnoredTerminateThenForce)
     EXPECT_FALSE(app.alive());
 }
 
+// A quit is answered done only once nothing of its target runs: not while
+// the program asked is still on its way out when the wait ends, nor when it
+// has gone but left another program of the bundle running.
+TEST_F(QuitterTest, AQuitIsDoneOnlyWhenNothingOfTheTargetRuns)
+{
+    const AppQuitter::Timing brief{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
+    {
+        SCOPED_TRACE("slower to quit than the wait");
+        const QString ready = home("slow-ready");
+        const QString go = home("slow-go");
+        FakeApp app(home("Applications/Slow.app"), s("/bin/bash"),
+                    {s("-c"), s("trap 'until [ -e \"%1\" ]; do sleep 0.05; done; exit 0' TERM; : > '%2'; "
+                                "while :; do sleep 0.05; done")
+                                  .arg(go, ready)});
+        ASSERT_TRUE(app.waitUntilListed());
+        ASSERT_TRUE(TestEnvironment::pollUntil([&] { return QFile::exists(ready); }));
+        EXPECT_FALSE(quitAndReap(app, AppQuitter::quit(QString(), app.bundle(), false, brief)));
+        EXPECT_TRUE(app.alive());
+        // Once let go, it ends by itself.
+        QFile(go).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(TestEnvironment::pollUntil([&] { return !app.alive(); }));
+    }
+    {
+        SCOPED_TRACE("gone, with another program of the bundle started");
+        const QString ready = home("parent-ready");
+        const QString child = home("Applications/Parent.app/Contents/MacOS/Child");
+        FakeApp app(home("Applications/Parent.app"), s("/bin/bash"),
+                    {s("-c"), s("trap '\"%1\" %2 & exit 0' TERM; : > '%3'; while :; do sleep 0.05; done")
+                                  .arg(child, kLongSleep, ready)});
+        ASSERT_TRUE(QFile::copy(s("/bin/sleep"), child));
+        QFile(child).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(app.waitUntilListed());
+        ASSERT_TRUE(TestEnvironment::pollUntil([&] { return QFile::exists(ready); }));
+        EXPECT_FALSE(quitAndReap(app, AppQuitter::quit(QString(), app.bundle(), false, brief)));
+        EXPECT_FALSE(app.alive());
+        EXPECT_TRUE(AppQuitter::isRunning(QString(), app.bundle()));
+        // Forced, the program left behind goes too.
+        EXPECT_TRUE(AppQuitter::quit(QString(), app.bundle(), true, kShort).result());
+    }
+}
+
 TEST_F(QuitterTest, RefusedTargetsAreNeverSignalled)
 {
     FakeApp folderApp(home("Apps/Kept.app"), s("/bin/sleep"), {kLongSleep});

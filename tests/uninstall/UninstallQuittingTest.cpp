@@ -227,9 +227,13 @@ TEST(UninstallQuitting, RealProcessesQuitAndAreForced)
     const QString quiet = home(s("Applications/%1.app").arg(quietName));
     const QString stubborn = home(s("Applications/%1.app").arg(stubbornName));
     const QString ready = home("stubborn-ready");
+    // Stubborn keeps running when asked to quit, and leaves a mark in its
+    // bundle that it was asked.
+    const QString asked = stubborn + s("/Contents/asked-to-quit");
     ProgramInBundle quietRun(quiet, s("/bin/sleep"), {s("600")});
-    ProgramInBundle stubbornRun(stubborn, s("/bin/sh"),
-                            {s("-c"), s("trap '' TERM; : > '%1'; while :; do sleep 0.05; done").arg(ready)});
+    ProgramInBundle stubbornRun(
+        stubborn, s("/bin/sh"),
+        {s("-c"), s("trap \": > '%1'\" TERM; : > '%2'; while :; do sleep 0.05; done").arg(asked, ready)});
     writeBytes(quiet + s("/Contents/Info.plist"), PropertyList::toXml(QVariantMap{{s("CFBundleIdentifier"), s("org.test.quiet")}}));
     writeBytes(stubborn + s("/Contents/Info.plist"),
                PropertyList::toXml(QVariantMap{{s("CFBundleIdentifier"), s("org.test.stubborn")}}));
@@ -249,9 +253,15 @@ TEST(UninstallQuitting, RealProcessesQuitAndAreForced)
                       + row.arg(stubbornName, s("org.test.stubborn"), stubborn).toUtf8() + "]\n");
     engine.answerDryRun("  ~/Applications/@NAME@.app  1 MB\n");
     UninstallStore::SystemActions system = UninstallStore::realActions();
-    // A quit must see an asked program gone on a loaded machine; a share of
-    // the shared patience keeps the refusing one's wait short.
-    system.quitTiming = {TestEnvironment::patience() / 10, std::chrono::milliseconds(20)};
+    // The store waits for Quiet until it has gone, however loaded the
+    // machine, and for Stubborn until it has shown that it ignored the
+    // request, never for a time of the test's choosing.
+    system.quitTiming.deadline = TestEnvironment::patience();
+    system.quitTiming.pause = std::chrono::milliseconds(20);
+    system.quitTiming.refused = [](const QStringList&, const QStringList& paths) {
+        return std::any_of(paths.cbegin(), paths.cend(),
+                           [](const QString& path) { return QFileInfo::exists(path + s("/Contents/asked-to-quit")); });
+    };
     UninstallStore store([](const QString&) { return false; }, system);
     ASSERT_TRUE(await(store.reload()));
     ASSERT_EQ(store.apps().size(), 2);

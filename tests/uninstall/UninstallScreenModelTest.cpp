@@ -4,8 +4,10 @@
 #include "platform/ProgramIdentity.h"
 #include "uninstall/UninstallScreenModel.h"
 #include "junk/rules/RunningAppProbe.h"
+#include "uninstall/UninstallCopy.h"
 
-#include <atomic>
+#include <QSignalSpy>
+
 #include <functional>
 
 using namespace UninstallTestSupport;
@@ -109,31 +111,24 @@ TEST(UninstallScreenModel, ConsentPromptsOneAtATimeAndTheForceQuitOffer)
 }
 
 // "Reset 1 application?" answered, then Uninstall picked before the run
-// starts (the prompt's answer waits for a look at what runs): what was agreed
-// to no longer holds, so nothing starts and the bundle stays.
+// starts (the pass starts once the prompt has closed): what was agreed to no
+// longer holds, so nothing starts and the bundle stays.
 TEST(UninstallScreenModel, AModePickedAfterTheAnswerStartsNothing)
 {
     RemovalScenario f;
     f.store.setMode(Mode::reset);
     f.load();
     PromptLog prompts;
-    std::atomic_int looks = 0;
-    UninstallScreenModel::Desktop system = quietScreen();
-    system.running = [&looks] {
-        ++looks;
-        return RunningAppProbe::current();
-    };
-    UninstallScreenModel model(system);
+    UninstallScreenModel model(quietScreen());
     model.setStore(&f.store);
     f.store.setSelection({f.editor().id()});
     model.presentConsent();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 1; }));
     EXPECT_EQ(prompts.requests[0].title, s("Reset 1 application?"));
-    const int before = looks;
     prompts.answer(ConfirmPrompt::Choice::proceed);
     model.pickMode(int(Mode::uninstall));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return looks > before && !f.store.isBusy(); }));
-    TestEnvironment::waitUntil([] { return false; }, 100); // the answer's look is applied
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return model.bannerText() == UninstallViewCopy::termsChanged() && !f.store.isBusy(); }));
     EXPECT_FALSE(f.store.passRunning());
     EXPECT_FALSE(f.store.lastResult().has_value());
     EXPECT_TRUE(exists(f.bundle));
@@ -223,6 +218,99 @@ TEST(UninstallScreenModel, APassStartsOnlyOnTheTermsThePromptNamed)
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 2; }));
         EXPECT_NE(model.bannerText(), UninstallViewCopy::termsChanged());
         prompts.answer(ConfirmPrompt::Choice::cancel);
+    }
+}
+
+// What runs is part of what the prompt named: a pass quits, forces and
+// removes nothing that runs now and was not running when the prompt was
+// built (the store looks again just before anything quits), and the list
+// says what started. An application that quit by itself while the prompt
+// was open is removed as agreed.
+TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
+{
+    const QString renderer = s("/Contents/MacOS/Renderer");
+    struct Case {
+        const char* name;
+        bool withViewer;       // Viewer selected too
+        QStringList running;   // when the first prompt is built
+        bool refuses;          // Editor stays open when asked: a force-quit prompt follows
+        QString title;         // of the prompt the change happens under
+        // While that prompt is open.
+        std::function<void(RemovalScenario&, LarkspanRuntime::Doubles&)> change;
+        QString banner;        // empty: the pass removes Editor
+    };
+    const Case cases[] = {
+        {"the application quit by itself", false, {s("com.vendor.editor")}, false, s("Quit Editor before removing it?"),
+         [](RemovalScenario&, LarkspanRuntime::Doubles& d) { d.runningApps.bundleIDs.clear(); }, QString()},
+        {"the application started under the plain prompt", false, {}, false, s("Remove 1 application?"),
+         [](RemovalScenario&, LarkspanRuntime::Doubles& d) { d.runningApps.bundleIDs = {s("com.vendor.editor")}; },
+         s("Quit Editor before removing it. Nothing was removed.")},
+        {"another selected application started", true, {s("com.vendor.editor")}, false,
+         s("Quit Editor before removing it?"),
+         [](RemovalScenario&, LarkspanRuntime::Doubles& d) { d.runningApps.bundleIDs.append(s("com.vendor.viewer")); },
+         UninstallCopy::startedSinceConsent(s("Viewer"), 1, false)},
+        {"another selected application started under the force quit", true, {s("com.vendor.editor")}, true,
+         s("Force quit Editor?"),
+         [](RemovalScenario&, LarkspanRuntime::Doubles& d) { d.runningApps.bundleIDs.append(s("com.vendor.viewer")); },
+         UninstallCopy::startedSinceConsent(s("Viewer"), 1, false)},
+        {"a program started inside the bundle under the force quit", false, {s("com.vendor.editor")}, true,
+         s("Force quit Editor?"),
+         [renderer](RemovalScenario& f, LarkspanRuntime::Doubles& d) {
+             d.runningApps.bundlePaths.append(f.bundle + renderer);
+             d.runningApps.namesByPath.insert(f.bundle + renderer, s("Renderer"));
+         },
+         UninstallCopy::startedSinceConsent(s("Renderer"), 1, false)},
+    };
+    // Each case on its own: a failed assertion ends only its own case.
+    const auto check = [&](const Case& c) {
+        RemovalScenario f([](const QString&) { return false; }, quickQuits());
+        f.load();
+        PromptLog prompts;
+        UninstallScreenModel model(quietScreen());
+        model.setStore(&f.store);
+        const ZiveApp viewer = row(f.store, s("Viewer"));
+        f.store.setSelection(c.withViewer ? QSet<QString>{f.editor().id(), viewer.id()}
+                                          : QSet<QString>{f.editor().id()});
+        LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& d) {
+            d.runningApps.bundleIDs = c.running;
+            if (c.refuses)
+                d.gracefulQuitRefusedIDs = {s("com.vendor.editor")};
+        });
+        const int changedUnder = c.refuses ? 2 : 1;
+        prompts.whileOpen = [&] {
+            if (prompts.requests.size() == changedUnder)
+                LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& d) { c.change(f, d); });
+        };
+        model.presentConsent();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 1; }));
+        if (c.refuses) {
+            // "Quit" leaves Editor open: the force-quit prompt follows.
+            prompts.answer(ConfirmPrompt::Choice::proceed);
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 2; }));
+        }
+        EXPECT_EQ(prompts.requests.last().title, c.title);
+        const QStringList runningAtAnswer = RunningAppProbe::current().bundleIDs;
+        QSignalSpy pass(&f.store, &UninstallStore::passRunningChanged);
+        prompts.answer(ConfirmPrompt::Choice::proceed);
+        // The pass the answer starts has begun and ended.
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return pass.count() >= 2 && !f.store.passRunning(); }));
+
+        if (c.banner.isEmpty()) {
+            EXPECT_TRUE(f.store.lastResult().has_value());
+            EXPECT_FALSE(exists(f.bundle));
+            return;
+        }
+        EXPECT_EQ(model.bannerText(), c.banner);
+        // Nothing was asked to quit or forced, and nothing moved.
+        EXPECT_EQ(RunningAppProbe::current().bundleIDs, runningAtAnswer);
+        EXPECT_FALSE(f.store.lastResult().has_value());
+        EXPECT_TRUE(exists(f.bundle));
+        EXPECT_TRUE(exists(f.viewer));
+        EXPECT_TRUE(f.home.trashEntries().isEmpty());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
     }
 }
 
