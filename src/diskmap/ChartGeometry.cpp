@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -122,6 +123,38 @@ Ring ring(const QList<TreemapItem>& items, const QSizeF& size)
         ring.sectors.append(shape);
     }
     return ring;
+}
+
+double labelWidth(const Ring& ring, const Sector& sector, double height)
+{
+    double room = std::max(0.0, (ring.outer - ring.inner) * 1.4) / 2;
+    const double half = height / 2;
+    const double radius = (ring.inner + ring.outer) / 2;
+    const double spread = (sector.drawnEnd - sector.drawnStart) / 2 * kRadiansPerDegree;
+    if (!sector.drawn || half < 0)
+        return 0;
+    // A box's reach across a line through the centre at angle `a`, against
+    // the distance `clear` from the box's centre to that line.
+    const auto fit = [&](double a, double clear) {
+        const double along = std::abs(std::sin(a));
+        const double across = std::abs(std::cos(a));
+        const double left = clear - half * across;
+        if (left < 0)
+            room = -1;
+        else if (along > 1e-9)
+            room = std::min(room, left / along);
+    };
+    if (spread < std::numbers::pi / 2) {
+        // Within both edges: the box keeps to the inner side of each.
+        const double clear = radius * std::sin(spread);
+        fit(sector.drawnStart * kRadiansPerDegree, clear);
+        fit(sector.drawnEnd * kRadiansPerDegree, clear);
+    } else {
+        // A sector of half the ring or more holds the half-plane in front of
+        // the line across its middle.
+        fit((sector.drawnStart + sector.drawnEnd) / 2 * kRadiansPerDegree + std::numbers::pi / 2, radius);
+    }
+    return std::max(0.0, room * 2);
 }
 
 std::optional<QString> idAt(const Ring& ring, const QPointF& point, const QString& hoveredId)

@@ -68,6 +68,13 @@ inline constexpr double kHoverGrowth = 10;
 
 Ring ring(const QList<TreemapItem>& items, const QSizeF& size);
 
+// The width of a label box `height` tall centred on the sector's label
+// centre: at most 1.4 times the ring's thickness, and no wider than keeps the
+// box between the two edges of the sector as drawn (inside its gaps), so
+// that it reaches neither a neighbour nor its label. 0 when no box of that
+// height fits.
+double labelWidth(const Ring& ring, const Sector& sector, double height);
+
 // The item under a point: inside the ring (the hovered sector reaching its
 // enlarged radius) and within a sector's span.
 std::optional<QString> idAt(const Ring& ring, const QPointF& point, const QString& hoveredId = {});

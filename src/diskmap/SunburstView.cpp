@@ -122,19 +122,60 @@ QString SunburstView::tooltipFor(const QString& id) const
 namespace {
 
 QFont sectorNameFont() { return ChartPaint::systemFont(11, QFont::DemiBold); }
+QFont sectorSizeFont() { return ChartPaint::systemFont(10); }
 
-// The width a sector's label may take across the ring.
-double sectorLabelWidth(const SunburstGeometry::Ring& ring)
-{
-    return std::max(0.0, (ring.outer - ring.inner) * 1.4);
-}
+// What a sector's label shows and the width of its box.
+struct SectorLabel {
+    QStringList name; // empty: no label
+    bool showsSize = false;
+    double width = 0;
+};
 
-// A labelled sector's name over two lines at most.
-QStringList sectorNameLines(const SunburstGeometry::Ring& ring, const SunburstGeometry::Sector& sector)
+// A labelled sector's name over two lines at most, and its size under it when
+// the sector is wide enough to have one, in the widest box that stays inside
+// the sector. A box for two lines is narrower than one for a single line:
+// the name takes two only where that shows more of it. Where even that
+// leaves too little room the size line goes; a box too narrow for a letter
+// of the name and its ellipsis shows no label at all.
+SectorLabel sectorLabel(const SunburstGeometry::Ring& ring, const SunburstGeometry::Sector& sector)
 {
     if (!sector.showsLabel)
         return {};
-    return ChartPaint::labelLines(sector.sector.item.name, sectorNameFont(), sectorLabelWidth(ring), 2);
+    const QFont name = sectorNameFont();
+    const QFontMetricsF nameMetrics(name);
+    const QFontMetricsF sizeMetrics(sectorSizeFont());
+    const QChar ellipsis(0x2026);
+    const auto letters = [&](const QStringList& lines) {
+        qsizetype count = 0;
+        for (const QString& line : lines)
+            count += line.size() - line.count(ellipsis);
+        return count;
+    };
+    for (const bool size : {true, false}) {
+        if (size && !sector.showsSize)
+            continue;
+        const double sizeHeight = size ? sizeMetrics.height() + 1 : 0;
+        const double sizeWidth = size ? sizeMetrics.horizontalAdvance(sector.sizeText) : 0;
+        SectorLabel best;
+        for (const int lines : {1, 2}) {
+            // The shadow reaches a point below the text; the box is kept
+            // centred, so a point is added above and below.
+            const double height = nameMetrics.height() * lines + sizeHeight + 2;
+            const double width = SunburstGeometry::labelWidth(ring, sector, height);
+            if (width <= 0 || sizeWidth > width)
+                continue;
+            const QStringList shown = ChartPaint::labelLines(sector.sector.item.name, name, width, lines);
+            // A line with no letter left beside its ellipsis says nothing.
+            const bool bare = std::any_of(shown.begin(), shown.end(), [&](const QString& line) {
+                return letters({line}) == 0;
+            });
+            if (!shown.isEmpty() && !bare && letters(shown) > letters(best.name))
+                best = {shown, size, width};
+        }
+        if (!best.name.isEmpty())
+            return best;
+    }
+    return {};
 }
 
 QPainterPath sectorPath(const QPointF& centre, double inner, double outer, double start, double end)
@@ -156,7 +197,15 @@ QStringList SunburstView::labelLines(const QString& id) const
 {
     for (const SunburstGeometry::Sector& sector : m_ring.sectors)
         if (sector.sector.id == id)
-            return sectorNameLines(m_ring, sector);
+            return sectorLabel(m_ring, sector).name;
+    return {};
+}
+
+QString SunburstView::labelSize(const QString& id) const
+{
+    for (const SunburstGeometry::Sector& sector : m_ring.sectors)
+        if (sector.sector.id == id)
+            return sectorLabel(m_ring, sector).showsSize ? sector.sizeText : QString();
     return {};
 }
 
@@ -185,20 +234,20 @@ void SunburstView::paint(QPainter* painter)
     }
 
     const QFont name = sectorNameFont();
-    const QFont sizeFont = ChartPaint::systemFont(10);
+    const QFont sizeFont = sectorSizeFont();
     const double nameLine = QFontMetricsF(name).height();
     const double sizeLine = QFontMetricsF(sizeFont).height();
-    const double width = sectorLabelWidth(m_ring);
     for (const SunburstGeometry::Sector& sector : m_ring.sectors) {
-        if (!sector.showsLabel)
+        const SectorLabel label = sectorLabel(m_ring, sector);
+        if (label.name.isEmpty())
             continue;
         const QPointF c = sector.labelCentre;
-        const QStringList lines = sectorNameLines(m_ring, sector);
-        const double total = nameLine * double(lines.size()) + (sector.showsSize ? sizeLine + 1 : 0);
-        const QRectF nameRect(c.x() - width / 2, c.y() - total / 2, width, nameLine * double(lines.size()));
-        ChartPaint::shadowedLines(painter, nameRect, lines, name, 1.0, 0.4, Qt::AlignHCenter);
-        if (sector.showsSize)
-            ChartPaint::shadowedText(painter, QRectF(nameRect.x(), nameRect.bottom() + 1, width, sizeLine),
-                                     sector.sizeText, sizeFont, 0.85, 0.4, Qt::AlignHCenter, 1);
+        const double total = nameLine * double(label.name.size()) + (label.showsSize ? sizeLine + 1 : 0);
+        const QRectF nameRect(c.x() - label.width / 2, c.y() - total / 2, label.width,
+                              nameLine * double(label.name.size()));
+        ChartPaint::shadowedLines(painter, nameRect, label.name, name, 1.0, 0.4, Qt::AlignHCenter);
+        if (label.showsSize)
+            ChartPaint::shadowedLines(painter, QRectF(nameRect.x(), nameRect.bottom() + 1, label.width, sizeLine),
+                                      {sector.sizeText}, sizeFont, 0.85, 0.4, Qt::AlignHCenter);
     }
 }

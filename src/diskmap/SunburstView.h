@@ -62,6 +62,8 @@ public:
     // The lines of the name drawn in an item's sector; empty when its sector
     // shows no label or it is not drawn.
     Q_INVOKABLE QStringList labelLines(const QString& id) const;
+    // The size drawn under that name; empty when none is.
+    Q_INVOKABLE QString labelSize(const QString& id) const;
 
     const SunburstGeometry::Ring& ring() const { return m_ring; }
     void paint(QPainter* painter) override;

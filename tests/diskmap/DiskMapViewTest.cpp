@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,6 +28,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_DiskMapPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
@@ -524,6 +529,172 @@ TEST(DiskMapCharts, LabelsBreakBetweenWordsAndElideWhatDoesNotFit)
     // The widths tried met both kinds of label.
     EXPECT_GT(elided, 0);
     EXPECT_GT(wrapped, 0);
+}
+
+// Whether a point lies within the sector's span of angles round the centre.
+bool withinSpan(const SunburstGeometry::Ring& ring, const SunburstSector& sector, const QPointF& point)
+{
+    double angle = std::atan2(point.y() - ring.centre.y(), point.x() - ring.centre.x()) * 180 / std::numbers::pi;
+    while (angle < sector.startDeg - 1e-9)
+        angle += 360;
+    while (angle > sector.startDeg + 360)
+        angle -= 360;
+    return angle <= sector.endDeg + 1e-9;
+}
+
+// A sunburst's labels as drawn, each set round the sector's label centre: the
+// name's lines and the size under it, with the shadow a point below.
+struct DrawnLabel {
+    SunburstGeometry::Sector sector;
+    QStringList lines;
+    QString size;
+    QRectF box;
+};
+
+QList<DrawnLabel> drawnLabels(const SunburstView& view)
+{
+    const QFontMetricsF name(ChartPaint::systemFont(11, QFont::DemiBold));
+    const QFontMetricsF size(ChartPaint::systemFont(10));
+    QList<DrawnLabel> out;
+    for (const SunburstGeometry::Sector& sector : view.ring().sectors) {
+        DrawnLabel label{sector, view.labelLines(sector.sector.id), view.labelSize(sector.sector.id), {}};
+        if (label.lines.isEmpty()) {
+            EXPECT_TRUE(label.size.isEmpty()) << "a size without a name";
+            continue;
+        }
+        double width = label.size.isEmpty() ? 0 : size.horizontalAdvance(label.size);
+        for (const QString& line : label.lines)
+            width = std::max(width, name.horizontalAdvance(line));
+        const double height = name.height() * double(label.lines.size()) + (label.size.isEmpty() ? 0 : size.height() + 1);
+        const QPointF c = sector.labelCentre;
+        label.box = QRectF(c.x() - width / 2, c.y() - height / 2, width, height + 1);
+        out.append(label);
+    }
+    return out;
+}
+
+// Sunburst labels stay within their own sectors wherever the sectors lie
+// round the ring: narrow neighbours (17 to 30 degrees) at the top, the
+// bottom and the sides, and a folder's files as the demo has them, at sizes
+// from the smallest chart up. No label reaches past its sector's edges or
+// meets another; where its box is narrow the name is elided (never split
+// inside a word) and the size line goes, and at the chart's usual size every
+// sector of 20 degrees or more still shows its name.
+TEST(DiskMapCharts, SunburstLabelsStayWithinTheirSectors)
+{
+    const QStringList names{"IMG_2041.jpg", "PhotoTool-2.3.dmg", "Interview (hard link).m4a", "conference-talk.mp4",
+                            "ExampleInstaller.dmg", "notes", "A folder with a rather long name of its own"};
+    // A lead sector, then `count` sectors of `sweep` degrees, then what is
+    // left of the ring (no more than `sweep`).
+    struct Ring {
+        const char* name;
+        double lead;
+        double sweep;
+        int count;
+    };
+    const Ring rings[] = {
+        {"17 degrees all round", 0, 360.0 / 21, 21},
+        {"20 degrees all round", 0, 20, 18},
+        {"24 degrees all round", 0, 24, 15},
+        {"27.7 degrees all round", 0, 360.0 / 13, 13},
+        {"30 degrees all round", 0, 30, 12},
+        {"20 degrees up to the top", 240, 20, 6},
+        {"22 degrees across the bottom", 169, 22, 8},
+        {"18 degrees across the right", 81, 18, 15},
+        {"26 degrees across the left", 257, 26, 3},
+        {"29 degrees across the bottom", 165, 29, 6},
+    };
+    QList<std::pair<QString, QVariantList>> sets;
+    for (const Ring& ring : rings) {
+        QList<TreemapItem> items;
+        const auto add = [&](double weight) {
+            const QString name = names[items.size() % names.size()];
+            items.append(TreemapItem{QString::number(items.size()), name, weight, "blue", false});
+        };
+        if (ring.lead > 0)
+            add(ring.lead);
+        for (int i = 0; i < ring.count; ++i)
+            add(ring.sweep);
+        if (const double left = 360 - ring.lead - ring.sweep * ring.count; left > 0.01)
+            add(left);
+        sets.append({QString::fromLatin1(ring.name), TreemapItems::toVariant(items)});
+    }
+    sets.append({"a downloads folder", TreemapItems::toVariant({{"1", "conference-talk.mp4", 25e6, "blue", false},
+                                                                {"2", "Interview (1).m4a", 5e6, "teal", false},
+                                                                {"3", "Interview (hard link).m4a", 5e6, "purple", false},
+                                                                {"4", "ExampleInstaller.dmg", 4.2e6, "orange", false},
+                                                                {"5", "PhotoTool-2.3.dmg", 3.1e6, "pink", false},
+                                                                {"6", "IMG_2041.jpg", 2e6, "green", false},
+                                                                {"7", "small-photos.zip", 0.5e6, "indigo", false},
+                                                                {"8", "notes.txt", 4e3, "yellow", false}})});
+
+    QmlHarness harness;
+    ASSERT_TRUE(harness.loadText("import QtQuick\nimport Larkspan.DiskMap\nSunburstChart {}\n",
+                                 {{"width", 760}, {"height", 322}}, {760, 322}))
+        << harness.warnings().join('\n').toStdString();
+    auto* root = qobject_cast<QQuickItem*>(harness.root());
+    auto* view = qobject_cast<SunburstView*>(harness.item(s("sunburst")));
+    ASSERT_TRUE(root && view);
+    const QFont font = ChartPaint::systemFont(11, QFont::DemiBold);
+    int sized = 0;
+    int elided = 0;
+    for (const auto& [setName, items] : sets) {
+        root->setProperty("items", items);
+        for (const QSizeF size : {QSizeF(300, 200), QSizeF(400, 250), QSizeF(900, 322), QSizeF(500, 400), QSizeF(700, 600)}) {
+            root->setSize(size);
+            const std::string where = setName.toStdString() + " at " + std::to_string(int(size.width())) + " x "
+                                      + std::to_string(int(size.height())) + ": ";
+            const SunburstGeometry::Ring& ring = view->ring();
+            ASSERT_EQ(ring.sectors.size(), items.size()) << where;
+            const QList<DrawnLabel> labels = drawnLabels(*view);
+            for (const SunburstGeometry::Sector& sector : ring.sectors) {
+                const double sweep = sector.sector.endDeg - sector.sector.startDeg;
+                const bool labelled = std::any_of(labels.begin(), labels.end(), [&](const DrawnLabel& label) {
+                    return label.sector.sector.id == sector.sector.id;
+                });
+                if (sweep <= 16 || (sweep >= 20 && size.height() >= 322)) {
+                    EXPECT_EQ(labelled, sweep > 16) << where << sector.sector.item.name.toStdString() << " of "
+                                                    << sweep << " degrees";
+                }
+            }
+            for (qsizetype at = 0; at < labels.size(); ++at) {
+                const DrawnLabel& label = labels[at];
+                const std::string what = where + "\"" + label.lines.join(" | ").toStdString() + "\"";
+                const QString fault = labelFault(label.sector.sector.item.name, label.lines,
+                                                 (ring.outer - ring.inner) * 1.4, font);
+                EXPECT_TRUE(fault.isEmpty()) << what << ": " << fault.toStdString();
+                EXPECT_TRUE(label.size.isEmpty() || label.sector.sector.endDeg - label.sector.sector.startDeg > 28)
+                    << what;
+                sized += !label.size.isEmpty();
+                elided += label.lines.last().endsWith(QChar(0x2026));
+                // Round the box's edge, a point at a time.
+                const QRectF& box = label.box;
+                const QPointF corners[] = {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft(), box.topLeft()};
+                bool inside = true;
+                for (int edge = 0; edge < 4 && inside; ++edge) {
+                    const QPointF from = corners[edge];
+                    const QPointF to = corners[edge + 1];
+                    const int steps = int(std::ceil(QLineF(from, to).length())) + 1;
+                    for (int i = 0; i <= steps && inside; ++i)
+                        inside = withinSpan(ring, label.sector.sector, from + (to - from) * (double(i) / steps));
+                }
+                EXPECT_TRUE(inside) << what << " reaches past its sector of " << label.sector.sector.startDeg << " to "
+                                    << label.sector.sector.endDeg << " degrees";
+                for (const DrawnLabel& other : labels.mid(at + 1))
+                    EXPECT_FALSE(other.box.intersects(box))
+                        << what << " and \"" << other.lines.join(" | ").toStdString() << "\" are drawn over each other";
+            }
+        }
+    }
+    // The sets and sizes met both a size line shown and a name elided.
+    EXPECT_GT(sized, 0);
+    EXPECT_GT(elided, 0);
+    // The folder as the Disk Map shows it at the smallest window.
+    root->setProperty("items", sets.last().second);
+    root->setSize(QSizeF(760, 322));
+    harness.settle(50);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
+    harness.renderBoth("disk-map-sunburst-labels");
 }
 
 TEST(DiskMapView, ChartsStayInTheirRectangleWithOddEntries)
