@@ -96,6 +96,11 @@ QString StartupScreenModel::notice() const
     return m_store ? m_store->noticeText() : QString();
 }
 
+QString StartupScreenModel::noticeDetail() const
+{
+    return m_store ? m_store->noticeDetail() : QString();
+}
+
 QString StartupScreenModel::appleToggleTitle() const
 {
     return StartupViewCopy::appleToggleTitle(m_store && m_store->showApple());

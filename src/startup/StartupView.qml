@@ -105,10 +105,27 @@ D.Screen {
         text: view.model.loginReadOnlyBanner
     }
 
-    D.PlumToast {
-        objectName: "startupToast"
+    // The last change's outcome, and on a line of its own what a move left
+    // where it was and why.
+    ColumnLayout {
+        id: startupResult
+        objectName: "startupResult"
         visible: view.model.notice !== ""
-        text: view.model.notice
+        Layout.fillWidth: true
+        spacing: 6
+        D.PlumToast {
+            objectName: "startupToast"
+            text: view.model.notice
+        }
+        D.Paragraph {
+            objectName: "startupToastDetail"
+            visible: text !== ""
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            text: view.model.noticeDetail
+            font: D.Fonts.qelCaption
+            color: D.Palette.textSecond
+        }
     }
 
     // The controls.
