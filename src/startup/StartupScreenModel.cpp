@@ -39,6 +39,7 @@ void StartupScreenModel::setStore(StartupStore* store)
         for (auto signal : {&StartupStore::loginAskedChanged, &StartupStore::noticeChanged,
                             &StartupStore::changesChanged})
             m_connections << connect(store, signal, this, &StartupScreenModel::stateChanged);
+        m_connections << connect(store, &StartupStore::noticeChanged, this, &StartupScreenModel::noticeShown);
     }
     relist();
     Q_EMIT storeChanged();

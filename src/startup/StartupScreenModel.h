@@ -131,6 +131,9 @@ public:
 Q_SIGNALS:
     void storeChanged();
     void stateChanged();
+    // A change's outcome was just told (after stateChanged, so the notice
+    // reads anew): the screen brings it into view.
+    void noticeShown();
 
 private:
     void relist();

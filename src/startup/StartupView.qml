@@ -17,11 +17,40 @@ D.Screen {
     readonly property StartupScreenModel model: StartupScreenModel {
         store: view.store
     }
+    // While a result just told is held in view, focus that falls back to the
+    // list (the row button that had it was replaced by the change) does not
+    // take the page away from it, once the screen has followed the focus;
+    // the user's next move does.
+    property bool resultHeld: false
 
     phase: D.Phases.ready()
 
     Component.onCompleted: model.appeared()
     Component.onDestruction: model.left()
+
+    function holdResult() {
+        if (view.resultHeld)
+            view.scrollToShow(startupResult)
+    }
+    Connections {
+        target: view.model
+        function onNoticeShown() {
+            view.resultHeld = startupResult.visible
+            if (view.resultHeld)
+                view.bringIntoView(startupResult)
+        }
+    }
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            if (!view.resultHeld)
+                return
+            if (view.Window.window.activeFocusItem === rows)
+                Qt.callLater(view.holdResult)
+            else
+                view.resultHeld = false
+        }
+    }
 
     // Undo answers the standard key while it is enabled.
     Shortcut {
@@ -106,7 +135,8 @@ D.Screen {
     }
 
     // The last change's outcome, and on a line of its own what a move left
-    // where it was and why.
+    // where it was and why. Told at the top of the page, so the page comes
+    // back up to it from wherever the change was asked.
     ColumnLayout {
         id: startupResult
         objectName: "startupResult"
