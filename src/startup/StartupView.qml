@@ -145,6 +145,8 @@ D.Screen {
         spacing: 6
         D.PlumToast {
             objectName: "startupToast"
+            // Undoing every change says each reason that kept one.
+            wraps: true
             text: view.model.notice
         }
         D.Paragraph {
