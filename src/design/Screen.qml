@@ -66,6 +66,26 @@ Rectangle {
         }
     }
 
+    // Scrolls as little as it takes to show an item of the content.
+    function scrollToShow(item) {
+        const top = item.mapToItem(scroller.contentItem, 0, 0).y - 8
+        const bottom = top + item.height + 16
+        if (top < scroller.contentY)
+            scroller.contentY = Math.max(0, top)
+        else if (bottom > scroller.contentY + scroller.height)
+            scroller.contentY = Math.min(scroller.contentHeight - scroller.height, bottom - scroller.height)
+    }
+
+    // Brings into view what a screen has just shown (the result of what the
+    // user asked). The content is laid out first, so an item that has only
+    // just appeared is found where it will be drawn; never called while the
+    // focus moves, which can happen while an item is being taken away (a
+    // layout made then would keep it).
+    function bringIntoView(item) {
+        column.ensurePolished()
+        scrollToShow(item)
+    }
+
     // The item the keyboard moved to is brought into view.
     Connections {
         target: screen.Window.window
@@ -77,14 +97,8 @@ Rectangle {
                     inside = true
                     break
                 }
-            if (!inside)
-                return
-            const top = focused.mapToItem(scroller.contentItem, 0, 0).y - 8
-            const bottom = top + focused.height + 16
-            if (top < scroller.contentY)
-                scroller.contentY = Math.max(0, top)
-            else if (bottom > scroller.contentY + scroller.height)
-                scroller.contentY = Math.min(scroller.contentHeight - scroller.height, bottom - scroller.height)
+            if (inside)
+                screen.scrollToShow(focused)
         }
     }
 

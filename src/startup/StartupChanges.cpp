@@ -4,6 +4,7 @@
 #include "startup/StartupStore.h"
 #include "startup/StartupJournalFile.h"
 #include "startup/StartupOffMain.h"
+#include "startup/StartupViewCopy.h"
 
 #include "system/files/SystemJunkHistory.h"
 #include "platform/RegularFile.h"
@@ -60,6 +61,19 @@ std::optional<MovedFile> movedFile(const QString& path)
         return std::nullopt;
     return MovedFile{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
                      std::int64_t(st.st_mtim.tv_sec) * 1000000000 + std::int64_t(st.st_mtim.tv_nsec)};
+}
+
+// Whether what stands at the path, a link there not followed, is the
+// regular file read before: its device and inode, and with them its mode and
+// size (a file made since in the place of a removed one can be given the
+// freed inode number).
+bool stillTheFile(const QString& path, const FileIdentity& file)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) && std::uint64_t(st.st_dev) == file.device && std::uint64_t(st.st_ino) == file.inode
+           && std::uint32_t(st.st_mode) == file.mode && std::int64_t(st.st_size) == file.size;
 }
 
 const QString& notTheOneText()
@@ -119,9 +133,10 @@ const StartupStore::Listed* StartupStore::rowWithID(const QString& id) const
     return nullptr;
 }
 
-void StartupStore::setNotice(const QString& text)
+void StartupStore::setNotice(const QString& text, const QString& detail)
 {
     m_notice = text;
+    m_noticeDetail = detail;
     Q_EMIT noticeChanged();
 }
 
@@ -251,24 +266,32 @@ void StartupStore::requestTrash()
                    });
 }
 
-std::optional<FileIdentity> StartupStore::recheck(const Listed& row, const QString& home, const QList<App>& apps,
-                                                  const QHash<QString, QString>& teams,
-                                                  const std::function<bool(const QString&)>& exists)
+Expected<FileIdentity, StartupStore::Stay> StartupStore::recheck(const Listed& row, const QString& home,
+                                                                  const QList<App>& apps,
+                                                                  const QHash<QString, QString>& teams,
+                                                                  const std::function<bool(const QString&)>& exists)
 {
     if (!row.plistPath || !exists(*row.plistPath))
-        return std::nullopt;
+        return unexpected(Stay::gone);
     const QString& path = *row.plistPath;
     if (!Rules::isUserAgentPlist(path, home))
-        return std::nullopt;
+        return unexpected(Stay::kept);
     const std::optional<SpaceMapRule> rule =
         SpaceMapProtection::refusal(path, home, home, std::nullopt, {}, std::nullopt, false);
     if (rule && !(rule == SpaceMapRule::systemLocation && fixtureAdmits(path, home)))
-        return std::nullopt;
+        return unexpected(Stay::kept);
     // Read again, a link at the path not followed: what stands there now
     // decides, and only a regular file there is judged (and moved).
     const auto read = RegularFile::readIdentified(path, kAgentReadLimit);
-    if (!read)
-        return std::nullopt;
+    if (!read) {
+        switch (read.error().kind) {
+        case RegularFile::ReadError::Kind::missing: return unexpected(Stay::gone);
+        case RegularFile::ReadError::Kind::notRegular:
+        case RegularFile::ReadError::Kind::tooLarge: return unexpected(Stay::replaced);
+        case RegularFile::ReadError::Kind::unreadable: break;
+        }
+        return unexpected(Stay::unreadable);
+    }
     const Parsed parsed = Rules::parse(read->bytes, path);
     const Rules::Owner owner = Rules::owner(parsed, apps, [&teams](const QString& program) {
         const auto found = teams.constFind(program);
@@ -277,38 +300,51 @@ std::optional<FileIdentity> StartupStore::recheck(const Listed& row, const QStri
     const bool goes = Rules::isOrphaned(parsed, apps, owner.method, exists)
                       || (parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !exists(*parsed.program));
     if (!goes)
-        return std::nullopt;
+        return unexpected(Stay::needed);
     return read->identity;
 }
 
 StartupStore::TrashRun StartupStore::moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
                                                  const Trasher& trasher, const QHash<QString, std::int32_t>& running,
-                                                 bool launchctl,
-                                                 const std::function<std::optional<FileIdentity>(const Listed&)>& stillGoes)
+                                                 bool launchctl, const Recheck& stillGoes)
 {
     TrashRun outcome;
     for (const Listed& row : rows) {
-        const std::optional<FileIdentity> checked = stillGoes(row);
-        if (!checked)
+        const Expected<FileIdentity, Stay> checked = stillGoes(row);
+        if (!checked) {
+            outcome.stayed.append({row.id, row.label, checked.error()});
             continue;
+        }
         // A file that is still to go would go without its bootout.
         outcome.withoutLaunchctl = outcome.withoutLaunchctl || !launchctl;
         const QString path = row.plistPath.value_or(QString());
         bool unloaded = false;
         if (launchctl && Rules::isSafeLabel(row.label)) {
             const CommandResult result = run({QStringLiteral("bootout"), Rules::serviceTarget(uid, row.label)});
-            if (!Rules::bootoutCanContinue(result.status, result.error))
+            if (!Rules::bootoutCanContinue(result.status, result.error)) {
+                outcome.stayed.append({row.id, row.label, Stay::notUnloaded});
                 continue;
+            }
             unloaded = result.status == 0;
         }
         // Only the file the re-check read moves: one put in its place since
         // stays.
         const Expected<QString, QString> landed = trasher(path, *checked);
         if (!landed) {
-            // The agent was running and stays where it was: load it again
-            // rather than leave it off with nothing journalled.
-            if (unloaded)
-                run({QStringLiteral("bootstrap"), Rules::domainTarget(uid), path});
+            StayedStartupFile stayed{row.id, row.label, Stay::notMoved, landed.error()};
+            // The agent was running and its file stays where it was: load
+            // it again rather than leave it off with nothing journalled, but
+            // only that file. Whatever stands at the path now (another
+            // property list, a pipe, a link) is never handed to launchd.
+            if (unloaded) {
+                if (!stillTheFile(path, *checked))
+                    stayed.reload = Reload::notTheFile;
+                else if (perform({{QStringLiteral("bootstrap"), Rules::domainTarget(uid), path}}, run))
+                    stayed.reload = Reload::loaded;
+                else
+                    stayed.reload = Reload::refused;
+            }
+            outcome.stayed.append(stayed);
             continue;
         }
         outcome.moved.append({row.id, row.label, path, *landed, Rules::stateText(row.state), running.contains(path),
@@ -350,11 +386,9 @@ void StartupStore::trash(const QList<Listed>& rows)
                                      file.file});
             }
             store.m_review.clear();
-            QString notice = QStringLiteral("Moved %1 to the Trash. Space is freed when you empty the Trash.")
-                                 .arg(plural(run.moved.size(), QStringLiteral("startup file")));
-            if (run.withoutLaunchctl)
-                notice += QStringLiteral(" There is no launchctl here, so nothing was unloaded first.");
-            store.setNotice(notice);
+            store.setNotice(QStringLiteral("Moved %1 to the Trash. Space is freed when you empty the Trash.")
+                                .arg(plural(run.moved.size(), QStringLiteral("startup file"))),
+                            StartupViewCopy::trashDetail(run));
             store.m_actionInFlight = false;
             store.refresh();
         });

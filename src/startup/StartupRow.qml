@@ -109,14 +109,20 @@ D.ListRow {
             }
         }
         Item { Layout.minimumWidth: 8; implicitHeight: 1 }
-        Repeater {
-            model: row.buttons
-            RowAction {
-                required property var modelData
-                Layout.alignment: Qt.AlignTop
-                name: modelData.name
-                text: modelData.title
-                onClicked: row.screen.press(row.rowID, modelData.call)
+        // The buttons change with the row's state (Turn Off for Turn On):
+        // they come and go in a row of their own, so the layout's own items
+        // never do.
+        Row {
+            Layout.alignment: Qt.AlignTop
+            spacing: 10
+            Repeater {
+                model: row.buttons
+                RowAction {
+                    required property var modelData
+                    name: modelData.name
+                    text: modelData.title
+                    onClicked: row.screen.press(row.rowID, modelData.call)
+                }
             }
         }
     }

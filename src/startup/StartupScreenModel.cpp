@@ -39,6 +39,7 @@ void StartupScreenModel::setStore(StartupStore* store)
         for (auto signal : {&StartupStore::loginAskedChanged, &StartupStore::noticeChanged,
                             &StartupStore::changesChanged})
             m_connections << connect(store, signal, this, &StartupScreenModel::stateChanged);
+        m_connections << connect(store, &StartupStore::noticeChanged, this, &StartupScreenModel::noticeShown);
     }
     relist();
     Q_EMIT storeChanged();
@@ -94,6 +95,11 @@ bool StartupScreenModel::showsGrantAccess() const
 QString StartupScreenModel::notice() const
 {
     return m_store ? m_store->noticeText() : QString();
+}
+
+QString StartupScreenModel::noticeDetail() const
+{
+    return m_store ? m_store->noticeDetail() : QString();
 }
 
 QString StartupScreenModel::appleToggleTitle() const

@@ -30,6 +30,7 @@ class StartupScreenModel : public QObject {
     Q_PROPERTY(bool loginReadOnly READ loginReadOnly NOTIFY stateChanged)
     Q_PROPERTY(bool showsGrantAccess READ showsGrantAccess NOTIFY stateChanged)
     Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
+    Q_PROPERTY(QString noticeDetail READ noticeDetail NOTIFY stateChanged)
     Q_PROPERTY(QString appleToggleTitle READ appleToggleTitle NOTIFY stateChanged)
     Q_PROPERTY(bool showsLoginButton READ showsLoginButton NOTIFY stateChanged)
     Q_PROPERTY(bool showsLoginSettings READ showsLoginSettings NOTIFY stateChanged)
@@ -80,6 +81,7 @@ public:
     bool loginReadOnly() const;
     bool showsGrantAccess() const;
     QString notice() const;
+    QString noticeDetail() const;
     QString appleToggleTitle() const;
     bool showsLoginButton() const;
     bool showsLoginSettings() const;
@@ -129,6 +131,9 @@ public:
 Q_SIGNALS:
     void storeChanged();
     void stateChanged();
+    // A change's outcome was just told (after stateChanged, so the notice
+    // reads anew): the screen brings it into view.
+    void noticeShown();
 
 private:
     void relist();

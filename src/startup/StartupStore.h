@@ -42,6 +42,7 @@ class StartupStore : public QObject {
     Q_PROPERTY(bool showApple READ showApple WRITE setShowApple NOTIFY showAppleChanged)
     Q_PROPERTY(bool loginAsked READ loginAsked WRITE setLoginAsked NOTIFY loginAskedChanged)
     Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
+    Q_PROPERTY(QString noticeDetail READ noticeDetail NOTIFY noticeChanged)
     Q_PROPERTY(bool managed READ managed NOTIFY rowsChanged)
     Q_PROPERTY(QString updated READ updated NOTIFY rowsChanged)
     Q_PROPERTY(int unreadable READ unreadable NOTIFY rowsChanged)
@@ -132,10 +133,38 @@ public:
         bool operator==(const TrashedStartupFile&) const = default;
     };
 
-    // One Trash move's outcome: the files moved, and whether they went
-    // without a bootout because there is no launchctl to run.
+    // Why a chosen file stayed where it was.
+    enum class Stay {
+        gone,        // nothing stands at its path any more
+        replaced,    // a link, a pipe or another file stands there now
+        unreadable,  // its file couldn't be read
+        needed,      // read again, it is no longer broken or unused
+        kept,        // a protection rule keeps it
+        notUnloaded, // launchctl refused to unload it
+        notMoved,    // the Trash refused it (its own words in `detail`)
+    };
+    // After a refused move, what became of an agent its bootout unloaded.
+    enum class Reload {
+        notNeeded,  // nothing was unloaded
+        loaded,     // the file it was loaded from is loaded again
+        notTheFile, // something else stands at its path: nothing is loaded
+        refused,    // launchctl refused to load it again
+    };
+    struct StayedStartupFile {
+        QString id;
+        QString label;
+        Stay why = Stay::gone;
+        QString detail;
+        Reload reload = Reload::notNeeded;
+        bool operator==(const StayedStartupFile&) const = default;
+    };
+
+    // One Trash move's outcome: the files moved, the ones that stayed and
+    // why, and whether they went without a bootout because there is no
+    // launchctl to run.
     struct TrashRun {
         QList<TrashedStartupFile> moved;
+        QList<StayedStartupFile> stayed;
         bool withoutLaunchctl = false;
         bool operator==(const TrashRun&) const = default;
     };
@@ -210,6 +239,9 @@ public:
     const QList<StartupItems::Change>& changes() const { return m_changes; }
     const std::optional<QString>& notice() const { return m_notice; }
     QString noticeText() const { return m_notice.value_or(QString()); }
+    // What the notice leaves for a line of its own (one fact a line): the
+    // files a Trash move left where they were, and why.
+    const QString& noticeDetail() const { return m_noticeDetail; }
     bool managed() const { return m_managed; }
     const QString& updated() const { return m_updated; }
     int unreadable() const { return m_unreadable; }
@@ -259,13 +291,15 @@ public:
     // The Trash move off the GUI thread: for each row whose file
     // `stillGoes` gives the identity of (the file its re-check read), boot
     // out, move that file only, and load again an agent whose move failed
-    // after its bootout unloaded it. Without launchctl nothing here can have
-    // loaded an agent: the bootout is left out and the files move after
-    // their checks.
+    // after its bootout unloaded it, only while the file at its path is
+    // still the one unloaded. Without launchctl nothing here can have loaded
+    // an agent: the bootout is left out and the files move after their
+    // checks. Every row that stays is told with its reason.
     using Trasher = std::function<Expected<QString, QString>(const QString& path, const FileIdentity& expected)>;
+    using Recheck = std::function<Expected<FileIdentity, Stay>(const Listed&)>;
     static TrashRun moveToTrash(const QList<Listed>& rows, std::uint32_t uid, const Runner& run,
                                 const Trasher& trasher, const QHash<QString, std::int32_t>& running, bool launchctl,
-                                const std::function<std::optional<FileIdentity>(const Listed&)>& stillGoes);
+                                const Recheck& stillGoes);
     // Whether a journal's Trash location may be put back to its plist path:
     // from inside the Trash in use, to one of the home's own agent files.
     static bool mayPutBack(const QString& trashed, const QString& original, const QString& trashFolder,
@@ -318,15 +352,15 @@ private:
     void scheduleSignerReads();
     bool inline_() const { return m_deps.runsInline && m_deps.runsInline(); }
     const Listed* rowWithID(const QString& id) const;
-    void setNotice(const QString& text);
+    void setNotice(const QString& text, const QString& detail = QString());
     void run(const StartupItems::CommandList& commands, const Listed& row, const QString& action,
              const QString& previous);
     // The identity of a row's agent file when it is still one to move: the
     // home's own agent file, kept by no protection rule, and, read again now
     // as the regular file at its path (a link there not followed), broken or
-    // orphaned; the move takes only the file read. Reads the disk: off the
-    // GUI thread.
-    static std::optional<FileIdentity> recheck(const Listed& row, const QString& home,
+    // orphaned; the move takes only the file read. Otherwise why it stays.
+    // Reads the disk: off the GUI thread.
+    static Expected<FileIdentity, Stay> recheck(const Listed& row, const QString& home,
                                                const QList<StartupItems::App>& apps,
                                                const QHash<QString, QString>& teams,
                                                const std::function<bool(const QString&)>& exists);
@@ -346,6 +380,7 @@ private:
     Only m_only = Only::all;
     QList<StartupItems::Change> m_changes;
     std::optional<QString> m_notice;
+    QString m_noticeDetail;
     bool m_managed = false;
     QString m_updated;
     bool m_showApple = false;

@@ -17,11 +17,40 @@ D.Screen {
     readonly property StartupScreenModel model: StartupScreenModel {
         store: view.store
     }
+    // While a result just told is held in view, focus that falls back to the
+    // list (the row button that had it was replaced by the change) does not
+    // take the page away from it, once the screen has followed the focus;
+    // the user's next move does.
+    property bool resultHeld: false
 
     phase: D.Phases.ready()
 
     Component.onCompleted: model.appeared()
     Component.onDestruction: model.left()
+
+    function holdResult() {
+        if (view.resultHeld)
+            view.scrollToShow(startupResult)
+    }
+    Connections {
+        target: view.model
+        function onNoticeShown() {
+            view.resultHeld = startupResult.visible
+            if (view.resultHeld)
+                view.bringIntoView(startupResult)
+        }
+    }
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            if (!view.resultHeld)
+                return
+            if (view.Window.window.activeFocusItem === rows)
+                Qt.callLater(view.holdResult)
+            else
+                view.resultHeld = false
+        }
+    }
 
     // Undo answers the standard key while it is enabled.
     Shortcut {
@@ -105,10 +134,30 @@ D.Screen {
         text: view.model.loginReadOnlyBanner
     }
 
-    D.PlumToast {
-        objectName: "startupToast"
+    // The last change's outcome, and on a line of its own what a move left
+    // where it was and why. Told at the top of the page, so the page comes
+    // back up to it from wherever the change was asked.
+    ColumnLayout {
+        id: startupResult
+        objectName: "startupResult"
         visible: view.model.notice !== ""
-        text: view.model.notice
+        Layout.fillWidth: true
+        spacing: 6
+        D.PlumToast {
+            objectName: "startupToast"
+            // Undoing every change says each reason that kept one.
+            wraps: true
+            text: view.model.notice
+        }
+        D.Paragraph {
+            objectName: "startupToastDetail"
+            visible: text !== ""
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            text: view.model.noticeDetail
+            font: D.Fonts.qelCaption
+            color: D.Palette.textSecond
+        }
     }
 
     // The controls.

@@ -6,6 +6,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <utility>
+
 using StartupItems::Action;
 using StartupItems::Kind;
 using StartupItems::RowState;
@@ -94,6 +97,90 @@ QString trashTitle()
 QString noSettingsNote()
 {
     return QStringLiteral("This system has no Login Items settings to open: helpers for every user stay read-only here.");
+}
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.value(0);
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
+// Why helpers stayed, said of one or of several.
+QString stayedBecause(StartupStore::Stay why, bool several)
+{
+    using Stay = StartupStore::Stay;
+    switch (why) {
+    case Stay::gone:
+        return several ? QStringLiteral("their files are no longer there.") : QStringLiteral("its file is no longer there.");
+    case Stay::replaced:
+        return several ? QStringLiteral("their files were replaced since the list was made.")
+                       : QStringLiteral("its file was replaced since the list was made.");
+    case Stay::unreadable:
+        return several ? QStringLiteral("their files couldn\u2019t be read.")
+                       : QStringLiteral("its file couldn\u2019t be read.");
+    case Stay::needed:
+        return several ? QStringLiteral("they are no longer broken or unused.")
+                       : QStringLiteral("it is no longer broken or unused.");
+    case Stay::kept: return several ? QStringLiteral("they are protected.") : QStringLiteral("it is protected.");
+    case Stay::notUnloaded:
+        return several ? QStringLiteral("launchctl couldn\u2019t unload them.")
+                       : QStringLiteral("launchctl couldn\u2019t unload it.");
+    case Stay::notMoved: break;
+    }
+    return {};
+}
+
+} // namespace
+
+QString trashDetail(const StartupStore::TrashRun& run)
+{
+    using Stay = StartupStore::Stay;
+    using Reload = StartupStore::Reload;
+    QStringList lines;
+    if (run.withoutLaunchctl)
+        lines.append(QStringLiteral("There is no launchctl here, so nothing was unloaded first."));
+    // One line per reason, in the order first met; the Trash's own refusals
+    // name their file each.
+    QList<std::pair<Stay, QStringList>> reasons;
+    for (const StartupStore::StayedStartupFile& file : run.stayed) {
+        if (file.why == Stay::notMoved)
+            continue;
+        auto group = std::find_if(reasons.begin(), reasons.end(), [&](const auto& each) { return each.first == file.why; });
+        if (group == reasons.end())
+            reasons.append({file.why, {file.label}});
+        else
+            group->second.append(file.label);
+    }
+    for (const auto& [why, who] : std::as_const(reasons)) {
+        const bool several = who.size() > 1;
+        lines.append(listed(who) + (several ? QStringLiteral(" weren\u2019t moved: ") : QStringLiteral(" wasn\u2019t moved: "))
+                     + stayedBecause(why, several));
+    }
+    for (const StartupStore::StayedStartupFile& file : run.stayed) {
+        if (file.why != Stay::notMoved)
+            continue;
+        QString line = file.label + (file.detail.isEmpty() ? QStringLiteral(" wasn\u2019t moved.")
+                                                           : QStringLiteral(" wasn\u2019t moved: ") + file.detail);
+        switch (file.reload) {
+        case Reload::notTheFile:
+            line += QLatin1Char(' ') + file.label
+                    + QStringLiteral(" is no longer loaded: the file at its place isn\u2019t the one it was loaded "
+                                     "from, so it wasn\u2019t loaded again.");
+            break;
+        case Reload::refused:
+            line += QLatin1Char(' ') + file.label
+                    + QStringLiteral(" is no longer loaded: launchctl couldn\u2019t load it again.");
+            break;
+        case Reload::notNeeded:
+        case Reload::loaded: break;
+        }
+        lines.append(line);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString emptyTitle()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "startup/StartupStore.h"
 #include "startup/rules/StartupItems.h"
 
 #include <QList>
@@ -38,6 +39,12 @@ QString trashTitle();
 // Said where the system has no settings pane to open: the buttons that
 // would open one are left out.
 QString noSettingsNote();
+
+// The line under a Trash move's result: that nothing could be unloaded
+// first, then which chosen helpers stayed and why (helpers that stayed for
+// one reason together), and a helper its bootout left not loaded. Empty when
+// everything chosen moved.
+QString trashDetail(const StartupStore::TrashRun& run);
 
 QString emptyTitle();
 QString emptyDetail();

@@ -1,8 +1,10 @@
 // Startup Items in the running program on the demo home: a new user opens
 // the screen, sees the sections with the broken and the orphaned helper
 // marked, searches and filters, turns Notes Pro's helper off (confirmed;
-// launchctl recorded, never run), takes it back with Ctrl+Z, and moves the
-// broken helper into the fixture's Trash and back with Undo.
+// launchctl recorded, never run), takes it back with Ctrl+Z, turns it off and
+// on again from further down the page, and moves the broken helper into the
+// fixture's Trash (with the orphaned one, whose file is gone by then) and
+// back with Undo; each result comes into view.
 #include "support/AppScenario.h"
 
 #include <QDir>
@@ -83,6 +85,34 @@ bool clickInView(AppScenario& scenario, QQuickItem* item)
 bool clickInView(AppScenario& scenario, const QString& objectName)
 {
     return clickInView(scenario, scenario.item(objectName));
+}
+
+// Whether the item lies wholly inside the screen's scrolled area as drawn.
+bool inView(AppScenario& scenario, const QString& objectName)
+{
+    QQuickItem* scroller = scenario.item(QStringLiteral("screenScroller"));
+    QQuickItem* item = scenario.item(objectName);
+    if (!scroller || !item || !AppScenario::isShown(item))
+        return false;
+    const QRectF box = item->mapRectToItem(scroller, QRectF(0, 0, item->width(), item->height()));
+    return box.top() >= 0 && box.bottom() <= scroller->height();
+}
+
+// Turns the wheel over the controls, as a user scrolls down the page, until
+// the page is at its end.
+bool scrollToEnd(AppScenario& scenario)
+{
+    QQuickItem* scroller = scenario.item(QStringLiteral("screenScroller"));
+    QQuickItem* controls = scenario.item(QStringLiteral("startupControls"));
+    for (int i = 0; i < 40 && scroller && controls; ++i) {
+        if (!scenario.waitUntil([&] { return !scroller->property("moving").toBool(); }))
+            return false;
+        if (scroller->property("atYEnd").toBool())
+            return true;
+        if (!scenario.wheel(controls, -2))
+            return false;
+    }
+    return false;
 }
 
 void type(AppScenario& scenario, const QString& text)
@@ -179,7 +209,8 @@ TEST(StartupItemsScenario, TurnOffUndoAndTrashTheBrokenHelper)
     const QList<QStringList> commands = changesRecorded(scenario);
     EXPECT_EQ(commands, (QList<QStringList>{{QStringLiteral("disable"), service}, {QStringLiteral("bootout"), service}}));
     EXPECT_TRUE(scenario.waitUntil([&] { return readAll(supportFile(scenario, "startup-changes.json")).contains(QLatin1String("\"disable\"")); }));
-    EXPECT_TRUE(readAll(supportFile(scenario, "startup-history.json")).contains(QLatin1String("com.example.notespro.sync")));
+    // The history is written by a thread of its own.
+    EXPECT_TRUE(scenario.waitUntil([&] { return readAll(supportFile(scenario, "startup-history.json")).contains(QLatin1String("com.example.notespro.sync")); }));
     EXPECT_TRUE(scenario.waitUntil([&] { return rowText(scenario, QStringLiteral("com.example.notespro.sync"), "startupState").endsWith(QLatin1String("Disabled by you in Larkspan")); }));
     EXPECT_TRUE(scenario.isShown(QStringLiteral("Turn On ") + notes));
     ASSERT_TRUE(scenario.item(QStringLiteral("undoButton"))->isEnabled());
@@ -196,20 +227,56 @@ TEST(StartupItemsScenario, TurnOffUndoAndTrashTheBrokenHelper)
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Turn Off ") + notes); }));
     EXPECT_FALSE(scenario.item(QStringLiteral("undoButton"))->isEnabled());
 
-    // The broken helper goes to the fixture's Trash, and Undo puts it back.
+    // Off again, then on from further down the page: the page comes back up
+    // to the result, at the smallest window and at the default one.
+    for (const QSize size : {window->minimumSize(), standard}) {
+        window->resize(size);
+        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == size; }));
+        ASSERT_TRUE(clickInView(scenario, QStringLiteral("Turn Off ") + notes));
+        ASSERT_TRUE(confirm(scenario, QStringLiteral("Turn off com.example.notespro.sync?")));
+        ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Turn On ") + notes); }))
+            << scenario.report();
+        ASSERT_TRUE(scrollToEnd(scenario));
+        ASSERT_FALSE(inView(scenario, QStringLiteral("startupResult"))) << size.width() << " wide";
+        ASSERT_TRUE(scenario.click(QStringLiteral("Turn On ") + notes));
+        ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("startupToast")) == QStringLiteral("Turned on com.example.notespro.sync."); }))
+            << scenario.report();
+        // Held there once the row's buttons have followed the change.
+        EXPECT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Turn Off ") + notes); }));
+        EXPECT_TRUE(scenario.waitUntil([&] { return inView(scenario, QStringLiteral("startupResult")); }))
+            << size.width() << " wide";
+        scenario.savePngs(QStringLiteral("startup-items-turned-on-%1").arg(size.width()));
+    }
+
+    // The broken helper goes to the fixture's Trash, and Undo puts it back;
+    // the orphaned one, chosen with it, is gone by the time the move comes,
+    // and the result says so.
+    const QString mapper = agents + QStringLiteral("com.oldvendor.mapper.sync.plist");
     QQuickItem* editorRow = scenario.item(QStringLiteral("startupRow:com.example.editor.helper"));
+    QQuickItem* mapperRow = scenario.item(QStringLiteral("startupRow:com.oldvendor.mapper.sync"));
     ASSERT_NE(editorRow, nullptr);
+    ASSERT_NE(mapperRow, nullptr);
     EXPECT_FALSE(scenario.item(QStringLiteral("trashButton"))->isEnabled());
     ASSERT_TRUE(clickInView(scenario, AppScenario::itemIn(editorRow, QStringLiteral("startupCheckbox"))));
+    ASSERT_TRUE(clickInView(scenario, AppScenario::itemIn(mapperRow, QStringLiteral("startupCheckbox"))));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.item(QStringLiteral("trashButton"))->isEnabled(); }));
     scenario.savePngs(QStringLiteral("startup-items-review"));
-    // Back up to the controls.
-    ASSERT_TRUE(clickInView(scenario, QStringLiteral("trashButton")));
-    ASSERT_TRUE(confirm(scenario, QStringLiteral("Move 1 startup file to the Trash?")));
+    // Moved from as far down the page as the button stays: the page comes
+    // back up to the result.
+    ASSERT_TRUE(scrollToEnd(scenario));
+    ASSERT_FALSE(inView(scenario, QStringLiteral("startupResult")));
+    ASSERT_TRUE(scenario.click(QStringLiteral("trashButton")));
+    ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed")));
+    EXPECT_EQ(scenario.text(QStringLiteral("confirmTitle")), QStringLiteral("Move 2 startup files to the Trash?"));
+    ASSERT_TRUE(QFile::remove(mapper));
+    ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
     ASSERT_TRUE(scenario.waitUntil([&] { return !QFileInfo::exists(editor); })) << scenario.report();
     const QStringList trashed = QDir(scenario.home() + QStringLiteral("/.Trash")).entryList({QStringLiteral("*editor.helper*")}, QDir::Files);
     EXPECT_EQ(trashed.size(), 1) << trashed.join(u',').toStdString();
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("startupToast")).startsWith(QLatin1String("Moved 1 startup file to the Trash.")); }));
+    EXPECT_EQ(scenario.text(QStringLiteral("startupToastDetail")),
+              QStringLiteral("com.oldvendor.mapper.sync wasn\u2019t moved: its file is no longer there."));
+    EXPECT_TRUE(scenario.waitUntil([&] { return inView(scenario, QStringLiteral("startupResult")); }));
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("startupRow:com.example.editor.helper")); }));
     scenario.savePngs(QStringLiteral("startup-items-moved"));
     faults = scenario.checkLayouts(QStringLiteral("startup-items-moved"));

@@ -20,6 +20,9 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace StartupItems;
 using TestEnvironment::s;
 using TestEnvironment::ScopedEnv;
@@ -317,6 +320,7 @@ TEST_F(StartupChangesTest, ABrokenAgentMovesToTheTrashAndComesBack)
     EXPECT_TRUE(trashed.startsWith(h.home() + s("/.Trash/"))) << trashed.toStdString();
     EXPECT_TRUE(QFile::exists(trashed));
     EXPECT_EQ(h.store.notice(), s("Moved 1 startup file to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_EQ(h.store.noticeDetail(), QString());
     EXPECT_TRUE(h.store.review().isEmpty());
     EXPECT_EQ(SystemJunkHistory::read(h.historyURL())->first().trashed, 1);
 
@@ -438,6 +442,52 @@ TEST_F(StartupChangesTest, AnEntryWrittenBeforeMovedFilesWereRecordedIsNeverLoad
     }
 }
 
+// Every chosen helper that fails its last check stays, and the result says
+// which and why; the ones that pass still move.
+TEST_F(StartupChangesTest, WhatAMoveLeavesIsNamedWithItsReason)
+{
+    ChangeHome h;
+    const QString fixedProgram = h.home() + s("/bin/fixed");
+    const struct {
+        const char* file;
+        const char* label;
+        QString program;
+    } agents[] = {
+        {"mover.plist", "mover", s("/nonexistent/program")},
+        {"gone.plist", "gone", s("/nonexistent/program")},
+        {"fixed.plist", "fixed", fixedProgram},
+        {"held.plist", "held", s("/nonexistent/program")},
+        {"piped.plist", "piped", s("/nonexistent/program")},
+    };
+    for (const auto& agent : agents)
+        put(h.agent(agent.file), changePlist(s(agent.label), agent.program));
+    h.answers.insert(s("bootout gui/501/held"), {5, {}, s("Boot-out failed: 1: Operation not permitted")});
+    h.store.open();
+    for (const auto& agent : agents)
+        h.store.toggle(h.agent(agent.file));
+    ASSERT_EQ(h.store.review().size(), 5);
+    // Between the choice and the move: one file is removed, one program is
+    // installed again, one file becomes a pipe.
+    ASSERT_TRUE(QFile::remove(h.agent("gone.plist")));
+    put(fixedProgram, "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::remove(h.agent("piped.plist")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(h.agent("piped.plist")).constData(), 0600), 0);
+    h.replies = {true};
+    h.store.requestTrash();
+
+    EXPECT_EQ(h.store.notice(), s("Moved 1 startup file to the Trash. Space is freed when you empty the Trash."));
+    QStringList lines = h.store.noticeDetail().split(QLatin1Char('\n'));
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{s("fixed wasn\u2019t moved: it is no longer broken or unused."),
+                                  s("gone wasn\u2019t moved: its file is no longer there."),
+                                  s("held wasn\u2019t moved: launchctl couldn\u2019t unload it."),
+                                  s("piped wasn\u2019t moved: its file was replaced since the list was made.")}));
+    ASSERT_EQ(h.store.changes().size(), 1);
+    EXPECT_EQ(h.store.changes().first().identity, s("mover"));
+    EXPECT_TRUE(QFile::exists(h.agent("fixed.plist")));
+    EXPECT_TRUE(QFile::exists(h.agent("held.plist")));
+}
+
 TEST_F(StartupChangesTest, WithoutLaunchctlABrokenAgentMovesWithoutABootout)
 {
     ChangeHome h;
@@ -452,8 +502,8 @@ TEST_F(StartupChangesTest, WithoutLaunchctlABrokenAgentMovesWithoutABootout)
     h.store.requestTrash();
     EXPECT_FALSE(QFile::exists(plist));
     EXPECT_TRUE(h.firstWords().isEmpty());
-    EXPECT_EQ(h.store.notice(), s("Moved 1 startup file to the Trash. Space is freed when you empty the Trash. There is "
-                                  "no launchctl here, so nothing was unloaded first."));
+    EXPECT_EQ(h.store.notice(), s("Moved 1 startup file to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_EQ(h.store.noticeDetail(), s("There is no launchctl here, so nothing was unloaded first."));
     ASSERT_EQ(h.store.changes().size(), 1);
     EXPECT_FALSE(h.store.changes().first().wasLoaded);
 }
@@ -472,65 +522,127 @@ TEST_F(StartupChangesTest, AMoveThatFailsAfterItsBootoutLoadsTheAgentAgain)
     h.store.requestTrash();
     EXPECT_EQ(h.firstWords(), (QStringList{s("bootout gui/501/gone"), s("bootstrap gui/501 ") + plist}));
     EXPECT_EQ(h.store.notice(), s("Moved 0 startup files to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_EQ(h.store.noticeDetail(), s("gone wasn\u2019t moved: The disk refused."));
     EXPECT_TRUE(h.store.changes().isEmpty());
     EXPECT_TRUE(QFile::exists(plist));
+
+    // launchd refuses to load it again: the agent is off, and said to be.
+    h.runs.clear();
+    h.answers.insert(s("bootstrap gui/501 ") + plist, {5, {}, s("Bootstrap failed: 5: Input/output error")});
+    h.store.toggle(plist); // a row that stayed is still chosen: off, then on again
+    h.store.toggle(plist);
+    h.replies = {true};
+    h.store.requestTrash();
+    EXPECT_EQ(h.firstWords(), (QStringList{s("bootout gui/501/gone"), s("bootstrap gui/501 ") + plist}));
+    EXPECT_EQ(h.store.noticeDetail(), s("gone wasn\u2019t moved: The disk refused. gone is no longer loaded: launchctl "
+                                        "couldn\u2019t load it again."));
 
     // A bootout of a service that was not loaded: nothing to load again.
     h.runs.clear();
     h.answers.insert(s("bootout gui/501/gone"), {113, {}, {}});
-    h.store.toggle(plist); // a row that stayed is still chosen: off, then on again
+    h.store.toggle(plist);
     h.store.toggle(plist);
     ASSERT_EQ(h.store.review().size(), 1);
     h.replies = {true};
     h.store.requestTrash();
     EXPECT_EQ(h.firstWords(), QStringList{s("bootout gui/501/gone")});
+    EXPECT_EQ(h.store.noticeDetail(), s("gone wasn\u2019t moved: The disk refused."));
 }
 
 // What stands at the agent's path when the move comes, after its re-check
-// read the file there, moves only while it is that file: a link planted in
-// its place (never followed to its target) or another file put there stays,
-// nothing is journalled, and the agent booted out is loaded again.
-TEST_F(StartupChangesTest, AFileSwappedInAfterTheRecheckStays)
+// read the file there, moves only while it is that file; and the agent its
+// bootout unloaded is loaded again only from that file. Something put in its
+// place between the bootout and the load (another property list renamed
+// over it, one of the user's documents linked in, hard or symbolic, a pipe)
+// stays as it is, is never handed to launchctl, nothing is journalled, and
+// the result says the agent is no longer loaded.
+TEST_F(StartupChangesTest, AnAgentUnloadedForAMoveIsLoadedAgainOnlyFromTheFileItWasLoadedFrom)
 {
+    enum class Swap { renamedOver, hardLink, symbolicLink, pipe };
     const struct {
         const char* name;
-        bool link;
-    } swaps[] = {{"a link to another file", true}, {"another regular file", false}};
-    for (const auto& swap : swaps) {
-        SCOPED_TRACE(swap.name);
+        Swap swap;
+    } swaps[] = {{"another property list renamed over it", Swap::renamedOver},
+                 {"a document hard-linked in its place", Swap::hardLink},
+                 {"a link to a document", Swap::symbolicLink},
+                 {"a pipe", Swap::pipe}};
+    for (const auto& each : swaps) {
+        SCOPED_TRACE(each.name);
         ChangeHome h;
         const QString plist = h.agent("gone.plist");
         put(plist, changePlist(s("gone"), s("/nonexistent/program")));
-        const QString target = h.home() + s("/system-file");
-        put(target, "precious");
-        const QByteArray swapped = changePlist(s("gone"), s("/Applications/Other.app/Contents/MacOS/other"));
-        const auto trasher = h.store.dependencies().trasher;
-        // The hook runs on the moving thread between the re-check and the move.
-        h.store.dependencies().trasher = [&, link = swap.link](const QString& path, const FileIdentity& expected) {
-            if (link) {
-                QFile::remove(path);
-                QFile::link(target, path);
-            } else {
-                put(path + s(".new"), swapped);
-                ::rename(QFile::encodeName(path + s(".new")).constData(), QFile::encodeName(path).constData());
+        const QString document = h.home() + s("/Documents/notes.plist");
+        const QByteArray documentBytes = changePlist(s("gone"), s("/Applications/Other.app/Contents/MacOS/other"));
+        put(document, documentBytes);
+        const QByteArray native = QFile::encodeName(plist);
+        // launchctl unloads the agent; its file is swapped before anything
+        // else happens to it.
+        h.store.dependencies().runner = [&, swap = each.swap](const QStringList& arguments) {
+            {
+                QMutexLocker locker(&h.mutex);
+                h.runs.append(arguments);
             }
-            return trasher(path, expected);
+            if (arguments.first() != QLatin1String("bootout"))
+                return StartupStore::CommandResult{};
+            // Made beside it, then renamed over it in one step.
+            const QByteArray beside = native + ".new";
+            switch (swap) {
+            case Swap::renamedOver: put(QFile::decodeName(beside), documentBytes); break;
+            case Swap::hardLink: EXPECT_EQ(::link(QFile::encodeName(document).constData(), beside.constData()), 0); break;
+            case Swap::symbolicLink:
+                EXPECT_EQ(::symlink(QFile::encodeName(document).constData(), beside.constData()), 0);
+                break;
+            case Swap::pipe: EXPECT_EQ(::mkfifo(beside.constData(), 0600), 0); break;
+            }
+            EXPECT_EQ(::rename(beside.constData(), native.constData()), 0);
+            return StartupStore::CommandResult{};
         };
         h.store.open();
         h.store.toggle(plist);
         h.replies = {true};
         h.store.requestTrash();
+
+        EXPECT_EQ(h.firstWords(), QStringList{s("bootout gui/501/gone")});
         EXPECT_EQ(h.store.notice(), s("Moved 0 startup files to the Trash. Space is freed when you empty the Trash."));
+        EXPECT_TRUE(h.store.noticeDetail().endsWith(s(" gone is no longer loaded: the file at its place isn\u2019t the "
+                                                      "one it was loaded from, so it wasn\u2019t loaded again.")))
+            << h.store.noticeDetail().toStdString();
         EXPECT_TRUE(h.store.changes().isEmpty());
-        EXPECT_EQ(h.firstWords(), (QStringList{s("bootout gui/501/gone"), s("bootstrap gui/501 ") + plist}));
         EXPECT_TRUE(QDir(h.home() + s("/.Trash")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
-        EXPECT_EQ(contents(target), QByteArray("precious"));
-        EXPECT_FALSE(QFileInfo(target).isSymLink());
-        EXPECT_EQ(QFileInfo(plist).isSymLink(), swap.link);
-        if (!swap.link) {
-            EXPECT_EQ(contents(plist), swapped);
+        EXPECT_EQ(contents(document), documentBytes);
+        struct stat st {};
+        ASSERT_EQ(::lstat(native.constData(), &st), 0);
+        switch (each.swap) {
+        case Swap::renamedOver: EXPECT_EQ(contents(plist), documentBytes); break;
+        case Swap::hardLink: EXPECT_EQ(st.st_nlink, 2u); break;
+        case Swap::symbolicLink: EXPECT_TRUE(S_ISLNK(st.st_mode)); break;
+        case Swap::pipe: EXPECT_TRUE(S_ISFIFO(st.st_mode)); break;
         }
     }
+}
+
+// The same once the move itself has failed: the file is swapped after the
+// Trash refused it and before the load.
+TEST_F(StartupChangesTest, AFileSwappedAfterARefusedMoveIsNotLoaded)
+{
+    ChangeHome h;
+    const QString plist = h.agent("gone.plist");
+    put(plist, changePlist(s("gone"), s("/nonexistent/program")));
+    const QString document = h.home() + s("/Documents/notes.plist");
+    put(document, changePlist(s("gone"), s("/usr/bin/true")));
+    h.store.dependencies().trasher = [&](const QString& path, const FileIdentity&) -> Expected<QString, QString> {
+        QFile::remove(path);
+        QFile::link(document, path);
+        return unexpected(s("The disk refused."));
+    };
+    h.store.open();
+    h.store.toggle(plist);
+    h.replies = {true};
+    h.store.requestTrash();
+    EXPECT_EQ(h.firstWords(), QStringList{s("bootout gui/501/gone")});
+    EXPECT_EQ(h.store.noticeDetail(), s("gone wasn\u2019t moved: The disk refused. gone is no longer loaded: the file at "
+                                        "its place isn\u2019t the one it was loaded from, so it wasn\u2019t loaded again."));
+    EXPECT_TRUE(QFileInfo(plist).isSymLink());
 }
 
 // The re-check just before the move reads the agent file off the GUI
@@ -580,6 +692,7 @@ TEST_F(StartupChangesTest, TheTrashRecheckReadsOffTheGuiThreadAndFollowsNoLink)
     h.runs.clear();
     h.store.requestTrash();
     EXPECT_EQ(h.store.notice(), s("Moved 0 startup files to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_EQ(h.store.noticeDetail(), s("second wasn\u2019t moved: its file was replaced since the list was made."));
     EXPECT_TRUE(h.firstWords().isEmpty()); // not even booted out
     EXPECT_TRUE(QFileInfo(second).isSymLink());
     EXPECT_EQ(contents(elsewhere), changePlist(s("second"), s("/nonexistent/program")));

@@ -135,6 +135,53 @@ TEST(StartupViewCopy, ControlTexts)
     EXPECT_EQ(StartupViewCopy::stateLine(row), s("Notes Pro \u00b7 Running (412)"));
 }
 
+// Under a Trash move's result: which chosen helpers stayed and why, helpers
+// that stayed for one reason named together, the Trash's own refusal in its
+// words, and a helper whose bootout left it no longer loaded.
+TEST(StartupViewCopy, TheTrashDetailNamesWhatStayedAndWhy)
+{
+    using Stay = StartupStore::Stay;
+    using Reload = StartupStore::Reload;
+    const auto stayed = [](const char* label, Stay why, const char* detail = "", Reload reload = Reload::notNeeded) {
+        return StartupStore::StayedStartupFile{s(label), s(label), why, s(detail), reload};
+    };
+    const struct {
+        const char* name;
+        StartupStore::TrashRun run;
+        const char* detail;
+    } cases[] = {
+        {"everything moved", {}, ""},
+        {"no launchctl", {{}, {}, true}, "There is no launchctl here, so nothing was unloaded first."},
+        {"one gone", {{}, {stayed("a", Stay::gone)}}, "a wasn\u2019t moved: its file is no longer there."},
+        {"three no longer broken, in the order met",
+         {{}, {stayed("c", Stay::needed), stayed("a", Stay::needed), stayed("b", Stay::needed)}},
+         "c, a and b weren\u2019t moved: they are no longer broken or unused."},
+        {"reasons in the order first met",
+         {{},
+          {stayed("a", Stay::notUnloaded), stayed("b", Stay::replaced), stayed("c", Stay::notUnloaded),
+           stayed("d", Stay::kept), stayed("e", Stay::unreadable)},
+          true},
+         "There is no launchctl here, so nothing was unloaded first.\n"
+         "a and c weren\u2019t moved: launchctl couldn\u2019t unload them.\n"
+         "b wasn\u2019t moved: its file was replaced since the list was made.\n"
+         "d wasn\u2019t moved: it is protected.\n"
+         "e wasn\u2019t moved: its file couldn\u2019t be read."},
+        {"the Trash's refusals one by one, after the others",
+         {{},
+          {stayed("a", Stay::notMoved, "\u201ca.plist\u201d couldn\u2019t be moved to the Trash.", Reload::loaded),
+           stayed("b", Stay::gone), stayed("c", Stay::notMoved, "", Reload::notTheFile),
+           stayed("d", Stay::notMoved, "The Trash folder couldn\u2019t be created.", Reload::refused)}},
+         "b wasn\u2019t moved: its file is no longer there.\n"
+         "a wasn\u2019t moved: \u201ca.plist\u201d couldn\u2019t be moved to the Trash.\n"
+         "c wasn\u2019t moved. c is no longer loaded: the file at its place isn\u2019t the one it was loaded from, so "
+         "it wasn\u2019t loaded again.\n"
+         "d wasn\u2019t moved: The Trash folder couldn\u2019t be created. d is no longer loaded: launchctl "
+         "couldn\u2019t load it again."},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(StartupViewCopy::trashDetail(each.run), QString::fromUtf8(each.detail)) << each.name;
+}
+
 // An Open at Login list that could not be read sends the user to the Login
 // Items settings only where those can be opened, and so does the managed
 // machine's banner; other hints are the store's.
@@ -459,11 +506,25 @@ TEST_F(StartupViewTest, EveryStateDrawsWithoutAWarning)
     EXPECT_TRUE(shown(harness, s("Reveal ") + h.userAgent(s("odd.plist"))));
     render(harness, s("rows"));
 
-    // A review with the Trash button on, and the toast of a change.
+    // A review with the Trash button on; a move whose helper stayed (its
+    // file is not on this disk) says which and why under its result.
     click(harness, within(harness, s("startupRow:com.example.broken"), s("startupCheckbox")));
     EXPECT_TRUE(item(harness, s("trashButton"))->isEnabled());
+    click(harness, s("trashButton"));
+    EXPECT_EQ(item(harness, s("startupToast"))->property("text").toString(),
+              s("Moved 0 startup files to the Trash. Space is freed when you empty the Trash."));
+    EXPECT_TRUE(shown(harness, s("startupToastDetail")));
+    EXPECT_EQ(item(harness, s("startupToastDetail"))->property("text").toString(),
+              s("com.example.broken wasn\u2019t moved: its file is no longer there."));
+    render(harness, s("stayed"));
+    // The row that stayed is still chosen: off, then on again.
+    click(harness, within(harness, s("startupRow:com.example.broken"), s("startupCheckbox")));
+    click(harness, within(harness, s("startupRow:com.example.broken"), s("startupCheckbox")));
+    EXPECT_TRUE(item(harness, s("trashButton"))->isEnabled());
+    // The toast of a change, which has nothing more to say.
     click(harness, s("Turn Off ") + h.userAgent(s("com.example.alpha.plist")));
     EXPECT_TRUE(shown(harness, s("startupToast")));
+    EXPECT_FALSE(shown(harness, s("startupToastDetail")));
     EXPECT_TRUE(item(harness, s("undoButton"))->isEnabled());
     render(harness, s("review"));
 
