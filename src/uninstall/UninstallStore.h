@@ -203,7 +203,8 @@ public:
     // While busy or a pass runs, or while a selected application waits for a
     // force-quit decision.
     bool locksSelection() const;
-    // Whether a selected application runs (reads the process table).
+    // Whether a selected application runs (reads the process table: not on
+    // the GUI thread).
     bool selectionNeedsQuit() const;
     // A quitting or removal pass runs; another does not start meanwhile.
     bool passRunning() const { return m_passRunning; }
@@ -223,15 +224,27 @@ public:
     QFuture<void> quitThenRemove(bool force, std::optional<QuitConsent> consent = std::nullopt);
     void cancelForceQuit();
     static QList<ZiveApp> appsToForceQuit(const QList<ZiveApp>& apps, const QSet<QString>& eligible);
-    // Everything a force quit of the applications closes, by name.
+    // One look at what runs, with which of its programs a protected bundle
+    // holds (a force quit never closes those): both read together off the
+    // GUI thread, so that what the screen says of a force quit is worked
+    // out on it from them alone.
+    struct RunningFacts {
+        RunningAppSnapshot snapshot;
+        QSet<QString> protectedPaths; // of snapshot.bundlePaths, as listed there
+    };
+    // Reads the bundles holding each running program: not on the GUI thread.
+    static RunningFacts runningFacts(RunningAppSnapshot snapshot);
+    // Everything a force quit of the applications closes, by name. The first
+    // two read the process table or bundles: not on the GUI thread.
     QStringList namesToForceQuit(const QList<ZiveApp>& apps) const;
     QStringList namesToForceQuit(const QList<ZiveApp>& apps, const RunningAppSnapshot& running) const;
-    // The same from each application's quit targets, in the same order (off
-    // the GUI thread: it reads the bundles of what runs inside them).
+    QStringList namesToForceQuit(const QList<ZiveApp>& apps, const RunningFacts& running) const;
+    // The same from each application's quit targets, in the same order.
     static QStringList namesToForceQuit(const QList<ZiveApp>& apps, const QList<QuitTargets>& targets,
-                                        const RunningAppSnapshot& running);
+                                        const RunningFacts& running);
+    // Reads the process table: not on the GUI thread.
     QString forceQuitTitle() const;
-    QString forceQuitTitle(const RunningAppSnapshot& running) const;
+    QString forceQuitTitle(const RunningFacts& running) const;
     static QString forceQuitMessage(const QStringList& names);
     static QString englishList(const QStringList& names);
 
@@ -260,8 +273,12 @@ public:
     // ---- Privacy reset ---------------------------------------------------------------------------------
     // The application a privacy reset would apply to: in Reset mode the one
     // selected (else the focused one), when its bundle has an identifier
-    // that may be reset. Reads its Info.plist.
+    // that may be reset. Reads its Info.plist: not on the GUI thread.
     std::optional<ZiveApp> privacyResetApp() const;
+    // The same before its bundle is read: which application it would be.
+    std::optional<ZiveApp> privacyResetCandidate() const;
+    // Whether the bundle has an identifier that may be reset (reads it).
+    static bool mayResetPrivacy(const ZiveApp& app);
     // Resets the application's privacy permissions off the GUI thread, then
     // publishes the message and whether it failed.
     QFuture<PrivacyReset::Outcome> resetPrivacyPermissions(const ZiveApp& app, const QString& historyURL);
