@@ -159,12 +159,14 @@ public:
     // The bundle's identity as it is now (reused while its stamp holds).
     QFuture<AppLeftovers::AppIdentity> refreshedIdentity(const ZiveApp& app);
 
-    // One leftover as the preview shows it: its lock and tick.
+    // One leftover as the preview shows it: its lock and tick, the path
+    // rules and Full Disk Access read now (not on the GUI thread).
     UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item) const;
     // The same with the Full Disk Access answer already known.
     UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item, bool accessDenied) const;
+    // The preview of items the store holds, from the locks read with them.
     UninstallPreview makePreview(const ZiveApp& app, const QList<AppLeftovers::LeftoverItem>& items) const;
-    // The same with the ticks a pass took when it started.
+    // An item the store holds, with the ticks a pass took when it started.
     UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item, bool accessDenied,
                                        const QHash<QString, bool>& ticks) const;
     // Flips a leftover's tick; not while busy nor while a pass runs, not for
@@ -320,6 +322,18 @@ private:
     struct ItemFacts;
     struct AdministratorMove;
 
+    // What the path rules say of each leftover the store holds (before Full
+    // Disk Access and what runs) and whether Full Disk Access is denied,
+    // read on the pool with the items: the GUI thread draws a preview's
+    // locks from these and reads no disk.
+    struct ItemLocks {
+        QHash<QString, std::optional<AppLeftovers::LeftoverRefusal>> refusals; // by item path
+        bool accessDenied = false;
+    };
+    static ItemLocks readLocks(const QList<AppLeftovers::LeftoverItem>& items, const QString& home);
+    void keepLocks(const ItemLocks& locks);
+    std::optional<AppLeftovers::LeftoverRefusal> keptRefusal(const AppLeftovers::LeftoverItem& item) const;
+
     void setLastResult(const std::optional<QString>& result);
     void setPrivacyReset(const QString& message, bool failed);
     void bumpRunningRevision();
@@ -393,6 +407,9 @@ private:
 
     QHash<QString, bool> m_leftoverSelection;
     QHash<QString, QList<AppLeftovers::LeftoverItem>> m_cachedItems;
+    // Read with the items (ItemLocks); emptied with them.
+    QHash<QString, std::optional<AppLeftovers::LeftoverRefusal>> m_pathRefusals;
+    bool m_accessDenied = false;
     QHash<QString, AppLeftovers::AppIdentity> m_identityCache;
     QSet<QString> m_reviewedAppIDs;
     // Bytes of the rows the store built itself, by key.

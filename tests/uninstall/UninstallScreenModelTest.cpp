@@ -318,14 +318,27 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
 
 // What the screen shows and decides is worked out from what was read on the
 // pool: the programs running inside the bundle and which of them a nested
-// system bundle keeps out of a force quit, the privacy reset's identifier and
-// the folder an Open hands over. The GUI thread reads no file of its own.
+// system bundle keeps out of a force quit, the leftovers' locks (Full Disk
+// Access among them), the privacy reset's identifier and the folder an Open
+// hands over. The GUI thread reads no file of its own.
 TEST(UninstallScreenModel, TheGuiThreadReadsNothingFromTheDisk)
 {
     RemovalScenario f([](const QString&) { return false; }, quickQuits());
     const QString agent = f.bundle + s("/Contents/Library/Agent.app");
     writeBytes(agent + s("/Contents/Info.plist"),
                PropertyList::toXml(QVariantMap{{s("CFBundleIdentifier"), s("com.apple.agent")}}));
+    QStringList guiReads;
+    const auto read = [&guiReads](const QString& path) {
+        if (GuiThread::isCurrent())
+            guiReads.append(path);
+    };
+    LeftoverFiles::setReadHook(read);
+    LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& d) {
+        d.fullDiskAccessOpen = [read](const QString& path) {
+            read(path);
+            return std::optional<std::int32_t>(); // opened: access granted
+        };
+    });
     f.load(); // Editor focused and reviewed
     PromptLog prompts;
     QStringList opened;
@@ -333,11 +346,8 @@ TEST(UninstallScreenModel, TheGuiThreadReadsNothingFromTheDisk)
     desktop.open = [&](const QString& folder) { opened.append(folder); };
     UninstallScreenModel model(desktop);
     model.setStore(&f.store);
-    QStringList guiReads;
-    LeftoverFiles::setReadHook([&](const QString& path) {
-        if (GuiThread::isCurrent())
-            guiReads.append(path);
-    });
+    f.store.toggleLeftover(f.logs);
+    f.store.toggleLeftover(f.logs);
     const QString renderer = f.bundle + s("/Contents/MacOS/Renderer");
     LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& d) {
         d.runningApps.bundleIDs = {s("com.vendor.editor")};
@@ -377,6 +387,7 @@ TEST(UninstallScreenModel, TheGuiThreadReadsNothingFromTheDisk)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QStringList{f.bundle});
     LeftoverFiles::setReadHook({});
+    LarkspanRuntime::changeDoublesForTesting([](LarkspanRuntime::Doubles& d) { d.fullDiskAccessOpen = {}; });
     EXPECT_TRUE(guiReads.isEmpty()) << guiReads.join(u'\n').toStdString();
 }
 
