@@ -212,6 +212,21 @@ bool isProtected(const QString& bundleID, const QString& path)
     return false;
 }
 
+QSet<QString> protectedPaths(const QStringList& runningPaths)
+{
+    QSet<QString> asked;
+    QSet<QString> found;
+    for (const QString& path : runningPaths) {
+        // Many processes run one program: its bundles are read once.
+        if (path.isEmpty() || asked.contains(path))
+            continue;
+        asked.insert(path);
+        if (isProtected(QString(), path))
+            found.insert(path);
+    }
+    return found;
+}
+
 bool isRunning(const QStringList& bundleIDs, const QStringList& paths)
 {
     return isRunning(RunningAppProbe::current(), bundleIDs, paths);

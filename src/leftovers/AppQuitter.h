@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,9 @@ QString larkSpanBundleID();
 // bundle (the path itself or any ".app" folder holding it) whose identifier is
 // protected. A running program's path is judged by the bundles holding it.
 bool isProtected(const QString& bundleID, const QString& path);
+// Those of the running programs' paths that isProtected protects, each path
+// as given. Reads the bundles holding them: not on the GUI thread.
+QSet<QString> protectedPaths(const QStringList& runningPaths);
 
 bool isRunning(const QStringList& bundleIDs, const QStringList& paths);
 // The same in a snapshot already taken (a look at the process table is not cheap).

@@ -11,7 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QMutex>
+
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -23,6 +26,35 @@ std::function<void(const QString&)>& linkProbeHook()
 {
     static std::function<void(const QString&)> hook;
     return hook;
+}
+
+// The read hook: installed and removed while other threads read, so the
+// hook itself is guarded and the flag spares the lock when there is none.
+std::atomic_bool readHookInstalled{false};
+
+QMutex& readHookLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::shared_ptr<const std::function<void(const QString&)>>& readHook()
+{
+    static std::shared_ptr<const std::function<void(const QString&)>> hook;
+    return hook;
+}
+
+void notifyRead(const QString& path)
+{
+    if (!readHookInstalled.load(std::memory_order_acquire))
+        return;
+    std::shared_ptr<const std::function<void(const QString&)>> hook;
+    {
+        QMutexLocker locker(&readHookLock());
+        hook = readHook();
+    }
+    if (hook)
+        (*hook)(path);
 }
 
 Facts fromStat(const struct stat& st)
@@ -46,6 +78,7 @@ std::optional<Facts> facts(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
+    notifyRead(path);
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
@@ -54,8 +87,11 @@ std::optional<Facts> facts(const QString& path)
 
 bool isDirectoryFollowingLinks(const QString& path)
 {
+    if (path.isEmpty())
+        return false;
+    notifyRead(path);
     struct stat st {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QList<Entry> list(const QString& folder)
@@ -63,6 +99,7 @@ QList<Entry> list(const QString& folder)
     QList<Entry> entries;
     if (folder.isEmpty())
         return entries;
+    notifyRead(folder);
     const QByteArray encoded = QFile::encodeName(folder);
     DIR* dir = ::opendir(encoded.constData());
     if (!dir)
@@ -103,6 +140,7 @@ QList<Entry> list(const QString& folder)
 
 std::optional<QByteArray> readCapped(const QString& path)
 {
+    notifyRead(path);
     Expected<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(path, kReadLimit);
     if (!bytes)
         return std::nullopt;
@@ -111,6 +149,7 @@ std::optional<QByteArray> readCapped(const QString& path)
 
 std::optional<QVariantMap> readDictionary(const QString& path)
 {
+    notifyRead(path);
     const QVariant value = PropertyList::readFile(path);
     if (value.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
@@ -126,6 +165,14 @@ void notifyLinkProbe(const QString& path)
 {
     if (const auto& hook = linkProbeHook())
         hook(path);
+}
+
+void setReadHook(std::function<void(const QString&)> hook)
+{
+    auto shared = hook ? std::make_shared<const std::function<void(const QString&)>>(std::move(hook)) : nullptr;
+    QMutexLocker locker(&readHookLock());
+    readHookInstalled.store(shared != nullptr, std::memory_order_release);
+    readHook() = std::move(shared);
 }
 
 } // namespace LeftoverFiles

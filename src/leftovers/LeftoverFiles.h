@@ -57,4 +57,9 @@ std::optional<QVariantMap> readDictionary(const QString& path);
 void setLinkProbeHook(std::function<void(const QString&)> hook);
 void notifyLinkProbe(const QString& path);
 
+// Called, on the reading thread, with the path of every look at the disk the
+// functions above make (tests check that none happens on the GUI thread); an
+// empty function removes it.
+void setReadHook(std::function<void(const QString&)> hook);
+
 } // namespace LeftoverFiles

@@ -1,11 +1,11 @@
 #include "leftovers/PrivacyReset.h"
 
+#include "leftovers/LeftoverFiles.h"
 #include "leftovers/PrivacyResetHistory.h"
 #include "platform/Graphemes.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/SystemSettings.h"
 #include "system/runtime/LaunchctlRunner.h"
-#include "system/probes/PropertyList.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>
@@ -103,10 +103,11 @@ QString toolPath()
 
 std::optional<QString> bundleIdentifier(const QString& appPath)
 {
-    const QVariant plist = PropertyList::readFile(appPath + QStringLiteral("/Contents/Info.plist"));
-    if (plist.typeId() != QMetaType::QVariantMap)
+    const std::optional<QVariantMap> plist =
+        LeftoverFiles::readDictionary(appPath + QStringLiteral("/Contents/Info.plist"));
+    if (!plist)
         return std::nullopt;
-    const QVariant value = plist.toMap().value(QStringLiteral("CFBundleIdentifier"));
+    const QVariant value = plist->value(QStringLiteral("CFBundleIdentifier"));
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     const QString identifier = value.toString().trimmed();

@@ -5,11 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 
 namespace RunningProcesses {
@@ -44,22 +45,57 @@ struct LaunchEnvironment {
     QString desktopFileId;
 };
 
+// The environment a process started with is read up to this size.
+constexpr qsizetype kEnvironmentLimit = qsizetype(1) << 20;
+
+// The file's bytes up to `limit`, into a buffer that starts small and grows
+// only for a large file: an environment is a few kilobytes, and a buffer of
+// the whole limit for every process would make each look at the table slow.
+QByteArray readUpTo(const QString& path, qsizetype limit)
+{
+    QByteArray bytes;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    bytes.resize(std::min<qsizetype>(16 * 1024, limit));
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size >= limit)
+                break;
+            bytes.resize(std::min(size * 2, limit));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        size += qsizetype(got);
+    }
+    ::close(fd);
+    bytes.truncate(size);
+    return bytes;
+}
+
 // The few variables that tell what a process was launched as. The file holds
 // the environment the process started with, NUL-separated; a huge one is read
-// only in part.
+// only in part. Entries are looked at where they lie, in order: a variable
+// set twice counts as last set.
 LaunchEnvironment launchEnvironment(const QString& folder)
 {
     LaunchEnvironment found;
-    QFile file(folder + QStringLiteral("/environ"));
-    if (!file.open(QIODevice::ReadOnly))
-        return found;
-    const QByteArray bytes = file.read(1 << 20);
-    for (const QByteArray& entry : bytes.split('\0')) {
-        const auto value = [&entry](const char* key) -> std::optional<QString> {
-            const qsizetype length = qsizetype(std::strlen(key));
-            if (entry.size() <= length + 1 || !entry.startsWith(key) || entry.at(length) != '=')
+    const QByteArray bytes = readUpTo(folder + QStringLiteral("/environ"), kEnvironmentLimit);
+    const QByteArrayView all(bytes);
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf('\0', start);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView entry = all.sliced(start, end - start);
+        start = end + 1;
+        const auto value = [entry](QByteArrayView key) -> std::optional<QString> {
+            if (entry.size() <= key.size() + 1 || !entry.startsWith(key) || entry.at(key.size()) != '=')
                 return std::nullopt;
-            return QString::fromUtf8(entry.mid(length + 1)).trimmed();
+            return QString::fromUtf8(entry.sliced(key.size() + 1)).trimmed();
         };
         if (const auto id = value("FLATPAK_ID"))
             found.flatpakId = *id;

@@ -70,12 +70,25 @@ QString UninstallStore::englishList(const QStringList& names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(", and ") + names.last();
 }
 
+UninstallStore::RunningFacts UninstallStore::runningFacts(RunningAppSnapshot snapshot)
+{
+    RunningFacts facts;
+    facts.protectedPaths = AppQuitter::protectedPaths(snapshot.bundlePaths);
+    facts.snapshot = std::move(snapshot);
+    return facts;
+}
+
 QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps) const
 {
     return namesToForceQuit(apps, RunningAppProbe::current());
 }
 
 QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps, const RunningAppSnapshot& running) const
+{
+    return namesToForceQuit(apps, runningFacts(running));
+}
+
+QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps, const RunningFacts& running) const
 {
     QList<QuitTargets> targets;
     for (const ZiveApp& app : apps)
@@ -84,8 +97,9 @@ QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps, const R
 }
 
 QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps, const QList<QuitTargets>& targets,
-                                             const RunningAppSnapshot& running)
+                                             const RunningFacts& facts)
 {
+    const RunningAppSnapshot& running = facts.snapshot;
     QStringList names;
     const auto add = [&](const QString& name) {
         const QString trimmed = name.trimmed();
@@ -105,7 +119,7 @@ QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps, const Q
         const QString bundle = UninstallSupport::standardized(app.path);
         for (const QString& path : running.bundlePaths) {
             const QString standard = UninstallSupport::standardized(path);
-            if (!standard.startsWith(bundle + QLatin1Char('/')) || AppQuitter::isProtected(QString(), path))
+            if (!standard.startsWith(bundle + QLatin1Char('/')) || facts.protectedPaths.contains(path))
                 continue;
             if (running.namesByPath.contains(path))
                 add(running.namesByPath.value(path));
@@ -120,10 +134,10 @@ QStringList UninstallStore::namesToForceQuit(const QList<ZiveApp>& apps, const Q
 
 QString UninstallStore::forceQuitTitle() const
 {
-    return forceQuitTitle(RunningAppProbe::current());
+    return forceQuitTitle(runningFacts(RunningAppProbe::current()));
 }
 
-QString UninstallStore::forceQuitTitle(const RunningAppSnapshot& running) const
+QString UninstallStore::forceQuitTitle(const RunningFacts& running) const
 {
     return QStringLiteral("Force quit ")
         + englishList(namesToForceQuit(appsToForceQuit(selectedApps(), m_forceEligible), running)) + QLatin1Char('?');
@@ -267,12 +281,12 @@ void UninstallStore::checkConsent(std::shared_ptr<QuitPass> pass)
     }
     QFuture<QStringList> unnamed =
         QtConcurrent::run([apps = pass->terms.apps, targets, forced, forcedTargets, consent = *pass->consent] {
-            const RunningAppSnapshot running = RunningAppProbe::current();
+            const RunningFacts running = runningFacts(RunningAppProbe::current());
             QStringList names;
             for (qsizetype i = 0; i < apps.size(); ++i) {
                 const QuitTargets& target = targets.at(i);
                 if (!consent.running.contains(apps.at(i).id())
-                    && AppQuitter::isRunning(running, target.ids, target.paths))
+                    && AppQuitter::isRunning(running.snapshot, target.ids, target.paths))
                     names.append(apps.at(i).name);
             }
             for (const QString& name : namesToForceQuit(forced, forcedTargets, running)) {

@@ -6,6 +6,7 @@
 #include "junk/CleanCopy.h"
 #include "junk/rules/RunningAppProbe.h"
 #include "leftovers/AppUsage.h"
+#include "leftovers/LeftoverFiles.h"
 #include "leftovers/PrivacyResetHistory.h"
 #include "platform/Afterwards.h"
 #include "platform/DefaultApplication.h"
@@ -14,7 +15,6 @@
 #include "system/runtime/SystemAccess.h"
 #include "system/trash/TrashService.h"
 
-#include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -171,10 +171,14 @@ void UninstallScreenModel::refreshRunning()
 void UninstallScreenModel::withFreshRunning(std::function<void()> then)
 {
     const quint64 generation = ++m_runningGeneration;
-    afterwards(this, QtConcurrent::run(m_desktop.running), [this, generation, then](const RunningAppSnapshot& snapshot) {
+    // Which running programs a protected bundle holds is read with them:
+    // the texts of a force quit are worked out from both on this thread.
+    QFuture<UninstallStore::RunningFacts> look =
+        QtConcurrent::run([running = m_desktop.running] { return UninstallStore::runningFacts(running()); });
+    afterwards(this, look, [this, generation, then](const UninstallStore::RunningFacts& facts) {
         // An older look that ends after a newer one is not shown.
         if (generation == m_runningGeneration) {
-            m_running = snapshot;
+            m_running = facts;
             rebuild();
         }
         if (then)
@@ -185,10 +189,29 @@ void UninstallScreenModel::withFreshRunning(std::function<void()> then)
 void UninstallScreenModel::rebuild()
 {
     m_rebuildQueued = false;
-    // Reads one Info.plist, and only in Reset mode.
-    m_showsPrivacyReset = m_store && m_store->privacyResetApp().has_value();
+    // The offer follows the last answer read for the bundle at once, and a
+    // fresh read of its Info.plist (only in Reset mode) when it lands.
+    const std::optional<ZiveApp> candidate = m_store ? m_store->privacyResetCandidate() : std::nullopt;
+    m_showsPrivacyReset = candidate && m_privacyResettable.value(candidate->path, false);
+    if (candidate)
+        checkPrivacyReset(*candidate);
     rebuildRows();
     Q_EMIT changed();
+}
+
+void UninstallScreenModel::checkPrivacyReset(const ZiveApp& app)
+{
+    afterwards(this, QtConcurrent::run([app] { return UninstallStore::mayResetPrivacy(app); }),
+               [this, path = app.path](bool resettable) {
+                   m_privacyResettable.insert(path, resettable);
+                   const std::optional<ZiveApp> candidate =
+                       m_store ? m_store->privacyResetCandidate() : std::nullopt;
+                   const bool shows = (candidate && candidate->path == path) ? resettable : m_showsPrivacyReset;
+                   if (shows == m_showsPrivacyReset)
+                       return;
+                   m_showsPrivacyReset = shows;
+                   Q_EMIT changed();
+               });
 }
 
 void UninstallScreenModel::rebuildRows()
@@ -249,7 +272,7 @@ UninstallViewCopy::Mode UninstallScreenModel::mode() const
 bool UninstallScreenModel::isRunning(const ZiveApp& app) const
 {
     const UninstallStore::QuitTargets targets = m_store->quitTargets(app);
-    return AppQuitter::isRunning(m_running, targets.ids, targets.paths);
+    return AppQuitter::isRunning(m_running.snapshot, targets.ids, targets.paths);
 }
 
 bool UninstallScreenModel::forceWaiting() const
@@ -350,13 +373,20 @@ void UninstallScreenModel::reveal(const QString& key)
 
 void UninstallScreenModel::open(const QString& key)
 {
-    // Only a bundle folder is handed over, never a file that could run.
+    // Only a bundle folder is handed over, never a file that could run (nor
+    // a link); what is at the path is read on the pool.
     const std::optional<ZiveApp> found = app(key);
     if (!found || found->path.isEmpty())
         return;
-    const QFileInfo info(found->path);
-    if (info.isDir() && !info.isSymLink())
-        m_desktop.open(found->path);
+    const QString path = found->path;
+    QFuture<bool> folder = QtConcurrent::run([path] {
+        const std::optional<LeftoverFiles::Facts> facts = LeftoverFiles::facts(path);
+        return facts && facts->isDirectory && !facts->isLink;
+    });
+    afterwards(this, folder, [this, path](bool isFolder) {
+        if (isFolder)
+            m_desktop.open(path);
+    });
 }
 
 void UninstallScreenModel::toggleLeftover(const QString& path)
@@ -451,8 +481,9 @@ void UninstallScreenModel::presentPrivacyReset()
 {
     if (!m_store || m_presentingConsent)
         return;
-    const std::optional<ZiveApp> target = m_store->privacyResetApp();
-    if (!target)
+    // Offered only on an answer read for the bundle (the button shows on it).
+    const std::optional<ZiveApp> target = m_store->privacyResetCandidate();
+    if (!target || !m_privacyResettable.value(target->path, false))
         return;
     m_presentingConsent = true;
     Q_EMIT changed();

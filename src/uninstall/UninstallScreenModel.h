@@ -332,13 +332,16 @@ private:
     void startAgreedPass(const Agreed& agreed);
     // Runs `then` with a fresh look at the running programs.
     void withFreshRunning(std::function<void()> then);
+    // Reads on the pool whether the application's privacy may be reset, and
+    // offers the reset when it is still the one the reset would apply to.
+    void checkPrivacyReset(const ZiveApp& app);
 
     Desktop m_desktop;
     QPointer<UninstallStore> m_store;
     QList<QMetaObject::Connection> m_connections;
     UninstallAppRows* m_rows = nullptr;
     QTimer m_refresh;
-    RunningAppSnapshot m_running;
+    UninstallStore::RunningFacts m_running;
     quint64 m_runningGeneration = 0;
     bool m_fullDiskAccessDenied = false;
     bool m_presentingConsent = false;
@@ -346,4 +349,6 @@ private:
     bool m_termsChanged = false;
     bool m_rebuildQueued = false;
     bool m_showsPrivacyReset = false;
+    // The last answer read for each bundle path: may its privacy be reset.
+    QHash<QString, bool> m_privacyResettable;
 };

@@ -17,7 +17,6 @@
 #include "system/runtime/SystemAccess.h"
 #include "system/trash/TrashService.h"
 
-#include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 

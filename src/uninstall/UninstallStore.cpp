@@ -332,6 +332,20 @@ void UninstallStore::endPass()
 
 std::optional<ZiveApp> UninstallStore::privacyResetApp() const
 {
+    const std::optional<ZiveApp> candidate = privacyResetCandidate();
+    if (!candidate || !mayResetPrivacy(*candidate))
+        return std::nullopt;
+    return candidate;
+}
+
+bool UninstallStore::mayResetPrivacy(const ZiveApp& app)
+{
+    const std::optional<QString> identifier = PrivacyReset::bundleIdentifier(app.path);
+    return identifier && !PrivacyReset::refusal(*identifier);
+}
+
+std::optional<ZiveApp> UninstallStore::privacyResetCandidate() const
+{
     if (m_mode != Mode::reset)
         return std::nullopt;
     std::optional<ZiveApp> candidate;
@@ -345,11 +359,6 @@ std::optional<ZiveApp> UninstallStore::privacyResetApp() const
     } else if (m_selection.isEmpty()) {
         candidate = m_focused;
     }
-    if (!candidate)
-        return std::nullopt;
-    const std::optional<QString> identifier = PrivacyReset::bundleIdentifier(candidate->path);
-    if (!identifier || PrivacyReset::refusal(*identifier))
-        return std::nullopt;
     return candidate;
 }
 

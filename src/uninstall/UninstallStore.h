@@ -159,12 +159,14 @@ public:
     // The bundle's identity as it is now (reused while its stamp holds).
     QFuture<AppLeftovers::AppIdentity> refreshedIdentity(const ZiveApp& app);
 
-    // One leftover as the preview shows it: its lock and tick.
+    // One leftover as the preview shows it: its lock and tick, the path
+    // rules and Full Disk Access read now (not on the GUI thread).
     UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item) const;
     // The same with the Full Disk Access answer already known.
     UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item, bool accessDenied) const;
+    // The preview of items the store holds, from the locks read with them.
     UninstallPreview makePreview(const ZiveApp& app, const QList<AppLeftovers::LeftoverItem>& items) const;
-    // The same with the ticks a pass took when it started.
+    // An item the store holds, with the ticks a pass took when it started.
     UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item, bool accessDenied,
                                        const QHash<QString, bool>& ticks) const;
     // Flips a leftover's tick; not while busy nor while a pass runs, not for
@@ -203,7 +205,8 @@ public:
     // While busy or a pass runs, or while a selected application waits for a
     // force-quit decision.
     bool locksSelection() const;
-    // Whether a selected application runs (reads the process table).
+    // Whether a selected application runs (reads the process table: not on
+    // the GUI thread).
     bool selectionNeedsQuit() const;
     // A quitting or removal pass runs; another does not start meanwhile.
     bool passRunning() const { return m_passRunning; }
@@ -223,15 +226,27 @@ public:
     QFuture<void> quitThenRemove(bool force, std::optional<QuitConsent> consent = std::nullopt);
     void cancelForceQuit();
     static QList<ZiveApp> appsToForceQuit(const QList<ZiveApp>& apps, const QSet<QString>& eligible);
-    // Everything a force quit of the applications closes, by name.
+    // One look at what runs, with which of its programs a protected bundle
+    // holds (a force quit never closes those): both read together off the
+    // GUI thread, so that what the screen says of a force quit is worked
+    // out on it from them alone.
+    struct RunningFacts {
+        RunningAppSnapshot snapshot;
+        QSet<QString> protectedPaths; // of snapshot.bundlePaths, as listed there
+    };
+    // Reads the bundles holding each running program: not on the GUI thread.
+    static RunningFacts runningFacts(RunningAppSnapshot snapshot);
+    // Everything a force quit of the applications closes, by name. The first
+    // two read the process table or bundles: not on the GUI thread.
     QStringList namesToForceQuit(const QList<ZiveApp>& apps) const;
     QStringList namesToForceQuit(const QList<ZiveApp>& apps, const RunningAppSnapshot& running) const;
-    // The same from each application's quit targets, in the same order (off
-    // the GUI thread: it reads the bundles of what runs inside them).
+    QStringList namesToForceQuit(const QList<ZiveApp>& apps, const RunningFacts& running) const;
+    // The same from each application's quit targets, in the same order.
     static QStringList namesToForceQuit(const QList<ZiveApp>& apps, const QList<QuitTargets>& targets,
-                                        const RunningAppSnapshot& running);
+                                        const RunningFacts& running);
+    // Reads the process table: not on the GUI thread.
     QString forceQuitTitle() const;
-    QString forceQuitTitle(const RunningAppSnapshot& running) const;
+    QString forceQuitTitle(const RunningFacts& running) const;
     static QString forceQuitMessage(const QStringList& names);
     static QString englishList(const QStringList& names);
 
@@ -260,8 +275,12 @@ public:
     // ---- Privacy reset ---------------------------------------------------------------------------------
     // The application a privacy reset would apply to: in Reset mode the one
     // selected (else the focused one), when its bundle has an identifier
-    // that may be reset. Reads its Info.plist.
+    // that may be reset. Reads its Info.plist: not on the GUI thread.
     std::optional<ZiveApp> privacyResetApp() const;
+    // The same before its bundle is read: which application it would be.
+    std::optional<ZiveApp> privacyResetCandidate() const;
+    // Whether the bundle has an identifier that may be reset (reads it).
+    static bool mayResetPrivacy(const ZiveApp& app);
     // Resets the application's privacy permissions off the GUI thread, then
     // publishes the message and whether it failed.
     QFuture<PrivacyReset::Outcome> resetPrivacyPermissions(const ZiveApp& app, const QString& historyURL);
@@ -302,6 +321,18 @@ private:
     struct RemovalRun;
     struct ItemFacts;
     struct AdministratorMove;
+
+    // What the path rules say of each leftover the store holds (before Full
+    // Disk Access and what runs) and whether Full Disk Access is denied,
+    // read on the pool with the items: the GUI thread draws a preview's
+    // locks from these and reads no disk.
+    struct ItemLocks {
+        QHash<QString, std::optional<AppLeftovers::LeftoverRefusal>> refusals; // by item path
+        bool accessDenied = false;
+    };
+    static ItemLocks readLocks(const QList<AppLeftovers::LeftoverItem>& items, const QString& home);
+    void keepLocks(const ItemLocks& locks);
+    std::optional<AppLeftovers::LeftoverRefusal> keptRefusal(const AppLeftovers::LeftoverItem& item) const;
 
     void setLastResult(const std::optional<QString>& result);
     void setPrivacyReset(const QString& message, bool failed);
@@ -376,6 +407,9 @@ private:
 
     QHash<QString, bool> m_leftoverSelection;
     QHash<QString, QList<AppLeftovers::LeftoverItem>> m_cachedItems;
+    // Read with the items (ItemLocks); emptied with them.
+    QHash<QString, std::optional<AppLeftovers::LeftoverRefusal>> m_pathRefusals;
+    bool m_accessDenied = false;
     QHash<QString, AppLeftovers::AppIdentity> m_identityCache;
     QSet<QString> m_reviewedAppIDs;
     // Bytes of the rows the store built itself, by key.

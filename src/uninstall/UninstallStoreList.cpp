@@ -112,6 +112,7 @@ QFuture<void> UninstallStore::reloadNow()
                                                             : UninstallCopy::scanningApplications()));
     setStatusNote(std::nullopt);
     m_cachedItems.clear();
+    m_pathRefusals.clear();
     m_identityCache.clear();
     AppLeftovers::clearEscapeAnswers();
     m_reviewedAppIDs.clear();

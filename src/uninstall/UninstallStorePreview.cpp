@@ -112,14 +112,20 @@ QFuture<AppIdentity> UninstallStore::refreshedIdentity(const ZiveApp& app)
 QFuture<void> UninstallStore::loadPreview(const ZiveApp& app)
 {
     const QString home = LarkspanRuntime::homeURL();
-    const auto publish = [this, app](const QList<LeftoverItem>& items) {
-        // Written even when a reload emptied the caches meanwhile: the
-        // finished search lands in the fresh ones.
-        m_cachedItems.insert(app.id(), items);
-        if (m_focused && m_focused->id() == app.id()) {
-            m_reviewedAppIDs.insert(app.id());
-            setPreview(makePreview(app, items));
-        }
+    const auto publish = [this, app, home](const QList<LeftoverItem>& items) {
+        // The items' locks are read here, off the GUI thread, and kept with
+        // them: the preview, its ticks and the summary are drawn from those.
+        QFuture<ItemLocks> locks = QtConcurrent::run([items, home] { return readLocks(items, home); });
+        return afterwards(this, locks, [this, app, items](const ItemLocks& read) {
+            // Written even when a reload emptied the caches meanwhile: the
+            // finished search lands in the fresh ones.
+            keepLocks(read);
+            m_cachedItems.insert(app.id(), items);
+            if (m_focused && m_focused->id() == app.id()) {
+                m_reviewedAppIDs.insert(app.id());
+                setPreview(makePreview(app, items));
+            }
+        });
     };
     return afterwards(this, refreshedIdentity(app), [this, app, home, publish](const AppIdentity& identity) {
                QFuture<QList<LeftoverItem>> found;
@@ -138,10 +144,8 @@ QFuture<void> UninstallStore::loadPreview(const ZiveApp& app)
                }
                return afterwards(this, found,
                                  [this, app, identity, home, publish](const QList<LeftoverItem>& items) -> QFuture<void> {
-                                     if (LarkspanRuntime::fixtureHome() || m_mode == Mode::leftovers) {
-                                         publish(items);
-                                         return finished();
-                                     }
+                                     if (LarkspanRuntime::fixtureHome() || m_mode == Mode::leftovers)
+                                         return publish(items);
                                      using Merged = std::optional<QList<LeftoverItem>>;
                                      const bool includeApplication = m_mode == Mode::uninstall;
                                      const QList<AppIdentity> installed = installedIdentities();
@@ -151,9 +155,11 @@ QFuture<void> UninstallStore::loadPreview(const ZiveApp& app)
                                              return Merged(mergeDryRun(items, app, identity, home,
                                                                        includeApplication, installed));
                                          });
-                                     return afterwards(this, merged, [items, publish](const Merged& result) {
-                                         publish(result.value_or(items));
-                                     });
+                                     return afterwards(this, merged,
+                                                       [items, publish](const Merged& result) {
+                                                           return publish(result.value_or(items));
+                                                       })
+                                         .unwrap();
                                  })
                    .unwrap();
            })
@@ -192,9 +198,17 @@ QList<LeftoverItem> UninstallStore::mergeDryRun(const QList<LeftoverItem>& items
 
 namespace {
 
-// One item's preview row, given whether Full Disk Access is denied.
-UninstallPreview::Leftover presented(const LeftoverItem& item, bool accessDenied, const QString& home,
-                                     const QHash<QString, bool>& ticks)
+// What the path rules say of the item before the caller's facts (Full Disk
+// Access, what runs), link answers cached. Reads the disk.
+std::optional<AppLeftovers::LeftoverRefusal> rulesRefusal(const LeftoverItem& item, const QString& home)
+{
+    return AppLeftovers::pathRefusal(item.path, home, true);
+}
+
+// One item's preview row, given the path rules' answer and whether Full Disk
+// Access is denied: the guard's answer with those facts, read apart.
+UninstallPreview::Leftover presented(const LeftoverItem& item, std::optional<AppLeftovers::LeftoverRefusal> refusal,
+                                     bool accessDenied, const QHash<QString, bool>& ticks)
 {
     UninstallPreview::Leftover leftover;
     leftover.path = item.path;
@@ -205,9 +219,9 @@ UninstallPreview::Leftover presented(const LeftoverItem& item, bool accessDenied
     leftover.isApplication = item.isApplication;
     leftover.bundleID = item.bundleID;
 
-    AppLeftovers::GuardFacts facts;
-    facts.missingFullDiskAccess = item.needsFullDiskAccess && accessDenied;
-    const std::optional<AppLeftovers::LeftoverRefusal> refusal = AppLeftovers::pathRefusal(item.path, home, true, facts);
+    // The guard asks about Full Disk Access after every rule of the path.
+    if (!refusal && item.needsFullDiskAccess && accessDenied)
+        refusal = AppLeftovers::LeftoverRefusal::needsFullDiskAccess;
     if (refusal || item.needsAdministrator) {
         leftover.isLocked = true;
         leftover.lockReason =
@@ -225,20 +239,45 @@ bool accessDenied()
 
 } // namespace
 
+UninstallStore::ItemLocks UninstallStore::readLocks(const QList<LeftoverItem>& items, const QString& home)
+{
+    ItemLocks locks;
+    for (const LeftoverItem& item : items)
+        locks.refusals.insert(item.path, rulesRefusal(item, home));
+    locks.accessDenied = accessDenied();
+    return locks;
+}
+
+void UninstallStore::keepLocks(const ItemLocks& locks)
+{
+    for (auto it = locks.refusals.cbegin(); it != locks.refusals.cend(); ++it)
+        m_pathRefusals.insert(it.key(), it.value());
+    m_accessDenied = locks.accessDenied;
+}
+
+std::optional<AppLeftovers::LeftoverRefusal> UninstallStore::keptRefusal(const LeftoverItem& item) const
+{
+    if (const auto it = m_pathRefusals.constFind(item.path); it != m_pathRefusals.cend())
+        return it.value();
+    // Every item the store holds had its answer read with it on the pool;
+    // one it never held is judged now, on the caller's thread.
+    return rulesRefusal(item, LarkspanRuntime::homeURL());
+}
+
 UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item) const
 {
-    return presented(item, accessDenied(), LarkspanRuntime::homeURL(), m_leftoverSelection);
+    return presented(item, rulesRefusal(item, LarkspanRuntime::homeURL()), accessDenied(), m_leftoverSelection);
 }
 
 UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, bool accessDenied) const
 {
-    return presented(item, accessDenied, LarkspanRuntime::homeURL(), m_leftoverSelection);
+    return presented(item, rulesRefusal(item, LarkspanRuntime::homeURL()), accessDenied, m_leftoverSelection);
 }
 
 UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, bool accessDenied,
                                                    const QHash<QString, bool>& ticks) const
 {
-    return presented(item, accessDenied, LarkspanRuntime::homeURL(), ticks);
+    return presented(item, keptRefusal(item), accessDenied, ticks);
 }
 
 bool UninstallStore::isTicked(const LeftoverItem& item, const QHash<QString, bool>& ticks)
@@ -254,11 +293,8 @@ UninstallPreview UninstallStore::makePreview(const ZiveApp& app, const QList<Lef
 {
     UninstallPreview preview;
     preview.appPath = app.path;
-    // Full Disk Access is asked once for the whole list.
-    const bool denied = accessDenied();
-    const QString home = LarkspanRuntime::homeURL();
     for (const LeftoverItem& item : items)
-        preview.leftovers.append(presented(item, denied, home, m_leftoverSelection));
+        preview.leftovers.append(presented(item, keptRefusal(item), m_accessDenied, m_leftoverSelection));
     return preview;
 }
 
@@ -289,13 +325,12 @@ UninstallStore::QuitTargets UninstallStore::quitTargets(const ZiveApp& app) cons
 
 int UninstallStore::removableCount(const ZiveApp& app) const
 {
-    const bool denied = accessDenied();
-    const QString home = LarkspanRuntime::homeURL();
     int count = 0;
     for (const LeftoverItem& item : m_cachedItems.value(app.id())) {
         if (item.needsAdministrator || (m_mode == Mode::reset && item.isApplication))
             continue;
-        const UninstallPreview::Leftover row = presented(item, denied, home, m_leftoverSelection);
+        const UninstallPreview::Leftover row =
+            presented(item, keptRefusal(item), m_accessDenied, m_leftoverSelection);
         if (row.isSelected && !row.isLocked)
             ++count;
     }

@@ -1,6 +1,8 @@
 #include "UninstallTestSupport.h"
 
 #include "design/ConfirmPrompt.h"
+#include "leftovers/LeftoverFiles.h"
+#include "platform/GuiThread.h"
 #include "platform/ProgramIdentity.h"
 #include "uninstall/UninstallScreenModel.h"
 #include "junk/rules/RunningAppProbe.h"
@@ -312,6 +314,81 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
         SCOPED_TRACE(c.name);
         check(c);
     }
+}
+
+// What the screen shows and decides is worked out from what was read on the
+// pool: the programs running inside the bundle and which of them a nested
+// system bundle keeps out of a force quit, the leftovers' locks (Full Disk
+// Access among them), the privacy reset's identifier and the folder an Open
+// hands over. The GUI thread reads no file of its own.
+TEST(UninstallScreenModel, TheGuiThreadReadsNothingFromTheDisk)
+{
+    RemovalScenario f([](const QString&) { return false; }, quickQuits());
+    const QString agent = f.bundle + s("/Contents/Library/Agent.app");
+    writeBytes(agent + s("/Contents/Info.plist"),
+               PropertyList::toXml(QVariantMap{{s("CFBundleIdentifier"), s("com.apple.agent")}}));
+    QStringList guiReads;
+    const auto read = [&guiReads](const QString& path) {
+        if (GuiThread::isCurrent())
+            guiReads.append(path);
+    };
+    LeftoverFiles::setReadHook(read);
+    LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& d) {
+        d.fullDiskAccessOpen = [read](const QString& path) {
+            read(path);
+            return std::optional<std::int32_t>(); // opened: access granted
+        };
+    });
+    f.load(); // Editor focused and reviewed
+    PromptLog prompts;
+    QStringList opened;
+    UninstallScreenModel::Desktop desktop = quietScreen();
+    desktop.open = [&](const QString& folder) { opened.append(folder); };
+    UninstallScreenModel model(desktop);
+    model.setStore(&f.store);
+    f.store.toggleLeftover(f.logs);
+    f.store.toggleLeftover(f.logs);
+    const QString renderer = f.bundle + s("/Contents/MacOS/Renderer");
+    LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& d) {
+        d.runningApps.bundleIDs = {s("com.vendor.editor")};
+        d.runningApps.bundlePaths = {f.bundle + s("/Contents/MacOS/Editor"), renderer,
+                                     agent + s("/Contents/MacOS/Agent")};
+        d.runningApps.namesByPath = {{renderer, s("Renderer")}};
+        d.gracefulQuitRefusedIDs = {s("com.vendor.editor")};
+    });
+    f.store.setSelection({f.editor().id()});
+
+    model.presentConsent();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 1; }));
+    EXPECT_EQ(prompts.requests[0].title, s("Quit Editor before removing it?"));
+    prompts.answer(ConfirmPrompt::Choice::proceed);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 2; }));
+    // The system agent inside the bundle is neither named nor closed.
+    const QStringList closing{s("Editor"), s("Renderer")};
+    EXPECT_EQ(prompts.requests[1].title, s("Force quit Editor and Renderer?"));
+    EXPECT_TRUE(prompts.requests[1].message.startsWith(UninstallStore::forceQuitMessage(closing)));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return model.runningKind() == u"force"; }));
+    EXPECT_EQ(model.runningNotice(), UninstallStore::forceQuitMessage(closing));
+    // The force quit's own record of what it would close.
+    QSignalSpy pass(&f.store, &UninstallStore::passRunningChanged);
+    prompts.answer(ConfirmPrompt::Choice::proceed);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return pass.count() >= 2 && !f.store.passRunning(); }));
+
+    LarkspanRuntime::changeDoublesForTesting([](LarkspanRuntime::Doubles& d) { d.runningApps = {}; });
+    f.store.setSelection({f.editor().id()});
+    f.store.setMode(Mode::reset);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return model.showsPrivacyReset(); }));
+    model.presentPrivacyReset();
+    ASSERT_EQ(prompts.requests.size(), 3);
+    EXPECT_EQ(prompts.requests[2].title, s("Reset privacy permissions?"));
+    prompts.answer(ConfirmPrompt::Choice::cancel);
+
+    model.open(f.editor().id());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{f.bundle});
+    LeftoverFiles::setReadHook({});
+    LarkspanRuntime::changeDoublesForTesting([](LarkspanRuntime::Doubles& d) { d.fullDiskAccessOpen = {}; });
+    EXPECT_TRUE(guiReads.isEmpty()) << guiReads.join(u'\n').toStdString();
 }
 
 TEST(UninstallScreenModel, PrivacyResetIsOfferedForOneResettableApplication)

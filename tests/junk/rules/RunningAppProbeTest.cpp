@@ -98,6 +98,36 @@ TEST(RunningProcesses, ReadsWhatEachProcessWasLaunchedAs)
     EXPECT_EQ(listed[3], (RunningProcess{13, QStringLiteral("plain"), QStringLiteral("/usr/bin/plain")}));
 }
 
+// The environment is read as it was written up to its first mebibyte, in
+// one piece however large: a variable set twice counts as last set, one set
+// empty leaves the value before it, one cut by the limit is read as far as
+// it goes, and one past the limit is not read.
+TEST(RunningProcesses, ReadsTheLaunchEnvironmentUpToItsFirstMebibyte)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto entries = [](const QByteArrayList& list) -> QByteArray { return list.join('\0') + '\0'; };
+    const QByteArray filler = "FILLER=" + QByteArray(40000, 'x');
+    addProcess(root.path(), 20, QStringLiteral("/usr/bin/twice"), "twice",
+               entries({filler, "FLATPAK_ID=org.example.First", filler, filler, "FLATPAK_ID=org.example.Second",
+                        "FLATPAK_ID=", "SNAP_NAME=  spaced\t", filler}));
+    const qsizetype limit = qsizetype(1) << 20;
+    const QByteArray early = "GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.example.Early.desktop";
+    const QByteArray cut = "FLATPAK_ID=org.example.Cut";
+    // The padding puts "FLATPAK_ID=org." just before the limit.
+    const QByteArray padding = "PAD=" + QByteArray(limit - early.size() - 2 - 15 - 4, 'p');
+    addProcess(root.path(), 21, QStringLiteral("/usr/bin/huge"), "huge",
+               entries({early, padding, cut, "SNAP_NAME=org.example.Late"}));
+
+    const std::vector<RunningProcess> listed = RunningProcesses::ownedBy(::getuid(), root.path());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].flatpakId, QStringLiteral("org.example.Second"));
+    EXPECT_EQ(listed[0].snapName, QStringLiteral("spaced"));
+    EXPECT_EQ(listed[1].desktopFileId, QStringLiteral("org.example.Early"));
+    EXPECT_EQ(listed[1].flatpakId, QStringLiteral("org."));
+    EXPECT_EQ(listed[1].snapName, QString());
+}
+
 // Without bundle identifiers, what a process was launched as stands in for
 // one, so the caches of running applications stay protected outside fixture
 // mode too; the executable's name always counts.
