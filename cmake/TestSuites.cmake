@@ -25,15 +25,17 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
     set(suite "${CMAKE_MATCH_1}")
     add_test("${suite}" "${PROGRAM}" "--gtest_filter=${suite}.*")
+    # Every suite runs before the shared fixtures folder is taken down
+    # (fixture TestFolders, see tests/CMakeLists.txt).
     set_tests_properties("${suite}" PROPERTIES
-      LABELS "${LABEL}" TIMEOUT "${TIMEOUT}" WORKING_DIRECTORY "${WORKING_DIRECTORY}")
+      LABELS "${LABEL}" TIMEOUT "${TIMEOUT}" WORKING_DIRECTORY "${WORKING_DIRECTORY}" FIXTURES_REQUIRED TestFolders)
     if(DEMO_HOME_SETUP AND suite STREQUAL DEMO_HOME_SETUP)
       # First and alone: the generator starts a process per file, which a
       # run's own load slows most, and the suites that wait for it are not
       # left for the end of the run.
       set_tests_properties("${suite}" PROPERTIES FIXTURES_SETUP DemoHome COST 1000 RUN_SERIAL TRUE)
     elseif(DEMO_HOME_USERS AND suite MATCHES "${DEMO_HOME_USERS}")
-      set_tests_properties("${suite}" PROPERTIES FIXTURES_REQUIRED DemoHome)
+      set_tests_properties("${suite}" PROPERTIES FIXTURES_REQUIRED "DemoHome;TestFolders")
     endif()
   endif()
 endforeach()

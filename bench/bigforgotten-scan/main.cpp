@@ -144,7 +144,7 @@ int main(int argc, char* argv[])
     if (argc == 3 && QByteArrayView(argv[1]) == "--scan")
         return scanOnce(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath());
     BenchRounds::printLoad("start");
-    const QString root = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LARKSPAN_BENCH_TREE))
+    const QString root = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : BenchRounds::binaryDir() + QStringLiteral("/bench-trees/bigforgotten-scan"))
                              .absoluteFilePath();
     QString error;
     const qint64 fileCount = argc > 2 ? std::max<qint64>(10000, QByteArray(argv[2]).toLongLong()) : 300000;

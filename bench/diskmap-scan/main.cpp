@@ -230,8 +230,8 @@ int main(int argc, char* argv[])
     BenchRounds::printLoad("start");
     // The scanner takes absolute roots only; a relative one would time a scan of nothing.
     const QString root = QDir::cleanPath(
-        QFileInfo(arguments.size() > 1 ? arguments[1] : QStringLiteral(LARKSPAN_BENCH_TREE)).absoluteFilePath());
-    ChildProcess::run({QStringLiteral("/bin/bash"), {QStringLiteral(LARKSPAN_BENCH_SETUP)}});
+        QFileInfo(arguments.size() > 1 ? arguments[1] : BenchRounds::binaryDir() + QStringLiteral("/bench-trees/diskmap-scan")).absoluteFilePath());
+    ChildProcess::run({QStringLiteral("/bin/bash"), {BenchRounds::sourceDir() + QStringLiteral("/bench/diskmap-scan/setup.sh")}});
 
     QString error;
     const qint64 files = arguments.size() > 2 ? std::max<qint64>(1000, arguments[2].toLongLong()) : 300000;

@@ -204,7 +204,7 @@ int main(int argc, char* argv[])
     TimedApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const QString root =
-        QFileInfo(arguments.size() > 1 ? arguments[1] : QStringLiteral(LARKSPAN_BENCH_TREE)).absoluteFilePath();
+        QFileInfo(arguments.size() > 1 ? arguments[1] : BenchRounds::binaryDir() + QStringLiteral("/bench-trees/diskmap-store")).absoluteFilePath();
     const qint64 files = arguments.size() > 2 ? std::max<qint64>(1000, arguments[2].toLongLong()) : 300000;
     QString error;
     const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root, storeTree(files), error);

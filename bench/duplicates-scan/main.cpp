@@ -37,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -195,7 +196,8 @@ int main(int argc, char** argv)
     BenchRounds::printLoad("start");
     std::printf("setting up the peers ...\n");
     std::fflush(stdout);
-    if (std::system("bash " LARKSPAN_BENCH_SETUP) != 0)
+    if (QProcess::execute(QStringLiteral("/bin/bash"),
+                          {BenchRounds::sourceDir() + QStringLiteral("/bench/duplicates-scan/setup.sh")}) != 0)
         std::printf("the set-up failed; peers that are missing are left out\n");
 
     QString error;

@@ -15,6 +15,7 @@
 // context worked out for each path); and `find <folder> -xdev -printf '%s %b %T@ %p\n'`. Medians, each
 // as a multiple of find's time per entry.
 
+#include "rounds/Rounds.h"
 #include "trees/BenchTree.h"
 
 #include "bigforgotten/rules/Guard.h"
@@ -101,7 +102,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     // The rules judge absolute paths; a relative folder would be judged as if it lay under "/".
-    const QString root = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LARKSPAN_BENCH_TREE))
+    const QString root = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : BenchRounds::binaryDir() + QStringLiteral("/bench-trees/protection-rules"))
                              .absoluteFilePath();
     QString error;
     const std::optional<BenchTree::Manifest> manifest = BenchTree::ensure(root, shape(), error);

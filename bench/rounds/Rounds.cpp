@@ -101,7 +101,7 @@ ProcessRun runMeasured(const QString& program, const QStringList& arguments)
 {
     static int counter = 0;
     const QString peakFile = QStringLiteral("/tmp/larkspan-bench-peak-%1-%2").arg(::getpid()).arg(++counter);
-    ProcessRun run = runProcess(QStringLiteral(LARKSPAN_BENCH_PEAK_LAUNCHER), QStringList{peakFile, program} + arguments);
+    ProcessRun run = runProcess(peakLauncher(), QStringList{peakFile, program} + arguments);
     QFile figure(peakFile);
     if (figure.open(QIODevice::ReadOnly))
         run.peakBytes = figure.readAll().trimmed().toLongLong();

@@ -43,6 +43,15 @@ ProcessRun runProcess(const QString& program, const QStringList& arguments);
 ProcessRun runMeasured(const QString& program, const QStringList& arguments);
 // This benchmark's own program, for its one-job modes.
 QString self();
+
+// Where the benchmarks' files lie: the checkout, the build folder, the built
+// application and the launcher runMeasured starts peers from. Only
+// Places.cpp knows these absolute paths, so the benchmarks' own sources
+// compile alike in every checkout and the compiler cache serves them all.
+QString sourceDir();
+QString binaryDir();
+QString program();
+QString peakLauncher();
 // This process's peak resident set so far (VmHWM), for a one-job mode to
 // print at its end. The kernel's figure for a child (wait4's ru_maxrss) will
 // not do: it keeps the high-water mark of the memory the child was spawned

@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
 
     QTemporaryDir folder;
     const QString home = folder.filePath(QStringLiteral("demo-home"));
-    if (QProcess::execute(QStringLiteral(LARKSPAN_DEMO_HOME_TOOL), {home}) != 0) {
+    if (QProcess::execute(BenchRounds::sourceDir() + QStringLiteral("/tools/demo-home/make-demo-home.sh"), {home}) != 0) {
         std::fprintf(stderr, "could not make the demo home\n");
         return 1;
     }
@@ -52,7 +52,7 @@ int main(int argc, char* argv[])
         environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
         environment.insert(QStringLiteral("LARKSPAN_REPORT_FIRST_FRAME"), QStringLiteral("1"));
         app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(LARKSPAN_BINARY), {QStringLiteral("--fixture-home"), home});
+        app.start(BenchRounds::program(), {QStringLiteral("--fixture-home"), home});
         if (!app.waitForFinished(60000)) {
             app.kill();
             std::fprintf(stderr, "run %d did not finish\n", i);

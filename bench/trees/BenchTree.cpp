@@ -1,5 +1,7 @@
 #include "trees/BenchTree.h"
 
+#include "platform/FolderRemoval.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -348,9 +349,7 @@ std::optional<Manifest> ensure(const QString& rootText, const Shape& shape, QStr
 
 bool remove(const QString& root)
 {
-    std::error_code failed;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(root).toStdString()), failed);
-    return !failed;
+    return FolderRemoval::removeTree(root);
 }
 
 Shape diskScanShape()

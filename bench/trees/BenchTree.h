@@ -94,7 +94,8 @@ std::optional<Manifest> build(const QString& root, const Shape& shape, QString& 
 std::optional<Manifest> ensure(const QString& root, const Shape& shape, QString& error);
 
 // Removes the tree at `root` by its names' bytes (QDir and QTemporaryDir
-// cannot remove what lies below a name that is not UTF-8).
+// cannot remove what lies below a name that is not UTF-8), never reaching
+// into anything mounted inside it.
 bool remove(const QString& root);
 
 // The whole-disk scan's tree, which the Big & Forgotten scan also walks:

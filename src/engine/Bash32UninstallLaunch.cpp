@@ -3,6 +3,7 @@
 #include "engine/EngineText.h"
 #include "platform/ProgramIdentity.h"
 #include "platform/ChildProcess.h"
+#include "platform/FolderRemoval.h"
 #include "platform/SafeFileWrite.h"
 
 #include <QDir>
@@ -175,13 +176,10 @@ bool mirrorIsComplete(const QString& source, const QString& destination, const Q
 }
 
 // Removes a staged folder without following its links into the engine's own
-// installation (QDir::removeRecursively unlinks symbolic links, never their
-// targets).
+// installation, and without reaching into anything mounted inside it.
 void removeStaged(const QString& path)
 {
-    QDir dir(path);
-    if (dir.exists())
-        dir.removeRecursively();
+    FolderRemoval::removeTree(path);
 }
 
 std::optional<QString> prepare(const QString& real, const QString& root)
@@ -241,7 +239,7 @@ std::optional<QString> prepare(const QString& real, const QString& root)
     if (QFileInfo::exists(staged) || QFileInfo(staged).isSymLink()) {
         QFileInfo existing(staged);
         if (existing.isDir() && !existing.isSymLink()) {
-            if (!QDir(staged).removeRecursively())
+            if (!FolderRemoval::removeTree(staged))
                 return std::nullopt;
         } else if (!QFile::remove(staged)) {
             return std::nullopt;

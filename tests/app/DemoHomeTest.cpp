@@ -3,6 +3,7 @@
 // each test gets, which must be the home the generator makes, at the test's
 // own path, in everything the scans read.
 #include "support/DemoHome.h"
+#include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>
@@ -21,10 +22,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -143,12 +146,18 @@ void homeCopyDate(const QString& path, qint64 secondsAgo, long nanoseconds)
         << path.toStdString();
 }
 
-TEST(DemoHomeTemplate, IsMadeAfreshForTheRun)
+// Both homes, here, while nothing else runs: a test that made one itself
+// would make it under its own wait and beside the run's load.
+TEST(DemoHomeTemplate, BothAreMadeAfreshForTheRun)
 {
-    QString problem;
-    ASSERT_TRUE(DemoHome::remakeTemplate(false, &problem)) << problem.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(DemoHome::templateHome(false) + s("/.larkspan-demo-home")));
-    EXPECT_TRUE(QFileInfo::exists(DemoHome::templateHome(false) + s("/.local/bin/mo")));
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "standard");
+        QString problem;
+        ASSERT_TRUE(DemoHome::remakeTemplate(large, &problem)) << problem.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(DemoHome::templateHome(large) + s("/.larkspan-demo-home")));
+        EXPECT_TRUE(QFileInfo::exists(DemoHome::templateHome(large) + s("/.local/bin/mo")));
+    }
+    EXPECT_TRUE(QFileInfo::exists(DemoHome::templateHome(true) + s("/.larkspan-demo-simctl.json")));
 }
 
 // A small tree of every kind the generator makes, copied: blocks allocated
@@ -267,6 +276,53 @@ TEST(DemoHomeCopy, RefusesWhatTheHomeNeverHolds)
     QString problem;
     EXPECT_FALSE(DemoHome::copyTree(from, folder.path() + s("/to"), {}, {}, &problem));
     EXPECT_TRUE(problem.contains(s("/from/pipe"))) << problem.toStdString();
+}
+
+// A generator that fails says why: its exit status and the last lines it
+// wrote. A path no copy can rewrite (a quote in it) is made by the generator
+// itself, which refuses a folder that is not a demo home.
+TEST(DemoHomeGenerator, AFailureSaysHowTheGeneratorEndedAndWhatItLastWrote)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString home = folder.path() + s("/someone's files");
+    homeCopyWrite(home + s("/letter.txt"), "kept");
+    QString problem;
+    EXPECT_FALSE(DemoHome::make(home, false, &problem));
+    EXPECT_TRUE(problem.contains(s("exited with status 2"))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(s("refusing to replace ") + home + s(": not a demo home"))) << problem.toStdString();
+    EXPECT_EQ(homeCopyBytes(home + s("/letter.txt")), QByteArray("kept"));
+}
+
+// The generator makes a home afresh, but what is mounted in the old one
+// (someone's folder bound into it, in a child with mounts of its own) is
+// never removed with it: the generator refuses instead.
+TEST(DemoHomeGenerator, NeverRemovesWhatIsMountedInTheHome)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString home = folder.path() + s("/home");
+    const QString theirs = folder.path() + s("/theirs");
+    homeCopyWrite(home + s("/.larkspan-demo-home"), "");
+    QDir().mkpath(home + s("/Documents"));
+    homeCopyWrite(theirs + s("/letter.txt"), "dear");
+    const QByteArray command = "bash '" + QFile::encodeName(TestEnvironment::sourceDir())
+        + "/tools/demo-home/make-demo-home.sh' '" + QFile::encodeName(home) + "' 2>/dev/null";
+    const QByteArray report = MountNamespace::inChild(
+        [&] { return MountNamespace::bind(theirs, home + s("/Documents")); },
+        [&] {
+            const int status = std::system(command.constData());
+            QByteArray problems;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 2)
+                problems += "the generator ended with " + QByteArray::number(status) + "; ";
+            if (homeCopyBytes(theirs + s("/letter.txt")) != "dear")
+                problems += "their letter went; ";
+            return problems;
+        });
+    if (report == "skip")
+        GTEST_SKIP() << "mounts are not allowed here";
+    EXPECT_TRUE(report.isEmpty()) << report.constData();
+    EXPECT_EQ(homeCopyBytes(theirs + s("/letter.txt")), QByteArray("dear"));
 }
 
 // The home a test gets is the run's template at the test's own path: the

@@ -43,7 +43,8 @@ constexpr double kNow = 1'800'000'000; // 2027-01-15
 // system location).
 struct StoreHome {
     bool made = QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
-    QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/bigforgotten-store-XXXXXX"};
+    // Removed by its bytes (some names are not UTF-8), never across a mount.
+    TestEnvironment::ThrowawayFolder dir{LarkspanRuntime::unitTestFixturesFolder() + "/bigforgotten-store-XXXXXX"};
     QString home = QDir(dir.path()).canonicalPath();
     std::unique_ptr<TestEnvironment::ScopedEnv> fixture;
 
@@ -55,9 +56,6 @@ struct StoreHome {
     }
     ~StoreHome()
     {
-        // By bytes: the folder's own removal skips names that are not UTF-8.
-        std::error_code ignored;
-        std::filesystem::remove_all(QFile::encodeName(home).toStdString(), ignored);
         fixture.reset();
         LarkspanRuntime::resetForTesting();
     }

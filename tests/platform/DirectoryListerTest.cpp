@@ -174,7 +174,9 @@ TEST(DirectoryListerTest, AFolderLargerThanOneBatchIsReadInSeveral)
 
 TEST(DirectoryListerTest, PathsLongerThanTheKernelTakesAreOpenedStepByStep)
 {
-    QTemporaryDir dir;
+    // Nothing that works with whole paths can remove the tree: it goes by
+    // names relative to open folders.
+    TestEnvironment::ThrowawayFolder dir;
     const std::string component(200, 'd');
     std::string path = bytesOf(dir.path());
     std::vector<int> chain{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
@@ -200,15 +202,8 @@ TEST(DirectoryListerTest, PathsLongerThanTheKernelTakesAreOpenedStepByStep)
     struct stat st {};
     EXPECT_EQ(DirectoryLister::statNoFollow(path, &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-
-    // Nothing that works with whole paths can remove it: taken down from the bottom.
-    ::unlinkat(chain.back(), "bottom", 0);
-    while (chain.size() > 1) {
-        ::close(chain.back());
-        chain.pop_back();
-        ::unlinkat(chain.back(), component.c_str(), AT_REMOVEDIR);
-    }
-    ::close(chain.back());
+    for (const int folder : chain)
+        ::close(folder);
 }
 
 TEST(DirectoryListerTest, NamesFileSystemTypes)

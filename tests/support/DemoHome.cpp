@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -478,23 +479,62 @@ QByteArray demoGeneratorDigest()
     return hash.result().toHex();
 }
 
+// The last lines a failed generator wrote to its error output, or a word
+// that it wrote none.
+QString demoLastLines(const QByteArray& output)
+{
+    constexpr qsizetype kLines = 8;
+    QList<QByteArray> lines = output.trimmed().split('\n');
+    if (lines.size() == 1 && lines.first().isEmpty())
+        return QStringLiteral("it wrote no error output");
+    if (lines.size() > kLines)
+        lines = lines.mid(lines.size() - kLines);
+    return QStringLiteral("its error output ends:\n") + QString::fromLocal8Bit(lines.join('\n'));
+}
+
 bool demoRunGenerator(const QString& home, bool large, QString* problem)
 {
     QProcess maker;
     QStringList arguments{demoGenerator(), home};
     if (large)
         arguments.append(QStringLiteral("--large"));
+    // A group of its own, so a generator that is stopped takes the
+    // processes it started with it, and none goes on writing the home.
+    maker.setChildProcessModifier([] { ::setsid(); });
+    QElapsedTimer took;
+    took.start();
     maker.start(QStringLiteral("/bin/bash"), arguments);
-    if (!maker.waitForFinished(TestEnvironment::patienceMs()) || maker.exitStatus() != QProcess::NormalExit
-        || maker.exitCode() != 0) {
-        *problem = QStringLiteral("the generator failed: ") + QString::fromLocal8Bit(maker.readAllStandardError());
-        if (maker.state() != QProcess::NotRunning) {
-            maker.kill();
-            maker.waitForFinished();
-        }
+    if (!maker.waitForStarted(TestEnvironment::patienceMs())) {
+        *problem = QStringLiteral("the generator did not start: ") + maker.errorString();
         return false;
     }
-    return true;
+    const qint64 group = maker.processId();
+    const bool finished = maker.waitForFinished(TestEnvironment::patienceMs());
+    const double seconds = double(took.elapsed()) / 1000.0;
+    if (finished && maker.exitStatus() == QProcess::NormalExit && maker.exitCode() == 0)
+        return true;
+    QString why;
+    if (!finished) {
+        if (group > 0)
+            ::kill(pid_t(-group), SIGKILL);
+        maker.kill();
+        maker.waitForFinished(TestEnvironment::patienceMs());
+        why = QStringLiteral("it was stopped after %1 s, the limit of every wait in the tests (set "
+                             "LARKSPAN_TEST_TIMEOUT_SCALE on a slow or loaded machine)")
+                  .arg(seconds, 0, 'f', 1);
+    } else if (maker.exitStatus() == QProcess::CrashExit) {
+        // For a process ended by a signal, the exit code is the signal.
+        why = QStringLiteral("it was ended by signal %1 (%2) after %3 s")
+                  .arg(maker.exitCode())
+                  .arg(QString::fromLocal8Bit(::strsignal(maker.exitCode())))
+                  .arg(seconds, 0, 'f', 1);
+    } else {
+        why = QStringLiteral("it exited with status %1 after %2 s").arg(maker.exitCode()).arg(seconds, 0, 'f', 1);
+    }
+    *problem = (large ? QStringLiteral("the generator of the large home failed: ") : QStringLiteral("the generator failed: "))
+        + why + QStringLiteral("; ")
+        + demoLastLines(maker.readAllStandardError());
+    return false;
 }
 
 // The generator writes a home's path into property lists as it is and into
@@ -593,7 +633,7 @@ bool demoTemplateFresh(bool large)
 bool demoBuildTemplate(bool large, QString* problem)
 {
     QDir folder(demoVariantFolder(large));
-    if (folder.exists() && !folder.removeRecursively()) {
+    if (!TestEnvironment::removeTree(QFile::encodeName(folder.path()))) {
         *problem = QStringLiteral("cannot remove the old template ") + folder.path();
         return false;
     }

@@ -5,6 +5,8 @@
 // changed. Tests run as root; where mounts are not allowed the child answers
 // "skip".
 
+#include "support/TestEnvironment.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -20,9 +22,11 @@
 namespace MountNamespace {
 
 // Runs `setUp` (which makes the mounts) and then `work` in the child and
-// answers `work`'s report (empty when all went as expected), or "skip".
+// answers `work`'s report (empty when all went as expected), or "skip". A
+// child still running after `limitSeconds` (by default the shared patience)
+// is ended.
 inline QByteArray inChild(const std::function<bool()>& setUp, const std::function<QByteArray()>& work,
-                          unsigned limitSeconds = 30)
+                          unsigned limitSeconds = unsigned(TestEnvironment::patienceMs() / 1000))
 {
     int fds[2];
     if (::pipe(fds) != 0)

@@ -5,13 +5,15 @@
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QThreadPool>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +27,34 @@
 namespace TestEnvironment {
 
 namespace {
-// Empties the open folder `folder` by names relative to it, so no path
-// grows past the system's limit however deep the tree.
-bool removeEntriesOf(int folder, dev_t device)
+// The mount an open file lies on. Two mounts of one file system (a bind
+// mount) share the device number and differ only here. Kernels before 5.8
+// give the id in the descriptor's fdinfo alone.
+std::optional<quint64> mountIdOf(int fd)
+{
+    struct statx status {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) == 0
+        && (status.stx_mask & STATX_MNT_ID))
+        return status.stx_mnt_id;
+    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
+    if (!info.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : info.readAll().split('\n')) {
+        if (line.startsWith("mnt_id:")) {
+            bool ok = false;
+            const quint64 id = line.mid(7).trimmed().toULongLong(&ok);
+            if (ok)
+                return id;
+        }
+    }
+    return std::nullopt;
+}
+
+// Empties the open folder `folder`, which lies on `mount`, by names relative
+// to it, so no path grows past the system's limit however deep the tree. A
+// folder on another mount (another file system, or a bind mount of this one
+// showing someone's files) is never entered, and what holds it stays.
+bool removeEntriesOf(int folder, quint64 mount)
 {
     const int listed = ::dup(folder);
     DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
@@ -45,12 +72,11 @@ bool removeEntriesOf(int folder, dev_t device)
     ::closedir(listing);
     bool removed = true;
     for (const std::string& name : names) {
+        // A file with another mounted over it is busy and stays.
         if (::unlinkat(folder, name.c_str(), 0) == 0)
             continue;
         const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat status {};
-        const bool emptied = inner >= 0 && ::fstat(inner, &status) == 0 && status.st_dev == device
-            && removeEntriesOf(inner, device);
+        const bool emptied = inner >= 0 && mountIdOf(inner) == mount && removeEntriesOf(inner, mount);
         if (inner >= 0)
             ::close(inner);
         removed = emptied && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && removed;
@@ -77,25 +103,6 @@ bool isDeathTestChild(int argc, char** argv)
     return false;
 }
 
-// A temporary folder of the process, removed by its bytes as the process
-// ends (what the tests leave in it may be named or nested past what
-// QTemporaryDir removes).
-class ProcessFolder {
-public:
-    explicit ProcessFolder(const QString& pattern) : m_dir(pattern) { m_dir.setAutoRemove(false); }
-    ~ProcessFolder()
-    {
-        if (m_dir.isValid())
-            removeTree(QFile::encodeName(m_dir.path()));
-    }
-    ProcessFolder(const ProcessFolder&) = delete;
-    ProcessFolder& operator=(const ProcessFolder&) = delete;
-    QString path() const { return m_dir.path(); }
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-};
 } // namespace
 
 void setUpProcess(int argc, char** argv); // called by the test main
@@ -107,14 +114,23 @@ void setUpProcess(int argc, char** argv)
     const QByteArray parentScratch = qgetenv(kScratchVariable);
     if (isDeathTestChild(argc, argv) && !parentScratch.isEmpty())
         qputenv("TMPDIR", parentScratch);
-    static ProcessFolder scratchDir(QDir::tempPath() + QStringLiteral("/larkspan-test-scratch-XXXXXX"));
+    // Both are removed by their bytes as the process ends: what the tests
+    // leave in them may be named or nested past what QTemporaryDir removes.
+    static ThrowawayFolder scratchDir(QDir::tempPath() + QStringLiteral("/larkspan-test-scratch-XXXXXX"));
     qputenv(kScratchVariable, QFile::encodeName(scratchDir.path()));
-    static ProcessFolder homeDir(QDir::tempPath() + QStringLiteral("/larkspan-test-home-XXXXXX"));
+    static ThrowawayFolder homeDir(QDir::tempPath() + QStringLiteral("/larkspan-test-home-XXXXXX"));
     homeStorage() = QDir(homeDir.path()).canonicalPath();
     qputenv("HOME", homeStorage().toUtf8());
     qputenv("XDG_DATA_HOME", (homeStorage() + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (homeStorage() + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_CACHE_HOME", (homeStorage() + QStringLiteral("/.cache")).toUtf8());
+    // Without a runtime folder Qt makes one of its own in the temporary
+    // folder and leaves it there: the process's scratch folder serves.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray runtime = QFile::encodeName(scratchDir.filePath(QStringLiteral("runtime")));
+        if (::mkdir(runtime.constData(), 0700) == 0)
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    }
     qputenv("LARKSPAN_UNIT_TESTS", "1");
     qunsetenv("LARKSPAN_FIXTURE_HOME");
     qunsetenv("VESK_FIXTURE_HOME");
@@ -248,15 +264,49 @@ void touch(const QString& path, const QByteArray& content)
         file.write(content);
 }
 
+ThrowawayFolder::ThrowawayFolder(const QString& pattern) : m_maker(::getpid())
+{
+    QByteArray name = QFile::encodeName(pattern.isEmpty() ? QDir::tempPath() + QStringLiteral("/larkspan-test-XXXXXX")
+                                                           : pattern);
+    if (::mkdtemp(name.data()))
+        m_path = QFile::decodeName(name);
+    else
+        ADD_FAILURE() << "cannot make a folder from " << name.constData() << ": " << std::strerror(errno);
+}
+
+ThrowawayFolder::~ThrowawayFolder()
+{
+    if (isValid() && ::getpid() == m_maker)
+        removeTree(QFile::encodeName(m_path));
+}
+
 bool removeTree(const QByteArray& path)
 {
-    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return errno == ENOENT || ::unlink(path.constData()) == 0;
-    struct stat status {};
-    const bool emptied = ::fstat(folder, &status) == 0 && removeEntriesOf(folder, status.st_dev);
-    ::close(folder);
-    return emptied && ::rmdir(path.constData()) == 0;
+    QByteArray trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    const QByteArray parentPath = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : trimmed.left(slash);
+    const QByteArray name = trimmed.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return errno == ENOENT;
+    bool removed = false;
+    const int folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        removed = errno == ENOENT || ::unlinkat(parent, name.constData(), 0) == 0;
+    } else {
+        // A folder that is itself another mount's top (something bound over
+        // the test's folder) is left whole, as is any mount below it.
+        const std::optional<quint64> mount = mountIdOf(folder);
+        removed = mount && mount == mountIdOf(parent) && removeEntriesOf(folder, *mount)
+            && ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
+        ::close(folder);
+    }
+    ::close(parent);
+    return removed;
 }
 
 std::optional<FileIdentity> identityOf(const QString& path)

@@ -52,9 +52,32 @@ std::optional<FileIdentity> identityOf(const QString& path);
 
 // Removes a folder and everything in it by their bytes: names that are not
 // UTF-8 and paths longer than the system's limit, which QTemporaryDir leaves
-// behind with a warning. Never follows a link nor goes into another file
-// system. False when something stayed.
+// behind with a warning. Never follows a link, and stays on the folder's own
+// mount: a folder that is another mount's top (another file system, or a
+// bind mount of this one showing someone's files) is neither entered nor
+// removed, nor is the folder itself when something is mounted over it. False
+// when something stayed.
 bool removeTree(const QByteArray& path);
+
+// A folder of the test's own, made in the temporary folder (or from
+// `pattern`, whose name ends in XXXXXX) and removed by removeTree when the
+// object goes, by the process that made it only (a forked child that leaves
+// normally never removes its parent's). For trees that may hold names that
+// are not UTF-8 or paths past the system's limit.
+class ThrowawayFolder {
+public:
+    explicit ThrowawayFolder(const QString& pattern = {});
+    ~ThrowawayFolder();
+    ThrowawayFolder(const ThrowawayFolder&) = delete;
+    ThrowawayFolder& operator=(const ThrowawayFolder&) = delete;
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+
+private:
+    QString m_path;
+    qint64 m_maker = 0;
+};
 
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {

@@ -15,6 +15,19 @@ esac
 if [ -e "$home" ] && [ ! -f "$home/.larkspan-demo-home" ]; then
   echo "refusing to replace $home: not a demo home" >&2; exit 2
 fi
+# Nothing mounted at or below the home goes with it (rm enters a bind mount
+# of the same file system even with --one-file-system): the kernel's table
+# names each mount point with space, tab, line feed and backslash in octal.
+if [ -d "$home" ] && [ ! -L "$home" ]; then
+  [ -r /proc/self/mountinfo ] || { echo "refusing to replace $home: the mount table cannot be read" >&2; exit 2; }
+  real=$(realpath -e -- "$home")
+  real=${real//\\/\\134}; real=${real// /\\040}; real=${real//$'\t'/\\011}; real=${real//$'\n'/\\012}
+  while read -r _ _ _ _ point _; do
+    case "$point" in
+      "$real" | "$real"/*) echo "refusing to replace $home: something is mounted at $point" >&2; exit 2 ;;
+    esac
+  done < /proc/self/mountinfo
+fi
 rm -rf "$home"
 mkdir -p "$home"
 touch "$home/.larkspan-demo-home"

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QMap>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <functional>
@@ -82,7 +81,9 @@ protected:
     void SetUp() override { ASSERT_EQ(SpaceMapScanner::stuckReaders(), 0); }
     void TearDown() override { EXPECT_TRUE(waitUntilNoReaderIsStuck()); }
     QString root() const { return dir.path(); }
-    QTemporaryDir dir;
+    // Removed by its bytes: trees here hold names that are not UTF-8 and
+    // paths past the system's limit.
+    TestEnvironment::ThrowawayFolder dir;
 };
 
 } // namespace
@@ -559,14 +560,8 @@ TEST_F(SpaceMapScannerTest, TreesDeeperThanTheLongestPathAreReadToTheBottom)
         node = node.child(0);
     EXPECT_EQ(node.name(), "bottom");
     EXPECT_TRUE(node.path().endsWith(QString::fromStdString(component) + "/bottom"));
-
-    ::unlinkat(chain.back(), "bottom", 0);
-    while (chain.size() > 1) {
-        ::close(chain.back());
-        chain.pop_back();
-        ::unlinkat(chain.back(), component.c_str(), AT_REMOVEDIR);
-    }
-    ::close(chain.back());
+    for (const int folder : chain)
+        ::close(folder);
 }
 
 TEST_F(SpaceMapScannerTest, AMountPointIsAPartialChildThatIsNotRead)

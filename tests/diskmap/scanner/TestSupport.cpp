@@ -18,7 +18,7 @@
 
 bool waitUntilNoReaderIsStuck()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + TestEnvironment::patience();
     while (SpaceMapScanner::stuckReaders() != 0) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

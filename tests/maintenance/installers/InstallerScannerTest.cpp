@@ -73,7 +73,8 @@ protected:
         return list;
     }
 
-    QTemporaryDir folder;
+    // Removed by its bytes however a test ends: some names are not UTF-8.
+    TestEnvironment::ThrowawayFolder folder;
     QString home;
 };
 
@@ -116,9 +117,6 @@ TEST_F(InstallerScannerTest, ListsInstallersAndLargeArchivesAtTheTopOfTheFolders
     EXPECT_NEAR(double(setup.modified->secsTo(QDateTime::currentDateTimeUtc())), 30 * 86'400.0, 600); // however slow the run
     EXPECT_EQ(found.first().bytes, double(du(found.first().path)));
     EXPECT_GE(found.first().bytes, double(kLimit));
-    // The folder's removal goes by text: these go by their bytes first.
-    for (const QByteArray& odd : {QByteArray("/Downloads/bad\xff.dmg"), QByteArray("/Downloads/\xEF\xBB\xBFSetup.DMG")})
-        EXPECT_EQ(::unlink(QByteArray(QFile::encodeName(home) + odd).constData()), 0);
 }
 
 // A sparse archive of exactly the minimum (the demo home's) is listed by its

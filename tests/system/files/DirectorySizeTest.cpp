@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <optional>
@@ -85,7 +84,9 @@ bool dropCapabilities()
 
 class DirectorySizeTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    // Removed by its bytes however a test ends: trees here hold names that
+    // are not UTF-8 and paths past the system's limit.
+    TestEnvironment::ThrowawayFolder dir;
     QString root() const { return dir.path(); }
 };
 
@@ -179,9 +180,6 @@ TEST_F(DirectorySizeTest, EntersFolderNamesThatAreNotUtf8AndSurvivesLoops)
               allocatedOf(root() + "/good/inside") + qint64(bad.st_blocks) * 512);
     // A folder given by its bytes is walked the same.
     EXPECT_EQ(DirectorySize::allocatedBytes(badName), qint64(bad.st_blocks) * 512);
-    // QTemporaryDir cannot remove a name it cannot decode.
-    ::unlink(badFile.constData());
-    ::rmdir(badName.constData());
 }
 
 TEST(DirectorySizePropertyTest, TreesWithNamesThatAreNotUtf8AddUpAsDuCountsThem)
@@ -290,15 +288,8 @@ TEST_F(DirectorySizeTest, TreesDeeperThanTheLongestPathAreWalkedToTheBottom)
     ::close(fd);
 
     EXPECT_EQ(DirectorySize::allocatedBytes(root()), qint64(st.st_blocks) * 512);
-
-    // Taken down the same way: nothing else can remove it.
-    ::unlinkat(chain.back(), "bottom", 0);
-    while (chain.size() > 1) {
-        ::close(chain.back());
-        chain.pop_back();
-        ::unlinkat(chain.back(), component.constData(), AT_REMOVEDIR);
-    }
-    ::close(chain.back());
+    for (const int folder : chain)
+        ::close(folder);
 }
 
 TEST_F(DirectorySizeTest, AnotherMountInsideTheTreeIsNeverEntered)

@@ -77,7 +77,8 @@ TEST(OpenFileProbeTest, FileHeldByAnotherProcessOfTheUser)
 // no file, which would read as free.
 TEST(OpenFileProbeTest, NameThatIsNotUtf8)
 {
-    QTemporaryDir dir;
+    // Removed by its bytes: QTemporaryDir cannot remove the name.
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray path = QFile::encodeName(dir.path()) + "/held-\xff.log";
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

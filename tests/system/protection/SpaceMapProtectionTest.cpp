@@ -611,7 +611,8 @@ TEST(SpaceMapProtection, WhatLiesInATrashStays)
 
 // Real links in a fixture folder that holds the home.
 struct LinkTree {
-    QTemporaryDir dir;
+    // Removed by its bytes: the swap files' names are not all UTF-8.
+    TestEnvironment::ThrowawayFolder dir;
     QString root = QDir(dir.path()).canonicalPath();
     QString home = root + "/home";
     std::unique_ptr<ScopedEnv> fixture;

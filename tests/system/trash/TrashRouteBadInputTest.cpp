@@ -23,14 +23,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <random>
 #include <thread>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,23 +60,13 @@ const QString kLongAccented = QString(127, QChar(0x00e9)) + "z"; // 255 bytes
 // links; in the mount variant R/home/ann/work/mnt shows R/bound-src through
 // a bind mount and R/home/ann/work/vol is a file system of its own.
 struct RouteTree {
-    QTemporaryDir dir{PathFixtures::unitTestFolderTemplate("bad-input")};
+    // Removed by its bytes (some names are not UTF-8), never across a mount
+    // and never through a link.
+    TestEnvironment::ThrowawayFolder dir{PathFixtures::unitTestFolderTemplate("bad-input")};
     QString root = QDir(dir.path()).canonicalPath();
     QString home = root + "/home/ann";
     QString trash = home + "/.local/share/Trash";
     QHash<QString, Identity> kept; // what must never move or go
-
-    // QTemporaryDir cannot remove names that are not UTF-8: the tree goes
-    // by bytes first, never across a mount and never through a link.
-    ~RouteTree()
-    {
-        ::nftw(
-            QFile::encodeName(root).constData(),
-            [](const char* path, const struct stat*, int type, FTW*) {
-                return type == FTW_DP ? ::rmdir(path) * 0 : ::unlink(path) * 0;
-            },
-            32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-    }
 
     QStringList movable() const
     {

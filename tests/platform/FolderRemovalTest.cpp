@@ -1,0 +1,143 @@
+// A folder the program made for itself goes whole, by names relative to open
+// folders, and takes nothing that is not its own: not what a link points to,
+// not what is mounted inside it or over it (a bind mount of the same file
+// system has the same device number; only the mount tells it apart).
+#include "platform/FolderRemoval.h"
+
+#include "support/MountNamespace.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using TestEnvironment::ThrowawayFolder;
+
+bool removalPut(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
+QByteArray removalRead(const QByteArray& path)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<gone>");
+}
+
+bool removalExists(const QByteArray& path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0;
+}
+
+TEST(FolderRemoval, TakesTheWholeFolderByItsBytesButNotWhatALinkNames)
+{
+    ThrowawayFolder place;
+    ASSERT_TRUE(place.isValid());
+    const QByteArray root = QFile::encodeName(place.path());
+    const QByteArray kept = root + "/kept";
+    const QByteArray staged = root + "/staged";
+    ASSERT_TRUE(removalPut(kept, "kept"));
+    ASSERT_EQ(::mkdir(staged.constData(), 0700), 0);
+    const QByteArray odd = staged + "/caf\xe9";
+    ASSERT_EQ(::mkdir(odd.constData(), 0700), 0);
+    ASSERT_TRUE(removalPut(odd + "/file\xff", "x"));
+    const QByteArray link = staged + "/link";
+    ASSERT_EQ(::symlink(kept.constData(), link.constData()), 0);
+    // Deeper than the longest path the system takes whole.
+    const std::string component(200, 'd');
+    int at = ::open(staged.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 25 && at >= 0; ++level) {
+        ASSERT_EQ(::mkdirat(at, component.c_str(), 0700), 0);
+        const int next = ::openat(at, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = next;
+    }
+    ASSERT_GE(at, 0);
+    ::close(at);
+
+    EXPECT_TRUE(FolderRemoval::removeTree(QFile::decodeName(staged)));
+    EXPECT_FALSE(removalExists(staged));
+    EXPECT_EQ(removalRead(kept), QByteArray("kept"));
+    EXPECT_TRUE(FolderRemoval::removeTree(QFile::decodeName(staged))) << "nothing there is nothing left";
+}
+
+// In a child with a mount namespace of its own, someone's folder (or file) is
+// bound into the folder or over it, and the folder is removed: what the mount
+// shows keeps every item, and the removal says that something stayed.
+TEST(FolderRemoval, NeverReachesIntoAnotherMount)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& staged, const QString& theirs)> mount;
+        bool oursShows; // whether the folder's own items are still reached (not hidden by the mount)
+    };
+    const Case cases[] = {
+        {"their folder bound inside",
+         [](const QString& staged, const QString& theirs) { return MountNamespace::bind(theirs, staged + "/inner/shown"); },
+         true},
+        {"their folder bound over the folder itself",
+         [](const QString& staged, const QString& theirs) { return MountNamespace::bind(theirs, staged); }, false},
+        {"their file bound over a file inside",
+         [](const QString& staged, const QString& theirs) {
+             return MountNamespace::bind(theirs + "/Documents/letter.txt", staged + "/inner/note.txt");
+         },
+         true},
+        {"another file system inside, holding a bind mount of theirs",
+         [](const QString& staged, const QString& theirs) {
+             return MountNamespace::tmpfs(staged + "/inner/shown") && QDir().mkpath(staged + "/inner/shown/bound")
+                 && MountNamespace::bind(theirs, staged + "/inner/shown/bound");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThrowawayFolder place;
+        ASSERT_TRUE(place.isValid());
+        const QString staged = place.path() + "/staged";
+        const QString theirs = place.path() + "/theirs";
+        const QByteArray letter = QFile::encodeName(theirs) + "/Documents/letter.txt";
+        for (const QString& folder :
+             {QString(staged + "/inner/shown"), QString(staged + "/plain"), QString(theirs + "/Documents")})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(removalPut(letter, "dear"));
+        ASSERT_TRUE(removalPut(QFile::encodeName(staged) + "/inner/note.txt", "ours"));
+        ASSERT_TRUE(removalPut(QFile::encodeName(staged) + "/plain/cache.bin", "ours"));
+        const QByteArray report = MountNamespace::inChild(
+            [&] { return c.mount(staged, theirs); },
+            [&] {
+                QByteArray problems;
+                if (FolderRemoval::removeTree(staged))
+                    problems += "said the whole folder went; ";
+                if (removalRead(letter) != "dear")
+                    problems += "their letter went; ";
+                if (!removalExists(QFile::encodeName(theirs) + "/Documents"))
+                    problems += "their folder went; ";
+                if (c.oursShows && removalExists(QFile::encodeName(staged) + "/plain"))
+                    problems += "the folder's own items stayed; ";
+                return problems;
+            });
+        if (report == "skip")
+            GTEST_SKIP() << "mounts are not allowed here";
+        EXPECT_TRUE(report.isEmpty()) << report.constData();
+        EXPECT_EQ(removalRead(letter), QByteArray("dear"));
+    }
+}
+
+} // namespace
