@@ -174,10 +174,11 @@ void BigForgottenStore::undo()
         QtConcurrent::run([move, id = row.id, identity = m_env.identityReader, restorer = m_env.restorer] {
             if (exists(move.originalNative))
                 return UndoStep::placeTaken;
+            const SpaceMapIdentity moved = move.identity.value_or(SpaceMapIdentity{id.device, id.fileID});
             const std::optional<SpaceMapIdentity> trashed = identity(move.trashedNative);
-            if (!trashed || trashed->device != id.device || trashed->fileID != id.fileID)
+            if (!trashed || !trashed->sameItem(moved))
                 return UndoStep::notInTrash;
-            const auto back = restorer(move.trashedNative, move.originalNative, SpaceMapIdentity{id.device, id.fileID});
+            const auto back = restorer(move.trashedNative, move.originalNative, moved);
             if (!back && back.error().kind == SpaceMapTrashError::Kind::differentItem)
                 return UndoStep::notInTrash;
             if (!back)

@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sys/stat.h>
+
+#include <utility>
+
 namespace {
 
 // The tree with `node` put back into the folder at `parent` (by bytes), in
@@ -41,6 +45,21 @@ std::optional<SpaceMapNode> inserted(const SpaceMapNode& current, const SpaceMap
         }
     }
     return std::nullopt;
+}
+
+// What the scan recorded of the item: its device and inode, and its type
+// where the scan tells it (a folder, a link, a regular file it counted or
+// found again through another hard link); no birth time.
+SpaceMapIdentity scannedIdentity(const SpaceMapUndo& entry)
+{
+    SpaceMapIdentity scanned{entry.device, entry.fileID};
+    if (entry.isDirectory)
+        scanned.type = S_IFDIR;
+    else if (entry.node && entry.node->isSymlink())
+        scanned.type = S_IFLNK;
+    else if (entry.node && (entry.node->fileCount() == 1 || entry.node->isDuplicateHardLink()))
+        scanned.type = S_IFREG;
+    return scanned;
 }
 
 } // namespace
@@ -252,19 +271,23 @@ void SpaceMapStore::moveSelected()
 
     // The checks are made again at the moment of the move, off the GUI
     // thread, and the identity just read goes with the move.
-    const QFuture<Expected<QByteArray, SpaceMapTrashError>> moved =
-        QtConcurrent::run([trasher = m_env.trasher, entry, modified]() -> Expected<QByteArray, SpaceMapTrashError> {
+    using Landed = std::pair<QByteArray, SpaceMapIdentity>; // where it went, and what went
+    const QFuture<Expected<Landed, SpaceMapTrashError>> moved =
+        QtConcurrent::run([trasher = m_env.trasher, entry, modified]() -> Expected<Landed, SpaceMapTrashError> {
             if (entry.fileID == 0)
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::missingIdentity, {}});
             const std::optional<SpaceMapIdentity> current = SpaceMapIdentity::readNative(entry.originalNative);
-            if (!current || current->device != entry.device || current->fileID != entry.fileID)
+            if (!current || !current->sameItem(scannedIdentity(entry)))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
             // A change within one second of the scanned time is tolerated.
             if (modified > 0 && current->modified > modified + 1.0)
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
-            return trasher(entry.originalNative, *current);
+            auto landed = trasher(entry.originalNative, *current);
+            if (!landed)
+                return unexpected(landed.error());
+            return Landed{*landed, *current};
         });
-    afterwards(this, moved, [this, entry](const Expected<QByteArray, SpaceMapTrashError>& result) mutable {
+    afterwards(this, moved, [this, entry](const Expected<Landed, SpaceMapTrashError>& result) mutable {
         if (!result) {
             const QString text = QStringLiteral("Couldn't move \u201C") + entry.name + QStringLiteral("\u201D to the Trash. ")
                 + result.error().description();
@@ -272,8 +295,9 @@ void SpaceMapStore::moveSelected()
             showNotice(text, false);
             return;
         }
-        entry.trashedNative = *result;
-        entry.trashedPath = FileNameText::shown(*result);
+        entry.trashedNative = result->first;
+        entry.trashedPath = FileNameText::shown(result->first);
+        entry.moved = result->second;
         m_undoStack.append(entry);
         m_suppressed.insert(entry.originalNative);
         if (m_snapshot) {
@@ -307,12 +331,13 @@ void SpaceMapStore::undo()
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::missingIdentity, {}});
             const QByteArray trashed =
                 entry.trashedNative.isEmpty() ? QFile::encodeName(entry.trashedPath) : entry.trashedNative;
+            const SpaceMapIdentity moved = entry.moved.value_or(scannedIdentity(entry));
             const std::optional<SpaceMapIdentity> inTrash = SpaceMapIdentity::readNative(trashed);
-            if (!inTrash || inTrash->device != entry.device || inTrash->fileID != entry.fileID)
+            if (!inTrash || !inTrash->sameItem(moved))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::differentItem, {}});
             const QByteArray original =
                 entry.originalNative.isEmpty() ? QFile::encodeName(entry.originalPath) : entry.originalNative;
-            return restorer(trashed, original, SpaceMapIdentity{entry.device, entry.fileID});
+            return restorer(trashed, original, moved);
         });
     afterwards(this, restored, [this, entry](const Expected<Done, SpaceMapTrashError>& result) {
         const QByteArray original =

@@ -76,7 +76,7 @@ PutBack putBack(const DuplicateFile& copy, const QByteArray& trashed,
             : DuplicateScan::status(DuplicatePath::fromNative(trashed)) ? PutBack::notTheCopy
                                                                         : PutBack::failed;
     const Expected<Done, SpaceMapTrashError> back =
-        functions.restorer(trashed, original, SpaceMapIdentity{copy.device, copy.inode, copy.modified});
+        functions.restorer(trashed, original, SpaceMapIdentity{copy.device, copy.inode, copy.modified, S_IFREG});
     if (back)
         return PutBack::back;
     if (back.error().kind == SpaceMapTrashError::Kind::differentItem)

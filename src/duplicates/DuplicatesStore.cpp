@@ -154,7 +154,7 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
         f.trasher = [](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
             if (!stillTheCopy(copy))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
-            const SpaceMapIdentity checked{copy.device, copy.inode, copy.modified};
+            const SpaceMapIdentity checked{copy.device, copy.inode, copy.modified, S_IFREG};
             return SpaceMapTrash::moveNative(copy.path.native(), checked, TrashRoute::userChosen);
         };
     if (!f.protection)

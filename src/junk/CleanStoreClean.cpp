@@ -3,6 +3,7 @@
 #include "platform/ProcessWaitPool.h"
 
 #include "platform/Afterwards.h"
+#include "platform/FileIdentity.h"
 
 #include "engine/BrandCopy.h"
 #include "junk/rules/SystemJunkClassifier.h"
@@ -15,26 +16,15 @@
 #include <QPromise>
 #include <QtConcurrent>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 namespace {
 
-// Whether something is at the path, the path itself (a dangling link is
-// something), and which file it is.
-struct Presence {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-Presence presence(const QString& path)
+// What is at the path, the path itself (a dangling link is something), if
+// anything.
+std::optional<FileIdentity> presence(const QString& path)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {true, st.st_dev, st.st_ino};
+    return FileIdentities::atPath(QFile::encodeName(path));
 }
 
 SystemJunkCleanReport::Row row(const QString& path, double bytes, const QString& mode, const QString& status)
@@ -81,8 +71,8 @@ CleanStore::Disposal CleanStore::dispose(const QString& path, double previewByte
 
     // The path itself, not what a link there points to: a dangling link is
     // still something to move.
-    const Presence before = presence(path);
-    if (!before.exists)
+    const std::optional<FileIdentity> before = presence(path);
+    if (!before)
         return {row(path, 0, CleanRowText::kVanished, CleanRowText::kVanished), {}};
 
     const double measured = system.allocatedSize(path);
@@ -105,8 +95,8 @@ CleanStore::Disposal CleanStore::dispose(const QString& path, double previewByte
 
     // Still there only when the same file is: an application may re-create
     // its cache folder at once, which is a new file, and the move succeeded.
-    const Presence after = presence(path);
-    if (after.exists && after.device == before.device && after.inode == before.inode)
+    const std::optional<FileIdentity> after = presence(path);
+    if (after && after->sameItem(*before))
         return {row(path, 0, CleanRowText::kTrashed, CleanRowText::kFailed), {}};
 
     double bytes = 0;

@@ -17,6 +17,12 @@ bool FileIdentity::sameItem(const FileIdentity& other) const
 {
     if (device != other.device || inode != other.inode)
         return false;
+    const std::uint32_t type = mode & S_IFMT;
+    const std::uint32_t otherType = other.mode & S_IFMT;
+    if (type != 0 && otherType != 0 && type != otherType)
+        return false;
+    if (birth && other.birth && *birth != *other.birth)
+        return false;
     return !(knowsMountId && other.knowsMountId) || mountId == other.mountId;
 }
 
@@ -33,8 +39,9 @@ std::optional<FileIdentity> at(int folderFd, const QByteArray& name)
 {
     struct statx st {};
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name.isEmpty() ? AT_EMPTY_PATH : 0);
-    if (::statx(folderFd, name.constData(), flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_UID | STATX_SIZE | STATX_MNT_ID,
-                &st) != 0)
+    if (::statx(folderFd, name.constData(), flags,
+                STATX_TYPE | STATX_MODE | STATX_INO | STATX_UID | STATX_SIZE | STATX_MNT_ID | STATX_BTIME, &st)
+        != 0)
         return std::nullopt;
     FileIdentity identity;
     identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
@@ -45,7 +52,24 @@ std::optional<FileIdentity> at(int folderFd, const QByteArray& name)
     identity.mode = st.stx_mode;
     identity.owner = st.stx_uid;
     identity.size = std::int64_t(st.stx_size);
+    identity.birth = birthOf(st);
     return identity;
+}
+
+std::optional<FileIdentity> atPath(const QByteArray& path)
+{
+    if (path.isEmpty() || path.contains('\0')) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    return at(AT_FDCWD, path);
+}
+
+std::optional<FileBirth> birthOf(const struct statx& st)
+{
+    if (!(st.stx_mask & STATX_BTIME))
+        return std::nullopt;
+    return FileBirth{std::int64_t(st.stx_btime.tv_sec), st.stx_btime.tv_nsec};
 }
 
 int openFolderWithoutLinks(const QByteArray& path, int flags)

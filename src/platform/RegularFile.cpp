@@ -48,7 +48,8 @@ Expected<QByteArray, ReadError> readOpen(int fd, qint64 limit, struct stat& st)
     }
 }
 
-Expected<QByteArray, ReadError> readAt(const QString& path, qint64 limit, bool followLinks, struct stat* status = nullptr)
+Expected<QByteArray, ReadError> readAt(const QString& path, qint64 limit, bool followLinks, struct stat* status = nullptr,
+                                       std::optional<FileIdentity>* identity = nullptr)
 {
     if (path.isEmpty())
         return readFailure(ReadError::Kind::missing, ENOENT);
@@ -65,6 +66,8 @@ Expected<QByteArray, ReadError> readAt(const QString& path, qint64 limit, bool f
     }
     struct stat st {};
     Expected<QByteArray, ReadError> bytes = readOpen(fd, limit, st);
+    if (identity && bytes)
+        *identity = FileIdentities::at(fd, {});
     ::close(fd);
     if (status)
         *status = st;
@@ -106,17 +109,13 @@ Expected<Stamped, ReadError> readStamped(const QString& path, qint64 limit)
 
 Expected<Identified, ReadError> readIdentified(const QString& path, qint64 limit)
 {
-    struct stat st {};
-    Expected<QByteArray, ReadError> bytes = readAt(path, limit, false, &st);
+    std::optional<FileIdentity> identity;
+    Expected<QByteArray, ReadError> bytes = readAt(path, limit, false, nullptr, &identity);
     if (!bytes)
         return unexpected(bytes.error());
-    FileIdentity identity;
-    identity.device = std::uint64_t(st.st_dev);
-    identity.inode = std::uint64_t(st.st_ino);
-    identity.mode = std::uint32_t(st.st_mode);
-    identity.owner = std::uint32_t(st.st_uid);
-    identity.size = std::int64_t(st.st_size);
-    return Identified{std::move(*bytes), identity};
+    if (!identity)
+        return readFailure(ReadError::Kind::unreadable);
+    return Identified{std::move(*bytes), *identity};
 }
 
 Expected<QByteArray, ReadError> readFollowingLinks(const QString& path, qint64 limit)

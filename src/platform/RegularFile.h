@@ -50,9 +50,9 @@ struct Stamped {
 Expected<Stamped, ReadError> readStamped(const QString& path, qint64 limit);
 
 // The same as read(), with what the file that was read is on disk (device,
-// inode, mode, owner and size), taken from the same open file: a later step
-// that must touch only that file (a move) checks it against this, so a file
-// put in its place meanwhile stays.
+// inode, mode, owner, size and birth time), taken from the same open file: a
+// later step that must touch only that file (a move) checks it against this,
+// so a file put in its place meanwhile stays.
 struct Identified {
     QByteArray bytes;
     FileIdentity identity;

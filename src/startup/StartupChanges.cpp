@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QPointer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdint>
 #include <optional>
@@ -56,24 +58,27 @@ QString now()
 // The file at the path as it is now, a link there not followed.
 std::optional<MovedFile> movedFile(const QString& path)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    const QByteArray native = QFile::encodeName(path);
+    struct statx st {};
+    if (native.isEmpty() || native.contains('\0')
+        || ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st)
+            != 0)
         return std::nullopt;
-    return MovedFile{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
-                     std::int64_t(st.st_mtim.tv_sec) * 1000000000 + std::int64_t(st.st_mtim.tv_nsec)};
+    return MovedFile{std::uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor)), std::uint64_t(st.stx_ino),
+                     std::int64_t(st.stx_size),
+                     std::int64_t(st.stx_mtime.tv_sec) * 1000000000 + std::int64_t(st.stx_mtime.tv_nsec),
+                     std::uint32_t(st.stx_mode & S_IFMT), FileIdentities::birthOf(st)};
 }
 
 // Whether what stands at the path, a link there not followed, is the
-// regular file read before: its device and inode, and with them its mode and
-// size (a file made since in the place of a removed one can be given the
-// freed inode number).
+// regular file read before: the same item (a file made since in the place of
+// a removed one can be given the freed inode number), and with it its mode
+// and size.
 bool stillTheFile(const QString& path, const FileIdentity& file)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISREG(st.st_mode) && std::uint64_t(st.st_dev) == file.device && std::uint64_t(st.st_ino) == file.inode
-           && std::uint32_t(st.st_mode) == file.mode && std::int64_t(st.st_size) == file.size;
+    const std::optional<FileIdentity> now = FileIdentities::atPath(QFile::encodeName(path));
+    return now && S_ISREG(now->mode) && now->sameItem(file) && now->mode == file.mode && now->size == file.size;
 }
 
 const QString& notTheOneText()
@@ -545,7 +550,7 @@ void StartupStore::revert(const Change& change, std::function<void(const std::op
                     const std::optional<MovedFile> there = movedFile(from);
                     if (!there)
                         return notPutBackText();
-                    if (*there != *moved)
+                    if (!moved->stillIs(*there))
                         return notTheOneText();
                 } else {
                     const auto read = RegularFile::read(from, kAgentReadLimit);
@@ -560,13 +565,15 @@ void StartupStore::revert(const Change& change, std::function<void(const std::op
                     // file that took the name in the Trash as it was renamed.
                     if (exists(original))
                         return takenText();
-                    if (moved && movedFile(from) && movedFile(from) != moved)
+                    const std::optional<MovedFile> there = moved ? movedFile(from) : std::nullopt;
+                    if (there && !moved->stillIs(*there))
                         return notTheOneText();
                     return notPutBackText();
                 }
                 // Loaded only once it is back, and only while it is still
                 // the file that was moved.
-                if (reload && movedFile(original) == moved)
+                if (const std::optional<MovedFile> returned = movedFile(original);
+                    reload && returned && moved->stillIs(*returned))
                     perform(*reload, runner);
                 return std::nullopt;
             },

@@ -132,7 +132,9 @@ StartupStore::Dependencies StartupStore::production(const QString& home)
     deps.restorer = [](const QString& trashed, const QString& original,
                        const std::optional<StartupItems::MovedFile>& moved) -> Expected<Done, QString> {
         const std::optional<SpaceMapIdentity> identity =
-            moved ? std::optional<SpaceMapIdentity>(SpaceMapIdentity{moved->device, moved->inode}) : std::nullopt;
+            moved ? std::optional<SpaceMapIdentity>(
+                        SpaceMapIdentity{moved->device, moved->inode, 0, moved->type, moved->birth})
+                  : std::nullopt;
         auto back = SpaceMapTrash::restore(trashed, original, identity);
         if (!back)
             return unexpected(back.error().description());

@@ -7,6 +7,7 @@
 #include "system/files/SystemJunkHistory.h"
 #include "system/runtime/LarkspanRuntime.h"
 
+#include "support/InodeReuse.h"
 #include "support/TestEnvironment.h"
 
 #include "StoreFixture.h"
@@ -456,6 +457,38 @@ TEST(BigForgottenMove, UndoPutsBackOnePathAtATimeOrLeavesItInTheTrash)
     EXPECT_FALSE(exists(download));
     drainPools();
     EXPECT_EQ(historyOf(fixture.home).size(), 4); // one entry per move, none per undo
+}
+
+// What took the inode number of the file moved, in the Trash (a file or a
+// pipe made under its name once it was removed there), is not the file moved:
+// it is not put back in its stead.
+TEST(BigForgottenMove, UndoLeavesANewcomerGivenTheMovedFilesInodeNumberInTheTrash)
+{
+    using InodeReuse::Newcomer;
+    for (const Newcomer kind : {Newcomer::file, Newcomer::pipe}) {
+        SCOPED_TRACE(kind == Newcomer::file ? "a file" : "a pipe");
+        StoreHome fixture;
+        const QByteArray movie = fixture.putNative("Movies/a.mov", 13'000'000);
+        Prompts prompts;
+        BigForgottenStore::Environment env = quietEnvironment(fixture.home);
+        env.confirm = prompts.confirm();
+        BigForgottenStore store(fixture.home, env);
+        scanAndWait(store);
+        moveItems(store, prompts, {idOf(movie)});
+        ASSERT_EQ(store.moved().size(), 1);
+        const QByteArray trashed = store.moved().last().trashedNative;
+        ASSERT_TRUE(InodeReuse::waitPastBirth(trashed));
+        InodeReuse::replace(trashed, kind);
+
+        store.undo();
+        ASSERT_TRUE(waitUntil([&] { return !store.isBusy(); }));
+        EXPECT_EQ(store.notice(), std::optional<QString>("The Trash no longer has the item that was moved."));
+        EXPECT_FALSE(exists(movie));
+        struct stat st {};
+        ASSERT_EQ(::lstat(trashed.constData(), &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), kind == Newcomer::pipe);
+        drainPools();
+    }
 }
 
 TEST(BigForgottenMove, ACloudOnlyPreviewAsksFirst)

@@ -1,5 +1,6 @@
 #include "diskmap/SpaceMapStore.h"
 
+#include "support/InodeReuse.h"
 #include "support/TestEnvironment.h"
 
 #include "SpaceMapStoreFixture.h"
@@ -12,6 +13,8 @@
 #include <QStringList>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 // The whole-disk store's moves to the Trash and put-backs, on real files.
 
@@ -191,6 +194,46 @@ TEST(SpaceMapStore, SelectingAnotherItemWithdrawsTheQuestion)
     ASSERT_TRUE(waitUntil([&] { return store.toast() == s("Moved “a.bin” to the Trash."); }));
     EXPECT_FALSE(QFileInfo::exists(a));
     EXPECT_TRUE(QFileInfo::exists(b));
+}
+
+// An item removed and made anew under its name may be given the removed
+// one's inode number: a pipe in a scanned file's place (its time set to the
+// scanned one) is not the file scanned, and what took the inode number of
+// the item moved, in the Trash, is not put back in its stead.
+TEST(SpaceMapStore, ANewcomerGivenTheRemovedItemsInodeNumberIsNeitherMovedNorPutBack)
+{
+    using InodeReuse::Newcomer;
+    FixtureStore f;
+    SpaceMapStore& store = f.scanned();
+    const QString a = f.home + "/Projects/a.bin";
+    const double scanned = f.node("Projects/a.bin")->modified();
+    InodeReuse::replace(QFile::encodeName(a), Newcomer::pipe);
+    setModified(a, scanned);
+    store.select(a);
+    store.trashSelected();
+    ASSERT_TRUE(waitUntil([&] { return store.trashFailure().has_value(); }));
+    EXPECT_EQ(store.trashFailure(), s("Couldn't move “a.bin” to the Trash. This item changed since the scan."));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(a).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    for (const auto& [name, kind] : {std::pair{"b.bin", Newcomer::file}, std::pair{"c.bin", Newcomer::pipe}}) {
+        SCOPED_TRACE(name);
+        const QString item = f.home + "/Projects/" + name;
+        store.select(item);
+        store.trashSelected();
+        ASSERT_TRUE(waitUntil([&] { return store.undoStack().size() == 1; }));
+        const QByteArray trashed = QFile::encodeName(*store.lastTrashedPath());
+        ASSERT_TRUE(InodeReuse::waitPastBirth(trashed));
+        InodeReuse::replace(trashed, kind);
+        store.undo();
+        ASSERT_TRUE(waitUntil([&] { return store.toast() && store.toast()->startsWith(s("Couldn’t put")); }));
+        EXPECT_EQ(store.toast(),
+                  s("Couldn’t put “") + name + s("” back. The Trash no longer has the item that was moved."));
+        EXPECT_FALSE(QFileInfo::exists(item));
+        ASSERT_EQ(::lstat(trashed.constData(), &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), kind == Newcomer::pipe);
+    }
 }
 
 TEST(SpaceMapStore, AnUndoOntoATakenPlaceFailsAndOverwritesNothing)

@@ -2,6 +2,7 @@
 #include "maintenance/InstallerStore.h"
 #include "maintenance/installers/InstallerScanner.h"
 #include "design/formats/ByteFormat.h"
+#include "support/InodeReuse.h"
 #include "support/TestEnvironment.h"
 #include "support/VolumeType.h"
 #include "system/runtime/LarkspanRuntime.h"
@@ -305,6 +306,29 @@ TEST_F(InstallerStoreFixture, WhatTheProtectionRulesKeepIsNeitherListedNorMoved)
     // The rescan lists only what the rules let go.
     ASSERT_EQ(store.count(), 1);
     EXPECT_EQ(store.files().first().path, replaced);
+}
+
+// A file made under a listed installer's name once it was removed may be
+// given its inode number: it is not the file listed, and stays.
+TEST_F(InstallerStoreFixture, AFileMadeInAListedOnesPlaceStays)
+{
+    const QString tool = old(QStringLiteral("Downloads/tool.dmg"), 30'000);
+    const QString remade = old(QStringLiteral("Downloads/remade.dmg"), 20'000);
+    InstallerStore store;
+    store.rescan();
+    ASSERT_TRUE(waitUntil([&] { return isReady(store); }));
+    ASSERT_EQ(store.count(), 2);
+    ASSERT_TRUE(InodeReuse::waitPastBirth(QFile::encodeName(remade)));
+    InodeReuse::replace(QFile::encodeName(remade), InodeReuse::Newcomer::file);
+    store.selectAll(true);
+    store.trashSelected();
+    ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && isReady(store); }));
+    EXPECT_EQ(store.lastResult(), QStringLiteral("Moved 1 of 2 items to the Trash. 1 couldn\u2019t be moved."));
+    EXPECT_FALSE(QFileInfo::exists(tool));
+    QFile kept(remade);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "newcomer");
+    EXPECT_EQ(trashed().size(), 1) << trashed().join(u',').toStdString();
 }
 
 // Rows, totals and the reclaimed amount count the room each file takes, as

@@ -2,6 +2,7 @@
 #include "maintenance/PurgeStore.h"
 #include "maintenance/artifacts/ArtifactScanner.h"
 #include "design/formats/ByteFormat.h"
+#include "support/InodeReuse.h"
 #include "support/TestEnvironment.h"
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/protection/SpaceMapProtection.h"
@@ -257,22 +258,48 @@ TEST_F(PurgeStoreFixture, AProjectNamedWithALineFeedMovesOnlyItsListedFolder)
 }
 
 // A folder put in the listed one's place after the scan is not the one the
-// user saw: it stays, and the summary says it could not be moved.
+// user saw: it stays, and the summary says it could not be moved. So is one
+// made after the listed one was removed (a rebuild), or a file made there,
+// which the file system may give the removed folder's inode number.
 TEST_F(PurgeStoreFixture, AFolderSwappedAfterTheScanStays)
 {
-    const QString modules = filled(QStringLiteral("Projects/app/node_modules"));
-    PurgeStore store;
-    store.rescan();
-    ASSERT_TRUE(waitUntil([&] { return ready(store); }));
-    ASSERT_EQ(store.count(), 1);
-    ASSERT_TRUE(QDir().rename(modules, modules + QStringLiteral(".kept")));
-    ASSERT_TRUE(TestEnvironment::writeFile(modules + QStringLiteral("/new"), 10));
-    store.trashSelected();
-    ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && ready(store); }));
-    EXPECT_TRUE(QFileInfo::exists(modules + QStringLiteral("/new")));
-    EXPECT_TRUE(QFileInfo::exists(modules + QStringLiteral(".kept/file")));
-    EXPECT_TRUE(trashNames(home).isEmpty());
-    EXPECT_TRUE(store.lastResult().startsWith(QStringLiteral("Moved 0 of 1 items to the Trash."))) << store.lastResult().toStdString();
+    using InodeReuse::Newcomer;
+    enum class Swap { renamedAside, remadeAsFolder, remadeAsFile };
+    const struct {
+        const char* name;
+        Swap swap;
+    } swaps[] = {{"renamed aside, another folder written in its place", Swap::renamedAside},
+                 {"removed, and a folder made in its place", Swap::remadeAsFolder},
+                 {"removed, and a file made in its place", Swap::remadeAsFile}};
+    for (const auto& [name, swap] : swaps) {
+        SCOPED_TRACE(name);
+        const QString modules = filled(QStringLiteral("Projects/app/node_modules"));
+        PurgeStore store;
+        store.rescan();
+        ASSERT_TRUE(waitUntil([&] { return ready(store); }));
+        ASSERT_EQ(store.count(), 1);
+        if (swap == Swap::renamedAside) {
+            ASSERT_TRUE(QDir().rename(modules, modules + QStringLiteral(".kept")));
+            ASSERT_TRUE(TestEnvironment::writeFile(modules + QStringLiteral("/new"), 10));
+        } else {
+            const QByteArray path = QFile::encodeName(modules);
+            ASSERT_TRUE(InodeReuse::waitPastBirth(path));
+            ASSERT_TRUE(QFile::remove(modules + QStringLiteral("/file")));
+            InodeReuse::replace(path, swap == Swap::remadeAsFolder ? Newcomer::folder : Newcomer::file);
+        }
+        store.trashSelected();
+        ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && ready(store); }));
+        if (swap == Swap::renamedAside) {
+            EXPECT_TRUE(QFileInfo::exists(modules + QStringLiteral("/new")));
+            EXPECT_TRUE(QFileInfo::exists(modules + QStringLiteral(".kept/file")));
+        } else {
+            EXPECT_EQ(QFileInfo(modules).isDir(), swap == Swap::remadeAsFolder);
+        }
+        EXPECT_TRUE(trashNames(home).isEmpty());
+        EXPECT_TRUE(store.lastResult().startsWith(QStringLiteral("Moved 0 of 1 items to the Trash.")))
+            << store.lastResult().toStdString();
+        ASSERT_TRUE(QDir(home + QStringLiteral("/Projects")).removeRecursively());
+    }
 }
 
 // A build folder the shared protection rules keep (one a running program

@@ -1,5 +1,6 @@
 #include "platform/PlatformTrash.h"
 
+#include "support/InodeReuse.h"
 #include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 
@@ -293,6 +294,91 @@ TEST(PlatformTrash, APutBackBringsOutOnlyTheItemMoved)
     ASSERT_TRUE(landed);
     ASSERT_TRUE(PlatformTrash::putBack(*landed, QFile::encodeName(item), moved));
     EXPECT_EQ(readFile(item), "moved");
+}
+
+// An item removed and made anew under its name (a file written again, a pipe)
+// may be given the removed one's inode number on the same file system: the
+// move and the put-back take it for the item checked only while its type and,
+// where the file system keeps one, its birth time match too. Where the file
+// system never hands the number out again within the tries, the identity is
+// made as a reused number would make it: the checked item's, with the
+// newcomer's inode number.
+TEST(PlatformTrash, ANewcomerGivenTheRemovedItemsInodeNumberIsNotTheItem)
+{
+    using InodeReuse::Newcomer;
+    using PutBackKind = PlatformTrash::PutBackError::Kind;
+    const struct {
+        const char* name;
+        Newcomer kind;
+    } cases[] = {
+        {"a file made in its place", Newcomer::file},
+        {"a pipe made in its place", Newcomer::pipe},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto asReused = [](FileIdentity checked, const QByteArray& newcomer, bool reused) {
+            if (!reused)
+                checked.inode = InodeReuse::inodeOf(newcomer);
+            return checked;
+        };
+        {
+            TrashFixture f;
+            const QByteArray item = QFile::encodeName(f.root.filePath("agent.plist"));
+            writeFile(QFile::decodeName(item), "checked");
+            const std::optional<FileIdentity> checked = PlatformTrash::identifyNative(item);
+            ASSERT_TRUE(checked);
+            // Without a birth time a file in a file's place cannot be told
+            // apart; only the type is left to compare.
+            if (c.kind == Newcomer::file && !checked->birth)
+                continue;
+            ASSERT_TRUE(InodeReuse::waitPastBirth(item));
+            const bool reused = InodeReuse::replace(item, c.kind);
+            SCOPED_TRACE(reused ? "inode number reused" : "inode number never reused: a made identity");
+
+            const auto moved = PlatformTrash::moveToTrashNative(item, {}, asReused(*checked, item, reused));
+            ASSERT_FALSE(moved) << "the newcomer went to the Trash";
+            EXPECT_EQ(moved.error().kind, MoveKind::ChangedDuringMove);
+            struct stat st {};
+            ASSERT_EQ(::lstat(item.constData(), &st), 0);
+            EXPECT_EQ(S_ISFIFO(st.st_mode), c.kind == Newcomer::pipe);
+            EXPECT_TRUE(QDir(f.data + "/Trash/files").isEmpty());
+            EXPECT_TRUE(QDir(f.data + "/Trash/info").isEmpty());
+        }
+        {
+            TrashFixture f;
+            const QByteArray item = QFile::encodeName(f.root.filePath("agent.plist"));
+            writeFile(QFile::decodeName(item), "moved");
+            const std::optional<FileIdentity> moved = PlatformTrash::identifyNative(item);
+            ASSERT_TRUE(moved);
+            const auto landed = PlatformTrash::moveToTrashNative(item);
+            ASSERT_TRUE(landed);
+            ASSERT_TRUE(InodeReuse::waitPastBirth(*landed));
+            const bool reused = InodeReuse::replace(*landed, c.kind);
+            SCOPED_TRACE(reused ? "inode number reused" : "inode number never reused: a made identity");
+
+            const auto back = PlatformTrash::putBack(*landed, item, asReused(*moved, *landed, reused));
+            ASSERT_FALSE(back) << "the newcomer came out of the Trash";
+            EXPECT_EQ(back.error().kind, PutBackKind::NotTheItem);
+            struct stat st {};
+            EXPECT_NE(::lstat(item.constData(), &st), 0);
+            ASSERT_EQ(::lstat(landed->constData(), &st), 0);
+            EXPECT_EQ(S_ISFIFO(st.st_mode), c.kind == Newcomer::pipe);
+        }
+    }
+    // An identity from a record that kept only the device and inode (an
+    // older journal) still finds the item itself, as it always did.
+    TrashFixture f;
+    const QByteArray item = QFile::encodeName(f.root.filePath("kept.plist"));
+    writeFile(QFile::decodeName(item), "kept");
+    const std::optional<FileIdentity> read = PlatformTrash::identifyNative(item);
+    ASSERT_TRUE(read);
+    FileIdentity recorded;
+    recorded.device = read->device;
+    recorded.inode = read->inode;
+    const auto landed = PlatformTrash::moveToTrashNative(item, {}, recorded);
+    ASSERT_TRUE(landed);
+    EXPECT_TRUE(PlatformTrash::putBack(*landed, item, recorded));
+    EXPECT_EQ(readFile(QFile::decodeName(item)), "kept");
 }
 
 TEST(PlatformTrash, APutBackThatFailsKeepsTheRecordSoTheItemStaysRestorable)

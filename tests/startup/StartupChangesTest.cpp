@@ -3,6 +3,7 @@
 #include "startup/rules/StartupJournal.h"
 
 #include "platform/GuiThread.h"
+#include "support/InodeReuse.h"
 #include "support/TestEnvironment.h"
 #include "system/runtime/LarkspanRuntime.h"
 
@@ -553,19 +554,23 @@ TEST_F(StartupChangesTest, AMoveThatFailsAfterItsBootoutLoadsTheAgentAgain)
 // read the file there, moves only while it is that file; and the agent its
 // bootout unloaded is loaded again only from that file. Something put in its
 // place between the bootout and the load (another property list renamed
-// over it, one of the user's documents linked in, hard or symbolic, a pipe)
-// stays as it is, is never handed to launchctl, nothing is journalled, and
-// the result says the agent is no longer loaded.
+// over it, one of the user's documents linked in, hard or symbolic, a pipe,
+// a file or pipe made once the agent file was removed, which the file system
+// may give the agent file's inode number) stays as it is, is never handed to
+// launchctl, nothing is journalled, and the result says the agent is no
+// longer loaded.
 TEST_F(StartupChangesTest, AnAgentUnloadedForAMoveIsLoadedAgainOnlyFromTheFileItWasLoadedFrom)
 {
-    enum class Swap { renamedOver, hardLink, symbolicLink, pipe };
+    enum class Swap { renamedOver, hardLink, symbolicLink, pipe, remadeAsFile, remadeAsPipe };
     const struct {
         const char* name;
         Swap swap;
     } swaps[] = {{"another property list renamed over it", Swap::renamedOver},
                  {"a document hard-linked in its place", Swap::hardLink},
                  {"a link to a document", Swap::symbolicLink},
-                 {"a pipe", Swap::pipe}};
+                 {"a pipe", Swap::pipe},
+                 {"removed, and a file made in its place", Swap::remadeAsFile},
+                 {"removed, and a pipe made in its place", Swap::remadeAsPipe}};
     for (const auto& each : swaps) {
         SCOPED_TRACE(each.name);
         ChangeHome h;
@@ -584,6 +589,12 @@ TEST_F(StartupChangesTest, AnAgentUnloadedForAMoveIsLoadedAgainOnlyFromTheFileIt
             }
             if (arguments.first() != QLatin1String("bootout"))
                 return StartupStore::CommandResult{};
+            if (swap == Swap::remadeAsFile || swap == Swap::remadeAsPipe) {
+                EXPECT_TRUE(InodeReuse::waitPastBirth(native));
+                InodeReuse::replace(native, swap == Swap::remadeAsFile ? InodeReuse::Newcomer::file
+                                                                       : InodeReuse::Newcomer::pipe);
+                return StartupStore::CommandResult{};
+            }
             // Made beside it, then renamed over it in one step.
             const QByteArray beside = native + ".new";
             switch (swap) {
@@ -593,6 +604,8 @@ TEST_F(StartupChangesTest, AnAgentUnloadedForAMoveIsLoadedAgainOnlyFromTheFileIt
                 EXPECT_EQ(::symlink(QFile::encodeName(document).constData(), beside.constData()), 0);
                 break;
             case Swap::pipe: EXPECT_EQ(::mkfifo(beside.constData(), 0600), 0); break;
+            case Swap::remadeAsFile:
+            case Swap::remadeAsPipe: break;
             }
             EXPECT_EQ(::rename(beside.constData(), native.constData()), 0);
             return StartupStore::CommandResult{};
@@ -617,6 +630,8 @@ TEST_F(StartupChangesTest, AnAgentUnloadedForAMoveIsLoadedAgainOnlyFromTheFileIt
         case Swap::hardLink: EXPECT_EQ(st.st_nlink, 2u); break;
         case Swap::symbolicLink: EXPECT_TRUE(S_ISLNK(st.st_mode)); break;
         case Swap::pipe: EXPECT_TRUE(S_ISFIFO(st.st_mode)); break;
+        case Swap::remadeAsFile: EXPECT_EQ(contents(plist), "newcomer"); break;
+        case Swap::remadeAsPipe: EXPECT_TRUE(S_ISFIFO(st.st_mode)); break;
         }
     }
 }

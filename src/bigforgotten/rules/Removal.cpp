@@ -58,13 +58,12 @@ PathOutcome outcomeFor(const ItemID& scanned, const ReviewedPath& reviewed, cons
         return {PathOutcome::Changed{}};
     // The modification time must match exactly: a file touched a fraction of
     // a second after the review is no longer the one the user saw.
-    if (now->device != reviewed.identity.device || now->fileID != reviewed.identity.fileID
-        || now->modified != reviewed.identity.modified)
+    if (!now->sameItem(reviewed.identity) || now->modified != reviewed.identity.modified)
         return {PathOutcome::Changed{}};
     auto landed = operations.trash(path, reviewed.identity);
     if (!landed)
         return {PathOutcome::Failed{landed.error()}};
-    MovedPath move{reviewed.path, FileNameText::shown(*landed), path, *landed};
+    MovedPath move{reviewed.path, FileNameText::shown(*landed), path, *landed, reviewed.identity};
     report.moves.append(move);
     return {PathOutcome::Moved{move}};
 }

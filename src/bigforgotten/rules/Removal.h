@@ -53,6 +53,9 @@ struct MovedPath {
     QString trashed;         // where it lies in the Trash, as shown
     QByteArray originalNative; // the bytes each operation goes by
     QByteArray trashedNative;
+    // The file as it was checked just before it moved (the rename into the
+    // Trash keeps it): the undo puts back only that one.
+    std::optional<SpaceMapIdentity> identity;
     bool operator==(const MovedPath&) const = default;
 };
 

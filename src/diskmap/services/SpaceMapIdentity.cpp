@@ -2,7 +2,24 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+bool SpaceMapIdentity::sameItem(const SpaceMapIdentity& other) const
+{
+    return fileIdentity().sameItem(other.fileIdentity());
+}
+
+FileIdentity SpaceMapIdentity::fileIdentity() const
+{
+    FileIdentity identity;
+    identity.device = device;
+    identity.inode = fileID;
+    identity.mode = type;
+    identity.birth = birth;
+    return identity;
+}
 
 std::optional<SpaceMapIdentity> SpaceMapIdentity::read(const QString& path)
 {
@@ -11,12 +28,17 @@ std::optional<SpaceMapIdentity> SpaceMapIdentity::read(const QString& path)
 
 std::optional<SpaceMapIdentity> SpaceMapIdentity::readNative(const QByteArray& path)
 {
-    struct stat st {};
-    if (path.isEmpty() || path.contains('\0') || ::lstat(path.constData(), &st) != 0)
+    struct statx st {};
+    if (path.isEmpty() || path.contains('\0')
+        || ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME, &st)
+            != 0)
         return std::nullopt;
     SpaceMapIdentity identity;
-    identity.device = std::uint64_t(st.st_dev);
-    identity.fileID = std::uint64_t(st.st_ino);
-    identity.modified = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1'000'000'000.0;
+    identity.device = std::uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor));
+    identity.fileID = std::uint64_t(st.stx_ino);
+    identity.modified = double(st.stx_mtime.tv_sec) + double(st.stx_mtime.tv_nsec) / 1'000'000'000.0;
+    identity.type = std::uint32_t(st.stx_mode & S_IFMT);
+    identity.birth = FileIdentities::birthOf(st);
     return identity;
 }

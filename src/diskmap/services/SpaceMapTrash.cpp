@@ -43,17 +43,15 @@ SpaceMapTrashError fromRoute(const TrashMoveError& error)
 
 // The item at `path` as a rename of it will reach it, when it is still the
 // entry `checked` names: where that walk cannot reach it (a fixture home
-// below a link) the rename walks its own way, and the device and inode alone
-// are what it must still find. None when another entry stands there.
+// below a link) the rename walks its own way, and what `checked` knows of
+// the item is what it must still find. None when another entry stands there.
 std::optional<FileIdentity> expectedAt(const QByteArray& path, const SpaceMapIdentity& checked)
 {
+    const FileIdentity asChecked = checked.fileIdentity();
     std::optional<FileIdentity> expected = PlatformTrash::identifyNative(path);
-    if (!expected) {
-        expected = FileIdentity{};
-        expected->device = checked.device;
-        expected->inode = checked.fileID;
-    }
-    if (expected->device != checked.device || expected->inode != checked.fileID)
+    if (!expected)
+        expected = asChecked;
+    if (!expected->sameItem(asChecked))
         return std::nullopt;
     return expected;
 }

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace ArtifactScanner {
 
 namespace {
@@ -32,7 +34,7 @@ struct Located {
     QString kind;
     QByteArray project; // the project folder it belongs to
     std::optional<QDateTime> modified;
-    std::pair<quint64, quint64> identity; // device and inode
+    FileIdentity identity; // the folder as listed, with its birth time where its file system keeps one
 };
 
 // A folder's entries with the arena that holds their names.
@@ -150,7 +152,15 @@ void walk(const QByteArray& folder, int depth, int maxDepth, std::vector<Located
             continue;
         }
         const QByteArray project = kind == u"vendor/bundle" ? parentOf(folder) : folder;
-        found.push_back(Located{path, kind, project, dateOf(entry.modified), {entry.device, entry.fileID}});
+        FileIdentity identity;
+        identity.device = entry.device;
+        identity.inode = entry.fileID;
+        identity.mode = S_IFDIR;
+        // A folder made under its name after it is removed (a rebuild) may be
+        // given its inode number: its birth time tells them apart.
+        if (const std::optional<FileIdentity> born = FileIdentities::atPath(path); born && born->sameItem(identity))
+            identity.birth = born->birth;
+        found.push_back(Located{path, kind, project, dateOf(entry.modified), identity});
     }
 }
 
@@ -235,7 +245,7 @@ QList<Measurement> measurements(int maxDepth, const Sizer& sizer)
     std::vector<Located> located;
     std::vector<QByteArray> folders;
     for (Located& l : found) {
-        if (!seen.insert(l.identity).second)
+        if (!seen.insert({l.identity.device, l.identity.inode}).second)
             continue;
         const std::optional<QString> path = pathText(l.path);
         // A name that text cannot carry could not be named again for the move.
@@ -253,10 +263,8 @@ QList<Measurement> measurements(int maxDepth, const Sizer& sizer)
         // The project's path is the start of the folder's, so text carries it too.
         const QString projectPath = pathText(l.project).value_or(QString());
         std::optional<QDateTime> date = projectModificationDate(projectPath);
-        FileIdentity identity;
-        identity.device = l.identity.first;
-        identity.inode = l.identity.second;
-        measured.append(Measurement{projectPath, l.kind, *pathText(l.path), sizes[i], date ? date : l.modified, identity});
+        measured.append(
+            Measurement{projectPath, l.kind, *pathText(l.path), sizes[i], date ? date : l.modified, l.identity});
     }
     return measured;
 }

@@ -30,7 +30,8 @@ struct Measurement {
     double bytes = 0; // allocated bytes, always above zero
     // The project's own date, else the folder's.
     std::optional<QDateTime> lastModified;
-    // The folder as found (device and inode), when the scan read it.
+    // The folder as found (device, inode, type and birth time), when the
+    // scan read it.
     std::optional<FileIdentity> identity;
     bool operator==(const Measurement&) const = default;
 };

@@ -16,8 +16,8 @@ struct InstallerFile {
     double bytes = 0; // the room it takes on disk (FileStorageTraits::countedBytes)
     std::optional<QDateTime> modified;
     bool isSelected = false;
-    // The file as the scan found it (device and inode): the move takes only
-    // that file.
+    // The file as the scan found it (device, inode, type and birth time): the
+    // move takes only that file.
     std::optional<FileIdentity> identity;
 
     // Paths are unique: every file comes from the listing of one folder.

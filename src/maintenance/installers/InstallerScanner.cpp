@@ -108,6 +108,12 @@ void list(const Location& location, const FileStorageTraits::Probe& probe, const
         FileIdentity identity;
         identity.device = std::uint64_t(st.st_dev);
         identity.inode = std::uint64_t(st.st_ino);
+        identity.mode = std::uint32_t(st.st_mode);
+        // Its birth time too, where the file system keeps one: a file made
+        // under its name after it is removed may be given its inode number.
+        if (const std::optional<FileIdentity> born = FileIdentities::at(::dirfd(dir), name.toByteArray());
+            born && born->sameItem(identity))
+            identity.birth = born->birth;
         found.append(InstallerFile{shownName, path, location.name, double(bytes), modified,
                                    startsTicked(modified, QDateTime::currentDateTimeUtc()), identity});
     }

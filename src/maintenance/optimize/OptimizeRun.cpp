@@ -83,12 +83,12 @@ Finding flushDNS(bool adminGranted, const OptimizeRunner::Administrator& adminis
 }
 
 // Whether the path still names the listed file, not following a link.
-bool stillListed(const QString& path, const std::optional<std::pair<quint64, quint64>>& listed)
+bool stillListed(const QString& path, const std::optional<FileIdentity>& listed)
 {
-    struct stat st {};
-    if (!listed || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (!listed)
         return false;
-    return S_ISREG(st.st_mode) && quint64(st.st_dev) == listed->first && quint64(st.st_ino) == listed->second;
+    const std::optional<FileIdentity> now = FileIdentities::atPath(QFile::encodeName(path));
+    return now && S_ISREG(now->mode) && now->sameItem(*listed);
 }
 
 // The tool's name for the file opened read-write and never created: a
@@ -289,7 +289,7 @@ int trash(const QStringList& paths, const QString& home)
     return moved;
 }
 
-Compaction vacuum(const QString& path, const std::optional<std::pair<quint64, quint64>>& listed)
+Compaction vacuum(const QString& path, const std::optional<FileIdentity>& listed)
 {
     if (OptimizeProtection::blocks(path, LarkspanRuntime::homeURL()))
         return Compaction::notDone;

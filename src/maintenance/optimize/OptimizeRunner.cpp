@@ -229,9 +229,7 @@ QList<NamedDatabase> namedDatabases(const QString& home)
         database.path = under(home, database.path);
         if (!QFileInfo::exists(database.path))
             continue;
-        struct stat st {};
-        if (::lstat(QFile::encodeName(database.path).constData(), &st) == 0)
-            database.listed = std::pair<quint64, quint64>(quint64(st.st_dev), quint64(st.st_ino));
+        database.listed = FileIdentities::atPath(QFile::encodeName(database.path));
         present.append(database);
     }
     return present;

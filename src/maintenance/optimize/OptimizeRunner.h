@@ -1,6 +1,7 @@
 #pragma once
 
 #include "maintenance/optimize/OptimizePlan.h"
+#include "platform/FileIdentity.h"
 
 #include <QDateTime>
 #include <QList>
@@ -34,9 +35,9 @@ struct NamedDatabase {
     QString path;
     QString bundleID; // the application that owns it
     QString name;     // that application's name
-    // The file as listed (device and inode, not following a link): only
-    // that file is ever opened.
-    std::optional<std::pair<quint64, quint64>> listed;
+    // The file as listed (not following a link): only that file is ever
+    // opened.
+    std::optional<FileIdentity> listed;
     bool operator==(const NamedDatabase&) const = default;
 };
 
@@ -113,7 +114,7 @@ Finding perform(const OptimizeTask& task, const QString& home, const QDateTime& 
 int trash(const QStringList& paths, const QString& home);
 // Checks the database's integrity and compacts it, opening it read-write
 // without ever creating it, and only while it is the `listed` file.
-Compaction vacuum(const QString& path, const std::optional<std::pair<quint64, quint64>>& listed);
+Compaction vacuum(const QString& path, const std::optional<FileIdentity>& listed);
 // The compaction task over listed databases: those of running applications
 // are left alone, vanished ones skipped and named.
 Finding compactDatabases(const QList<NamedDatabase>& databases, const QSet<QString>& runningBundleIDs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "system/probes/StartupSigner.h"
 
 #include <QHash>
@@ -127,12 +128,31 @@ struct Policy {
 
 // What a property list moved to the Trash is on disk, read without following
 // a link once it has landed: an undo puts back only a file that is still it.
+// Entries journalled before the type and birth time were kept lack them.
 struct MovedFile {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0; // modification time, nanoseconds since 1970
+    std::uint32_t type = 0; // the mode's type bits; 0: not known
+    std::optional<FileBirth> birth;
     bool operator==(const MovedFile&) const = default;
+
+    FileIdentity identity() const
+    {
+        FileIdentity file;
+        file.device = device;
+        file.inode = inode;
+        file.mode = type;
+        file.birth = birth;
+        return file;
+    }
+    // `now` is still this file, unchanged: the same item by the one rule,
+    // of the same size and time.
+    bool stillIs(const MovedFile& now) const
+    {
+        return identity().sameItem(now.identity()) && size == now.size && modifiedNs == now.modifiedNs;
+    }
 };
 
 // One change made by the user, as the journal keeps it (StartupJournal holds

@@ -16,6 +16,8 @@ using StartupItems::Change;
 
 namespace {
 
+constexpr std::int64_t kNanoseconds = 1'000'000'000;
+
 void key(QByteArray& out, const char* name, bool first = false)
 {
     if (!first)
@@ -66,6 +68,10 @@ void append(QByteArray& out, const Change& change)
         text(out, "inode", QString::number(file.inode));
         text(out, "size", QString::number(file.size));
         text(out, "modified", QString::number(file.modifiedNs));
+        if (file.type != 0)
+            text(out, "type", QString::number(file.type));
+        if (file.birth)
+            text(out, "born", QString::number(file.birth->seconds * kNanoseconds + file.birth->nanoseconds));
         out += '}';
     }
     out += '}';
@@ -141,6 +147,24 @@ struct Reader {
         moved.inode = number<std::uint64_t>(file, "inode");
         moved.size = number<std::int64_t>(file, "size");
         moved.modifiedNs = number<std::int64_t>(file, "modified");
+        // Written since the type and birth time were kept; an older entry
+        // compares without them.
+        const auto given = [&file](const char* key) {
+            const QJsonValue value = file.value(QLatin1String(key));
+            return !value.isUndefined() && !value.isNull();
+        };
+        if (given("type"))
+            moved.type = number<std::uint32_t>(file, "type");
+        if (given("born")) {
+            const std::int64_t born = number<std::int64_t>(file, "born");
+            std::int64_t seconds = born / kNanoseconds;
+            std::int64_t nanoseconds = born % kNanoseconds;
+            if (nanoseconds < 0) {
+                --seconds;
+                nanoseconds += kNanoseconds;
+            }
+            moved.birth = FileBirth{seconds, std::uint32_t(nanoseconds)};
+        }
         return moved;
     }
 };

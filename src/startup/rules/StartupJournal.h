@@ -20,8 +20,9 @@ QByteArray encode(const QList<StartupItems::Change>& changes);
 // "wasLoaded" as a Boolean; the optional keys may be missing or null, but a
 // value of the wrong type fails the file, as does anything that is not a
 // change. A moved file's "trashedFile" is an object of decimal texts
-// ("device", "inode", "size", "modified" in nanoseconds). Keys the record does
-// not know are ignored.
+// ("device", "inode", "size", "modified" in nanoseconds, and where they were
+// read "type", the mode's type bits, and "born", the birth time in
+// nanoseconds). Keys the record does not know are ignored.
 std::optional<QList<StartupItems::Change>> decode(const QByteArray& json);
 
 } // namespace StartupJournal

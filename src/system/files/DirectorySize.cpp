@@ -1,6 +1,7 @@
 #include "system/files/DirectorySize.h"
 
 #include "platform/DirectoryLister.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileStorageTraits.h"
 #include "platform/LinuxDirent.h"
 
@@ -88,8 +89,7 @@ char* listingBuffer()
 // path is ever built.
 struct Level {
     int fd = -1;           // -1 while closed to save descriptors
-    dev_t device = 0;      // identity, checked when the folder is reopened
-    ino_t inode = 0;
+    FileIdentity identity; // checked when the folder is reopened
     std::string subfolders;
     size_t next = 0;       // offset of the next name to enter
     size_t current = 0;    // offset of the name of the subfolder being walked
@@ -113,8 +113,8 @@ int reopen(const std::vector<Level>& levels, size_t depth)
             return -1;
         current = next;
     }
-    struct stat st {};
-    if (::fstat(current, &st) != 0 || st.st_dev != levels[depth].device || st.st_ino != levels[depth].inode) {
+    const std::optional<FileIdentity> now = FileIdentities::at(current, {});
+    if (!now || !now->sameItem(levels[depth].identity)) {
         ::close(current);
         return -1;
     }
@@ -229,8 +229,9 @@ std::optional<qint64> allocatedBytes(const QByteArray& nativePath)
 
         // The one test per subfolder that keeps the walk on its own mount.
         struct statx info {};
-        if (::statx(level.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_MNT_ID,
-                    &info) != 0
+        if (::statx(level.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                    STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_BTIME, &info)
+                != 0
             || !S_ISDIR(info.stx_mode) || mountKey(info, byMountId) != rootMount)
             continue;
         const int child = ::openat(level.fd, name, kFolderFlags);
@@ -242,8 +243,11 @@ std::optional<qint64> allocatedBytes(const QByteArray& nativePath)
             levels.emplace_back();
         Level& inner = levels[depth];
         inner.fd = child;
-        inner.device = makedev(info.stx_dev_major, info.stx_dev_minor);
-        inner.inode = info.stx_ino;
+        inner.identity = FileIdentity{};
+        inner.identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+        inner.identity.inode = info.stx_ino;
+        inner.identity.mode = S_IFDIR;
+        inner.identity.birth = FileIdentities::birthOf(info);
         if (depth > kMaxOpenLevels) {
             Level& oldest = levels[depth - kMaxOpenLevels];
             if (oldest.fd >= 0) {

@@ -3,6 +3,7 @@
 #include "platform/PlatformTrash.h"
 #include "system/runtime/LarkspanRuntime.h"
 
+#include "support/InodeReuse.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,70 @@ TEST(SpaceMapTrash, APutBackBringsOutOnlyTheItemMoved)
         SCOPED_TRACE("a fixture home");
         FixtureHome f;
         check(f.home + "/Projects/item.txt");
+    }
+}
+
+// An item removed and made anew under its name may be given the removed
+// one's inode number: the identity read before tells it apart by its type and
+// birth time, so it neither goes to the Trash nor comes out of it. Where the
+// number is never handed out again within the tries, the identity is made
+// as a reused one would be: the item's, with the newcomer's inode number.
+TEST(SpaceMapTrash, ANewcomerGivenTheRemovedItemsInodeNumberStays)
+{
+    using InodeReuse::Newcomer;
+    const auto asReused = [](SpaceMapIdentity read, const QByteArray& newcomer, bool reused) {
+        if (!reused)
+            read.fileID = InodeReuse::inodeOf(newcomer);
+        return read;
+    };
+    const auto check = [&](const QString& item, Newcomer kind) {
+        const QByteArray path = native(item);
+        put(item, "checked");
+        const std::optional<SpaceMapIdentity> checked = SpaceMapIdentity::read(item);
+        ASSERT_TRUE(checked);
+        // Without a birth time a file in a file's place cannot be told apart.
+        if (kind == Newcomer::file && !checked->birth)
+            return;
+        ASSERT_TRUE(InodeReuse::waitPastBirth(path));
+        const bool reused = InodeReuse::replace(path, kind);
+        const auto moved = SpaceMapTrash::moveNative(path, asReused(*checked, path, reused));
+        ASSERT_FALSE(moved) << "the newcomer went to the Trash";
+        EXPECT_EQ(moved.error().kind, Kind::changedSinceScan);
+        EXPECT_TRUE(exists(path));
+
+        ASSERT_EQ(::unlink(path.constData()), 0);
+        put(item, "moved");
+        const std::optional<SpaceMapIdentity> went = SpaceMapIdentity::read(item);
+        ASSERT_TRUE(went);
+        const auto landing = SpaceMapTrash::moveNative(path, went);
+        ASSERT_TRUE(landing) << qPrintable(landing.error().description());
+        ASSERT_TRUE(InodeReuse::waitPastBirth(*landing));
+        const bool reusedInTrash = InodeReuse::replace(*landing, kind);
+        const auto back = SpaceMapTrash::restoreNative(*landing, path, asReused(*went, *landing, reusedInTrash));
+        ASSERT_FALSE(back) << "the newcomer came out of the Trash";
+        EXPECT_EQ(back.error().kind, Kind::differentItem);
+        EXPECT_FALSE(exists(path));
+        EXPECT_TRUE(exists(*landing));
+    };
+    const struct {
+        const char* name;
+        Newcomer kind;
+        bool fixture;
+    } cases[] = {
+        {"a file in its place, the real route", Newcomer::file, false},
+        {"a pipe in its place, the real route", Newcomer::pipe, false},
+        {"a file in its place, a fixture home", Newcomer::file, true},
+        {"a pipe in its place, a fixture home", Newcomer::pipe, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fixture) {
+            FixtureHome f;
+            check(f.home + "/Projects/agent.plist", c.kind);
+        } else {
+            RealHome h;
+            check(h.at("agent.plist"), c.kind);
+        }
     }
 }
 

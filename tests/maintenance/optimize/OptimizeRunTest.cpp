@@ -3,6 +3,8 @@
 #include "platform/ChildProcess.h"
 #include "system/runtime/SudoAuth.h"
 
+#include "support/InodeReuse.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -212,7 +214,9 @@ TEST_F(OptimizeRunTest, ADamagedOrLinkedDatabaseIsLeftUntouched)
 }
 
 // Listed, then gone or replaced before its turn: never opened, so never
-// made again as an empty database, and named as skipped.
+// made again as an empty database, and named as skipped. A file made in
+// the place of a removed one, which may be given its inode number, is
+// another file too.
 TEST_F(OptimizeRunTest, ADatabaseGoneSinceItWasListedIsSkipped)
 {
     if (!ChildProcess::isExecutableFile(QStringLiteral("/usr/bin/sqlite3")))
@@ -220,16 +224,19 @@ TEST_F(OptimizeRunTest, ADatabaseGoneSinceItWasListedIsSkipped)
     adoptAsFixture();
     const QString mail = at(QStringLiteral("Library/Mail/V10/MailData/Envelope Index"));
     const QString history = at(QStringLiteral("Library/Safari/History.db"));
+    const QString topSites = at(QStringLiteral("Library/Safari/TopSites.db"));
     const QString chat = at(QStringLiteral("Library/Messages/chat.db"));
-    for (const QString& path : {mail, history, chat})
+    for (const QString& path : {mail, history, topSites, chat})
         makeDatabase(path);
     const QList<OptimizeRunner::NamedDatabase> listed = OptimizeRunner::namedDatabases(home);
-    ASSERT_EQ(listed.size(), 3);
+    ASSERT_EQ(listed.size(), 4);
     ASSERT_TRUE(QFile::remove(mail));
     // Another file in the listed one's place is not the one listed either.
     ASSERT_TRUE(QFile::rename(history, history + QStringLiteral(".old")));
     makeDatabase(history);
     const QByteArray replacedBefore = bytesOf(history);
+    ASSERT_TRUE(InodeReuse::waitPastBirth(QFile::encodeName(topSites)));
+    InodeReuse::replace(QFile::encodeName(topSites), InodeReuse::Newcomer::file);
 
     const OptimizeRunner::Finding found =
         TestEnvironment::offGuiThread([&] { return OptimizeRunner::compactDatabases(listed, {}); });
@@ -237,6 +244,7 @@ TEST_F(OptimizeRunTest, ADatabaseGoneSinceItWasListedIsSkipped)
                                                                               "Safari because their databases were gone.")}));
     EXPECT_FALSE(QFileInfo::exists(mail));
     EXPECT_EQ(bytesOf(history), replacedBefore);
+    EXPECT_EQ(bytesOf(topSites), "newcomer");
     EXPECT_EQ(joined(LarkspanRuntime::currentDoubles()->userCommands),
               (QStringList{sqliteLine(chat, "PRAGMA integrity_check;"), sqliteLine(chat, "VACUUM;")}));
 }

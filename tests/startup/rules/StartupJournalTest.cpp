@@ -59,6 +59,50 @@ TEST(StartupJournal, WritesKeysInOrderCompactWithSlashesEscaped)
     EXPECT_TRUE(StartupJournal::encode(identified)
                     .endsWith(",\"trashedFile\":{\"device\":\"18446744073709551615\",\"inode\":\"9007199254740993\","
                               "\"size\":\"512\",\"modified\":\"-1\"}}"));
+
+    // Its type and birth time, where they were read, go with it (a birth
+    // before 1970 too).
+    for (const FileBirth born : {FileBirth{1'700'000'000, 123'456'789}, FileBirth{-2, 999'999'999}}) {
+        Change typed = identified;
+        typed.trashedFile->type = 0100000;
+        typed.trashedFile->birth = born;
+        EXPECT_EQ(StartupJournal::decode(StartupJournal::encode(QList<Change>{typed})), QList<Change>{typed});
+    }
+    Change typed = identified;
+    typed.trashedFile->type = 0100000;
+    typed.trashedFile->birth = FileBirth{1'700'000'000, 5};
+    EXPECT_TRUE(StartupJournal::encode(typed).endsWith(
+        ",\"modified\":\"-1\",\"type\":\"32768\",\"born\":\"1700000000000000005\"}}"));
+}
+
+// A file read now is still the one journalled while it is the same item (the
+// one rule: its type and birth time count where both were read) of the same
+// size and time. An entry journalled before the type and birth time were kept
+// compares without them.
+TEST(StartupJournal, AMovedFileIsStillItselfByTheOneRule)
+{
+    using StartupItems::MovedFile;
+    const MovedFile read{7, 8, 9, 10, 0100000, FileBirth{1'700'000'000, 5}};
+    const auto with = [&](auto change) {
+        MovedFile file = read;
+        change(file);
+        return file;
+    };
+    const struct {
+        const char* name;
+        MovedFile journalled;
+        bool still;
+    } cases[] = {
+        {"the same reading", read, true},
+        {"an older entry without type or birth", MovedFile{7, 8, 9, 10}, true},
+        {"another birth time", with([](MovedFile& f) { f.birth = FileBirth{1'700'000'000, 6}; }), false},
+        {"another type", with([](MovedFile& f) { f.type = 0010000; }), false},
+        {"another inode", with([](MovedFile& f) { f.inode = 9; }), false},
+        {"another size", with([](MovedFile& f) { f.size = 10; }), false},
+        {"another time", with([](MovedFile& f) { f.modifiedNs = 11; }), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.journalled.stillIs(read), c.still) << c.name;
 }
 
 TEST(StartupJournal, ReadsStrictlyAsAWhole)
@@ -112,6 +156,20 @@ TEST(StartupJournal, ReadsStrictlyAsAWhole)
         {"a moved file's size with a space", file("{\"device\":\"7\",\"inode\":\"8\",\"size\":\" 9\",\"modified\":\"1\"}"),
          std::nullopt},
         {"a moved file as text", file("\"7:8:9:10\""), std::nullopt},
+        {"a moved file with its type and birth time",
+         file("{\"device\":\"7\",\"inode\":\"8\",\"size\":\"9\",\"modified\":\"10\",\"type\":\"4096\","
+              "\"born\":\"1000000011\"}"),
+         QList<Change>{[&] {
+             Change typed = moved;
+             typed.trashedFile->type = 4096;
+             typed.trashedFile->birth = FileBirth{1, 11};
+             return typed;
+         }()}},
+        {"a moved file's type and birth null",
+         file("{\"device\":\"7\",\"inode\":\"8\",\"size\":\"9\",\"modified\":\"10\",\"type\":null,\"born\":null}"),
+         QList<Change>{moved}},
+        {"a moved file's birth as a number",
+         file("{\"device\":\"7\",\"inode\":\"8\",\"size\":\"9\",\"modified\":\"10\",\"born\":5}"), std::nullopt},
     };
     for (const auto& row : table)
         EXPECT_EQ(StartupJournal::decode(row.json), row.read) << row.name;
