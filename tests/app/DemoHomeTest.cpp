@@ -15,7 +15,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -166,7 +165,7 @@ TEST(DemoHomeTemplate, BothAreMadeAfreshForTheRun)
 // included) are kept, and the home's path is rewritten in the files listed.
 TEST(DemoHomeCopy, KeepsWhatTheScansRead)
 {
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     ASSERT_TRUE(folder.isValid());
     const QString from = folder.path() + s("/from");
     const QString to = folder.path() + s("/to");
@@ -268,7 +267,7 @@ TEST(DemoHomeCopy, KeepsWhatTheScansRead)
 
 TEST(DemoHomeCopy, RefusesWhatTheHomeNeverHolds)
 {
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     ASSERT_TRUE(folder.isValid());
     const QString from = folder.path() + s("/from");
     QDir().mkpath(from);
@@ -283,7 +282,7 @@ TEST(DemoHomeCopy, RefusesWhatTheHomeNeverHolds)
 // itself, which refuses a folder that is not a demo home.
 TEST(DemoHomeGenerator, AFailureSaysHowTheGeneratorEndedAndWhatItLastWrote)
 {
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     ASSERT_TRUE(folder.isValid());
     const QString home = folder.path() + s("/someone's files");
     homeCopyWrite(home + s("/letter.txt"), "kept");
@@ -299,7 +298,7 @@ TEST(DemoHomeGenerator, AFailureSaysHowTheGeneratorEndedAndWhatItLastWrote)
 // never removed with it: the generator refuses instead.
 TEST(DemoHomeGenerator, NeverRemovesWhatIsMountedInTheHome)
 {
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     ASSERT_TRUE(folder.isValid());
     const QString home = folder.path() + s("/home");
     const QString theirs = folder.path() + s("/theirs");
@@ -332,7 +331,7 @@ TEST(DemoHomeGenerator, NeverRemovesWhatIsMountedInTheHome)
 // naming the home instead.
 TEST(DemoHomeCopy, AHomeIsTheTemplateAtItsOwnPath)
 {
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     ASSERT_TRUE(folder.isValid());
     const QString home = folder.path() + s("/home");
     QString problem;

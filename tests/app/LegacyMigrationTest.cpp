@@ -7,15 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <unistd.h>
+#include "support/TestEnvironment.h"
 
 namespace {
 
 class LegacyMigrationTest : public testing::Test {
 protected:
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     QString home = folder.filePath(QStringLiteral("home"));
     QString earlier = LegacyMigration::earlierDataFolder(home);
     QString own = LegacyMigration::dataFolder(home);

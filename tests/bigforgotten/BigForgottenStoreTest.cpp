@@ -17,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSemaphore>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 

@@ -17,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSemaphore>
-#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <fcntl.h>

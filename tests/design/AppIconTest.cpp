@@ -4,13 +4,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include "support/TestEnvironment.h"
 
 namespace {
 
 TEST(AppIconTest, MissingPathsHaveNoIconAndFilesHaveOneAt64)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     EXPECT_EQ(AppIcon::image(dir.filePath(QStringLiteral("Gone.app"))), std::nullopt);
     EXPECT_EQ(AppIcon::image(QString()), std::nullopt);

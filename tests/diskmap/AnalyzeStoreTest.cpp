@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -38,7 +37,7 @@ using TestEnvironment::waitUntil;
 // The stand-in engine answers for the test, from a fixture folder of the
 // test's own when one is written.
 struct Engine {
-    QTemporaryDir dir{TestEnvironment::home() + "/analyze-engine-XXXXXX"};
+    TestEnvironment::ThrowawayFolder dir{TestEnvironment::home() + "/analyze-engine-XXXXXX"};
     QString path = StandInEngine::install(dir.path() + "/prefix");
     std::unique_ptr<ScopedEnv> fixture;
 
@@ -214,7 +213,7 @@ TEST(AnalyzeStore, ChartItemsColoursAndForgetting)
 
 // A fixture home with real files, measured by the stand-in.
 struct FixtureFolder {
-    QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/analyze-store-XXXXXX"};
+    TestEnvironment::ThrowawayFolder dir{LarkspanRuntime::unitTestFixturesFolder() + "/analyze-store-XXXXXX"};
     QString home;
     std::unique_ptr<ScopedEnv> fixture;
     FixtureFolder()
@@ -673,7 +672,7 @@ TEST(AnalyzeStore, SelectingAnotherEntryWithdrawsTheQuestion)
 TEST(AnalyzeStore, SizesAreWhatTheFileSystemAllocatesNotTheLength)
 {
     Engine engine; // no canned answer: the stand-in measures the folder
-    QTemporaryDir dir(TestEnvironment::home() + "/analyze-sparse-XXXXXX");
+    TestEnvironment::ThrowawayFolder dir(TestEnvironment::home() + "/analyze-sparse-XXXXXX");
     const QString downloads = QDir(dir.path()).canonicalPath() + "/Downloads";
     const QString hollow = downloads + "/site-export.zip";
     const QString holes = downloads + "/disk.img";

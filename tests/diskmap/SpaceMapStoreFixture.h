@@ -13,7 +13,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 
@@ -98,13 +97,13 @@ inline void drainPools()
 }
 
 struct Folder {
-    QTemporaryDir dir{TestEnvironment::home() + "/space-map-store-XXXXXX"};
+    TestEnvironment::ThrowawayFolder dir{TestEnvironment::home() + "/space-map-store-XXXXXX"};
     QString root = QDir(dir.path()).canonicalPath();
 };
 
 // A fixture home scanned for real; moves land in its own Trash.
 struct FixtureStore {
-    QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/space-map-store-XXXXXX"};
+    TestEnvironment::ThrowawayFolder dir{LarkspanRuntime::unitTestFixturesFolder() + "/space-map-store-XXXXXX"};
     QString home;
     std::unique_ptr<ScopedEnv> fixture;
     std::unique_ptr<SpaceMapStore> store;

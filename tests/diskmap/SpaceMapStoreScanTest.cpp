@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QScopeGuard>
 #include <QSemaphore>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -40,7 +39,7 @@ TEST(SpaceMapStore, ForLaunchFollowsFixtureMode)
         EXPECT_EQ(store->primaryScreen(), SpaceMapScreen::chooseVolume);
         EXPECT_EQ(store->phase(), LoadPhase::idle());
     }
-    QTemporaryDir fixture(TestEnvironment::home() + "/fixture-XXXXXX");
+    TestEnvironment::ThrowawayFolder fixture(TestEnvironment::home() + "/fixture-XXXXXX");
     ScopedEnv env("LARKSPAN_FIXTURE_HOME", (fixture.path() + "/").toUtf8());
     const auto store = SpaceMapStore::forLaunch();
     EXPECT_EQ(store->scanRoot(), QDir::cleanPath(fixture.path()));

@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 #include <QtQml/QQmlExtensionPlugin>
@@ -125,7 +124,7 @@ SpaceMapNode tree(const QString& root, int readable, int unreadable, bool withLi
 // answered as told.
 struct Pane {
     // A fixture home, so that its items are the user's to move.
-    QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/space-map-view-XXXXXX"};
+    TestEnvironment::ThrowawayFolder dir{LarkspanRuntime::unitTestFixturesFolder() + "/space-map-view-XXXXXX"};
     QString root = QDir(dir.path()).canonicalPath();
     ScopedEnv fixture{"LARKSPAN_FIXTURE_HOME", root.toUtf8()};
     bool finished = true;

@@ -9,9 +9,9 @@
 
 #include <QDir>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <memory>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using namespace DuplicatesMoveFixture;
 // launches, and a store over its Downloads, Documents and Desktop, scanned by
 // the real scanner.
 struct DemoScene {
-    QTemporaryDir folder{LarkspanRuntime::unitTestFixturesFolder() + QStringLiteral("/duplicates-XXXXXX")};
+    TestEnvironment::ThrowawayFolder folder{LarkspanRuntime::unitTestFixturesFolder() + QStringLiteral("/duplicates-XXXXXX")};
     QString home = folder.path() + QStringLiteral("/home");
     std::unique_ptr<DuplicatesStore> store;
 

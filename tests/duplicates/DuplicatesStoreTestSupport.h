@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
-#include <QTemporaryDir>
 
 #include <optional>
 #include <vector>
@@ -159,7 +158,7 @@ public:
     QString operator/(const char* relative) const { return path() + QLatin1Char('/') + s(relative); }
 
 private:
-    QTemporaryDir m_dir;
+    TestEnvironment::ThrowawayFolder m_dir;
 };
 
 } // namespace DuplicatesStoreTestSupport

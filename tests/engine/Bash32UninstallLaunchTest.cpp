@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
-#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -30,7 +29,7 @@ const QStringList kList = {QStringLiteral("uninstall"), QStringLiteral("--list")
 // script folder, a brew.sh with the unguarded loop, other files, a hidden
 // file and a link to a folder outside; the staging cache in its own folder.
 struct Installation {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString root = dir.filePath(QStringLiteral("cache"));
     QString prefix = dir.filePath(QStringLiteral("engine"));
     QString launcher = prefix + QStringLiteral("/bin/mo");
@@ -228,7 +227,7 @@ TEST(Bash32UninstallLaunchTest, NothingToStageGivesTheEngineItself)
 
 TEST(Bash32UninstallLaunchTest, ScriptFolderWithAQuoteIsNeverStaged)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString scripts = dir.filePath(QStringLiteral("it's/libexec"));
     Installation e("SCRIPT_DIR=\"" + scripts.toUtf8() + "\"");
     writeScript(scripts + QStringLiteral("/lib/uninstall/brew.sh"), e.brewText);
@@ -282,7 +281,7 @@ TEST(Bash32UninstallLaunchTest, DefaultCacheRootIsUnderUserCaches)
 // brew.sh has the unguarded loop; the staged copy runs them.
 TEST(Bash32UninstallLaunchTest, RunnerLaunchesTheStagedEngine)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString engine = StandInEngine::install(dir.filePath(QStringLiteral("prefix")));
     Launch::setCacheRootOverride(dir.filePath(QStringLiteral("cache")));
     ScopedEnv bash32("STANDIN_BASH32", "1");

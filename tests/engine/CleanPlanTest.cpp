@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -172,7 +171,7 @@ TEST(CleanPlanNarrowing, KeepsOnlyDeletableItemsAndNeverReordersSections)
 TEST(CleanPlanRun, ReadsOnlyAPreviewThisRunWrote)
 {
     const QString home = TestEnvironment::home();
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     ASSERT_TRUE(folder.isValid());
     const QString preview = folder.filePath(QStringLiteral("clean-list.txt"));
     const QByteArray content = "=== Caches ===\n" + (home + QStringLiteral("/Library/Caches/com.example.a  # 2 KB\n")).toUtf8()
@@ -237,7 +236,7 @@ TEST(CleanPlanParse, LongAndOddLinesNeverCrash)
 
 TEST(CleanPlanRun, ScanReadsWhatTheStandInEngineWrote)
 {
-    QTemporaryDir prefix;
+    TestEnvironment::ThrowawayFolder prefix;
     ASSERT_TRUE(prefix.isValid());
     ZiveCLI engine;
     engine.setOverridePath(StandInEngine::install(prefix.path()));

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -183,7 +182,7 @@ TEST(UninstallListOutcome, InvalidTextNeverCrashes)
 
 TEST(UninstallListOutcome, ReadsTheStandInEnginesList)
 {
-    QTemporaryDir prefix;
+    TestEnvironment::ThrowawayFolder prefix;
     ASSERT_TRUE(prefix.isValid());
     ZiveCLI engine;
     engine.setOverridePath(StandInEngine::install(prefix.path()));

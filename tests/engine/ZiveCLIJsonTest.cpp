@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -62,7 +61,7 @@ struct Probe {
 };
 
 struct JsonFixture {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString engine = StandInEngine::install(dir.path() + QStringLiteral("/prefix"));
     QString fixture = dir.path() + QStringLiteral("/canned");
     ZiveCLI cli{ZiveCLI::Setup{.wellKnownPaths = {}, .killGrace = 200ms}};
@@ -97,7 +96,7 @@ TEST(ZiveCLIJsonTest, RunJsonCutsAndDecodes)
 // with the text around them cut away.
 TEST(ZiveCLIJsonTest, StandInAnswersDecodeIntoTheEngineRecords)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ZiveCLI cli{ZiveCLI::Setup{.wellKnownPaths = {}}};
     cli.setOverridePath(StandInEngine::install(dir.filePath(QStringLiteral("prefix"))));
     ScopedEnv noise("STANDIN_NOISE", "1");

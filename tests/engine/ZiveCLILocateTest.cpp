@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -19,7 +18,7 @@ using TestEnvironment::ScopedEnv;
 // Seven fixed locations in a temporary folder, none present at first, and a
 // login shell that records each start and answers nothing.
 struct LocateFixture {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QStringList paths;
     QString shellLog = dir.filePath(QStringLiteral("shell-starts"));
     ScopedEnv shell{"SHELL", writeScript(dir.filePath(QStringLiteral("login-shell")),
@@ -90,7 +89,7 @@ TEST(ZiveCLILocateTest, OverrideComesFirstWhenExecutable)
 
 TEST(ZiveCLILocateTest, LoginShellAnswersWithItsFirstLine)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString engine = writeScript(dir.filePath(QStringLiteral("elsewhere/zive")), "#!/bin/sh\n");
     struct Case {
         QByteArray printed;
@@ -116,7 +115,7 @@ TEST(ZiveCLILocateTest, LoginShellAnswersWithItsFirstLine)
 
 TEST(ZiveCLILocateTest, SlowLoginShellIsStoppedAndAnswersNothing)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString engine = writeScript(dir.filePath(QStringLiteral("mo")), "#!/bin/sh\n");
     const QString shell = writeScript(dir.filePath(QStringLiteral("shell")),
                                       "#!/bin/sh\ntrap '' TERM\nsleep 30\necho '" + engine.toUtf8() + "'\n");

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <thread>
@@ -22,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 using TestEnvironment::ScopedEnv;
 
 struct Fixture {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString engine = StandInEngine::install(dir.path() + QStringLiteral("/prefix"));
     ZiveCLI cli{ZiveCLI::Setup{.wellKnownPaths = {}, .shellLookupLimit = 1000ms, .killGrace = 200ms}};
     Fixture() { cli.setOverridePath(engine); }
@@ -371,7 +370,7 @@ TEST(ZiveCLIRunTest, LaunchFailureWithholdsTheEngineName)
 
 TEST(ZiveCLIRunTest, MissingEngineIsNotInstalled)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ScopedEnv shell("SHELL", StandInEngine::writeScript(dir.filePath(QStringLiteral("sh")), "#!/bin/sh\nexit 1\n").toUtf8());
     ZiveCLI cli{ZiveCLI::Setup{.wellKnownPaths = {dir.filePath(QStringLiteral("none/mo"))}}};
     const auto result = TestEnvironment::offGuiThread(

@@ -8,7 +8,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <chrono>
@@ -62,7 +61,7 @@ struct GateReset {
 class ZiveInstallerRun : public ::testing::Test {
 protected:
     ZiveInstaller installer{ZiveInstaller::Setup{false, 200ms}};
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     QString marker = folder.filePath(QStringLiteral("marker"));
     ScopedEnv markerEnv{"LARKSPAN_STAND_IN_MARKER", QFile::encodeName(marker)};
 };

@@ -19,7 +19,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <memory>
@@ -177,7 +176,7 @@ protected:
     const QString kClientName = QStringLiteral("notify-test-client");
     const QString kServiceName = QStringLiteral("notify-test-service");
     const QString kOtherName = QStringLiteral("notify-test-other");
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     QProcess bus;
     QString address;
     std::unique_ptr<QDBusConnection> client;

@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -119,7 +118,7 @@ protected:
     // up as denied, and categories kept by the session notifier as kept.
     ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS", nullptr};
     ScopedEnv noRuntime{"XDG_RUNTIME_DIR", nullptr};
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     const Delivery low{AlertKey::low(VolumeID{QStringLiteral("A1")}), QStringLiteral("Data is low on space"),
                        QStringLiteral("4.2 GB free")};
     const Delivery battery{AlertKey::batteryService(), QStringLiteral("Battery"), QStringLiteral("Service <soon> & now")};

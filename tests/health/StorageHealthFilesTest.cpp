@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -240,7 +239,7 @@ TEST(StorageHealthFiles, DamagedLedgersAreUnreadableAsAWhole)
 
 TEST(StorageHealthFiles, LoadFallsBackPerFileAndWriteCreatesTheFolder)
 {
-    QTemporaryDir root;
+    TestEnvironment::ThrowawayFolder root;
     const StorageHealthFiles files{root.path() + QStringLiteral("/a/b/Larkspan")};
     EXPECT_EQ(files.load(), (std::pair<AlertSettings, AlertLedger>{}));
 
@@ -268,7 +267,7 @@ TEST(StorageHealthFiles, LoadFallsBackPerFileAndWriteCreatesTheFolder)
 
 TEST(StorageHealthFiles, AWriteNeverGoesThroughALinkAtAFileOrAtTheFolder)
 {
-    QTemporaryDir root;
+    TestEnvironment::ThrowawayFolder root;
     const QString elsewhere = root.path() + QStringLiteral("/elsewhere");
     QDir().mkpath(elsewhere);
     writeAll(elsewhere + QStringLiteral("/kept.json"), "kept");

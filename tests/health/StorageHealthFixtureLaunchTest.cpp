@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -26,7 +25,7 @@ struct Switchboard {
 TEST(StorageHealthFixtureLaunch, TheLaunchCheckGivesTheFixtureSnapshotAndLedger)
 {
     Switchboard switchboard;
-    QTemporaryDir home;
+    TestEnvironment::ThrowawayFolder home;
     LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), home.path()}, {});
     const QString folder = LarkspanRuntime::homeURL() + QStringLiteral("/Library/Application Support/Larkspan");
 

@@ -9,9 +9,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ TEST(StorageHealthParsing, DriveFromItsInformation)
 // the SMART tool gave no verdict for a known reason, the drive's row says why.
 TEST(StorageHealthParsing, WhySmartIsNotAvailableReachesTheDrivesRow)
 {
-    QTemporaryDir block;
+    TestEnvironment::ThrowawayFolder block;
     ASSERT_TRUE(QDir().mkpath(block.filePath("sda")));
     QFile sequence(block.filePath("sda/diskseq"));
     ASSERT_TRUE(sequence.open(QIODevice::WriteOnly));

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <mutex>
 
@@ -217,7 +216,7 @@ private:
 class StorageHealthStoreTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakeSystem> fake = std::make_shared<FakeSystem>();
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     StorageHealthFiles files{dir.path() + QStringLiteral("/Library/Application Support/Larkspan")};
 
     std::unique_ptr<StorageHealthStore> make(std::optional<QString> fixtureHome = std::nullopt)

@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST(VolumeListing, OrderedByIdWhateverTheMountOrder)
 // of the test's own: with no battery there, and with one.
 class HealthProbesLive : public ::testing::Test {
 protected:
-    QTemporaryDir supplies;
+    TestEnvironment::ThrowawayFolder supplies;
 
     void write(const QString& supply, const char* name, const QByteArray& value)
     {

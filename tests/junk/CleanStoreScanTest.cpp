@@ -8,7 +8,6 @@
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -84,7 +83,7 @@ TEST_F(CleanStoreScan, TheStandInEngineAndTheNativeScanMeetInOnePlan)
 {
     // Outside fixture mode the engine runs; its preview names paths under
     // the (test) home folder.
-    QTemporaryDir prefix;
+    TestEnvironment::ThrowawayFolder prefix;
     ZiveCLI engine;
     engine.setOverridePath(StandInEngine::install(prefix.path()));
     const QString home = TestEnvironment::home();
@@ -115,7 +114,7 @@ TEST_F(CleanStoreScan, TheStandInEngineAndTheNativeScanMeetInOnePlan)
 // process-wait pool is not held up by it.
 TEST_F(CleanStoreScan, AScanRunningAsTheApplicationEndsStopsWithItsEngine)
 {
-    QTemporaryDir prefix;
+    TestEnvironment::ThrowawayFolder prefix;
     ZiveCLI engine;
     engine.setOverridePath(StandInEngine::install(prefix.path()));
     const QString log = prefix.path() + s("/calls.log");

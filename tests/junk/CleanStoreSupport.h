@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -93,7 +92,7 @@ public:
     QString home;
 
 private:
-    QTemporaryDir m_dir;
+    TestEnvironment::ThrowawayFolder m_dir;
 };
 
 // The real system, except that nothing asks the user and nothing is revealed.

@@ -3,13 +3,13 @@
 
 #include "junk/DeviceBackupInfo.h"
 
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <sys/stat.h>
+#include "support/TestEnvironment.h"
 
 using namespace BackupFixtures;
 using JunkTestSupport::s;
@@ -37,7 +37,7 @@ Item backupItem(const QString& path, const QString& name = {})
 
 class DeviceBackupLabels : public ::testing::TestWithParam<Encoding> {
 protected:
-    QTemporaryDir home{QStringLiteral("/tmp/larkspan-backups-XXXXXX")};
+    TestEnvironment::ThrowawayFolder home{QStringLiteral("/tmp/larkspan-backups-XXXXXX")};
     const QTimeZone sydney{"Australia/Sydney"};
 
     QList<Item> label(const QList<Item>& items, bool fullDiskAccess = true)
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(BothEncodings, DeviceBackupLabels, ::testing::Values(En
 
 TEST(DeviceBackupLabelsFailures, UnreadableOrMissingDetailsSayWhy)
 {
-    QTemporaryDir home(QStringLiteral("/tmp/larkspan-backups-XXXXXX"));
+    TestEnvironment::ThrowawayFolder home(QStringLiteral("/tmp/larkspan-backups-XXXXXX"));
     const QTimeZone zone = QTimeZone::utc();
     const QString missing = backupFolder(home.path(), s("missing"));
     QDir().mkpath(missing);
@@ -166,7 +166,7 @@ TEST(DeviceBackupLabelsFailures, UnreadableOrMissingDetailsSayWhy)
 
 TEST(DeviceBackupLabelsFailures, DeniedReadsAndFilesThatGrowAfterTheCheck)
 {
-    QTemporaryDir home(QStringLiteral("/tmp/larkspan-backups-XXXXXX"));
+    TestEnvironment::ThrowawayFolder home(QStringLiteral("/tmp/larkspan-backups-XXXXXX"));
     const QString folder = writeBackup(home.path(), s("f"), {{"Device Name", s("Phone")}, {"UDID", s("F")}},
                                        {{"IsEncrypted", true}}, Encoding::binary);
     const QString info = folder + s("/Info.plist");

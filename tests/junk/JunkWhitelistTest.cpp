@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ TEST(JunkWhitelistEdit, RemovingDropsOnlyThatRuleAndKeepsEverythingElse)
 
 TEST(JunkWhitelistFile, ReadsMissingAsEmptyAndLeavesUndecodableFilesAlone)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString url = JunkWhitelist::fileURL(dir.path());
     EXPECT_EQ(url, dir.path() + s("/.config/zive/whitelist"));
 
@@ -185,7 +185,7 @@ TEST(JunkWhitelistFile, ReadsMissingAsEmptyAndLeavesUndecodableFilesAlone)
 
 TEST(JunkWhitelistFile, ProtectAndReleaseRoundTripsByteForByte)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString home = dir.path();
     const QString url = JunkWhitelist::fileURL(home);
     // A byte-order mark, a Windows line end, a non-ASCII name and a note all survive.
@@ -213,7 +213,7 @@ TEST(JunkWhitelistFile, ProtectAndReleaseRoundTripsByteForByte)
 
 TEST(JunkWhitelistFile, WriteCreatesTheFoldersAndReportsFailures)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString url = JunkWhitelist::fileURL(dir.path() + s("/fresh"));
     ASSERT_TRUE(JunkWhitelist::write(s("/a\n"), url));
     EXPECT_EQ(fileBytes(url), QByteArray("/a\n"));
@@ -239,7 +239,7 @@ TEST(JunkWhitelistFile, AnEditFollowsTheUsersLinksToARegularFileOnly)
     // the edit reaches the linked file and the links stay. What a link leads
     // to must be a regular file; a dangling link or one to a folder is refused
     // and nothing new appears.
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString target = dir.path() + s("/dotfiles/whitelist");
     writeBytes(target, "/a\n");
     const QString url = JunkWhitelist::fileURL(dir.path() + s("/home"));

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
@@ -56,7 +55,7 @@ esac
 
 class SimulatorRuntimeToolTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
 
     void SetUp() override
     {
@@ -174,7 +173,7 @@ TEST_F(SimulatorRuntimeToolTest, UnderUnitTestsTheSystemToolNeverRuns)
 
 class SimulatorRuntimeFixtureTest : public ::testing::Test {
 protected:
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     void SetUp() override { LarkspanRuntime::resetForTesting(); }
     void TearDown() override { LarkspanRuntime::resetForTesting(); }
 

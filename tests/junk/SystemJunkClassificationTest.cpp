@@ -4,13 +4,13 @@
 #include "junk/SystemJunkClassification.h"
 #include "platform/PlatformTrash.h"
 
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/xattr.h>
 
 #include <thread>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ SystemJunkCandidate candidate(const QString& path, SystemJunkSource source, doub
 // homes the program runs with.
 class SystemJunkAssemble : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QStringLiteral("/tmp/larkspan-classify-XXXXXX")};
+    TestEnvironment::ThrowawayFolder dir{QStringLiteral("/tmp/larkspan-classify-XXXXXX")};
     QString home = dir.path();
     CleanPlan preview;
     QList<SystemJunkCandidate> extras;

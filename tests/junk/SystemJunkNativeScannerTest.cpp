@@ -12,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <optional>
@@ -48,7 +47,7 @@ QStringList sorted(QStringList list)
 
 class SystemJunkNativeScannerTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString at(const char* relative) const { return dir.path() + QLatin1Char('/') + s(relative); }
     void file(const char* relative, int bytes) { writeBytes(at(relative), QByteArray(bytes, 'x')); }
 };

@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <random>
@@ -45,7 +44,7 @@ bool inside(const QString& path, const QString& folder)
 // are placed inside it, so that only their own rules (not the temporary
 // folder's) keep them.
 struct Tree {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString root = QDir(dir.path()).canonicalPath();
     QString home = root + "/home";
     QString trashRoot = home + "/.local/share/Trash";

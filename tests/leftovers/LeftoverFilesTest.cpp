@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,7 +18,7 @@ using TestEnvironment::s;
 // path of another file, which a removal would then move instead.
 TEST(LeftoverFiles, AListingLeavesOutNamesItsTextWouldNotReach)
 {
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     ASSERT_TRUE(folder.isValid());
     const QByteArray root = QFile::encodeName(folder.path()) + '/';
     const QList<QByteArray> made{QByteArray("com.app.plist"), QByteArray("\xEF\xBB\xBF" "com.app.plist"),

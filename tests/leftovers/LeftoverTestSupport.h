@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <ostream>
 
@@ -67,7 +66,7 @@ public:
     QString operator()(const char* relative) const { return path() + QLatin1Char('/') + s(relative); }
 
 private:
-    QTemporaryDir m_dir;
+    TestEnvironment::ThrowawayFolder m_dir;
 };
 
 // Answers each path from a table; unlisted paths are unsigned.

@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -186,7 +185,7 @@ TEST(PrivacyResetTest, ResetRunsTheToolOnceAndRecordsSuccess)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settingsOpen);
         SystemSettings::setAvailableForTesting(c.settingsOpen);
-        QTemporaryDir dir;
+        TestEnvironment::ThrowawayFolder dir;
         const QString url = PrivacyResetHistory::fileURL(dir.path());
         FakeRunner fake;
         const Outcome outcome = reset(s("Example\nEditor"), s("  com.example.editor "), kAt, url, fake.runner());
@@ -206,7 +205,7 @@ TEST(PrivacyResetTest, ResetRunsTheToolOnceAndRecordsSuccess)
 
 TEST(PrivacyResetTest, RefusedEmptyAndFailedResetsRunOrRecordAsTheySay)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString url = PrivacyResetHistory::fileURL(dir.path());
     FakeRunner fake;
     EXPECT_EQ(reset(s("X"), s(" \n"), kAt, url, fake.runner()), Outcome{Outcome::Unavailable{}});
@@ -232,7 +231,7 @@ TEST(PrivacyResetTest, RefusedEmptyAndFailedResetsRunOrRecordAsTheySay)
 
 TEST(PrivacyResetTest, OutsideTestsAMissingToolFailsWithTheRunnersText)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString url = PrivacyResetHistory::fileURL(dir.path());
     {
         // Unit tests and fixtures succeed without running anything...
@@ -254,7 +253,7 @@ TEST(PrivacyResetTest, OutsideTestsAMissingToolFailsWithTheRunnersText)
 
 TEST(PrivacyResetTest, BundleIdentifierComesFromTheInfoPropertyList)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString app = dir.path() + "/Example.app";
     EXPECT_EQ(bundleIdentifier(app), std::nullopt);
     ASSERT_TRUE(PropertyList::writeFile(app + "/Contents/Info.plist",
@@ -290,7 +289,7 @@ TEST(PrivacyResetTest, BundleIdentifierComesFromTheInfoPropertyList)
 
 TEST(PrivacyResetHistoryTest, KeepsTheNewest200AndReplacesACorruptFile)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString url = PrivacyResetHistory::fileURL(dir.path());
     write(url, "{ not json");
     ASSERT_TRUE(PrivacyResetHistory::record(s("First"), kAt, url));
@@ -315,7 +314,7 @@ TEST(PrivacyResetHistoryTest, KeepsTheNewest200AndReplacesACorruptFile)
 // gives up root, where the read really fails.
 TEST(PrivacyResetHistoryTest, AFileThatCannotBeReadIsLeftAlone)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
     const QString url = PrivacyResetHistory::fileURL(dir.path());
     const QByteArray kept = "[{\"startedAt\":\"2026-01-01T00:00:00Z\",\"appName\":\"Kept\"}]";
@@ -350,7 +349,7 @@ TEST(PrivacyResetHistoryTest, AFileThatCannotBeReadIsLeftAlone)
 // GUI thread) nor the History load: it is unreadable and left alone.
 TEST(PrivacyResetHistoryTest, APipeInPlaceOfTheFileIsNeverWaitedOn)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString url = PrivacyResetHistory::fileURL(dir.path());
     StuckPipe::make(url);
     std::optional<PrivacyResetHistory::RecordError::Kind> refused;
@@ -370,7 +369,7 @@ TEST(PrivacyResetHistoryTest, APipeInPlaceOfTheFileIsNeverWaitedOn)
 
 TEST(PrivacyResetHistoryTest, MergingAppendsResetSessionsAndSortsStably)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString url = PrivacyResetHistory::fileURL(dir.path());
     ZiveHistory engine;
     engine.logs.operations = s("/var/log/ops.log");

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <optional>
@@ -218,7 +217,7 @@ protected:
         return QDir(home + QStringLiteral("/.Trash")).entryList(QDir::Files | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     QString home;
 };
 

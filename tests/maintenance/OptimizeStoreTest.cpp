@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <mutex>
@@ -163,7 +162,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
     }
 
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     FakeTasks fake;
 };
 

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -190,7 +189,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     QString home;
 };
 

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
@@ -68,7 +67,7 @@ inline ZiveHistory sevenSessions()
 }
 
 struct Stores {
-    QTemporaryDir home;
+    TestEnvironment::ThrowawayFolder home;
     std::shared_ptr<std::atomic_int> scans = std::make_shared<std::atomic_int>(0);
     std::unique_ptr<StatusStore> status;
     std::unique_ptr<CleanStore> clean;

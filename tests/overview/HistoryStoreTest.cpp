@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <atomic>
@@ -58,7 +57,7 @@ Entry record(const char* startedAt, double bytes = 0, qint64 trashed = 0, qint64
 
 // A home with the program's history files.
 struct Home {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString path() const { return dir.path(); }
     QString file(const char* name) const { return path() + "/Library/Application Support/Larkspan/" + name; }
     void write(const char* name, const QList<Entry>& entries) const
@@ -395,7 +394,7 @@ TEST(HistoryStoreTest, OnlyRegularHistoryFilesWithinTheCapAreRead)
 // ---- Against the stand-in engine -------------------------------------------------
 
 struct StandIn {
-    QTemporaryDir prefix;
+    TestEnvironment::ThrowawayFolder prefix;
     QString executable = StandInEngine::install(prefix.path());
     ZiveCLI cli{ZiveCLI::Setup{.wellKnownPaths = {}, .shellLookupLimit = 1ms, .killGrace = 200ms}};
     Home home;

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -38,7 +37,7 @@ void collect(QQuickItem* root, const QString& prefix, QList<QQuickItem*>& out)
 
 // A store over a home of its own, with the engine's answer chosen by the test.
 struct StoreSetup {
-    QTemporaryDir home;
+    TestEnvironment::ThrowawayFolder home;
     std::optional<ZiveHistory> engine;
     bool fixture = false;
     QStringList revealed;

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -47,7 +46,7 @@ QString statusJson(double cpu)
 // The stand-in engine installed in a temporary prefix, its calls logged, and
 // the loop's pauses recorded instead of waited for.
 struct StoreFixture : ::testing::Test {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString engine = StandInEngine::install(dir.path() + QStringLiteral("/prefix"));
     QString log = dir.filePath(QStringLiteral("calls.log"));
     ScopedEnv logVariable{"STANDIN_LOG", log.toUtf8()};

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cerrno>
@@ -20,7 +19,7 @@
 namespace {
 
 // Writes an executable script into the folder.
-QString script(const QTemporaryDir& dir, const QString& name, const QByteArray& body)
+QString script(const TestEnvironment::ThrowawayFolder& dir, const QString& name, const QByteArray& body)
 {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -60,13 +59,13 @@ public:
     QString folder() const { return m_dir.path(); }
 
 private:
-    QTemporaryDir m_dir;
+    TestEnvironment::ThrowawayFolder m_dir;
     QByteArray m_old;
 };
 
 TEST(ChildLaunch, AScriptWithoutItsInterpreterSaysSo)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString path = script(dir, "tool", "#!/nonexistent/interpreter -x\necho hi\n");
     ChildProcess::Request request;
     request.program = path;
@@ -88,7 +87,7 @@ TEST(ChildLaunch, AScriptWithoutItsInterpreterSaysSo)
 TEST(ChildLaunch, ToolsComeFromTheFixedLocationsNeverFromPath)
 {
     PathTrap trap;
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString real = script(dir, "xdg-open", "#!/bin/sh\nexit 0\n");
     QFile plain(dir.filePath("not-executable"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -122,7 +121,7 @@ TEST(ChildLaunch, ToolsComeFromTheFixedLocationsNeverFromPath)
 
 TEST(ChildLaunch, ADetachedChildRunsInItsOwnSession)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString out = dir.filePath("out");
     ChildProcess::Request request;
     request.program = QStringLiteral("/bin/sh");
@@ -150,7 +149,7 @@ TEST(ChildLaunch, ADetachedChildRunsInItsOwnSession)
 // that does, in its own session, holding none of our streams.
 TEST(ChildLaunch, TheSystemMonitorStartsDetached)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString out = dir.filePath("out");
     script(dir, SystemMonitor::candidates().last(),
            "#!/bin/sh\nout='" + QFile::encodeName(out) + "'\n"

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <thread>
@@ -128,7 +127,7 @@ TEST(ChildProcessTest, InputToAChildThatExitedIsDropped)
 
 TEST(ChildProcessTest, EnvironmentAndWorkingDirectory)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     auto request = shell(QStringLiteral("printf '%s|%s|%s' \"$ONLY\" \"${HOME-unset}\" \"$(pwd -P)\""));
     request.environment = QStringList{QStringLiteral("ONLY=here")};
@@ -158,7 +157,7 @@ TEST(ChildProcessTest, ChildStartsWithDefaultSignalsInItsOwnGroup)
 
 TEST(ChildProcessTest, OurDescriptorsDoNotLeakIntoTheChild)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QFile file(dir.filePath(QStringLiteral("held")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ChildProcess::Request request;
@@ -178,7 +177,7 @@ TEST(ChildProcessTest, MissingProgramIsALaunchError)
     EXPECT_FALSE(result.launched);
     EXPECT_EQ(result.launchError, ENOENT);
 
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     auto badDirectory = shell(QStringLiteral("true"));
     badDirectory.workingDirectory = dir.filePath(QStringLiteral("missing"));
     const auto second = ChildProcess::run(badDirectory);
@@ -221,7 +220,7 @@ TEST(ChildProcessTest, TimeoutEndsAPoliteChildWithTerminate)
 // child exits: the drain afterwards is bounded.
 TEST(ChildProcessTest, GrandchildHoldingThePipesDoesNotHang)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString pidFile = dir.filePath(QStringLiteral("grandchild"));
     auto request = shell(sleepBeyondPatience() + QStringLiteral(" & echo $! > '%1'; echo parent; exit 0").arg(pidFile));
     request.finalDrain = 200ms;
@@ -246,7 +245,7 @@ TEST(ChildProcessTest, GrandchildHoldingThePipesDoesNotHang)
 // limit then doubles until it does.
 TEST(ChildProcessTest, TimeoutKillsTheWholeGroup)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString pidFile = dir.filePath(QStringLiteral("grandchild"));
     auto request = shell(QStringLiteral("sh -c 'trap \"\" TERM; while :; do sleep 0.05; done' & "
                                         "echo $! > '%1'; wait")

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -68,7 +67,7 @@ Listed list(const QString& path)
 
 TEST(DirectoryListerTest, ReportsEachEntryFromItsOwnAttributes)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString root = dir.path();
     writeFile(root + "/file", 10000);
     ASSERT_EQ(::link(bytesOf(root + "/file").c_str(), bytesOf(root + "/second").c_str()), 0);
@@ -130,7 +129,7 @@ TEST(DirectoryListerTest, ReportsEachEntryFromItsOwnAttributes)
 
 TEST(DirectoryListerTest, OpensNoLinkAndNoFile)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(QDir().mkpath(dir.path() + "/real"));
     ASSERT_EQ(::symlink("real", bytesOf(dir.path() + "/alias").c_str()), 0);
     writeFile(dir.path() + "/plain", 1);
@@ -142,7 +141,7 @@ TEST(DirectoryListerTest, OpensNoLinkAndNoFile)
 
 TEST(DirectoryListerTest, AFolderLargerThanOneBatchIsReadInSeveral)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     // 4,000 names of 120 bytes take well over one 256 KiB batch of records.
     const std::string padding(110, 'n');
     const std::string root = bytesOf(dir.path());
@@ -213,7 +212,7 @@ TEST(DirectoryListerTest, NamesFileSystemTypes)
     EXPECT_EQ(DirectoryLister::fileSystemTypeName(0x42535041), "apfs");
     EXPECT_EQ(DirectoryLister::fileSystemTypeName(0x482B), "hfs");
     EXPECT_EQ(DirectoryLister::fileSystemTypeName(0x12345), "unknown");
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd);

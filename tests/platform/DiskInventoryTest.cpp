@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void sequence(const QString& block, const char* device, const char* number)
 
 TEST(DiskInventory, WholeDisksOfACapturedListing)
 {
-    QTemporaryDir block;
+    TestEnvironment::ThrowawayFolder block;
     for (const auto& [device, number] : {std::pair{"sda", "12\n"}, {"sdb", "13\n"}, {"mmcblk0", "4\n"},
                                          {"sr0", "5\n"}, {"zram0", "6\n"}, {"ram0", "7\n"}, {"nvme0n1", "1\n"},
                                          {"loop0", "9\n"}, {"sdc", "x\n"}})

@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QUrl>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST(FileManagerReveal, TheFallbackOpensRealFoldersOnly)
     // The opener runs what it is handed by its kind: a "folder" that is a
     // file (a log path written with a trailing slash, or given as a child of
     // the log) or a link must never reach it.
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString opener = dir.filePath("opener");
     QFile script(opener);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));

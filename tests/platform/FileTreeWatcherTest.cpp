@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <cerrno>
@@ -107,7 +106,7 @@ protected:
 
     QString at(const QString& relative) const { return root + QLatin1Char('/') + relative; }
 
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString root;
     Recorder recorder;
     FileTreeWatcher watcher;
@@ -138,7 +137,7 @@ TEST_F(FileTreeWatcherTest, ReportsCreationChangeAndRemovalOfNestedFiles)
 
 TEST_F(FileTreeWatcherTest, MovesInsideAreRenamesAndMovesOutAreRemovals)
 {
-    QTemporaryDir outside;
+    TestEnvironment::ThrowawayFolder outside;
     ASSERT_TRUE(QDir(outside.path()).mkpath(QStringLiteral("incoming")));
     appendTo(outside.path() + QStringLiteral("/incoming/big.iso"));
     appendTo(at(QStringLiteral("a/one.txt")));

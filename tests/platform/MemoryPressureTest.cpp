@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(MemoryPressureTest, StallFiguresMapToTheThreeLevels)
 
 TEST(MemoryPressureTest, ReadsTheFileAndAnswersNothingWithoutIt)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("memory"));
     QFile file(path);

@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/sysmacros.h>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(MountTable, APathInAViewIsNamedWhereItsFolderReallyIs)
 
 TEST(MountTable, LooksUpRealPaths)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     QFile file(dir.filePath("plain"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

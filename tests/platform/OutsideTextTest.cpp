@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QVariantMap>
 
 namespace {
@@ -37,7 +36,7 @@ TEST(OutsideText, ConfigLinesRefuseAFileCutShortOrNotUtf8)
         {"the last character cut short", "/data/a\n/data/caf\xC3", std::nullopt},
         {"a byte that is no UTF-8", "/data/caf\xE9\n", std::nullopt},
     };
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     ASSERT_TRUE(folder.isValid());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,7 +48,7 @@ TEST(OutsideText, ConfigLinesRefuseAFileCutShortOrNotUtf8)
 
 TEST(OutsideText, TheFixtureIndexSkipsSizesNoFileCanHave)
 {
-    QTemporaryDir home;
+    TestEnvironment::ThrowawayFolder home;
     ASSERT_TRUE(home.isValid());
     const QString index = home.filePath(s("index.json"));
     write(index, R"([{"path":"huge.bin","size":1e300},{"path":"past64bits.bin","size":9.3e18},)"

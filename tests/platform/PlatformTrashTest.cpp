@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -66,7 +65,7 @@ bool restore(const QString& landing)
 // in /tmp whatever TMPDIR says: a volume mounted below a system folder (as
 // /var/tmp is) gets no Trash of its own.
 struct TrashFixture {
-    QTemporaryDir root{QStringLiteral("/tmp/larkspan-platform-trash-XXXXXX")};
+    TestEnvironment::ThrowawayFolder root{QStringLiteral("/tmp/larkspan-platform-trash-XXXXXX")};
     QString data;
     QString work;
     QString previousCurrent = QDir::currentPath();

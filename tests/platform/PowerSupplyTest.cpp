@@ -4,13 +4,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include "support/TestEnvironment.h"
 
 namespace {
 
 class PowerSupplyTest : public ::testing::Test {
 protected:
-    QTemporaryDir root;
+    TestEnvironment::ThrowawayFolder root;
 
     void write(const QString& supply, const QString& name, const QByteArray& value)
     {

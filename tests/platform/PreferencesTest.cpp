@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
-#include <QTemporaryDir>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ class PreferencesTest : public ::testing::Test {
 protected:
     void TearDown() override { Preferences::setRoute(std::nullopt); }
     QString storePath() const { return dir.filePath(QStringLiteral("settings.ini")); }
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
 };
 
 } // namespace

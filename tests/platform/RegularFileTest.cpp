@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 
@@ -33,7 +32,7 @@ void writeFileBytes(const QString& path, const QByteArray& bytes)
 // refused at once instead of waited on.
 TEST(RegularFile, ReadsOnlyRegularFilesWithinTheCap)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString root = dir.path();
     writeFileBytes(root + s("/plain"), "contents");
     writeFileBytes(root + s("/empty"), QByteArray());
@@ -97,7 +96,7 @@ TEST(RegularFile, ReadsOnlyRegularFilesWithinTheCap)
 // in its place afterwards is told apart, and a link is refused as read() does.
 TEST(RegularFile, ReadsTheIdentityOfTheFileItRead)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString path = dir.path() + s("/agent.plist");
     writeFileBytes(path, "first");
     const auto first = RegularFile::readIdentified(path, 16);

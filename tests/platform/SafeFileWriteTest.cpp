@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ QStringList entriesOf(const QString& folder)
 
 TEST(SafeFileWrite, ReplacesWholeMakesPrivateFoldersAndKeepsAnExistingFilesMode)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString own = dir.path() + "/data/Larkspan";
     ASSERT_TRUE(SafeFileWrite::replace(dir.path(), own + "/history.json", "[1]"));
     EXPECT_EQ(contentOf(own + "/history.json"), QByteArray("[1]"));
@@ -68,7 +68,7 @@ TEST(SafeFileWrite, ReplacesWholeMakesPrivateFoldersAndKeepsAnExistingFilesMode)
 
 TEST(SafeFileWrite, NeverWritesThroughALinkNorOverAnythingButAFile)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString base = dir.path();
     const QString protectedFile = base + "/protected/secret.txt";
     put(protectedFile, "secret");

@@ -4,9 +4,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/statvfs.h>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ TEST(VolumeInfo, VolumeMountsAreTheRootAndOneMountPerBlockDevice)
 
 TEST(VolumeInfo, ValuesOfAMountedVolume)
 {
-    QTemporaryDir devDisk;
-    QTemporaryDir devices;
+    TestEnvironment::ThrowawayFolder devDisk;
+    TestEnvironment::ThrowawayFolder devices;
     const QString device = devices.filePath(QStringLiteral("vdz1"));
     QFile(device).open(QIODevice::WriteOnly);
     QDir().mkpath(devDisk.filePath(QStringLiteral("by-uuid")));

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -209,7 +208,7 @@ TEST_F(LoginItemsTest, TestsAndFixtureHomesRunNothing)
     EXPECT_EQ(removed.error(), ScriptError{-1});
     EXPECT_EQ(offGuiThread([] { return SystemEventsLoginItems::run(s("listItems"), {}); }).error(), ScriptError{-1});
 
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     LarkspanRuntime::adopt({s("larkspan"), s("--fixture-home"), fixture.path()}, {});
     ScopedEnv live("LARKSPAN_UNIT_TESTS", nullptr);
     expectQuiet("fixture home");

@@ -15,7 +15,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -119,7 +118,7 @@ public:
     QList<LoginItem> added;
 
 private:
-    QTemporaryDir m_dir;
+    TestEnvironment::ThrowawayFolder m_dir;
     ScopedEnv m_fixture;
 
 public:

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <thread>
 
@@ -43,8 +42,8 @@ class StartupFolderWatchTest : public ::testing::Test {
 protected:
     QString path(const char* relative) const { return root.path() + QLatin1Char('/') + s(relative); }
 
-    QTemporaryDir root;
-    QTemporaryDir scratch;
+    TestEnvironment::ThrowawayFolder root;
+    TestEnvironment::ThrowawayFolder scratch;
     int calls = 0;
     StartupFolderWatch watch{[this] { ++calls; }};
 };

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,9 +67,9 @@ protected:
     }
     void TearDown() override { LarkspanRuntime::resetForTesting(); }
 
-    QTemporaryDir firstDir;
-    QTemporaryDir secondDir;
-    QTemporaryDir elsewhereDir;
+    TestEnvironment::ThrowawayFolder firstDir;
+    TestEnvironment::ThrowawayFolder secondDir;
+    TestEnvironment::ThrowawayFolder elsewhereDir;
     QString first;
     QString second;
     QString elsewhere;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 using StartupProbes::SystemExtension;
 using TestEnvironment::offGuiThread;
@@ -92,7 +91,7 @@ TEST_F(StartupToolReaders, FixtureHomesAndTestsStartNothing)
     RecordingRunner tool;
     tool.result = {0, s("0 * * * * /bin/job"), QString()};
     EXPECT_EQ(StartupCron::text(tool.runner()), QString());
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     LarkspanRuntime::adopt({s("larkspan"), s("--fixture-home"), fixture.path()}, {});
     {
         ScopedEnv live("LARKSPAN_UNIT_TESTS", nullptr);

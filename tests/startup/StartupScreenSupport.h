@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QList>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -74,7 +73,7 @@ public:
     QStringList asked;
 
 private:
-    QTemporaryDir m_dir;
+    TestEnvironment::ThrowawayFolder m_dir;
 
 public:
     StartupStore store;

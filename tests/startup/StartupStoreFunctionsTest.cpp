@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QTemporaryDir>
 
 using namespace StartupItems;
 using namespace StartupStoreFiles;
@@ -24,7 +23,7 @@ using Only = StartupStore::Only;
 
 TEST(StartupGather, CallsReadersInOrderAndRemembersTeams)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString home = dir.path();
     const QString program = home + s("/bin/tool");
     writeFile(program, "x");
@@ -96,7 +95,7 @@ TEST(StartupGather, CallsReadersInOrderAndRemembersTeams)
 
 TEST(StartupKeys, StampTheFileOrItsApplication)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString file = dir.path() + s("/tool");
     writeFile(file, "x");
     setModified(file, 1700000000);
@@ -202,7 +201,7 @@ TEST(StartupPerform, RunsInOrderStopsAtAFailureAndTakesBackWhatChanged)
 
 TEST(StartupHistoryRecord, OneEntryPerChangeNewest200Kept)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString url = StartupHistory::fileURL(dir.path());
     const Change trash{s("2026-02-03T04:05:06Z"), s("x"), s("Broken"), s("trash"), s("/h/x.plist"), false,
                        std::nullopt, s("/Apps/X.app")};

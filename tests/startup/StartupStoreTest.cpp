@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QSemaphore>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -100,7 +99,7 @@ public:
     std::shared_ptr<CountingSignatureReader> signatures = std::make_shared<CountingSignatureReader>();
 
 private:
-    QTemporaryDir m_dir;
+    TestEnvironment::ThrowawayFolder m_dir;
 
 public:
     StartupStore store;
@@ -440,7 +439,7 @@ TEST_F(StartupStoreTest, AJournalThatIsNotAJournalReadsAsEmpty)
 
 TEST_F(StartupStoreTest, ReadAgentsTakesRegularPlistFilesOfTheFixtureFolders)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString home = QDir(dir.path()).canonicalPath();
     ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", home.toUtf8());
     const QString agents = home + s("/Library/LaunchAgents");

@@ -11,7 +11,6 @@
 #include <QPointF>
 #include <QRect>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -216,7 +215,7 @@ private:
     std::optional<QPoint> reach(QQuickItem* item, std::optional<QPointF> at);
 
     Options m_options;
-    std::optional<QTemporaryDir> m_folder;
+    std::optional<TestEnvironment::ThrowawayFolder> m_folder;
     QString m_home;
     QString m_problems;
     QString m_appearance = QStringLiteral("light");

@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
+#include "support/TestEnvironment.h"
 
 // Small executable shell scripts standing in for system tools.
 class ToolScripts {
@@ -23,5 +23,5 @@ public:
     QString path(const QString& name) const { return m_folder.filePath(name); }
 
 private:
-    QTemporaryDir m_folder;
+    TestEnvironment::ThrowawayFolder m_folder;
 };

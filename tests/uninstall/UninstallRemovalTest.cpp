@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include <unistd.h>
+#include "support/TestEnvironment.h"
 
 using namespace UninstallTestSupport;
 using Mode = UninstallStore::Mode;
@@ -281,7 +282,7 @@ UninstallStore::SystemActions unloadingBy(std::function<void()> sideEffect)
 // loaded stays in place with launchctl's own words, and the run goes on.
 TEST(UninstallRemoval, LaunchAgentsAreUnloadedFirst)
 {
-    QTemporaryDir tools;
+    TestEnvironment::ThrowawayFolder tools;
     const struct {
         const char* name;
         UninstallStore::SystemActions system;

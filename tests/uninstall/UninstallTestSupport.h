@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <ostream>
@@ -124,7 +123,7 @@ public:
 
 private:
     Kind m_kind;
-    QTemporaryDir m_dir;
+    TestEnvironment::ThrowawayFolder m_dir;
 };
 
 // The stand-in engine as the shared runner's engine, answering from a canned
@@ -156,7 +155,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_prefix;
+    TestEnvironment::ThrowawayFolder m_prefix;
 
 public:
     const QString executable;

@@ -1,13 +1,13 @@
 #include "app/settings/SettingsRules.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include <unistd.h>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST(SettingsRulesTest, PermissionPills)
 // The chooser's verdict on real items in a temporary folder.
 TEST(SettingsRulesTest, ChooserAcceptsOnlyAnExecutableRegularFile)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.filePath(QStringLiteral("folder"));
     const QString plain = dir.filePath(QStringLiteral("plain"));

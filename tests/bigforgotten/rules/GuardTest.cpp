@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -118,7 +117,7 @@ TEST(GuardTest, FullVerdictOnTheMacLayout)
 // ticked, and links never carry a path into a protected place.
 TEST(GuardTest, HomeInASystemLocationOnThisHost)
 {
-    QTemporaryDir dir(PathFixtures::unitTestFolderTemplate("guard-system-home"));
+    TestEnvironment::ThrowawayFolder dir(PathFixtures::unitTestFolderTemplate("guard-system-home"));
     ASSERT_TRUE(dir.isValid());
     const QString root = QDir(dir.path()).canonicalPath();
     const QString home = root + "/home";

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +33,7 @@ bool exists(const QByteArray& path)
 // personal folder, where the user picks them. Paths are bytes, so a name
 // that is not UTF-8 is made and moved as what it is.
 struct FixtureHome {
-    QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/bigforgotten-removal-XXXXXX"};
+    TestEnvironment::ThrowawayFolder dir{LarkspanRuntime::unitTestFixturesFolder() + "/bigforgotten-removal-XXXXXX"};
     QString home;
     std::unique_ptr<ScopedEnv> fixture;
     GuardContext context;
@@ -56,9 +55,6 @@ struct FixtureHome {
     ~FixtureHome()
     {
         LarkspanRuntime::resetForTesting();
-        // Moves leave names that are not UTF-8 in the home's Trash.
-        dir.setAutoRemove(false);
-        TestEnvironment::removeTree(QFile::encodeName(dir.path()));
     }
 
     QByteArray put(const QByteArray& relative, const QByteArray& content = "content")

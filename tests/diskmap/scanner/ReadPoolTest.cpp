@@ -7,12 +7,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <thread>
 
 #include <cerrno>
 #include <unistd.h>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(waitUntilNoReaderIsStuck()); }
 
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
 };
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,7 +52,7 @@ bool exists(const QByteArray& path)
 // A work folder in the test's own home, whose Trash is the home's: the real
 // route serves it under unit tests. The switchboard starts fresh.
 struct RealHome {
-    QTemporaryDir dir{TestEnvironment::home() + "/space-map-trash-XXXXXX"};
+    TestEnvironment::ThrowawayFolder dir{TestEnvironment::home() + "/space-map-trash-XXXXXX"};
     QString root = QDir(dir.path()).canonicalPath();
     QString trashFiles = QDir::cleanPath(PlatformTrash::trashFolder());
     QString trashInfo = QDir::cleanPath(PlatformTrash::trashRoot()) + "/info";
@@ -64,7 +63,7 @@ struct RealHome {
 
 // A fixture home: moves go to its own ".Trash".
 struct FixtureHome {
-    QTemporaryDir dir{LarkspanRuntime::unitTestFixturesFolder() + "/space-map-trash-XXXXXX"};
+    TestEnvironment::ThrowawayFolder dir{LarkspanRuntime::unitTestFixturesFolder() + "/space-map-trash-XXXXXX"};
     QString home;
     std::unique_ptr<ScopedEnv> fixture;
     FixtureHome()

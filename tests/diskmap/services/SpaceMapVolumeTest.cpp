@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -50,7 +49,7 @@ TEST(SpaceMapVolume, NormalizeTrimsBlanksAndOneTrailingSlash)
 
 TEST(SpaceMapVolume, MenuIdentityByLayout)
 {
-    QTemporaryDir dir(TestEnvironment::home() + "/menu-identity-XXXXXX");
+    TestEnvironment::ThrowawayFolder dir(TestEnvironment::home() + "/menu-identity-XXXXXX");
     const QString root = QDir(dir.path()).canonicalPath();
     QDir().mkpath(root + "/Disk");
     ASSERT_EQ(::symlink(QFile::encodeName(root + "/Disk").constData(), QFile::encodeName(root + "/Alias").constData()),
@@ -147,7 +146,7 @@ TEST(SpaceMapVolume, LinuxMenuTable)
 // device files, with the device-name links of a folder of its own.
 TEST(SpaceMapVolume, MountedVolumesFromTheMountTable)
 {
-    QTemporaryDir dir(TestEnvironment::home() + "/mounted-XXXXXX");
+    TestEnvironment::ThrowawayFolder dir(TestEnvironment::home() + "/mounted-XXXXXX");
     const QString root = QDir(dir.path()).canonicalPath();
     for (const char* folder : {"media/ann/My Disk", "media/ann/Blank", "mnt/odd", "srv/share", "proc", "view"})
         QDir().mkpath(root + "/" + folder);
@@ -184,7 +183,7 @@ TEST(SpaceMapVolume, CapacityOfARealSecondVolume)
     const SpaceMapHeadline nothing = SpaceMapVolume::readCapacity("/no/such/place/at/all");
     EXPECT_EQ(nothing, SpaceMapHeadline{});
 
-    QTemporaryDir dir(TestEnvironment::home() + "/capacity-XXXXXX");
+    TestEnvironment::ThrowawayFolder dir(TestEnvironment::home() + "/capacity-XXXXXX");
     const QString point = QDir(dir.path()).canonicalPath() + "/volume";
     QDir().mkpath(point);
     const QByteArray report = MountNamespace::inChild(

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -77,11 +76,6 @@ protected:
     {
         FileStorageTraits::resetForTesting();
         Testing::setBeforeRead(nullptr);
-        // Some trees nest past the longest path QTemporaryDir can remove.
-        if (m_dir) {
-            m_dir->setAutoRemove(false);
-            TestEnvironment::removeTree(QFile::encodeName(m_dir->path()));
-        }
     }
 
     Request request(QStringList roots = {}) const
@@ -111,7 +105,7 @@ protected:
 
     QString p(const char* relative) const { return root + QLatin1Char('/') + QString::fromUtf8(relative); }
 
-    std::optional<QTemporaryDir> m_dir;
+    std::optional<TestEnvironment::ThrowawayFolder> m_dir;
     QString root;
 };
 

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -56,7 +55,7 @@ struct SourceReset {
 
 TEST(RunningProcesses, ListsProgramProcessesInIdentifierOrder)
 {
-    QTemporaryDir root;
+    TestEnvironment::ThrowawayFolder root;
     ASSERT_TRUE(root.isValid());
     addProcess(root.path(), 200, QStringLiteral("/opt/Editor/editor"), "editor");
     addProcess(root.path(), 31, QStringLiteral("/usr/bin/long-named-program-x"), "long-named-prog");
@@ -78,7 +77,7 @@ TEST(RunningProcesses, ListsProgramProcessesInIdentifierOrder)
 
 TEST(RunningProcesses, ReadsWhatEachProcessWasLaunchedAs)
 {
-    QTemporaryDir root;
+    TestEnvironment::ThrowawayFolder root;
     ASSERT_TRUE(root.isValid());
     addProcess(root.path(), 10, QStringLiteral("/app/lib/firefox/firefox"), "firefox",
                startedWith({"HOME=/home/ann", "FLATPAK_ID=org.mozilla.firefox", "PATH=/app/bin"}));
@@ -104,7 +103,7 @@ TEST(RunningProcesses, ReadsWhatEachProcessWasLaunchedAs)
 // it goes, and one past the limit is not read.
 TEST(RunningProcesses, ReadsTheLaunchEnvironmentUpToItsFirstMebibyte)
 {
-    QTemporaryDir root;
+    TestEnvironment::ThrowawayFolder root;
     ASSERT_TRUE(root.isValid());
     const auto entries = [](const QByteArrayList& list) -> QByteArray { return list.join('\0') + '\0'; };
     const QByteArray filler = "FILLER=" + QByteArray(40000, 'x');
@@ -133,7 +132,7 @@ TEST(RunningProcesses, ReadsTheLaunchEnvironmentUpToItsFirstMebibyte)
 // mode too; the executable's name always counts.
 TEST(RunningAppProbe, ProcessTableGivesIdentifiersPathsAndNames)
 {
-    QTemporaryDir root;
+    TestEnvironment::ThrowawayFolder root;
     ASSERT_TRUE(root.isValid());
     addProcess(root.path(), 10, QStringLiteral("/opt/Editor/editor"), "editor");
     addProcess(root.path(), 11, QStringLiteral("/opt/Editor/editor"), "editor");

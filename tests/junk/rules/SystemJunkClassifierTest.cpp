@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace C = SystemJunkClassifier;
 
@@ -459,7 +458,7 @@ TEST(SystemJunkLinuxRules, TheUsersOwnFolderSettingsAreRead)
 {
     // A home in the temporary folder, as fixtures are: its settings file
     // names where the desktop keeps the user's folders.
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString home = QDir(dir.path()).canonicalPath();
     QDir().mkpath(home + "/.config");
     QFile settings(home + "/.config/user-dirs.dirs");

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,7 +82,7 @@ protected:
     }
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     QString home;
     QStringList sized;
 };

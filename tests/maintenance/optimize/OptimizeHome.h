@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,7 +89,7 @@ protected:
     }
 
     const QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     QString home;
     QString outside;
 };

@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <QUrl>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ TEST_F(OptimizeRunTest, AStandInSudoFailingTheFirstCommandStillRunsTheSecond)
 {
     // Outside fixture mode, with a stand-in for sudo that refuses the cache
     // command and notes every call.
-    QTemporaryDir tools;
+    TestEnvironment::ThrowawayFolder tools;
     const QString log = tools.filePath(QStringLiteral("log"));
     const QString sudo = tools.filePath(QStringLiteral("sudo"));
     QFile script(sudo);
@@ -327,7 +328,7 @@ TEST_F(OptimizeRunTest, AStandInSudoFailingTheFirstCommandStillRunsTheSecond)
 TEST_F(OptimizeRunTest, ProgramsRunWithoutAShellAndWithinTheirLimit)
 {
     adoptAsFixture();
-    QTemporaryDir tools;
+    TestEnvironment::ThrowawayFolder tools;
     auto tool = [&](const char* name, const QByteArray& body) {
         const QString path = tools.filePath(QString::fromUtf8(name));
         QFile file(path);

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -317,7 +316,7 @@ TEST(StartupRulesOwner, OrphanedWhenTheApplicationIsGone)
 
 TEST(StartupRulesSigning, FourBytesTellAnExecutable)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const struct {
         const char* name;
         QByteArray head;

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,6 +16,7 @@
 #include <limits>
 #include <thread>
 #include <vector>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ QList<Entry> readEntries(const QString& url)
 
 class SystemJunkHistoryTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString url() const { return SystemJunkHistory::fileURL(dir.path()); }
 };
 

@@ -7,9 +7,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <optional>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST(CodeSignatureTest, AdHocFlagAndMissingFields)
 
 TEST(CodeSignatureTest, SystemReaderOnThisMachine)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString tool = makeProbeFile(dir, QStringLiteral("tool"), "#!/bin/sh\n");
     const QString bundle = dir.filePath(QStringLiteral("Some.app"));

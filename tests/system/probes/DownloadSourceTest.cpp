@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -18,6 +17,7 @@
 #include <cerrno>
 #include <optional>
 #include <utility>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST(DownloadSourceTest, FirstUsableAddressOfTheList)
 }
 
 // Temporary folders on file systems without user attributes cannot hold the fixtures.
-bool supportsUserAttributes(const QTemporaryDir& dir)
+bool supportsUserAttributes(const TestEnvironment::ThrowawayFolder& dir)
 {
     const QByteArray path = QFile::encodeName(dir.path());
     if (::lsetxattr(path.constData(), "user.test.probe", "1", 1, 0) != 0)
@@ -155,7 +155,7 @@ bool supportsUserAttributes(const QTemporaryDir& dir)
 
 TEST(DownloadSourceTest, AttributesOfRealFiles)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     if (!supportsUserAttributes(dir))
         GTEST_SKIP() << "the temporary folder's file system has no user attributes";
@@ -208,7 +208,7 @@ TEST(DownloadSourceTest, AttributesOfRealFiles)
 
 TEST(DownloadSourceTest, AttributeSizeLimits)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     if (!supportsUserAttributes(dir))
         GTEST_SKIP() << "the temporary folder's file system has no user attributes";
@@ -227,7 +227,7 @@ TEST(DownloadSourceTest, AttributeSizeLimits)
 // the host is the one reading each attribute gives.
 TEST(DownloadSourceTest, ListedAttributesGiveTheSameHosts)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     if (!supportsUserAttributes(dir))
         GTEST_SKIP() << "the temporary folder's file system has no user attributes";

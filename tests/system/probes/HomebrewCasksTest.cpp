@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <chrono>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ protected:
                     "printf '  slack \\n\\n\\tgoogle-chrome\\r\\nzoom\\n'\n");
     }
 
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString root, first, second, home;
     HomebrewCasks::Locations locations;
 };

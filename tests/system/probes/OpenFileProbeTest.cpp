@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,7 +41,7 @@ void end(QProcess& child)
 
 TEST(OpenFileProbeTest, FileHeldByAnotherProcessOfTheUser)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString held = makeProbeFile(dir, QStringLiteral("held.log"));
     const QString hardLink = dir.filePath(QStringLiteral("hard-link.log"));
@@ -100,7 +99,7 @@ TEST(OpenFileProbeTest, NameThatIsNotUtf8)
 
 TEST(OpenFileProbeTest, OwnProcessAndOtherUsersDoNotCount)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = makeProbeFile(dir, QStringLiteral("ours.log"));
 
@@ -121,7 +120,7 @@ TEST(OpenFileProbeTest, OwnProcessAndOtherUsersDoNotCount)
 
 TEST(OpenFileProbeTest, UnreadableProcessTableIsUnknown)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = makeProbeFile(dir, QStringLiteral("file"));
     const QString noTable = dir.filePath(QStringLiteral("no-process-table"));

@@ -2,12 +2,12 @@
 
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "support/TestEnvironment.h"
 
 // A small regular file for the metadata probes to look at.
-inline QString makeProbeFile(const QTemporaryDir& dir, const QString& name,
+inline QString makeProbeFile(const TestEnvironment::ThrowawayFolder& dir, const QString& name,
                              const QByteArray& contents = "contents")
 {
     const QString path = dir.filePath(name);

@@ -6,10 +6,10 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QDir>
 #include <QUrl>
+#include "support/TestEnvironment.h"
 
 // XML property lists keep dates to the second.
 TEST(PropertyList, EveryKindOfValueSurvivesAWriteAndARead)
@@ -29,7 +29,7 @@ TEST(PropertyList, EveryKindOfValueSurvivesAWriteAndARead)
         {QStringLiteral("list"), QVariantList{1, QStringLiteral("two"), QVariantMap{{QStringLiteral("k"), 3.0}}}},
         {QStringLiteral("empty"), QVariantMap()},
     };
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString path = dir.filePath(QStringLiteral("deep/er/file.plist"));
     ASSERT_TRUE(PropertyList::writeFile(path, value));
     const QVariant back = PropertyList::readFile(path);

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <condition_variable>
@@ -199,7 +198,7 @@ TEST(SpotlightIndex, DatesNeverKeepTheCallerBeyondTheLimitAndASecond)
 
 TEST(SpotlightIndex, DatesSkipUndatedItemsAndAnswerUnderBothSpellingsOfALinkedScope)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString real = dir.path() + QStringLiteral("/real");
     const QString link = dir.path() + QStringLiteral("/link");
     ASSERT_TRUE(QDir().mkpath(real));

@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -36,7 +35,7 @@ QByteArray contentOf(const QString& path)
 // A home below /tmp (the rules protect every other temporary place), whose
 // Documents hold a secret.
 struct ViewTree {
-    QTemporaryDir dir{PathFixtures::unitTestFolderTemplate("views")};
+    TestEnvironment::ThrowawayFolder dir{PathFixtures::unitTestFolderTemplate("views")};
     QString root = QDir(dir.path()).canonicalPath();
     QString home = root + "/home/ann";
     QString caches = home + "/Library/Caches";

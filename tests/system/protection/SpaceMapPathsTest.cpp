@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdint>
@@ -72,7 +71,7 @@ TEST(SpaceMapPaths, AutomountTriggersAreNeverResolvedOnAMac)
 
 TEST(SpaceMapPaths, ResolvesLinksAndFallsBackToTheLexicalForm)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString root = QDir(dir.path()).canonicalPath();
     QDir().mkpath(root + "/real/inner");
     ASSERT_TRUE(QFile::link(root + "/real", root + "/link"));
@@ -88,7 +87,7 @@ TEST(SpaceMapPaths, ResolvesLinksAndFallsBackToTheLexicalForm)
 
 TEST(SpaceMapPaths, MountContainingWalksUpAndNeverFollowsALink)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString root = QDir(dir.path()).canonicalPath();
     QDir().mkpath(root + "/vol/data");
     QDir().mkpath(root + "/home/ann");
@@ -183,7 +182,7 @@ namespace {
 // folders, links to files, dangling links, missing entries, links on the way.
 TEST(SpaceMapPaths, APathMemoAnswersAsTheFileSystemDoes)
 {
-    QTemporaryDir dir(TestEnvironment::home() + "/path-memo-XXXXXX");
+    TestEnvironment::ThrowawayFolder dir(TestEnvironment::home() + "/path-memo-XXXXXX");
     const QString root = QDir(dir.path()).canonicalPath();
     QDir().mkpath(root + "/real/inner");
     QFile(root + "/real/inner/file").open(QIODevice::WriteOnly);
@@ -218,7 +217,7 @@ TEST(SpaceMapPaths, APathMemoAnswersAsTheFileSystemDoes)
 // as without a memo, for the mount and for the rules.
 TEST(SpaceMapPaths, EntriesJudgedFromTheirFolderAnswerAsAlone)
 {
-    QTemporaryDir dir(TestEnvironment::home() + "/folder-memo-XXXXXX");
+    TestEnvironment::ThrowawayFolder dir(TestEnvironment::home() + "/folder-memo-XXXXXX");
     const QString root = QDir(dir.path()).canonicalPath();
     for (const char* folder : {"/a/b/c", "/a/m", "/a/v", "/d"})
         QDir().mkpath(root + folder);

@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QList>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -474,7 +473,7 @@ TEST(SpaceMapProtection, PersonalFoldersOfThisHostStayLikeTheMacs)
         },
         "/home/ann");
     // The host's own folders, read from the user's settings file.
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString home = QDir(dir.path()).canonicalPath() + "/ann";
     EXPECT_EQ(HostLayout::xdgPersonalFolders(home),
               (QStringList{home + "/Desktop", home + "/Documents", home + "/Downloads", home + "/Music",
@@ -501,7 +500,7 @@ TEST(SpaceMapProtection, PersonalFoldersOfThisHostStayLikeTheMacs)
 // or not; anything else there leaves the standard folders, and never waits.
 TEST(SpaceMapProtection, PersonalFoldersAreReadOnlyFromARegularSettingsFile)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString base = QDir(dir.path()).canonicalPath();
     const QByteArray line = "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
     const auto padded = [&](qsizetype size) -> QByteArray {
@@ -579,7 +578,7 @@ TEST(SpaceMapProtection, WhatLiesInATrashStays)
     const QString fixtureHome = QFileInfo(home).absolutePath();
     ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", fixtureHome.toUtf8());
     ScopedHostLayout onLinux(PathFixtures::linuxLayout({"/"}, "/"));
-    QTemporaryDir place(home + "/trash-place-XXXXXX");
+    TestEnvironment::ThrowawayFolder place(home + "/trash-place-XXXXXX");
     ASSERT_TRUE(place.isValid());
     // The data folder reached through a link: the scan of "/" meets the
     // Trash where it really is.
@@ -771,7 +770,7 @@ TEST(SafetyPolicy, BlocksBundlesTheSystemLibraryAndCriticalData)
 
 TEST(SafetyPolicy, AHomeThatIsALinkIsGuardedInBothForms)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     const QString root = QDir(dir.path()).canonicalPath();
     QDir().mkpath(root + "/real-home/Library/Mail");
     ASSERT_TRUE(QFile::link(root + "/real-home", root + "/home-link"));

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -22,7 +21,7 @@ using std::nullopt;
 using PathFixtures::touchOrFail;
 
 struct GuardTree {
-    QTemporaryDir dir{PathFixtures::unitTestFolderTemplate("guard")};
+    TestEnvironment::ThrowawayFolder dir{PathFixtures::unitTestFolderTemplate("guard")};
     QString root = QDir(dir.path()).canonicalPath();
     QString fixture = root + "/fixture";
 

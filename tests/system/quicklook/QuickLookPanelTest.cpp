@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTemporaryDir>
 
 using Kind = QuickLookPanel::Kind;
 
@@ -54,7 +53,7 @@ protected:
         ASSERT_TRUE(arrived.wait(TestEnvironment::patienceMs())) << path.toStdString();
     }
 
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QuickLookPanel panel;
     int presented = 0;
     QStringList opened;

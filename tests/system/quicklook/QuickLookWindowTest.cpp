@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
@@ -69,7 +68,7 @@ protected:
 
     bool visible(const char* name) { return harness.property(QString::fromLatin1(name), "visible").toBool(); }
 
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QuickLookPanel panel;
     QmlHarness harness;
 };

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <condition_variable>
@@ -72,7 +71,7 @@ bool mentions(const QList<Event>& events, const QString& folder)
 
 TEST(DirectoryWatch, RemovalIsFlaggedAndEverythingElseIsNot)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("nested/deeper")));
     const QString file = dir.path() + QStringLiteral("/nested/deeper/movie.mov");
     const QString moved = dir.path() + QStringLiteral("/nested/movie.mov");
@@ -95,8 +94,8 @@ TEST(DirectoryWatch, RemovalIsFlaggedAndEverythingElseIsNot)
 
 TEST(DirectoryWatch, StartingAgainWatchesOnlyTheNewPathForTheNewHandler)
 {
-    QTemporaryDir first;
-    QTemporaryDir second;
+    TestEnvironment::ThrowawayFolder first;
+    TestEnvironment::ThrowawayFolder second;
     Inbox firstInbox;
     Inbox secondInbox;
     DirectoryWatch::Stream stream;
@@ -118,7 +117,7 @@ TEST(DirectoryWatch, StartingAgainWatchesOnlyTheNewPathForTheNewHandler)
 
 TEST(DirectoryWatch, ReleasingOrStoppingEndsDeliveries)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     std::atomic_int calls{0};
     auto stream = std::make_unique<DirectoryWatch::Stream>();
     stream->start(dir.path(), [&](const QList<Event>&) { ++calls; });
@@ -172,7 +171,7 @@ TEST(DirectoryWatch, KeepsEveryPathWithItsBytesAndOnlyTheRemovalFlag)
 
 TEST(DirectoryWatch, ReportsTheWatchLimit)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
     auto system = FileTreeWatcher::System::real();
     const auto realAdd = system.addWatch;

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <future>
@@ -39,7 +38,7 @@ protected:
         file.write(bytes);
     }
 
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     ToolScripts tools;
 };
 
@@ -110,7 +109,7 @@ TEST_F(HealthReadRunnerTest, UnitTestsWithoutAFixtureHomeAreUnavailableAtOnce)
 // read is a failed reading, never "no drives".
 TEST_F(HealthReadRunnerTest, InventoryAnswersFromACapturedListing)
 {
-    QTemporaryDir block;
+    TestEnvironment::ThrowawayFolder block;
     for (const auto& [device, number] : {std::pair{"nvme0n1", "1\n"}, {"sda", "7\n"}}) {
         ASSERT_TRUE(QDir().mkpath(block.filePath(QLatin1String(device))));
         QFile file(block.filePath(QLatin1String(device) + QStringLiteral("/diskseq")));

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -21,7 +20,7 @@ protected:
     void SetUp() override { LarkspanRuntime::resetForTesting(); }
     void TearDown() override { LarkspanRuntime::resetForTesting(); }
 
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     QString fixturePath() const { return QDir(fixture.path()).canonicalPath(); }
     void adoptFixture(const Environment& extra = {})
     {
@@ -102,7 +101,7 @@ TEST_F(LarkspanRuntimeTest, UnitTestModeNeedsExactValues)
 
 TEST_F(LarkspanRuntimeTest, FillsTheSimulatedAnswersFromTheEnvironment)
 {
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     const QString good = folder.filePath(QStringLiteral("runtimes.json"));
     {
         QFile file(good);
@@ -173,7 +172,7 @@ TEST_F(LarkspanRuntimeTest, AdoptionSwitchesHomeDoublesAndHistoryHomes)
 
     // A second adoption moves the home but keeps the doubles and recorders.
     LarkspanRuntime::recordUserCommand({QStringLiteral("first")});
-    QTemporaryDir other;
+    TestEnvironment::ThrowawayFolder other;
     LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), other.path()}, {});
     EXPECT_EQ(LarkspanRuntime::homeURL(), QDir::cleanPath(other.path()));
     EXPECT_EQ(SystemJunkHistory::resolvedHome(), QDir::cleanPath(other.path()));

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -58,7 +57,7 @@ TEST_F(LaunchctlRunnerTest, RefusesTheSystemDomainInEveryMode)
         EXPECT_EQ(TestEnvironment::offGuiThread(
             [&] { return LaunchctlRunner::run(tool, {QStringLiteral("system")}, 5.0); }), refused);
     }
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), fixture.path()}, {});
     EXPECT_EQ(TestEnvironment::offGuiThread(
         [&] { return LaunchctlRunner::run(QStringLiteral("/bin/launchctl"), {QStringLiteral("bootout"), QStringLiteral("system/x")}, 5.0); }),
@@ -69,7 +68,7 @@ TEST_F(LaunchctlRunnerTest, RefusesTheSystemDomainInEveryMode)
 
 TEST_F(LaunchctlRunnerTest, RecordsLaunchctlInFixtureModeAndRunsNothing)
 {
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     const QString home = QDir::cleanPath(fixture.path());
     LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), home}, {});
     LarkspanRuntime::recordUserCommand({QStringLiteral("earlier")});
@@ -104,7 +103,7 @@ TEST_F(LaunchctlRunnerTest, RefusedOnTheGuiThread)
         ScopedEnv real("LARKSPAN_UNIT_TESTS", nullptr);
         EXPECT_EQ(LaunchctlRunner::run(tool, {}, 5.0), refused);
     }
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), fixture.path()}, {});
     {
         GuiThread::ScopedAssertionOff release;

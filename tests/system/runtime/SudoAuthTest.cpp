@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -41,7 +40,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     ToolScripts tools;
     QStringList reasons;
     std::optional<QString> answer = QStringLiteral("typed");

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <functional>
@@ -26,7 +25,7 @@ protected:
     {
         LarkspanRuntime::adopt({QStringLiteral("--fixture-home"), fixture.path()}, environment);
     }
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
 };
 
 TEST_F(SystemAccessTest, TheFirstDecisiveCanaryAnswers)

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <thread>
 #include <vector>
@@ -39,8 +38,8 @@ protected:
         return PropertyList::readFile(VWP::preferencesFilePath(home)).toMap();
     }
 
-    QTemporaryDir fixture;
-    QTemporaryDir store;
+    TestEnvironment::ThrowawayFolder fixture;
+    TestEnvironment::ThrowawayFolder store;
     Preferences real{store.filePath(QStringLiteral("real.ini"))};
 };
 
@@ -129,7 +128,7 @@ TEST_F(VerifyWindowPreferencesTest, AnUnreadableFileCountsAsEmptyAndALaterInstal
     EXPECT_FALSE(VWP::value(fixture.filePath(QStringLiteral("nowhere")), kHud).isValid());
 
     VWP::install(VWP::verificationBundleIdentifier(), home);
-    QTemporaryDir second;
+    TestEnvironment::ThrowawayFolder second;
     VWP::install(VWP::verificationBundleIdentifier(), second.path());
     real.setBool(kHud, true);
     EXPECT_EQ(fileContents(second.path()).value(kHud), true);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 
@@ -31,7 +30,7 @@ protected:
                 {QStringLiteral("-c"), QStringLiteral("touch \"$0\""), marker}};
     }
 
-    QTemporaryDir folder;
+    TestEnvironment::ThrowawayFolder folder;
     QString marker = folder.filePath(QStringLiteral("ran"));
 };
 
@@ -48,7 +47,7 @@ TEST_F(ZiveInstallGateTest, UnitTestsWithoutFixtureRefuse)
 
 TEST_F(ZiveInstallGateTest, FixtureModeRecordsTheCommandInsteadOfRunning)
 {
-    QTemporaryDir fixture;
+    TestEnvironment::ThrowawayFolder fixture;
     LarkspanRuntime::adopt({QStringLiteral("larkspan"), QStringLiteral("--fixture-home"), fixture.path()}, {});
     ZiveInstaller installer;
     EXPECT_TRUE(TestEnvironment::offGuiThread([&] { return installer.install(markingPlan(), 5s); }));

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -35,7 +34,7 @@ TEST(FinderTrashRunner, NothingIsAskedUnderUnitTestsOrInFixtureMode)
     });
     EXPECT_EQ(FinderTrashRunner::move("/Applications/Tool.app"), FinderTrashRunner::Result(A::Declined{}));
 
-    QTemporaryDir home;
+    TestEnvironment::ThrowawayFolder home;
     ScopedEnv unitTests("LARKSPAN_UNIT_TESTS", "0");
     ScopedEnv fixture("LARKSPAN_FIXTURE_HOME", home.path().toUtf8());
     EXPECT_EQ(FinderTrashRunner::move("/Applications/Tool.app"), FinderTrashRunner::Result(A::Declined{}));

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cerrno>
@@ -59,7 +58,7 @@ bool exists(const QString& path)
 // one folder the emptier may touch under unit tests, and a folder outside
 // the Trash that must survive everything.
 struct EmptierTree {
-    QTemporaryDir dir;
+    TestEnvironment::ThrowawayFolder dir;
     QString base;
     QString trash;
     QString info;
@@ -562,7 +561,7 @@ TEST(TrashEmptier, TheProductionDeleterRefusesUntilArmedAndOutsideItsFence)
     EXPECT_TRUE(QFileInfo::exists(t.outside + "/beside"));
 
     // Outside the unit-test folder even a correct Trash is refused.
-    QTemporaryDir home(TestEnvironment::home() + "/trash-XXXXXX");
+    TestEnvironment::ThrowawayFolder home(TestEnvironment::home() + "/trash-XXXXXX");
     write(home.path() + "/files/item", 10);
     ProductionTrashDeleter outsideFence(home.path() + "/files");
     outsideFence.arm();

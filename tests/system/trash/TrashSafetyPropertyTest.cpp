@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <random>
 
@@ -30,7 +29,7 @@ using TestEnvironment::touch;
 // root/home is the home (and in fixture mode the fixture); root/outside and
 // root/homeX lie beside it.
 struct SafetyTree {
-    QTemporaryDir dir{PathFixtures::unitTestFolderTemplate("trash-safety")};
+    TestEnvironment::ThrowawayFolder dir{PathFixtures::unitTestFolderTemplate("trash-safety")};
     QString root = QDir(dir.path()).canonicalPath();
     QString home = root + "/home";
     QHash<QString, Identity> protectedPlaces;

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -32,7 +31,7 @@ T await(QFuture<T> future)
 
 // A fresh switchboard, and a fixture home when one is asked for.
 struct Runtime {
-    QTemporaryDir dir{PathFixtures::unitTestFolderTemplate("trash-service")};
+    TestEnvironment::ThrowawayFolder dir{PathFixtures::unitTestFolderTemplate("trash-service")};
     QString root = QDir(dir.path()).canonicalPath();
     std::unique_ptr<ScopedEnv> fixture;
 
@@ -99,7 +98,7 @@ TEST(TrashService, TheUserChosenRouteTakesPersonalFilesAndNothingElse)
                                     QString(".Trash/earlier.bin"), QString("Elsewhere/x.bin")})
         touchOrFail(rt.home() + "/" + relative);
     ASSERT_TRUE(QFile::link(rt.home() + "/Elsewhere", rt.home() + "/Documents/linked"));
-    QTemporaryDir outside(PathFixtures::unitTestFolderTemplate("trash-outside"));
+    TestEnvironment::ThrowawayFolder outside(PathFixtures::unitTestFolderTemplate("trash-outside"));
     touchOrFail(outside.path() + "/stranger.bin");
 
     for (const QByteArray relative : {"Documents/report.pdf", "Movies/cut.mov", "Downloads/notes.txt"}) {
@@ -176,7 +175,7 @@ TEST(TrashService, UnitTestsNeverTouchRealFilesOrTheRealTrash)
     // test home, so the places below stand outside both folders a test may
     // use (the temporary one and the unit-test one) wherever TMPDIR, the
     // build tree and the system's /tmp lie.
-    QTemporaryDir place(TestEnvironment::home() + "/trash-service-XXXXXX");
+    TestEnvironment::ThrowawayFolder place(TestEnvironment::home() + "/trash-service-XXXXXX");
     const QString root = QDir(place.path()).canonicalPath();
     const QString temporary = root + "/tmp";
     QDir().mkpath(temporary);
