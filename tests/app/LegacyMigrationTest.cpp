@@ -83,7 +83,7 @@ TEST_F(LegacyMigrationTest, NeverWritesThroughALinkedDestination)
 
     // An earlier "folder" that is a link is no folder: nothing is copied.
     QFile::remove(own);
-    QDir(earlier).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(earlier));
     QDir().mkpath(QFileInfo(earlier).path());
     write(outside + QStringLiteral("/b.json"), "b");
     ASSERT_EQ(::symlink(outside.toUtf8().constData(), earlier.toUtf8().constData()), 0);
@@ -119,7 +119,7 @@ TEST_F(LegacyMigrationTest, PreferencesFillOnlyWhatTheProgramLacksAndOnlyOnce)
 TEST_F(LegacyMigrationTest, AnUnreadableEarlierPreferencesFileCopiesNoSettingButTheFolderStill)
 {
     for (const QByteArray& garbage : {QByteArray("not a plist \x01\x02"), PropertyList::toXml(QVariantList{1, 2})}) {
-        QDir(home).removeRecursively();
+        TestEnvironment::removeTree(QFile::encodeName(home));
         write(LegacyMigration::earlierPreferencesFile(home), garbage);
         write(earlier + QStringLiteral("/a.json"), "a");
         Preferences defaults(folder.filePath(QStringLiteral("settings-%1.ini").arg(garbage.size())));

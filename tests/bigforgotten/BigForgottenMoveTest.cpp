@@ -437,7 +437,7 @@ TEST(BigForgottenMove, UndoPutsBackOnePathAtATimeOrLeavesItInTheTrash)
               1);
 
     // The original folder is gone: it cannot go back until the folder is there again.
-    ASSERT_TRUE(QDir(fixture.home + "/Movies/Clips").removeRecursively());
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(fixture.home + "/Movies/Clips")));
     undo();
     EXPECT_EQ(notice(), "Couldn't put the file back.");
     EXPECT_TRUE(exists(top().trashedNative));
@@ -583,7 +583,7 @@ TEST(BigForgottenMove, HistoryEntriesAndFilesThatAreNotOurs)
         EXPECT_EQ(after.size(), before.size()) << bad.what;
         EXPECT_EQ(after.isDir(), before.isDir()) << bad.what;
     }
-    ASSERT_TRUE(QDir(url).removeRecursively());
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(url)));
     auto written = BigForgottenHistory::record(moved, {row, row, cloud}, kNow, url);
     written->waitForFinished();
     EXPECT_TRUE(written->result());

@@ -125,7 +125,7 @@ TEST(BigForgottenWatch, NewAndVanishedFilesUnderTheScopeFollowTheDisk)
     EXPECT_FALSE(rowWithId(store, listedRow.id)->activity.has_value());
 
     // A folder that goes takes its files; a file gone from a package takes the package.
-    ASSERT_TRUE(QDir(w.fixture.home + "/Documents/Old").removeRecursively());
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(w.fixture.home + "/Documents/Old")));
     ASSERT_EQ(::unlink(clip.constData()), 0);
     ASSERT_TRUE(waitUntil([&] { return store.candidates().size() == 1; }))
         << qPrintable(primaryPaths(store.candidates()).join("\n"));

@@ -5,6 +5,7 @@
 #include <QStorageInfo>
 
 #include <sys/stat.h>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST(DuplicatesFolders, RemovingAndRefreshing)
     store.removeFolder(s("/not/listed"));
     EXPECT_EQ(readAll(support.file()), written);
 
-    ASSERT_TRUE(QDir(photos).removeRecursively());
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(photos)));
     store.refreshFolders();
     QList<bool> missing;
     for (const DuplicatesFolder& folder : store.folders())

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
+#include "support/TestEnvironment.h"
 
 // The screen's QML modules, imported once for every QML test in this program.
 Q_IMPORT_QML_PLUGIN(Larkspan_DesignPlugin)
@@ -182,7 +183,7 @@ TEST_F(DuplicatesScreenModelTest, FoldersChipsAndNotes)
     EXPECT_TRUE(model.externalNotes().isEmpty());
 
     // Each showing of the screen marks the folders that went.
-    ASSERT_TRUE(QDir(support / "Desktop").removeRecursively());
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(support / "Desktop")));
     EXPECT_TRUE(model.missingNotes().isEmpty());
     model.appeared();
     EXPECT_EQ(model.missingNotes(), QStringList{s("Desktop isn't there any more. Remove it or choose it again.")});

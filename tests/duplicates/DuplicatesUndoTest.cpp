@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -152,12 +153,12 @@ TEST(DuplicatesUndo, UndoSaysWhyACopyCouldNotGoBack)
         {"its place taken as the put-back runs", {}, [](const QString& original) { put(original, "new"); }, false,
          "Put back 1 of 2 copies. 1 couldn't go back because a file with the same name is there now."},
         {"its folder gone",
-         [](const QString& original) { ASSERT_TRUE(QDir(QFileInfo(original).path()).removeRecursively()); }, {},
+         [](const QString& original) { ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(QFileInfo(original).path()))); }, {},
          false, "Put back 1 of 2 copies. 1 couldn't go back because its folder is gone."},
         {"its folder replaced by a file",
          [](const QString& original) {
              const QString folder = QFileInfo(original).path();
-             ASSERT_TRUE(QDir(folder).removeRecursively());
+             ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(folder)));
              put(folder, "not a folder");
          },
          {}, false, "Put back 1 of 2 copies. 1 couldn't go back because its folder is gone."},

@@ -145,7 +145,7 @@ TEST(ZiveCLILocateTest, StandInInstalledUnderHomeIsFoundAndRuns)
     if (*found == engine) {
         EXPECT_EQ(TestEnvironment::offGuiThread([&] { return cli.version(); }), QStringLiteral("1.27.3"));
     }
-    QDir(prefix).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(prefix));
     if (*found != engine)
         GTEST_SKIP() << "an engine is installed on this machine: " << found->toStdString();
 }

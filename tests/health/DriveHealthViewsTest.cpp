@@ -117,7 +117,7 @@ protected:
     {
         SystemSettings::setAvailableForTesting(std::nullopt);
         store.reset();
-        QDir(files.directory).removeRecursively();
+        TestEnvironment::removeTree(QFile::encodeName(files.directory));
     }
 
     // A store whose notifications are refused, checked once.

@@ -212,8 +212,8 @@ TEST_F(NotificationSchedulerModes, RecordingFailuresAreIgnored)
     NotificationSchedulerLive::deliver(low);
     EXPECT_TRUE(QFileInfo(recordPath()).isDir());
     // The support folder's name is taken by a file: no folder can be made.
-    QDir(recordPath()).removeRecursively();
-    QDir(QFileInfo(recordPath()).absolutePath()).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(recordPath()));
+    TestEnvironment::removeTree(QFile::encodeName(QFileInfo(recordPath()).absolutePath()));
     QFile blocker(QFileInfo(recordPath()).absolutePath());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();

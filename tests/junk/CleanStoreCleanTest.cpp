@@ -106,9 +106,9 @@ TEST_F(CleanStoreClean, EachItemIsCheckedAgainJustBeforeItsMove)
 
     // Between the scan and the clean: one item goes, one application starts,
     // one folder is swapped for a link into the user's documents.
-    QDir(vanished).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(vanished));
     appStarted = true;
-    QDir(linked).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(linked));
     ASSERT_TRUE(QFile::link(f.home + s("/Documents"), linked));
 
     ASSERT_TRUE(await(store.clean(false)));

@@ -5,6 +5,7 @@
 
 #include <QSemaphore>
 #include <QSignalSpy>
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST_F(CleanStoreTrash, NoAccessRefusalAndCancelLeaveTheTrashAlone)
     // A Trash that is a link is refused as a whole: no alert, what blocks is
     // published.
     store.readsFullDiskAccess = [] { return true; };
-    QDir(f.home + s("/.Trash")).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(f.home + s("/.Trash")));
     QDir().mkpath(f.base + s("/elsewhere"));
     JunkTestSupport::writeBytes(f.base + s("/elsewhere/x"), "x");
     ASSERT_TRUE(QFile::link(f.base + s("/elsewhere"), f.home + s("/.Trash")));

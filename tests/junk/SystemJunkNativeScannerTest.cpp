@@ -283,7 +283,7 @@ TEST_F(SystemJunkScanTest, TheDeepScanAddsCachesLogsSystemLocationsAndBuildProdu
 TEST_F(SystemJunkScanTest, MissingFoldersAddNothing)
 {
     EXPECT_TRUE(SystemJunkNativeScanner::scan(at("no-home"), true, true, at("no-system")).isEmpty());
-    QDir(at("home/Library")).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(at("home/Library")));
     EXPECT_EQ(pathsOf(scan(true, true), dir.path()),
               (QStringList{s("/system/Caches/com.system.cache"), s("/system/Logs/system.log"), s("/home/.gradle/caches"),
                            s("/home/.Trash/old.zip")}));

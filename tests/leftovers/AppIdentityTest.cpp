@@ -37,7 +37,7 @@ TEST_F(AppIdentityTest, ReadsNamesVersionsAndRefusesBadInfo)
         {{{s("CFBundleIdentifier"), QVariantList{s("com.foo.app")}}}, false, "", ""},
     };
     for (const auto& c : cases) {
-        QDir(app()).removeRecursively();
+        TestEnvironment::removeTree(QFile::encodeName(app()));
         writePlist(app() + s("/Contents/Info.plist"), c.info);
         const auto identity = AL::readIdentity(app(), reader);
         ASSERT_EQ(identity.has_value(), c.hasIdentity) << c.name;
@@ -68,7 +68,7 @@ TEST_F(AppIdentityTest, UnreadableInfoGivesNoIdentity)
     EXPECT_FALSE(AL::readIdentity(home("Applications/Missing.app"), reader));
     EXPECT_FALSE(AL::readIdentity(QString(), reader));
     // A link in place of the list is not followed, a pipe not waited on.
-    QDir(app()).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(app()));
     writePlist(home("elsewhere/Info.plist"), {{s("CFBundleIdentifier"), s("com.foo.app")}});
     makeLink(home("elsewhere/Info.plist"), app() + s("/Contents/Info.plist"));
     EXPECT_FALSE(AL::readIdentity(app(), reader));
@@ -76,7 +76,7 @@ TEST_F(AppIdentityTest, UnreadableInfoGivesNoIdentity)
     ASSERT_EQ(::mkfifo(QFile::encodeName(app() + s("/Contents/Info.plist")).constData(), 0600), 0);
     EXPECT_FALSE(AL::readIdentity(app(), reader));
 
-    QDir(app()).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(app()));
     // A binary property list: bplist00, a one-entry dictionary.
     const QByteArray binary = QByteArray::fromHex(
         "62706c6973743030d101025f1012434642756e646c654964656e7469666965725b636f6d2e666f6f2e617070"

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include "support/TestEnvironment.h"
 
 using namespace LeftoverTestSupport;
 namespace AL = AppLeftovers;
@@ -401,7 +402,7 @@ TEST_F(FinderTest, GuardWithoutCacheAllowsEverythingOffered)
         }
         // A Library folder that is itself a link, now and then.
         if (round % 3 == 0) {
-            QDir(libRoot + s("/Logs")).removeRecursively();
+            TestEnvironment::removeTree(QFile::encodeName(libRoot + s("/Logs")));
             QDir().mkpath(tree("outside/logs"));
             writeBytes(tree("outside/logs/com.vendor.editor.log"), "x");
             makeLink(tree("outside/logs"), libRoot + s("/Logs"));

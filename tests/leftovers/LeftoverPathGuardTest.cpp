@@ -4,6 +4,7 @@
 #include "support/MountNamespace.h"
 
 #include <atomic>
+#include "support/TestEnvironment.h"
 
 using namespace LeftoverTestSupport;
 namespace AL = AppLeftovers;
@@ -150,7 +151,7 @@ TEST_F(PathGuardTest, CachedLinkAnswersUntilCleared)
 
     // A link made after the first answer: discovery keeps the old answer, the
     // check before a move (cache off) sees it.
-    QDir(home("Library/Caches/com.vendor.x")).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(home("Library/Caches/com.vendor.x")));
     writeBytes(home("Elsewhere/inner"), "x");
     makeLink(home("Elsewhere"), home("Library/Caches/com.vendor.x"));
     EXPECT_EQ(refusal(path, {}, true), std::nullopt);

@@ -202,7 +202,7 @@ TEST_F(OptimizeWhitelistTest, WhateverStandsInTheWayIsNeverReplacedAndThePathIsS
          [&] { return QFileInfo(zive).isFile() && bytesOf(zive) == "x"; }},
     };
     for (const Case& c : cases) {
-        QDir(folder.path() + QStringLiteral("/.config")).removeRecursively();
+        TestEnvironment::removeTree(QFile::encodeName(folder.path() + QStringLiteral("/.config")));
         c.make();
         fake.revealed.clear();
         OptimizeStore store(fake.system());

@@ -209,7 +209,7 @@ TEST_F(PurgeStoreFixture, MovedFoldersLandInTheTrashAndAFolderGoneMeanwhileIsSki
         if (r.kinds.contains(QStringLiteral("target")))
             store.toggle(r.id()); // leave it
     }
-    ASSERT_TRUE(QDir(next).removeRecursively()); // the user deleted it after the scan
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(next))); // the user deleted it after the scan
     const double expected = store.artifacts().first().pathBytes.value(modules, -1);
     store.trashSelected();
     ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && ready(store); }));
@@ -297,7 +297,7 @@ TEST_F(PurgeStoreFixture, AFolderSwappedAfterTheScanStays)
         EXPECT_TRUE(trashNames(home).isEmpty());
         EXPECT_TRUE(store.lastResult().startsWith(QStringLiteral("Moved 0 of 1 items to the Trash.")))
             << store.lastResult().toStdString();
-        ASSERT_TRUE(QDir(home + QStringLiteral("/Projects")).removeRecursively());
+        ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(home + QStringLiteral("/Projects"))));
     }
 }
 

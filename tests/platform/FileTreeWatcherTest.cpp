@@ -202,7 +202,7 @@ TEST_F(FileTreeWatcherTest, BurstsAreCoalescedAndAReplacedFileIsNotReportedGone)
 TEST_F(FileTreeWatcherTest, RemovingTheRootIsReported)
 {
     startWatch();
-    ASSERT_TRUE(QDir(root).removeRecursively());
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(root)));
     EXPECT_TRUE(recorder.waitFor(root, FileTreeWatcher::Removed | FileTreeWatcher::IsFolder));
 }
 

@@ -2,6 +2,7 @@
 
 #include "design/formats/ByteFormat.h"
 #include "platform/ProgramIdentity.h"
+#include "support/TestEnvironment.h"
 
 using namespace UninstallTestSupport;
 
@@ -121,8 +122,8 @@ TEST(UninstallList, LeftoversRowsAreOrderedAndSummedExactly)
     EXPECT_NE(store.totalBytes(), parsed);
 
     // Nothing left behind: the note names the mode.
-    QDir(home("Library/Caches")).removeRecursively();
-    QDir(home("Library/Logs")).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(home("Library/Caches")));
+    TestEnvironment::removeTree(QFile::encodeName(home("Library/Logs")));
     ASSERT_TRUE(await(store.reload()));
     EXPECT_TRUE(store.apps().isEmpty());
     EXPECT_EQ(store.focused(), std::nullopt);
@@ -237,7 +238,7 @@ TEST(UninstallList, AReloadKeepsTheFocusedApplicationOrFocusesTheFirst)
     ASSERT_TRUE(store.preview().has_value());
     EXPECT_EQ(store.preview()->appPath, small);
 
-    QDir(small).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(small));
     ASSERT_TRUE(await(store.reload()));
     EXPECT_EQ(store.focused()->name, s("Big"));
     ASSERT_TRUE(store.preview().has_value());

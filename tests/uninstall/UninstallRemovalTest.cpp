@@ -114,7 +114,7 @@ TEST(UninstallRemoval, ChangesSinceThePreviewAreCheckedAtTheMove)
         SCOPED_TRACE("the bundle vanished");
         RemovalScenario f;
         f.load();
-        QDir(f.bundle).removeRecursively();
+        TestEnvironment::removeTree(QFile::encodeName(f.bundle));
         ASSERT_TRUE(await(f.remove()));
         const QString rest = s("Left in place because Editor couldn\u2019t be moved to the Trash.");
         // The daemon, never ready, is passed over silently once the rest stays.
@@ -128,7 +128,7 @@ TEST(UninstallRemoval, ChangesSinceThePreviewAreCheckedAtTheMove)
         RemovalScenario f;
         f.load();
         const QString documents = f.home.file("Documents/Editor.app/Contents/Info.plist", 10);
-        QDir(f.bundle).removeRecursively();
+        TestEnvironment::removeTree(QFile::encodeName(f.bundle));
         ASSERT_EQ(::symlink(QFile::encodeName(f.home("Documents/Editor.app")).constData(),
                             QFile::encodeName(f.bundle).constData()),
                   0);
@@ -145,7 +145,7 @@ TEST(UninstallRemoval, ChangesSinceThePreviewAreCheckedAtTheMove)
         SCOPED_TRACE("a leftover vanished");
         RemovalScenario f;
         f.load();
-        QDir(f.logs).removeRecursively();
+        TestEnvironment::removeTree(QFile::encodeName(f.logs));
         ASSERT_TRUE(await(f.remove()));
         EXPECT_FALSE(exists(f.bundle));
         EXPECT_FALSE(exists(f.caches));

@@ -76,9 +76,9 @@ public:
     {
         // The process's home outlives the test: what the test made there goes.
         if (m_kind == Kind::testHome) {
-            QDir((*this)("Applications")).removeRecursively();
-            QDir((*this)("Library")).removeRecursively();
-            QDir(QFileInfo(PlatformTrash::trashFolder()).path()).removeRecursively();
+            TestEnvironment::removeTree(QFile::encodeName((*this)("Applications")));
+            TestEnvironment::removeTree(QFile::encodeName((*this)("Library")));
+            TestEnvironment::removeTree(QFile::encodeName(QFileInfo(PlatformTrash::trashFolder()).path()));
         }
         LarkspanRuntime::resetForTesting();
         AppLeftovers::clearEscapeAnswers();

@@ -330,7 +330,7 @@ TEST(SpaceMapTrash, APutBackNeverReplacesWhatTookThePlace)
         {"a folder",
          [&] { put(original + "/inside", "kept"); },
          [&] { EXPECT_EQ(contentOf(original + "/inside"), "kept"); },
-         [&] { QDir(original).removeRecursively(); }},
+         [&] { TestEnvironment::removeTree(QFile::encodeName(original)); }},
         {"a dangling link",
          [&] { ASSERT_EQ(::symlink("nowhere", native(original).constData()), 0); },
          [&] { EXPECT_EQ(QFileInfo(original).symLinkTarget(), h.at("place/nowhere")); },
@@ -364,7 +364,7 @@ TEST(SpaceMapTrash, APutBackWhoseFolderIsGoneLeavesTheItemInTheTrash)
         const char* what;
         std::function<void()> make;
     } cases[] = {
-        {"gone", [&] { QDir(folder).removeRecursively(); }},
+        {"gone", [&] { TestEnvironment::removeTree(QFile::encodeName(folder)); }},
         {"now a file", [&] { put(folder, "a file now"); }},
         {"now a link to a folder", [&] {
              QDir().mkpath(h.at("elsewhere"));
@@ -373,7 +373,7 @@ TEST(SpaceMapTrash, APutBackWhoseFolderIsGoneLeavesTheItemInTheTrash)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(folder).removeRecursively();
+        TestEnvironment::removeTree(QFile::encodeName(folder));
         QFile::remove(folder);
         c.make();
         const auto back = SpaceMapTrash::restore(*landing, original, std::nullopt);

@@ -170,8 +170,8 @@ TEST_F(InstallerScannerTest, FoldersInTheirOrderEqualSizesInTheOrderFound)
     EXPECT_EQ(sources, (QStringList{"Desktop", "Downloads", "Desktop", "Homebrew cache", "iCloud Drive"}));
 
     // Only the folders that exist are searched.
-    ASSERT_TRUE(QDir(home + "/Desktop").removeRecursively());
-    ASSERT_TRUE(QDir(home + "/Library").removeRecursively());
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(home + "/Desktop")));
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(home + "/Library")));
     ASSERT_EQ(InstallerScanner::locations(home).size(), 1);
     EXPECT_EQ(names(InstallerScanner::scan(home)), QStringList{"down.dmg"});
 }
@@ -225,7 +225,7 @@ TEST_F(InstallerScannerTest, AFolderThatCannotBeListedContributesNothing)
     EXPECT_TRUE(*onlyDesktop);
 
     // A file where a folder belongs is not listed either.
-    ASSERT_TRUE(QDir(home + "/Desktop").removeRecursively());
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(home + "/Desktop")));
     file("Desktop", 5'000);
     EXPECT_EQ(names(InstallerScanner::scan(home)), QStringList{"locked.dmg"});
 }

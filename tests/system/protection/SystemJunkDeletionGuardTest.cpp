@@ -198,7 +198,7 @@ TEST(FixtureTrash, AFolderSwappedForALinkAfterTheCheckRefusesTheMove)
     touchOrFail(t.fixture + "/Documents/item.txt", "keep");
     ASSERT_EQ(SystemJunkDeletionGuard::refusal(caches + "/swap/item.txt", t.fixture, t.fixture), std::nullopt);
     // After the check, the folder on the way becomes a link to Documents.
-    ASSERT_TRUE(QDir(caches + "/swap").removeRecursively());
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(caches + "/swap")));
     ASSERT_TRUE(QFile::link(t.fixture + "/Documents", caches + "/swap"));
 
     const auto result = FixtureTrash::moveChecked(caches + "/swap/item.txt", caches + "/swap/item.txt", t.fixture);

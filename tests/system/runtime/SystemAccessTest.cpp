@@ -92,18 +92,18 @@ TEST_F(SystemAccessTest, FixtureModeDenialsComeFromTheEnvironment)
     QDir().mkpath(TestEnvironment::home() + QStringLiteral("/Downloads"));
     EXPECT_EQ(SystemAccess::fullDiskAccess(), FullDiskAccess::Denied);
     EXPECT_FALSE(SystemAccess::hasDownloadsDesktopAccess());
-    QDir(TestEnvironment::home() + QStringLiteral("/Downloads")).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(TestEnvironment::home() + QStringLiteral("/Downloads")));
 }
 
 TEST_F(SystemAccessTest, UnitTestsDenyFullDiskAccessButReadTheRealDownloads)
 {
     const QString downloads = TestEnvironment::home() + QStringLiteral("/Downloads");
     EXPECT_EQ(SystemAccess::fullDiskAccess(), FullDiskAccess::Denied);
-    QDir(downloads).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(downloads));
     EXPECT_FALSE(SystemAccess::hasDownloadsDesktopAccess());
     ASSERT_TRUE(QDir().mkpath(downloads));
     EXPECT_TRUE(SystemAccess::hasDownloadsDesktopAccess());
-    QDir(downloads).removeRecursively();
+    TestEnvironment::removeTree(QFile::encodeName(downloads));
 }
 
 TEST_F(SystemAccessTest, OnThisSystemTheCanariesDoNotExistSoTheAnswerIsOpen)
@@ -148,7 +148,7 @@ TEST_F(SystemAccessTest, OnlyAFileOrFolderAtACanaryOpensAndNothingThereHoldsTheP
         FullDiskAccess result = FullDiskAccess::Denied;
         EXPECT_TRUE(StuckPipe::readerReturns({safari}, [&] { result = SystemAccess::fullDiskAccess(); })) << c.name;
         EXPECT_EQ(result, c.expected) << c.name;
-        QDir(library).removeRecursively();
+        TestEnvironment::removeTree(QFile::encodeName(library));
     }
 }
 

@@ -146,8 +146,8 @@ TEST_F(VerifyWindowPreferencesTest, AWriteNeverLeavesTheFixtureThroughALink)
     // A link planted at the file, at its folder, and at the folder above.
     const QStringList links{file, home + QStringLiteral("/Library/Preferences"), home + QStringLiteral("/Library")};
     for (const QString& link : links) {
-        QDir(home + QStringLiteral("/Library")).removeRecursively();
-        QDir(elsewhere).removeRecursively();
+        TestEnvironment::removeTree(QFile::encodeName(home + QStringLiteral("/Library")));
+        TestEnvironment::removeTree(QFile::encodeName(elsewhere));
         QDir().mkpath(elsewhere + QStringLiteral("/Preferences"));
         QDir().mkpath(QFileInfo(link).absolutePath());
         ASSERT_TRUE(PropertyList::writeFile(outside, QVariantMap{{kHud, false}}));

@@ -253,7 +253,7 @@ TEST(TrashEmptier, ATrashTopOrFilesFolderMadeALinkToAnotherTrashEmptiesNothing)
         write(t.outside + "/Trash/files/x", 5);
         write(t.outside + "/Trash/info/x.trashinfo", 1);
         const QString linked = t.base + "/" + QString::fromUtf8(c.linked);
-        ASSERT_TRUE(QDir(linked).removeRecursively());
+        ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(linked)));
         ASSERT_TRUE(QFile::link(t.outside + "/" + QString::fromUtf8(c.linked), linked));
 
         const TrashInventory inventory = TrashEmptier::inventory(t.trash);
@@ -452,7 +452,7 @@ TEST(TrashEmptier, EntriesReplacedDuringTheRunNeverLeadOutOfTheTrash)
     // At the moment the walk opens it, a subfolder becomes a link outside.
     const TrashEmptyResult result = empty(inventory, productionWith([&](TrashFileOp op, const QString& path) {
         if (op == TrashFileOp::list && path == t.trash + "/folder/inner") {
-            QDir(path).removeRecursively();
+            TestEnvironment::removeTree(QFile::encodeName(path));
             QFile::link(t.outside, path);
         }
         return 0;
