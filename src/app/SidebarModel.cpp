@@ -7,9 +7,12 @@
 #include "maintenance/InstallerStore.h"
 #include "maintenance/PurgeStore.h"
 #include "overview/StatusStore.h"
+#include "platform/Afterwards.h"
 #include "platform/HostLayout.h"
 #include "system/trash/VolumeRemeasure.h"
 #include "uninstall/UninstallStore.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 SidebarModel::SidebarModel(QObject* parent)
     : QAbstractListModel(parent),
@@ -170,9 +173,15 @@ void SidebarModel::showPermissions()
 
 void SidebarModel::measureVolume()
 {
-    m_volume = readVolume ? readVolume() : SpaceMapHeadline{};
-    ++m_measureCount;
-    Q_EMIT footerChanged();
+    const quint64 generation = ++m_measureGeneration;
+    afterwards(this, QtConcurrent::run([read = readVolume] { return read ? read() : SpaceMapHeadline{}; }),
+               [this, generation](const SpaceMapHeadline& volume) {
+                   if (generation != m_measureGeneration)
+                       return;
+                   m_volume = volume;
+                   ++m_measureCount;
+                   Q_EMIT footerChanged();
+               });
 }
 
 QString SidebarModel::engineLine() const

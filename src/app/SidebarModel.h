@@ -57,7 +57,8 @@ public:
 
     explicit SidebarModel(QObject* parent = nullptr);
 
-    // Reads the data volume; tests replace it.
+    // Reads the data volume (the mount table and the file system's
+    // figures), on the pool; tests replace it.
     std::function<SpaceMapHeadline()> readVolume;
 
     AppState* app() const { return m_app; }
@@ -81,6 +82,8 @@ public:
     Q_INVOKABLE void step(int steps);
     // The permission indicator: to the Dashboard, which lists what is missing.
     Q_INVOKABLE void showPermissions();
+    // Reads the volume off the GUI thread; the newest request's answer is
+    // shown and counted in measureCount.
     Q_INVOKABLE void measureVolume();
 
     QString engineLine() const;
@@ -117,4 +120,5 @@ private:
     bool m_increaseContrast = false;
     SpaceMapHeadline m_volume;
     int m_measureCount = 0;
+    quint64 m_measureGeneration = 0;
 };

@@ -42,6 +42,28 @@ std::optional<bool> mountIsLocal(const QString& path)
     return local;
 }
 
+// The scopes the volumes offer, the home folder first; backup destinations
+// left out, network volumes listed as unavailable. Reads the disk.
+QList<ScopeChoice> volumeScopes(const QString& home, const QList<SpaceMapMountedVolume>& mounted,
+                                const QStringList& backupMounts)
+{
+    const QString dataRoot = HostLayout::current()->dataVolume;
+    QList<ScopeChoice> choices{{home, QStringLiteral("Home folder"), true}};
+    for (const SpaceMapVolumeChoice& volume : SpaceMapVolume::choices(dataRoot, mounted, backupMounts))
+        choices.append({volume.path, volume.path == dataRoot ? QStringLiteral("Startup disk") : volume.name, true});
+    for (const SpaceMapMountedVolume& volume : mounted) {
+        if (volume.isLocal)
+            continue;
+        QString name = volume.name;
+        if (name.isEmpty())
+            name = (volume.path == QLatin1String("/") || volume.path == QLatin1String("/System/Volumes/Data"))
+                       ? QStringLiteral("Data")
+                       : lastComponent(volume.path);
+        choices.append({volume.path, name + QStringLiteral(" (network)"), false});
+    }
+    return choices;
+}
+
 } // namespace
 
 // One view's rows for one revision of the candidates, one query and one
@@ -237,46 +259,50 @@ void BigForgottenStore::leave()
 
 void BigForgottenStore::reloadScopes()
 {
-    const QList<SpaceMapMountedVolume> mounted = m_env.volumeSource();
-    listScopes(mounted);
     // A newer reload supersedes an older read, which then publishes nothing.
-    const int generation = ++m_destinationGeneration;
+    const int generation = ++m_scopeReload;
+    // The mount table and each volume's own figures: read off the GUI thread.
+    afterwards(this, QtConcurrent::run(m_env.volumeSource),
+               [this, generation](const QList<SpaceMapMountedVolume>& mounted) {
+                   if (generation != m_scopeReload)
+                       return;
+                   m_mounted = mounted;
+                   listScopes();
+               });
     m_destinationRead = QtConcurrent::run(ProcessWaitPool::pool(), m_env.destinationReader);
     afterwards(this, m_destinationRead,
-               [this, generation, mounted](const QList<TimeMachineDestinations::Place>& places) {
-                   if (generation != m_destinationGeneration)
+               [this, generation](const QList<TimeMachineDestinations::Place>& places) {
+                   if (generation != m_scopeReload)
                        return;
                    m_backupMounts.clear();
                    for (const TimeMachineDestinations::Place& place : places)
                        m_backupMounts.append(place.mountPoint);
-                   listScopes(mounted);
+                   listScopes();
                });
 }
 
-void BigForgottenStore::listScopes(const QList<SpaceMapMountedVolume>& mounted)
+void BigForgottenStore::listScopes()
 {
-    const QString dataRoot = HostLayout::current()->dataVolume;
-    QList<ScopeChoice> choices{{m_home, QStringLiteral("Home folder"), true}};
-    for (const SpaceMapVolumeChoice& volume : SpaceMapVolume::choices(dataRoot, mounted, m_backupMounts))
-        choices.append({volume.path, volume.path == dataRoot ? QStringLiteral("Startup disk") : volume.name, true});
-    for (const SpaceMapMountedVolume& volume : mounted) {
-        if (volume.isLocal)
-            continue;
-        QString name = volume.name;
-        if (name.isEmpty())
-            name = (volume.path == QLatin1String("/") || volume.path == QLatin1String("/System/Volumes/Data"))
-                       ? QStringLiteral("Data")
-                       : lastComponent(volume.path);
-        choices.append({volume.path, name + QStringLiteral(" (network)"), false});
-    }
-    const bool listed = std::any_of(choices.cbegin(), choices.cend(),
-                                    [this](const ScopeChoice& choice) { return choice.path == m_scope.path; });
-    if (!listed)
-        choices.append(m_scope);
-    if (choices == m_scopeChoices)
-        return;
-    m_scopeChoices = std::move(choices);
-    Q_EMIT stateChanged();
+    // Volumes are told apart by where their paths lead: resolved off the GUI
+    // thread too. The newest listing asked is the one shown.
+    const int generation = ++m_scopeListing;
+    afterwards(this,
+               QtConcurrent::run([home = m_home, mounted = m_mounted, backups = m_backupMounts] {
+                   return volumeScopes(home, mounted, backups);
+               }),
+               [this, generation](QList<ScopeChoice> choices) {
+                   if (generation != m_scopeListing)
+                       return;
+                   const bool listed = std::any_of(choices.cbegin(), choices.cend(), [this](const ScopeChoice& choice) {
+                       return choice.path == m_scope.path;
+                   });
+                   if (!listed)
+                       choices.append(m_scope);
+                   if (choices == m_scopeChoices)
+                       return;
+                   m_scopeChoices = std::move(choices);
+                   Q_EMIT stateChanged();
+               });
 }
 
 void BigForgottenStore::choose(const QString& path)
@@ -294,22 +320,30 @@ void BigForgottenStore::chooseFolder(const QString& path)
     const QString again = SpaceMapVolume::normalize(p);
     if (!again.startsWith(QLatin1Char('/')))
         return;
-    if (SpaceMapProtection::refusesProtectedTree(again, m_home))
-        return;
-    if (m_env.volumeIsLocal(p) == std::optional<bool>(false))
-        return;
-    if (p == m_scope.path)
-        return;
-    const auto found = std::find_if(m_scopeChoices.cbegin(), m_scopeChoices.cend(),
-                                    [&p](const ScopeChoice& choice) { return choice.path == p; });
-    const ScopeChoice choice = found != m_scopeChoices.cend() ? *found : ScopeChoice{p, lastComponent(p), true};
-    if (!m_scopeChoices.contains(choice))
-        m_scopeChoices.append(choice);
-    switchScope(choice);
+    // Where the folder leads and the volume that holds it are read off the
+    // GUI thread; a later pick or scope withdraws this one.
+    const int generation = ++m_folderPick;
+    afterwards(this,
+               QtConcurrent::run([again, p, home = m_home, isLocal = m_env.volumeIsLocal] {
+                   return !SpaceMapProtection::refusesProtectedTree(again, home)
+                          && isLocal(p) != std::optional<bool>(false);
+               }),
+               [this, generation, p](bool allowed) {
+                   if (generation != m_folderPick || !allowed || p == m_scope.path)
+                       return;
+                   const auto found = std::find_if(m_scopeChoices.cbegin(), m_scopeChoices.cend(),
+                                                   [&p](const ScopeChoice& choice) { return choice.path == p; });
+                   const ScopeChoice choice =
+                       found != m_scopeChoices.cend() ? *found : ScopeChoice{p, lastComponent(p), true};
+                   if (!m_scopeChoices.contains(choice))
+                       m_scopeChoices.append(choice);
+                   switchScope(choice);
+               });
 }
 
 void BigForgottenStore::switchScope(const ScopeChoice& choice)
 {
+    ++m_folderPick;
     m_scopeMemory.saved.insert(m_scope.path, m_query);
     if (m_scanCancelled)
         m_scanCancelled->store(true);

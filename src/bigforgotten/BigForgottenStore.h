@@ -111,11 +111,12 @@ public:
         std::function<QStringList()> runningBundles;
         // True unless Full Disk Access is known to be denied.
         std::function<bool()> readsFullDiskAccess;
-        // The mounted volumes.
+        // The mounted volumes. Off the GUI thread.
         std::function<QList<SpaceMapMountedVolume>()> volumeSource;
         // The backup destinations; blocks on a tool (process-wait pool).
         std::function<QList<TimeMachineDestinations::Place>()> destinationReader;
         // Whether the volume that holds a folder is local; none when unknown.
+        // Off the GUI thread.
         std::function<std::optional<bool>(const QString& path)> volumeIsLocal;
         // Whether the rows' dates come from one bulk index query (else one
         // activityReader call per row).
@@ -218,13 +219,14 @@ public:
     // The screen comes on screen / leaves it.
     void open();
     void leave();
-    // Rebuilds the scope list now and once more when the backup
-    // destinations have been read.
+    // Rebuilds the scope list once the volumes have been read and once more
+    // when the backup destinations have been (both off the GUI thread).
     void reloadScopes();
     // Picks a listed, available scope other than the current one.
     void choose(const QString& path);
-    // Makes a folder the scope; refuses (silently) relative paths, protected
-    // trees, folders on network volumes and the current scope.
+    // Makes a folder the scope once the folder has been read off the GUI
+    // thread; refuses (silently) relative paths, protected trees, folders on
+    // network volumes and the current scope.
     void chooseFolder(const QString& path);
     // Starts a scan of the scope, replacing a running one; without
     // `refresh` the Disk Map's finished scan of the same volume is reused.
@@ -327,7 +329,7 @@ private:
     class LatestSnapshot;
     struct Projection;
 
-    void listScopes(const QList<SpaceMapMountedVolume>& mounted);
+    void listScopes();
     void switchScope(const BigForgotten::ScopeChoice& choice);
     void runScan(bool useCache);
     void walk(int generation, bool useCache, const std::shared_ptr<std::atomic_bool>& cancelled);
@@ -360,9 +362,12 @@ private:
     bool m_hasFullDiskAccess = true;
     BigForgotten::ScopeMemory m_scopeMemory;
     std::optional<BigForgotten::ViewMode> m_viewPickedDuringScan;
+    QList<SpaceMapMountedVolume> m_mounted; // as last read
     QStringList m_backupMounts;
     QFuture<QList<TimeMachineDestinations::Place>> m_destinationRead;
-    int m_destinationGeneration = 0;
+    int m_scopeReload = 0;
+    int m_scopeListing = 0;
+    int m_folderPick = 0;
     bool m_isShown = true;
     int m_generation = 0;
     std::shared_ptr<std::atomic_bool> m_scanCancelled;

@@ -113,11 +113,37 @@ void DuplicatesStore::requestMove()
 {
     if (m_ticks.isEmpty() || m_movingTotal != 0 || m_move)
         return;
-    m_sheet = makeSheet(m_ticks);
-    publish();
+    // Which volume each ticked copy is on is read off the GUI thread; the
+    // sheet shows once read, and only while the ticks are still the ones it
+    // names and nothing has closed or replaced it.
+    const quint64 asked = ++m_sheetRequest;
+    m_sheetReading = true;
+    const QSet<QString> ticked = m_ticks;
+    afterwards(this,
+               QtConcurrent::run([groups = m_groups, ticked, isICloud = m_functions.isICloud,
+                                  isExternal = m_functions.isExternal, volumeName = m_functions.volumeName] {
+                   return sheetFor(groups, ticked, isICloud, isExternal, volumeName);
+               }),
+               [this, asked, ticked](const DuplicatesSheet& sheet) {
+                   if (asked != m_sheetRequest)
+                       return;
+                   m_sheetReading = false;
+                   if (ticked != m_ticks || m_movingTotal != 0 || m_move)
+                       return;
+                   m_sheet = sheet;
+                   publish();
+               });
 }
 
 DuplicatesSheet DuplicatesStore::makeSheet(const QSet<QString>& ticked) const
+{
+    return sheetFor(m_groups, ticked, m_functions.isICloud, m_functions.isExternal, m_functions.volumeName);
+}
+
+DuplicatesSheet DuplicatesStore::sheetFor(const QList<DuplicateGroup>& listed, const QSet<QString>& ticked,
+                                          const std::function<bool(const QString&)>& isICloud,
+                                          const std::function<bool(const QString&)>& isExternal,
+                                          const std::function<QString(const QString&)>& volumeName)
 {
     QStringList paths;
     std::int64_t bytes = 0;
@@ -125,7 +151,7 @@ DuplicatesSheet DuplicatesStore::makeSheet(const QSet<QString>& ticked) const
     int inCloud = 0;
     int clones = 0;
     QMap<QString, int> external; // per volume name, in text order
-    for (const DuplicateGroup& group : m_groups) {
+    for (const DuplicateGroup& group : listed) {
         bool touched = false;
         for (const DuplicateFile& file : group.members) {
             if (!ticked.contains(file.path.text()))
@@ -133,12 +159,12 @@ DuplicatesSheet DuplicatesStore::makeSheet(const QSet<QString>& ticked) const
             touched = true;
             paths << file.path.text();
             bytes += file.byteSize;
-            if (m_functions.isICloud(file.path.text()))
+            if (isICloud(file.path.text()))
                 ++inCloud;
             if (group.mayFreeLess == DuplicateCloneNote::mayFreeLess)
                 ++clones;
-            if (m_functions.isExternal(file.path.text()))
-                ++external[m_functions.volumeName(file.path.text())];
+            if (isExternal(file.path.text()))
+                ++external[volumeName(file.path.text())];
         }
         groups += touched ? 1 : 0;
     }
@@ -175,6 +201,8 @@ void DuplicatesStore::setShowsPaths(bool shows)
 
 QFuture<void> DuplicatesStore::confirmChoice(DuplicatesConfirmKey key)
 {
+    ++m_sheetRequest; // a sheet still being read is withdrawn
+    m_sheetReading = false;
     m_sheet.reset();
     publish();
     if (key != DuplicatesConfirmKey::confirmMove || m_move)
@@ -184,7 +212,8 @@ QFuture<void> DuplicatesStore::confirmChoice(DuplicatesConfirmKey key)
 
 void DuplicatesStore::escape()
 {
-    if (m_sheet) {
+    // A sheet still being read counts as open: Escape withdraws it.
+    if (m_sheet || m_sheetReading) {
         (void)confirmChoice(DuplicatesConfirmKey::escape);
     } else if (m_guardAlert) {
         m_guardAlert.reset();

@@ -221,9 +221,16 @@ public:
     void keepTheOtherCopy();
 
     // ---- Moving ------------------------------------------------------------
-    // Shows the confirmation for the ticks, unless none or a move runs.
+    // Shows the confirmation for the ticks, unless none or a move runs,
+    // once the copies' volumes have been read off the GUI thread.
     void requestMove();
+    // The confirmation for these ticks. Reads the copies' volumes: not on
+    // the GUI thread.
     DuplicatesSheet makeSheet(const QSet<QString>& ticked) const;
+    static DuplicatesSheet sheetFor(const QList<DuplicateGroup>& groups, const QSet<QString>& ticked,
+                                    const std::function<bool(const QString& path)>& isICloud,
+                                    const std::function<bool(const QString& path)>& isExternal,
+                                    const std::function<QString(const QString& path)>& volumeName);
     void setShowsPaths(bool shows);
     // Closes the sheet; with confirmMove runs the move. The future ends when
     // the move has.
@@ -292,6 +299,8 @@ private:
     QSet<QString> m_ticks;
     std::optional<QString> m_selection;
     std::optional<DuplicatesSheet> m_sheet;
+    quint64 m_sheetRequest = 0; // raised by each request and by every close
+    bool m_sheetReading = false; // a requested sheet is being read
     std::optional<DuplicatesGuard> m_guardAlert;
     QString m_banner;
     QString m_notice;

@@ -165,20 +165,30 @@ void StartupStore::disable(const QString& id)
                        const QString previous = Rules::stateText(row.state);
                        const QString bundleID = row.bundleID.value_or(QString());
                        const QString ownerPath = row.ownerPath.value_or(QString());
-                       if (!self->m_deps.ownerRunning(bundleID, ownerPath)) {
-                           self->run(*commands, row, QStringLiteral("disable"), previous);
-                           return;
-                       }
-                       self->m_deps.confirm(QStringLiteral("Quit %1?").arg(row.owner),
-                                            QStringLiteral("You can leave it running. The helper still turns off."),
-                                            QStringLiteral("Quit"), false,
-                                            [self, row, commands, previous, bundleID, ownerPath](bool quit) {
-                                                if (!self)
-                                                    return;
-                                                if (quit)
-                                                    self->m_deps.requestQuit(bundleID, ownerPath);
-                                                self->run(*commands, row, QStringLiteral("disable"), previous);
-                                            });
+                       // Whether the owner runs is a look at the process
+                       // table: taken off the GUI thread, decided here.
+                       const auto ownerRunning = self->m_deps.ownerRunning;
+                       self->offMain<bool>(
+                           [ownerRunning, bundleID, ownerPath] { return ownerRunning(bundleID, ownerPath); },
+                           [self, row, commands, previous, bundleID, ownerPath](const bool& running) {
+                               if (!self)
+                                   return;
+                               if (!running) {
+                                   self->run(*commands, row, QStringLiteral("disable"), previous);
+                                   return;
+                               }
+                               self->m_deps.confirm(
+                                   QStringLiteral("Quit %1?").arg(row.owner),
+                                   QStringLiteral("You can leave it running. The helper still turns off."),
+                                   QStringLiteral("Quit"), false,
+                                   [self, row, commands, previous, bundleID, ownerPath](bool quit) {
+                                       if (!self)
+                                           return;
+                                       if (quit)
+                                           self->m_deps.requestQuit(bundleID, ownerPath);
+                                       self->run(*commands, row, QStringLiteral("disable"), previous);
+                                   });
+                           });
                    });
 }
 

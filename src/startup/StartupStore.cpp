@@ -77,6 +77,13 @@ bool passes(StartupStore::Only only, const StartupStore::Listed& row)
     return true;
 }
 
+// The signer keys of the Open-at-Login rows, which list no arguments.
+void addLoginKeys(StartupStore::DiskFacts& facts, const QList<LoginItem>& items)
+{
+    for (const LoginItem& item : items)
+        StartupStore::addSignerKey(facts, item.path, {});
+}
+
 std::optional<QString> pathOfApp(const QList<App>& apps, const std::optional<QString>& bundleID)
 {
     if (!bundleID)
@@ -299,15 +306,18 @@ StartupStore::Sources StartupStore::sources() const
                    m_deps.enrolled,
                    m_deps.extensionList,
                    m_deps.requiresApproval,
-                   m_deps.cronText};
+                   m_deps.cronText,
+                   m_deps.exists};
 }
 
 void StartupStore::refresh()
 {
     m_updated = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
     const Sources from = sources();
+    const QList<LoginItem> logins = m_loginItems;
     if (inline_()) {
         m_snapshot = gather(from);
+        addLoginKeys(m_snapshot.facts, logins);
         rebuild();
         return;
     }
@@ -317,7 +327,12 @@ void StartupStore::refresh()
     const QSet<QString> disabled = m_disabled;
     const Runner runner = m_deps.runner;
     QPointer<StartupStore> self(this);
-    offMain<Snapshot>([from] { return gather(from); },
+    offMain<Snapshot>(
+        [from, logins] {
+            Snapshot snapshot = gather(from);
+            addLoginKeys(snapshot.facts, logins);
+            return snapshot;
+        },
                       [self, token, uid, disabled, runner](const Snapshot& snapshot) {
                           if (!self || self->m_probeToken != token)
                               return;
@@ -361,7 +376,12 @@ void StartupStore::stopLoading()
 
 void StartupStore::refreshLoadState()
 {
+    // The disk facts are read again with the load state: a program removed
+    // since the files were read shows as broken at the next poll.
     if (inline_()) {
+        DiskFacts facts = readFacts(m_snapshot.agents, m_snapshot.parsed, m_deps.exists);
+        addLoginKeys(facts, m_loginItems);
+        m_snapshot.facts = std::move(facts);
         apply(readLoadState(m_snapshot.agents, m_uid, m_disabled, m_deps.runner), m_probeToken);
         return;
     }
@@ -370,17 +390,28 @@ void StartupStore::refreshLoadState()
     m_loadInFlight = true;
     const QUuid token = m_probeToken;
     const QList<AgentFile> agents = m_snapshot.agents;
+    const QList<Parsed> parsed = m_snapshot.parsed;
+    const QList<LoginItem> logins = m_loginItems;
+    const std::function<bool(const QString&)> exists = m_deps.exists;
     const std::uint32_t uid = m_uid;
     const QSet<QString> disabled = m_disabled;
     const Runner runner = m_deps.runner;
     QPointer<StartupStore> self(this);
-    offMain<LoadState>([agents, uid, disabled, runner] { return readLoadState(agents, uid, disabled, runner); },
-                       [self, token](const LoadState& state) {
-                           if (!self)
-                               return;
-                           self->m_loadInFlight = false;
-                           self->apply(state, token);
-                       });
+    using Poll = std::pair<LoadState, DiskFacts>;
+    offMain<Poll>(
+        [agents, parsed, logins, exists, uid, disabled, runner] {
+            DiskFacts facts = readFacts(agents, parsed, exists);
+            addLoginKeys(facts, logins);
+            return Poll{readLoadState(agents, uid, disabled, runner), std::move(facts)};
+        },
+        [self, token](const Poll& poll) {
+            if (!self)
+                return;
+            self->m_loadInFlight = false;
+            if (token == self->m_probeToken)
+                self->m_snapshot.facts = poll.second;
+            self->apply(poll.first, token);
+        });
 }
 
 void StartupStore::apply(const LoadState& state, const QUuid& token)
@@ -408,11 +439,21 @@ void StartupStore::loadLoginItems()
 {
     QPointer<StartupStore> self(this);
     const std::function<LoginList()> list = m_deps.loginList;
-    offMain<LoginList>([list] { return list(); },
-                       [self](const LoginList& result) {
-                           if (self)
-                               self->applyLoginItems(result);
-                       });
+    // The rows' signer keys are read with the list.
+    using Reading = std::pair<LoginList, DiskFacts>;
+    offMain<Reading>(
+        [list] {
+            Reading reading{list(), {}};
+            if (reading.first)
+                addLoginKeys(reading.second, *reading.first);
+            return reading;
+        },
+        [self](const Reading& reading) {
+            if (!self)
+                return;
+            self->m_snapshot.facts.signerKeys.insert(reading.second.signerKeys);
+            self->applyLoginItems(reading.first);
+        });
 }
 
 void StartupStore::applyLoginItems(const LoginList& result)
@@ -435,6 +476,11 @@ void StartupStore::rebuild()
 {
     m_managed = m_snapshot.managed;
     const QHash<QString, QString>& teams = m_snapshot.teams;
+    // Read with the files, off the GUI thread.
+    const QHash<QString, bool>& present = m_snapshot.facts.exists;
+    const std::function<bool(const QString&)> exists = [&present](const QString& path) {
+        return present.value(path, false);
+    };
     const Rules::TeamLookup teamOf = [&teams](const QString& program) -> std::optional<QString> {
         const auto found = teams.constFind(program);
         return found == teams.constEnd() ? std::nullopt : std::optional<QString>(*found);
@@ -451,9 +497,9 @@ void StartupStore::rebuild()
             ++unreadable;
         const Kind kind = Rules::kind(agent.path, m_home, parsed.label);
         const Rules::Owner owner = Rules::owner(parsed, m_snapshot.apps, teamOf);
-        const bool orphaned = Rules::isOrphaned(parsed, m_snapshot.apps, owner.method, m_deps.exists);
+        const bool orphaned = Rules::isOrphaned(parsed, m_snapshot.apps, owner.method, exists);
         const bool broken =
-            parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !m_deps.exists(*parsed.program);
+            parsed.program && parsed.program->startsWith(QLatin1Char('/')) && !exists(*parsed.program);
 
         std::optional<QString> teamID;
         if (owner.bundleID) {
@@ -587,18 +633,22 @@ QList<StartupStore::Listed> StartupStore::loginRows() const
 
 QList<StartupStore::Listed> StartupStore::rowsWithSigners(QList<Listed> rows) const
 {
+    const DiskFacts& facts = m_snapshot.facts;
     for (Listed& row : rows) {
         const Rules::SigningTarget target =
-            Rules::signingTarget(row.program, row.arguments, [](const QString& path) {
-                return Rules::isBundleOrMachO(path);
+            Rules::signingTarget(row.program, row.arguments, [&facts](const QString& path) {
+                return facts.bundleOrMachO.contains(path);
             });
         if (std::holds_alternative<Rules::SigningTarget::Script>(target.value)) {
             row.signer = {StartupSigner::Script{}};
         } else if (std::holds_alternative<Rules::SigningTarget::Unreadable>(target.value)) {
             row.signer = {StartupSigner::Unreadable{}};
         } else {
+            // A path whose key was not read yet is read with its signer.
             const QString& path = std::get<Rules::SigningTarget::Path>(target.value).path;
-            const auto cached = m_signerCache.constFind(signerCacheKey(path));
+            const auto key = facts.signerKeys.constFind(path);
+            const auto cached = key == facts.signerKeys.constEnd() ? m_signerCache.constEnd()
+                                                                   : m_signerCache.constFind(*key);
             row.signer = cached == m_signerCache.constEnd() ? StartupSigner{StartupSigner::Checking{}}
                                                             : signerOf(*cached);
         }
@@ -609,12 +659,13 @@ QList<StartupStore::Listed> StartupStore::rowsWithSigners(QList<Listed> rows) co
 void StartupStore::scheduleSignerReads()
 {
     QStringList paths;
+    const QSet<QString>& signable = m_snapshot.facts.bundleOrMachO;
     for (const Listed& row : std::as_const(m_rows)) {
         if (!std::holds_alternative<StartupSigner::Checking>(row.signer.value))
             continue;
         const Rules::SigningTarget target =
-            Rules::signingTarget(row.program, row.arguments, [](const QString& path) {
-                return Rules::isBundleOrMachO(path);
+            Rules::signingTarget(row.program, row.arguments, [&signable](const QString& path) {
+                return signable.contains(path);
             });
         if (const auto* read = std::get_if<Rules::SigningTarget::Path>(&target.value);
             read && !paths.contains(read->path))
@@ -626,16 +677,25 @@ void StartupStore::scheduleSignerReads()
     m_signerToken = token;
     const std::shared_ptr<const CodeSignatureReading> reader = m_deps.signatureReader;
     QPointer<StartupStore> self(this);
-    offMain<QHash<QString, CodeSignature>>(
+    // Each signature with the key of the file as it was read, which the
+    // rows then go by.
+    using Reading = std::pair<QHash<QString, CodeSignature>, QHash<QString, QString>>;
+    offMain<Reading>(
         [reader, paths] {
-            QHash<QString, CodeSignature> read;
-            for (const QString& path : paths)
-                read.insert(signerCacheKey(path), reader->read(path));
+            Reading read;
+            for (const QString& path : paths) {
+                const QString key = signerCacheKey(path);
+                read.second.insert(path, key);
+                read.first.insert(key, reader->read(path));
+            }
             return read;
         },
-        [self, token](const QHash<QString, CodeSignature>& read) {
-            if (self)
-                self->storeSigners(read, token);
+        [self, token](const Reading& read) {
+            if (!self)
+                return;
+            if (token == self->m_signerToken)
+                self->m_snapshot.facts.signerKeys.insert(read.second);
+            self->storeSigners(read.first, token);
         });
 }
 

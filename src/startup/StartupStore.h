@@ -68,6 +68,19 @@ public:
         bool operator==(const AgentFile&) const = default;
     };
 
+    // What building rows asks of the disk beyond the agent files: whether
+    // each agent's program and the bundle holding it exist, which of its
+    // interpreter's arguments are a bundle or a Mach-O program, and the
+    // signerCacheKey() of each path whose signer a row shows. Read off the
+    // GUI thread with the files (and again with each load-state poll), so a
+    // rebuild reads nothing.
+    struct DiskFacts {
+        QHash<QString, bool> exists;
+        QSet<QString> bundleOrMachO;
+        QHash<QString, QString> signerKeys; // signing path to its key
+        bool operator==(const DiskFacts&) const = default;
+    };
+
     // The inputs of one rebuild.
     struct Snapshot {
         QList<AgentFile> agents;
@@ -81,6 +94,7 @@ public:
         // Each agent's reading, in the order of `agents`: made once while
         // gathering, so rebuilding rows after every poll parses nothing.
         QList<StartupItems::Parsed> parsed;
+        DiskFacts facts; // read with the agents when `Sources::exists` is given
         bool operator==(const Snapshot&) const = default;
     };
 
@@ -105,6 +119,7 @@ public:
         std::function<QString()> extensionList;
         std::function<bool(const QString& plistPath)> requiresApproval;
         std::function<QString()> cronText;
+        std::function<bool(const QString& path)> exists;
     };
 
     // The load state launchd reports: process identifiers by plist path, and
@@ -173,6 +188,7 @@ public:
     // production members; the application state and tests replace them.
     struct Dependencies {
         std::function<QList<AgentFile>()> files;
+        // Asked off the GUI thread, with the files or by a change's checks.
         std::function<bool(const QString& path)> exists;
         std::function<QList<StartupItems::App>()> apps;
         std::function<std::optional<QString>(const QString& path)> team;
@@ -203,6 +219,7 @@ public:
         Confirm confirm;
         std::function<LoginOutcome(const StartupItems::LoginItem&)> loginRemoveItem;
         std::function<LoginOutcome(const StartupItems::LoginItem&)> loginAddItem;
+        // Reads the process table: asked off the GUI thread.
         std::function<bool(const QString& bundleID, const QString& path)> ownerRunning;
         std::function<void(const QString& bundleID, const QString& path)> requestQuit;
         std::function<void(const QStringList& paths)> reveal;
@@ -315,6 +332,13 @@ public:
     // The agent folders the watch follows.
     static QStringList watchedFolders(const QString& home);
     static Snapshot gather(const Sources& sources);
+    // The disk facts the agents' rows ask for (`exists` answers for their
+    // programs and bundles; none asked without it). Reads the disk.
+    static DiskFacts readFacts(const QList<AgentFile>& agents, const QList<StartupItems::Parsed>& parsed,
+                               const std::function<bool(const QString& path)>& exists);
+    // Adds the signer key of what a row with this program and these
+    // arguments is signed by, when that is a path. Reads the disk.
+    static void addSignerKey(DiskFacts& facts, const QString& program, const QStringList& arguments);
     // Path and modification stamp (of the enclosing application's
     // Info.plist, for a path inside one): a changed file gets a new key.
     static QString signatureKey(const QString& path);

@@ -221,7 +221,43 @@ StartupStore::Snapshot StartupStore::gather(const Sources& sources)
             snapshot.approval.insert(agent.path);
     }
     snapshot.cron = sources.cronText();
+    snapshot.facts = readFacts(snapshot.agents, snapshot.parsed, sources.exists);
     return snapshot;
+}
+
+StartupStore::DiskFacts StartupStore::readFacts(const QList<AgentFile>& agents, const QList<Parsed>& parsed,
+                                                const std::function<bool(const QString& path)>& exists)
+{
+    DiskFacts facts;
+    const auto look = [&](const QString& path) {
+        if (exists && !facts.exists.contains(path))
+            facts.exists.insert(path, exists(path));
+    };
+    for (qsizetype i = 0; i < agents.size(); ++i) {
+        const Parsed reading =
+            i < parsed.size() ? parsed.at(i) : Rules::parse(agents.at(i).contents, agents.at(i).path);
+        if (!reading.program)
+            continue;
+        // What the orphan and broken tests ask.
+        if (const std::optional<QString> bundle = Rules::enclosingApp(*reading.program))
+            look(*bundle);
+        if (reading.program->startsWith(QLatin1Char('/')))
+            look(*reading.program);
+        addSignerKey(facts, *reading.program, reading.arguments);
+    }
+    return facts;
+}
+
+void StartupStore::addSignerKey(DiskFacts& facts, const QString& program, const QStringList& arguments)
+{
+    const Rules::SigningTarget target = Rules::signingTarget(program, arguments, [&facts](const QString& path) {
+        const bool signable = Rules::isBundleOrMachO(path);
+        if (signable)
+            facts.bundleOrMachO.insert(path);
+        return signable;
+    });
+    if (const auto* signing = std::get_if<Rules::SigningTarget::Path>(&target.value))
+        facts.signerKeys.insert(signing->path, signerCacheKey(signing->path));
 }
 
 QString StartupStore::signatureKey(const QString& path)

@@ -10,6 +10,7 @@
 #include "maintenance/PurgeStore.h"
 #include "overview/HistoryStore.h"
 #include "overview/StatusStore.h"
+#include "platform/GuiThread.h"
 #include "support/QmlHarness.h"
 #include "uninstall/UninstallStore.h"
 
@@ -24,6 +25,8 @@
 #include <QQuickWindow>
 #include <QMouseEvent>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <atomic>
 
 Q_IMPORT_QML_PLUGIN(Larkspan_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Larkspan_JunkPlugin)
@@ -76,7 +79,10 @@ struct Scene {
             return false;
         if (auto* sidebar = qobject_cast<SidebarModel*>(harness.find(QStringLiteral("sidebarModel")))) {
             sidebar->readVolume = demoVolume;
+            const int before = sidebar->measureCount();
             sidebar->measureVolume();
+            if (!waitUntil([&] { return sidebar->measureCount() > before; }))
+                return false;
         }
         return true;
     }
@@ -342,9 +348,29 @@ TEST_F(MainWindowTest, ClickingThroughTheSidebarReachesEveryScreen)
         // A feature whose screen is built shows it; the others show their title only.
         EXPECT_EQ(scene.visible(QStringLiteral("featureTitleView")), FeatureScreens::screen(feature).isEmpty());
         // A new selection measures the volume again; the first row was already selected.
+        if (feature != Feature::dashboard) {
+            EXPECT_TRUE(waitUntil([&] { return sidebar->measureCount() == measured + 1; }));
+        }
         EXPECT_EQ(sidebar->measureCount(), feature == Feature::dashboard ? measured : measured + 1);
     }
     EXPECT_TRUE(scene.harness.warnings().isEmpty()) << scene.harness.warnings().join('\n').toStdString();
+}
+
+// The volume's figures come from the mount table and the file system: read
+// on the pool, never on the GUI thread.
+TEST_F(MainWindowTest, TheSidebarReadsTheVolumeOffTheGuiThread)
+{
+    SidebarModel sidebar;
+    std::atomic<int> onGuiThread{0};
+    sidebar.readVolume = [&onGuiThread] {
+        if (GuiThread::isCurrent())
+            ++onGuiThread;
+        return demoVolume();
+    };
+    sidebar.measureVolume();
+    ASSERT_TRUE(waitUntil([&] { return sidebar.measureCount() == 1; }));
+    EXPECT_EQ(sidebar.volumeName(), ShellRules::volumeName(QStringLiteral("Data")));
+    EXPECT_EQ(onGuiThread.load(), 0);
 }
 
 TEST_F(MainWindowTest, PermissionsCalloutShowsEachMissingPermission)

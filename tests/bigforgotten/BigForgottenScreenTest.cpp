@@ -292,7 +292,7 @@ TEST_F(BigForgottenScreenTest, TheLastOpenedBannerWithoutIndexedDates)
     EXPECT_EQ(store.scope().path, fixture.home);
     QDir().mkpath(fixture.home + "/Projects");
     model().chooseFolder(fixture.home + "/Projects");
-    EXPECT_EQ(store.scope().path, fixture.home + "/Projects");
+    EXPECT_TRUE(waitUntil([&] { return store.scope().path == fixture.home + "/Projects"; }));
     harness.settle(30);
     EXPECT_EQ(harness.textOf("bigfiles.scopePicker.button"), "Projects");
     const auto settled = [&] { return store.phase().kind != ScanPhase::Kind::scanning; };

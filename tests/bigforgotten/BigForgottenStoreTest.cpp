@@ -1,6 +1,7 @@
 #include "bigforgotten/BigForgottenScreenModel.h"
 #include "bigforgotten/BigForgottenStore.h"
 
+#include "platform/GuiThread.h"
 #include "platform/HostLayout.h"
 #include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -40,7 +42,10 @@ TEST(BigForgottenStore, ScopeListNetworkVolumesAndBackupDestinations)
     const QString data = HostLayout::current()->dataVolume;
     BigForgottenStore::Environment env = quietEnvironment(fixture.home);
     const QString drive = "/mnt/Backup Drive";
-    env.volumeSource = [data, drive] {
+    auto guiReads = std::make_shared<std::atomic<int>>(0);
+    env.volumeSource = [data, drive, guiReads] {
+        if (GuiThread::isCurrent())
+            ++*guiReads;
         return QList<SpaceMapMountedVolume>{{data, "", true, false, true},
                                             {"/net/share", "Team", false, false, true},
                                             {"/net/other", "", false, false, true},
@@ -56,8 +61,10 @@ TEST(BigForgottenStore, ScopeListNetworkVolumesAndBackupDestinations)
     EXPECT_EQ(store.phase(), ScanPhase::idle());
 
     store.open();
+    // The mount table is read off the GUI thread.
+    ASSERT_TRUE(waitUntil([&] { return store.scopeChoices().size() >= 4; }));
+    EXPECT_EQ(guiReads->load(), 0);
     const QList<ScopeChoice> before = store.scopeChoices();
-    ASSERT_GE(before.size(), 4);
     EXPECT_EQ(before[1], (ScopeChoice{data, "Startup disk", true}));
     EXPECT_TRUE(before.contains(ScopeChoice{"/net/share", "Team (network)", false}));
     EXPECT_TRUE(before.contains(ScopeChoice{"/net/other", "other (network)", false}));
@@ -67,6 +74,7 @@ TEST(BigForgottenStore, ScopeListNetworkVolumesAndBackupDestinations)
 
     gate->release();
     ASSERT_TRUE(waitUntil([&] { return store.backupMounts() == QStringList{drive}; }));
+    ASSERT_TRUE(waitUntil([&] { return store.scopeChoices().size() == before.size() - 1; }));
     for (const ScopeChoice& choice : store.scopeChoices())
         EXPECT_NE(choice.path, drive);
 
@@ -86,7 +94,10 @@ TEST(BigForgottenStore, ChooseFolderRefusalsAndTheChosenFolderKeptLast)
     QFile::link("/etc", fixture.home + "/etc-link");
     BigForgottenStore::Environment env = quietEnvironment(fixture.home);
     const QString remote = fixture.home + "/Remote";
-    env.volumeIsLocal = [remote](const QString& path) {
+    auto guiReads = std::make_shared<std::atomic<int>>(0);
+    env.volumeIsLocal = [remote, guiReads](const QString& path) {
+        if (GuiThread::isCurrent())
+            ++*guiReads;
         return path == remote ? std::optional<bool>(false) : std::optional<bool>();
     };
     env.scanRunner = [](const QString&, const SpaceMapScanner::Progress&, const std::atomic_bool*) {};
@@ -96,17 +107,22 @@ TEST(BigForgottenStore, ChooseFolderRefusalsAndTheChosenFolderKeptLast)
                                    QString(""), QString("/etc"), QString("/usr/share"), QString(fixture.home + "/etc-link"),
                                    remote, fixture.home, QString(fixture.home + "/"), QString(" " + fixture.home + "\n")}) {
         store.chooseFolder(refused);
+        // Its answer, read on the pool, has come back.
+        drainPools();
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(store.scope().path, fixture.home) << qPrintable(refused);
         EXPECT_EQ(store.phase(), ScanPhase::idle()) << qPrintable(refused);
     }
 
     store.chooseFolder(fixture.home + "/Projects/");
+    ASSERT_TRUE(waitUntil([&] { return store.scope().path != fixture.home; }));
     EXPECT_EQ(store.scope(), (ScopeChoice{fixture.home + "/Projects", "Projects", true}));
     EXPECT_EQ(store.phase(), ScanPhase::scanning());
     store.reloadScopes();
     EXPECT_EQ(store.scopeChoices().last(), store.scope());
     ASSERT_TRUE(waitUntil([&] { return scanEnded(store); }));
     EXPECT_EQ(store.phase(), ScanPhase::stopped()); // the runner delivered no tree
+    EXPECT_EQ(guiReads->load(), 0) << "the mount table is read off the GUI thread";
     drainPools();
 }
 
@@ -123,6 +139,7 @@ TEST(BigForgottenStore, EachScopeKeepsItsFilterUntilQuit)
     store.setQuery(oneMonth);
 
     store.chooseFolder(fixture.home + "/Volume");
+    ASSERT_TRUE(waitUntil([&] { return store.scope().path == fixture.home + "/Volume"; }));
     EXPECT_EQ(store.query(), Query{});
     store.choose(fixture.home);
     EXPECT_EQ(store.scope().path, fixture.home);
@@ -419,7 +436,7 @@ TEST(BigForgottenStore, ReusesOnlyAFinishedDiskMapScanOfTheSameScope)
     QDir().mkpath(fixture.home + "/Downloads");
     offered = cached;
     store.chooseFolder(fixture.home + "/Downloads");
-    ASSERT_TRUE(waitUntil([&] { return scanEnded(store); }));
+    ASSERT_TRUE(waitUntil([&] { return store.scope().path == fixture.home + "/Downloads" && scanEnded(store); }));
     EXPECT_EQ(walk.calls->load(), 3);
     drainPools();
 }

@@ -198,6 +198,7 @@ TEST(BigForgottenWatch, EventsAfterAStopOrAScopeSwitchChangeNothing)
             EXPECT_TRUE(row.primaryPath.startsWith(w.fixture.home + "/Projects/")) << qPrintable(row.primaryPath);
     });
     store.chooseFolder(w.fixture.home + "/Projects");
+    ASSERT_TRUE(waitUntil([&] { return store.scope().path == w.fixture.home + "/Projects"; }));
     EXPECT_FALSE(store.diskWatch().isWatching());
     w.fixture.putNative("Movies/after-switch.mov", 20'000'000);
     walk.gate->release();

@@ -87,7 +87,7 @@ TEST(DuplicatesDemoHome, TheDemoHomeScanned)
     const QDir trash(home + QStringLiteral("/.Trash"));
     const qsizetype trashedBefore = trash.entryList(QDir::Files).size();
     store.requestMove();
-    ASSERT_TRUE(store.sheet().has_value());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.sheet().has_value(); }));
     waitFor(store.confirmChoice(DuplicatesConfirmKey::confirmMove));
     EXPECT_TRUE(store.banner().isEmpty()) << store.banner().toStdString();
     for (const QString& path : ticked)
@@ -136,7 +136,7 @@ TEST(DuplicatesDemoHome, ACopyThatBecameProtectedAfterTheScanStays)
         c.protect(kept);
 
         store.requestMove();
-        ASSERT_TRUE(store.sheet().has_value());
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.sheet().has_value(); }));
         waitFor(store.confirmChoice(DuplicatesConfirmKey::confirmMove));
         EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
         EXPECT_FALSE(QFileInfo::exists(goes)) << goes.toStdString();

@@ -54,7 +54,7 @@ struct MoveScene {
         for (const QString& path : paths)
             store->toggle(path);
         store->requestMove();
-        ASSERT_TRUE(store->sheet().has_value());
+        ASSERT_TRUE(TestEnvironment::waitUntil([this] { return store->sheet().has_value(); }));
         waitFor(store->confirmChoice(DuplicatesConfirmKey::confirmMove));
         EXPECT_FALSE(store->isMoving());
     }

@@ -4,11 +4,15 @@
 
 #include "design/formats/ByteFormat.h"
 #include "duplicates/rules/DuplicatesCopy.h"
+#include "platform/GuiThread.h"
 #include "system/protection/StartupDiskRoot.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 #include <csignal>
@@ -31,15 +35,23 @@ TEST(DuplicatesMove, ASuccessMovesRecordsThenToastsAndCountsDown)
     scene.store->toggle(a);
     scene.store->toggle(b);
     scene.store->requestMove();
-    ASSERT_TRUE(scene.store->sheet().has_value());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return scene.store->sheet().has_value(); }));
     EXPECT_EQ(scene.store->sheet()->title, s("Move 2 copies (") + ByteFormat::string(600'000) + s(") to the Trash?"));
     EXPECT_EQ(scene.store->sheet()->subtitle, s("From 1 group. Every group keeps at least one copy."));
     EXPECT_EQ(scene.store->sheet()->paths, (QStringList{a, b}));
 
-    // Cancel, Escape: nothing moves, the ticks stay.
+    // Cancel, Escape (the sheet shown, or still being read): nothing moves,
+    // the ticks stay.
     waitFor(scene.store->confirmChoice(DuplicatesConfirmKey::cancel));
     scene.store->requestMove();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return scene.store->sheet().has_value(); }));
     scene.store->escape();
+    EXPECT_FALSE(scene.store->sheet().has_value());
+    EXPECT_TRUE(scene.store->panelOpen());
+    scene.store->requestMove();
+    scene.store->escape();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(scene.store->sheet().has_value());
     EXPECT_TRUE(scene.store->panelOpen());
     EXPECT_EQ(scene.store->ticks(), (QSet<QString>{a, b}));
@@ -433,7 +445,13 @@ TEST(DuplicatesMove, TheSheetNamesCloudClonesAndOtherDrives)
     SupportFolder support;
     DuplicatesStore::Functions f;
     f.isICloud = [](const QString& path) { return path.contains(QLatin1String("cloud")); };
-    f.isExternal = [](const QString& path) { return path.startsWith(QLatin1String("/Volumes/")); };
+    // Which volume a copy is on is read off the GUI thread when the sheet is asked for.
+    auto guiLooks = std::make_shared<std::atomic<int>>(0);
+    f.isExternal = [guiLooks](const QString& path) {
+        if (GuiThread::isCurrent())
+            ++*guiLooks;
+        return path.startsWith(QLatin1String("/Volumes/"));
+    };
     f.volumeName = [](const QString& path) { return path.section(QLatin1Char('/'), 2, 2); };
     DuplicatesStore store(support.path(), f);
     DuplicateGroup clones = made(s("c"), 1'500'000, {s("/Volumes/Zeta/a"), s("/Volumes/Alpha/a"), s("/Volumes/Alpha/b"), s("/h/a")});
@@ -455,11 +473,14 @@ TEST(DuplicatesMove, TheSheetNamesCloudClonesAndOtherDrives)
     EXPECT_EQ(store.cloneNote({clones.members[0], cloud.members[0]}), s("1 copy may be a clone, so emptying the Trash may free less."));
     EXPECT_FALSE(store.cloneNote({cloud.members[0]}).has_value());
 
+    guiLooks->store(0);
     store.toggle(s("/h/cloud/x"));
     store.requestMove();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.sheet().has_value(); }));
     store.setShowsPaths(true);
     EXPECT_TRUE(store.sheet()->showsPaths);
     EXPECT_EQ(store.sheet()->title, s("Move 1 copy (") + ByteFormat::string(1'500'000) + s(") to the Trash?"));
+    EXPECT_EQ(guiLooks->load(), 0);
     store.escape(); // the sheet first
     EXPECT_FALSE(store.sheet().has_value());
     EXPECT_TRUE(store.panelOpen());

@@ -183,7 +183,7 @@ TEST_F(DuplicatesPanelModelTest, TotalsEstimateAndTheMoveButton)
     panel.stopMove();
     EXPECT_FALSE(store->stopMove());
     panel.requestMove();
-    EXPECT_TRUE(store->sheet().has_value());
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return store->sheet().has_value(); }));
 }
 
 TEST_F(DuplicatesPanelModelTest, TheRuleMenuAndTheFolderChooser)

@@ -81,7 +81,7 @@ TEST_F(DuplicatesScreenModelTest, SheetCardDoneListToastAndShowInTrash)
     store->toggle(c);
     store->toggle(e);
     store->requestMove();
-    ASSERT_TRUE(model.sheetPresented());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return model.sheetPresented(); }));
     EXPECT_EQ(model.sheetTitle(), store->sheet()->title);
     EXPECT_EQ(model.sheetSubtitle(), store->sheet()->subtitle);
     EXPECT_EQ(model.sheetLines(), store->sheet()->lines);
@@ -104,6 +104,7 @@ TEST_F(DuplicatesScreenModelTest, SheetCardDoneListToastAndShowInTrash)
     EXPECT_TRUE(revealed.isEmpty());
 
     store->requestMove();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return model.sheetPresented(); }));
     model.confirmMove();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !store->isMoving() && model.hasToast(); }));
     EXPECT_FALSE(QFile::exists(b));

@@ -264,6 +264,60 @@ TEST_F(StartupChangesTest, TurningOffAsksToQuitTheOwnerAndGoesOnWhenDeclined)
     EXPECT_FALSE(other.store.notice());
 }
 
+// Whether an agent's program and its bundle are there, and whether a
+// helper's owner runs, are read off the GUI thread (with the files, with
+// each poll, before the quit question); the rows and the questions are
+// decided on the GUI thread from those answers.
+TEST_F(StartupChangesTest, TheGuiThreadReadsNothingFromTheDisk)
+{
+    ChangeHome h;
+    const QString bundle = h.home() + s("/Applications/Sync.app");
+    const QString program = bundle + s("/Contents/MacOS/sync");
+    put(program, "x");
+    const QString plist = h.agent("com.me.sync.plist");
+    put(plist, changePlist(s("com.me.sync"), program));
+    const QString tool = h.home() + s("/bin/tool");
+    put(tool, "x");
+    const QString toolPlist = h.agent("tool.plist");
+    put(toolPlist, changePlist(s("tool"), tool));
+    const QString gone = h.agent("gone.plist");
+    put(gone, changePlist(s("gone"), h.home() + s("/bin/gone")));
+    QMutex mutex;
+    QStringList guiReads;
+    const auto note = [&](const QString& what) {
+        QMutexLocker locker(&mutex);
+        if (GuiThread::isCurrent())
+            guiReads.append(what);
+    };
+    StartupStore::Dependencies& deps = h.store.dependencies();
+    deps.exists = [note](const QString& path) {
+        note(path);
+        return QFileInfo::exists(path);
+    };
+    deps.ownerRunning = [note](const QString&, const QString& path) {
+        note(s("running ") + path);
+        return true;
+    };
+    deps.runsInline = [] { return false; };
+
+    h.store.open();
+    ASSERT_TRUE(waitUntil([&] { return h.store.rows().size() == 5; }));
+    EXPECT_EQ(rowOf(h.store, gone).state, RowState{RowState::Broken{}});
+    EXPECT_EQ(rowOf(h.store, toolPlist).state, RowState{RowState::Loaded{}});
+    // A poll reads them again: a program removed since shows as broken.
+    ASSERT_TRUE(QFile::remove(tool));
+    h.store.refreshLoadState();
+    ASSERT_TRUE(waitUntil([&] { return rowOf(h.store, toolPlist).state == RowState{RowState::Broken{}}; }));
+
+    h.replies = {true, true};
+    h.store.disable(plist);
+    ASSERT_TRUE(waitUntil([&] { return h.store.notice() == s("Turned off com.me.sync."); }));
+    EXPECT_EQ(h.titles.last(), s("Quit Sync.app?"));
+    EXPECT_EQ(h.quits, QStringList{bundle});
+    QMutexLocker locker(&mutex);
+    EXPECT_TRUE(guiReads.isEmpty()) << guiReads.join(u'\n').toStdString();
+}
+
 TEST_F(StartupChangesTest, NothingHappensForUnknownRowsAndUnsafeLabels)
 {
     ChangeHome h;
@@ -836,7 +890,8 @@ TEST_F(StartupChangesTest, ASecondChangeWhileOneRunsIsTurnedAwayAndACorruptJourn
     h.store.disable(h.agent("a.plist"));
     ASSERT_TRUE(waitUntil([&] { return entered.tryAcquire(); }));
     h.store.disable(h.agent("b.plist"));
-    EXPECT_EQ(h.store.notice(), s("Larkspan is still finishing a startup change."));
+    // Told once the look at whether b's owner runs comes back.
+    EXPECT_TRUE(waitUntil([&] { return h.store.notice() == s("Larkspan is still finishing a startup change."); }));
     h.store.undo(); // nothing journalled yet: nothing to undo
     release.release(10);
     ASSERT_TRUE(waitUntil([&] { return h.store.notice() == s("Turned off a."); }));

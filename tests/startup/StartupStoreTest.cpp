@@ -384,13 +384,18 @@ TEST_F(StartupStoreTest, FlaggedKeepsDoubtfulSignersButNotOnesStillChecking)
     h.store.setOnly(Only::flagged);
     EXPECT_EQ(ids(h.store.visible()), QStringList{h.agent("bad.plist")});
 
-    // A rewritten file is checking again until its read lands: not flagged meanwhile.
+    // A file rewritten is seen by the next poll and is checking again until
+    // its read lands: not flagged meanwhile.
     h.store.dependencies().runsInline = [] { return false; };
+    QList<std::pair<StartupSigner, qsizetype>> seen; // the bad row's signer and the flagged count, per rebuild
+    QObject scope;
+    QObject::connect(&h.store, &StartupStore::rowsChanged, &scope, [&] {
+        seen.append({rowWithID(h.store.rows(), h.agent("bad.plist"))->signer, h.store.visible().size()});
+    });
     setModified(bad, 4000);
-    h.store.rebuild();
-    EXPECT_EQ(rowWithID(h.store.rows(), h.agent("bad.plist"))->signer, StartupSigner{StartupSigner::Checking{}});
-    EXPECT_TRUE(h.store.visible().isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return h.store.visible().size() == 1; }));
+    h.store.refreshLoadState();
+    const std::pair<StartupSigner, qsizetype> checking{StartupSigner{StartupSigner::Checking{}}, 0};
+    EXPECT_TRUE(waitUntil([&] { return seen.contains(checking) && h.store.visible().size() == 1; }));
 }
 
 TEST_F(StartupStoreTest, OpenAtLoginHasThreeOutcomes)
