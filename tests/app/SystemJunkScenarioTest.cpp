@@ -210,11 +210,14 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
                                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                                       .size());
     ASSERT_GT(trashedBefore, 0);
-    // The row names the Trash it counts, where every move of the demo lands.
-    EXPECT_TRUE(scenario.text(QStringLiteral("trashLine"))
-                    .startsWith(QStringLiteral("Trash \u00B7 ~/.Trash \u00B7 ") + QString::number(trashedBefore)
-                                + QStringLiteral(" item")))
-        << scenario.text(QStringLiteral("trashLine")).toStdString();
+    // The row names the Trash it counts, where every move of the demo lands,
+    // once its reading of the Trash (on a pool thread, asked as the screen
+    // shows) has landed.
+    EXPECT_TRUE(scenario.waitUntil([&] {
+        return scenario.text(QStringLiteral("trashLine"))
+            .startsWith(QStringLiteral("Trash \u00B7 ~/.Trash \u00B7 ") + QString::number(trashedBefore)
+                        + QStringLiteral(" item"));
+    })) << scenario.text(QStringLiteral("trashLine")).toStdString();
     // With the Trash note beside the buttons, the Safety text still reads as
     // lines, not a column of words, and the note stays within its width.
     QQuickItem* safety = scenario.item(QStringLiteral("safetyText"));
