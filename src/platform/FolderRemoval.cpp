@@ -75,7 +75,12 @@ bool emptyFolder(int folder, const FileIdentity& top)
 
 bool removeTree(const QString& path)
 {
-    QByteArray native = QFile::encodeName(path);
+    return removeNativeTree(QFile::encodeName(path));
+}
+
+bool removeNativeTree(const QByteArray& path)
+{
+    QByteArray native = path;
     while (native.size() > 1 && native.endsWith('/'))
         native.chop(1);
     const qsizetype slash = native.lastIndexOf('/');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Removing a folder the program made for itself (a staging copy), with
@@ -14,5 +15,7 @@ namespace FolderRemoval {
 // mount's top. Goes on past what stays; false when anything stayed. Nothing
 // at the path counts as removed.
 bool removeTree(const QString& path);
+// The same by the path's bytes, for a name that is not UTF-8.
+bool removeNativeTree(const QByteArray& path);
 
 } // namespace FolderRemoval

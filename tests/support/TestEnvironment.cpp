@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/FolderRemoval.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,63 +29,6 @@
 namespace TestEnvironment {
 
 namespace {
-// The mount an open file lies on. Two mounts of one file system (a bind
-// mount) share the device number and differ only here. Kernels before 5.8
-// give the id in the descriptor's fdinfo alone.
-std::optional<quint64> mountIdOf(int fd)
-{
-    struct statx status {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) == 0
-        && (status.stx_mask & STATX_MNT_ID))
-        return status.stx_mnt_id;
-    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
-    if (!info.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray& line : info.readAll().split('\n')) {
-        if (line.startsWith("mnt_id:")) {
-            bool ok = false;
-            const quint64 id = line.mid(7).trimmed().toULongLong(&ok);
-            if (ok)
-                return id;
-        }
-    }
-    return std::nullopt;
-}
-
-// Empties the open folder `folder`, which lies on `mount`, by names relative
-// to it, so no path grows past the system's limit however deep the tree. A
-// folder on another mount (another file system, or a bind mount of this one
-// showing someone's files) is never entered, and what holds it stays.
-bool removeEntriesOf(int folder, quint64 mount)
-{
-    const int listed = ::dup(folder);
-    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!listing) {
-        if (listed >= 0)
-            ::close(listed);
-        return false;
-    }
-    std::vector<std::string> names;
-    while (const struct dirent* entry = ::readdir(listing)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    ::closedir(listing);
-    bool removed = true;
-    for (const std::string& name : names) {
-        // A file with another mounted over it is busy and stays.
-        if (::unlinkat(folder, name.c_str(), 0) == 0)
-            continue;
-        const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const bool emptied = inner >= 0 && mountIdOf(inner) == mount && removeEntriesOf(inner, mount);
-        if (inner >= 0)
-            ::close(inner);
-        removed = emptied && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && removed;
-    }
-    return removed;
-}
-
 QString& homeStorage()
 {
     static QString path;
@@ -282,31 +227,7 @@ ThrowawayFolder::~ThrowawayFolder()
 
 bool removeTree(const QByteArray& path)
 {
-    QByteArray trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith('/'))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf('/');
-    const QByteArray parentPath = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : trimmed.left(slash);
-    const QByteArray name = trimmed.mid(slash + 1);
-    if (name.isEmpty() || name == "." || name == "..")
-        return false;
-    const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0)
-        return errno == ENOENT;
-    bool removed = false;
-    const int folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        removed = errno == ENOENT || ::unlinkat(parent, name.constData(), 0) == 0;
-    } else {
-        // A folder that is itself another mount's top (something bound over
-        // the test's folder) is left whole, as is any mount below it.
-        const std::optional<quint64> mount = mountIdOf(folder);
-        removed = mount && mount == mountIdOf(parent) && removeEntriesOf(folder, *mount)
-            && ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
-        ::close(folder);
-    }
-    ::close(parent);
-    return removed;
+    return FolderRemoval::removeNativeTree(path);
 }
 
 std::optional<FileIdentity> identityOf(const QString& path)
