@@ -76,6 +76,15 @@ TEST(FolderRemoval, TakesTheWholeFolderByItsBytesButNotWhatALinkNames)
     EXPECT_FALSE(removalExists(staged));
     EXPECT_EQ(removalRead(kept), QByteArray("kept"));
     EXPECT_TRUE(FolderRemoval::removeTree(QFile::decodeName(staged))) << "nothing there is nothing left";
+
+    // A folder whose own name is not UTF-8 goes by its bytes (its decoded
+    // name would name another folder).
+    const QByteArray oddStaged = root + "/staged\xff";
+    ASSERT_EQ(::mkdir(oddStaged.constData(), 0700), 0);
+    ASSERT_TRUE(removalPut(oddStaged + "/file", "x"));
+    EXPECT_TRUE(FolderRemoval::removeNativeTree(oddStaged));
+    EXPECT_FALSE(removalExists(oddStaged));
+    EXPECT_EQ(removalRead(kept), QByteArray("kept"));
 }
 
 // In a child with a mount namespace of its own, someone's folder (or file) is

@@ -1,8 +1,7 @@
 // The tests' own clean-up: a throwaway folder goes whole, by its bytes, and
-// takes nothing that is not its own with it: not what a link points to, and
-// not what is mounted inside it (a bind mount of the same file system shows
-// someone's files under the test's folder with the same device number).
-#include "support/MountNamespace.h"
+// takes nothing that is not its own with it: not what a link points to. It
+// goes through the program's own folder removal, whose tests show that it
+// never reaches into a mount inside the folder.
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 
 namespace {
@@ -78,62 +76,6 @@ TEST(TestCleanUp, AThrowawayFolderGoesWithNamesThatAreNotUtf8PathsPastTheLimitAn
     }
     EXPECT_FALSE(cleanUpExists(root));
     EXPECT_EQ(cleanUpRead(kept), QByteArray("kept"));
-}
-
-// In a child with a mount namespace of its own, someone's folder (or file) is
-// bound into a test's folder, or over the folder itself, and the folder is
-// removed: what the mount shows keeps every item, and the removal says that
-// something stayed.
-TEST(TestCleanUp, ARemovalNeverReachesIntoAnotherMount)
-{
-    struct Case {
-        const char* name;
-        std::function<bool(const QString& tree, const QString& theirs)> mount;
-        bool oursShows; // whether the tree's own items are still reached (not hidden by the mount)
-    };
-    const Case cases[] = {
-        {"their folder bound inside",
-         [](const QString& tree, const QString& theirs) { return MountNamespace::bind(theirs, tree + "/inner/shown"); },
-         true},
-        {"their folder bound over the folder itself",
-         [](const QString& tree, const QString& theirs) { return MountNamespace::bind(theirs, tree); }, false},
-        {"their file bound over a file inside",
-         [](const QString& tree, const QString& theirs) {
-             return MountNamespace::bind(theirs + "/Documents/letter.txt", tree + "/inner/note.txt");
-         },
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ThrowawayFolder place;
-        ASSERT_TRUE(place.isValid());
-        const QString tree = place.path() + "/tree";
-        const QString theirs = place.path() + "/theirs";
-        const QByteArray letter = QFile::encodeName(theirs) + "/Documents/letter.txt";
-        for (const QString& folder : {QString(tree + "/inner/shown"), QString(tree + "/plain"), QString(theirs + "/Documents")})
-            ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(cleanUpPut(letter, "dear"));
-        ASSERT_TRUE(cleanUpPut(QFile::encodeName(tree) + "/inner/note.txt", "ours"));
-        ASSERT_TRUE(cleanUpPut(QFile::encodeName(tree) + "/plain/cache.bin", "ours"));
-        const QByteArray report = MountNamespace::inChild(
-            [&] { return c.mount(tree, theirs); },
-            [&] {
-                QByteArray problems;
-                if (TestEnvironment::removeTree(QFile::encodeName(tree)))
-                    problems += "said the whole tree went; ";
-                if (cleanUpRead(letter) != "dear")
-                    problems += "their letter went; ";
-                if (!cleanUpExists(QFile::encodeName(theirs) + "/Documents"))
-                    problems += "their folder went; ";
-                if (c.oursShows && cleanUpExists(QFile::encodeName(tree) + "/plain"))
-                    problems += "our own items stayed; ";
-                return problems;
-            });
-        if (report == "skip")
-            GTEST_SKIP() << "mounts are not allowed here";
-        EXPECT_TRUE(report.isEmpty()) << report.constData();
-        EXPECT_EQ(cleanUpRead(letter), QByteArray("dear"));
-    }
 }
 
 } // namespace
