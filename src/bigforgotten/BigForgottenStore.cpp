@@ -353,7 +353,7 @@ void BigForgottenStore::switchScope(const ScopeChoice& choice)
     m_scope = choice;
     setCandidates({});
     m_selection.clear();
-    m_review.reset();
+    endReview();
     m_notice.reset();
     m_phase = ScanPhase::idle();
     Q_EMIT stateChanged();

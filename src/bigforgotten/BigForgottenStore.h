@@ -185,7 +185,8 @@ public:
     // Bumped whenever `candidates` changes.
     quint64 candidatesRevision() const { return m_revision; }
     // The open review panel: the ticked rows with their paths' identities as
-    // read when it was built.
+    // read (on the pool) when each row entered it. None while the identities
+    // of a review just opened are still being read.
     const std::optional<BigForgotten::Review>& review() const { return m_review; }
     // The undo stack, newest last, and the row each moved path came from.
     const QList<BigForgotten::MovedPath>& moved() const { return m_moved; }
@@ -212,7 +213,9 @@ public:
     qint64 selectedBytes() const;
     qint64 reclaimBytes() const;
     bool lastOpenedUnavailable() const;
-    // The trashable part of the open review, or none.
+    // The trashable part of the open review, or none; none too while a
+    // ticked row's identities are still being read, so a move never leaves
+    // out a row just ticked.
     std::optional<BigForgotten::ConfirmedPlan> confirmedPlan() const;
 
     // ---- Commands --------------------------------------------------------
@@ -247,7 +250,8 @@ public:
     // Ticks what select-all allows of the current view, keeping earlier
     // ticks; nothing when it is blocked.
     void selectAllInView();
-    // Builds the review of the ticked rows (none when nothing is ticked).
+    // Opens the review of the ticked rows (none when nothing is ticked); it
+    // shows once their paths' identities have been read off the GUI thread.
     void openReview();
     // Unticks everything and closes the review.
     void clearSelection();
@@ -337,6 +341,8 @@ private:
     void extractAndPublish(int generation, std::shared_ptr<const SpaceMapSnapshot> tree, bool cancelled);
     void setCandidates(QList<BigForgotten::Candidate> rows);
     void rebuildReview();
+    void readForReview(const QList<QByteArray>& paths);
+    void endReview();
     void applyReport(const BigForgotten::ConfirmedPlan& plan, const BigForgotten::TrashReport& report);
     void untickMissing();
     void dropUntickedFromReview();
@@ -375,6 +381,15 @@ private:
     mutable QList<std::shared_ptr<Projection>> m_projections; // one per view asked, current revision
 
     std::optional<BigForgotten::Review> m_review;
+    // The review is open (its first identities may still be on their way).
+    bool m_reviewOpen = false;
+    // The identities of the ticked rows' paths, read on the pool while the
+    // review is open, by the paths' bytes (none: nothing could be read
+    // there); a path being read has the number of its read in
+    // m_reviewAsked, and only that read's answer lands.
+    QHash<QByteArray, std::optional<SpaceMapIdentity>> m_reviewIdentities;
+    QHash<QByteArray, quint64> m_reviewAsked;
+    quint64 m_reviewReads = 0;
     QList<BigForgotten::MovedPath> m_moved;
     QList<BigForgotten::Candidate> m_undoRows;
     std::optional<QString> m_trashRevealPath;

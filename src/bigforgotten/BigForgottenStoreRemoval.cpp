@@ -105,7 +105,7 @@ void BigForgottenStore::applyReport(const ConfirmedPlan& plan, const TrashReport
         setCandidates(std::move(kept));
     }
     untickMissing();
-    m_review.reset();
+    endReview();
 
     // Skipped names in the plan's order, each path once.
     QStringList skipped;
@@ -151,11 +151,8 @@ void BigForgottenStore::dropUntickedFromReview()
     // The review shows only what is ticked: an item whose row left the list
     // could not be unticked from it any more. The identities of the items
     // that stay are the ones the user reviewed; nothing is read again.
-    if (!m_review)
-        return;
-    m_review->items.removeIf([this](const ReviewItem& item) { return !m_selection.contains(item.item.id); });
-    if (m_review->items.isEmpty())
-        m_review.reset();
+    if (m_reviewOpen)
+        rebuildReview();
 }
 
 void BigForgottenStore::undo()

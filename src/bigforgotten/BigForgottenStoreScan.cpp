@@ -154,7 +154,7 @@ void BigForgottenStore::runScan(bool useCache)
     // 1. Reset; the previous rows stay until new ones replace them.
     const int generation = ++m_generation;
     m_selection.clear();
-    m_review.reset();
+    endReview();
     m_notice.reset();
     m_finishedAt.reset();
     m_scannedFiles = 0;

@@ -265,7 +265,30 @@ void DuplicatesStore::recheckNext(const std::shared_ptr<Move>& run)
         });
         return;
     }
-    run->plan = DuplicatesPlan::make(m_groups, run->ticked, run->states, m_functions.volumeName);
+    // The drive each ticked copy found on a disconnected one was on is named
+    // from the disk: read off the GUI thread, then the plan is made.
+    QStringList ejected;
+    for (auto state = run->states.cbegin(); state != run->states.cend(); ++state)
+        if (*state == DuplicateMemberState::ejected && run->ticked.contains(state.key()))
+            ejected << state.key();
+    if (ejected.isEmpty()) {
+        planMove(run, {});
+        return;
+    }
+    afterwards(this,
+               QtConcurrent::run([ejected, volumeName = m_functions.volumeName] {
+                   QHash<QString, QString> names;
+                   for (const QString& path : ejected)
+                       names.insert(path, volumeName(path));
+                   return names;
+               }),
+               [this, run](const QHash<QString, QString>& names) { planMove(run, names); });
+}
+
+void DuplicatesStore::planMove(const std::shared_ptr<Move>& run, const QHash<QString, QString>& volumeNames)
+{
+    run->plan = DuplicatesPlan::make(m_groups, run->ticked, run->states,
+                                     [&volumeNames](const QString& path) { return volumeNames.value(path); });
     for (const DuplicateGroup& group : m_groups)
         for (const DuplicateFile& member : group.members)
             if (!run->ticked.contains(member.path.text()))

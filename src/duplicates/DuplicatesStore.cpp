@@ -3,6 +3,7 @@
 #include "duplicates/rules/DuplicateRules.h"
 #include "duplicates/rules/DuplicatesCopy.h"
 #include "duplicates/rules/DuplicatesNaming.h"
+#include "platform/Afterwards.h"
 #include "platform/RegularFile.h"
 #include "system/files/JunkFile.h"
 #include "system/protection/ListingProtection.h"
@@ -108,6 +109,18 @@ QString withoutTrailingSlash(const QString& path)
     return path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
 }
 
+// Runs `read` on the pool and hands its answer to `land` on the context's
+// thread; both at once on the calling thread where the store reads inline.
+template <typename Read, typename Land>
+void readThenLand(QObject* context, bool readsInline, Read read, Land land)
+{
+    if (readsInline) {
+        land(read());
+        return;
+    }
+    afterwards(context, QtConcurrent::run(std::move(read)), std::move(land));
+}
+
 } // namespace
 
 DuplicatesStore::DuplicatesStore(std::optional<QString> supportDirectory, Functions functions, QObject* parent)
@@ -188,6 +201,8 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
         f.isExternal = [](const QString& path) { return DuplicatesVolume::isExternal(path); };
     if (!f.volumeFacts)
         f.volumeFacts = [](const QString& path) { return DuplicatesVolume::read(path); };
+    if (!f.exists)
+        f.exists = &existsAt;
     if (!f.scanner)
         f.scanner = [](const QStringList& roots, DuplicateMinimum minimum, std::stop_token stop) {
             DuplicateScan::Request request;
@@ -393,7 +408,34 @@ void DuplicatesStore::addFolder(const QString& path)
     // scanned from wherever the program runs.
     if (!path.startsWith(QLatin1Char('/')))
         return;
-    const DuplicatesVolume facts = m_functions.volumeFacts(path);
+    const quint64 number = ++m_addNumber;
+    m_adds.append({number, path, std::nullopt});
+    readThenLand(
+        this, m_functions.runsInline && m_functions.runsInline(),
+        [path, home = LarkspanRuntime::homeURL(), facts = m_functions.volumeFacts, exists = m_functions.exists] {
+            FolderRead read{facts(path), QString(), exists(path)};
+            if (read.facts.external)
+                read.homeVolume = facts(home).name;
+            return read;
+        },
+        [this, number](const FolderRead& read) { landAdd(number, read); });
+}
+
+void DuplicatesStore::landAdd(quint64 number, const FolderRead& read)
+{
+    for (PendingAdd& pending : m_adds)
+        if (pending.number == number)
+            pending.read = read;
+    // Each pick is judged against the list as the picks before it left it.
+    while (!m_adds.isEmpty() && m_adds.first().read) {
+        const PendingAdd next = m_adds.takeFirst();
+        addPicked(next.path, *next.read);
+    }
+}
+
+void DuplicatesStore::addPicked(const QString& path, const FolderRead& read)
+{
+    const DuplicatesVolume& facts = read.facts;
     if (facts.network) {
         m_notice = QStringLiteral("Network folders can't be scanned yet.");
         publish();
@@ -410,14 +452,14 @@ void DuplicatesStore::addFolder(const QString& path)
         }
     }
     if (facts.external) {
-        const QString home = m_functions.volumeFacts(LarkspanRuntime::homeURL()).name;
         // The home folder's volume without a label of its own is said the
         // way a sentence names the startup disk.
+        const QString& home = read.homeVolume;
         m_startupDisk = home.isEmpty() || home == DuplicatesVolume::startupDisk() ? QStringLiteral("the startup disk")
                                                                                    : home;
     }
     m_folders << DuplicatesFolder{path,          DuplicatesNaming::lastComponent(path), true, facts.external,
-                                  facts.name,    !existsAt(path)};
+                                  facts.name,    !read.exists};
     m_notice.clear();
     save();
     publish();
@@ -434,9 +476,29 @@ void DuplicatesStore::refreshFolders()
 {
     if (!m_persists)
         return;
-    for (DuplicatesFolder& folder : m_folders)
-        folder.missing = !existsAt(folder.path);
-    publish();
+    const quint64 check = ++m_folderCheck;
+    QStringList paths;
+    for (const DuplicatesFolder& folder : std::as_const(m_folders))
+        paths << folder.path;
+    readThenLand(
+        this, m_functions.runsInline && m_functions.runsInline(),
+        [paths, exists = m_functions.exists] {
+            QHash<QString, bool> missing;
+            for (const QString& path : paths)
+                missing.insert(path, !exists(path));
+            return missing;
+        },
+        [this, check](const QHash<QString, bool>& missing) {
+            if (check != m_folderCheck)
+                return;
+            // A folder added since keeps what its own read found.
+            for (DuplicatesFolder& folder : m_folders) {
+                const auto found = missing.constFind(folder.path);
+                if (found != missing.cend())
+                    folder.missing = *found;
+            }
+            publish();
+        });
 }
 
 // ---- Scanning ------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -95,14 +96,18 @@ public:
             restorer;
         // Records one move; the future ends when it is written (or dropped).
         std::function<QFuture<void>(const SystemJunkHistoryEntry&)> historian;
-        // Names a copy's volume for the move's texts.
+        // Names a copy's volume for the move's texts. Off the GUI thread.
         std::function<QString(const QString& path)> volumeName;
         // Whether a copy lives in a cloud drive (never here).
         std::function<bool(const QString& path)> isICloud;
-        // Whether a copy is on another volume than the home folder.
+        // Whether a copy is on another volume than the home folder. Off the
+        // GUI thread.
         std::function<bool(const QString& path)> isExternal;
-        // The facts of a folder being added.
+        // The facts of a folder being added. Off the GUI thread.
         std::function<DuplicatesVolume(const QString& path)> volumeFacts;
+        // Whether anything, a dangling link included, is at a folder's path.
+        // Off the GUI thread.
+        std::function<bool(const QString& path)> exists;
         // Runs one scan of the folders off the GUI thread; `stop` ends it
         // early with what it found so far.
         std::function<QFuture<ScanAnswer>(const QStringList& roots, DuplicateMinimum minimum, std::stop_token stop)>
@@ -111,6 +116,10 @@ public:
         // told when the countdown starts (true) and ends (false); whoever
         // sets it calls tickToast() for each 0.2 s.
         std::function<void(bool counting)> toastClock;
+        // Answers true to read the folders' facts on the calling thread
+        // instead of the pool: only for a forked test child, which has no
+        // pool. Left empty, they are read on the pool.
+        std::function<bool()> runsInline;
     };
     // One copy of the last move: the copy as it went (its path's bytes, size,
     // time, device and inode, which the rename into the Trash keeps) and
@@ -197,8 +206,13 @@ public:
     void load();
     void save();
     void toggleIncluded(const QString& path);
+    // Adds the folder, or says why not, once its volume and whether it
+    // exists have been read off the GUI thread; folders picked one after
+    // another land in the order picked.
     void addFolder(const QString& path);
     void removeFolder(const QString& path);
+    // Marks the folders that are not there, once looked at off the GUI
+    // thread; a later refresh withdraws an earlier one.
     void refreshFolders();
 
     // ---- Scanning and ticking ---------------------------------------------
@@ -274,6 +288,19 @@ Q_SIGNALS:
 
 private:
     struct Move;
+    // What was read of a folder being added: its volume's facts, the home
+    // folder's volume name when the folder is on another, and whether
+    // anything is at its path.
+    struct FolderRead {
+        DuplicatesVolume facts;
+        QString homeVolume;
+        bool exists = false;
+    };
+    struct PendingAdd {
+        quint64 number = 0;
+        QString path;
+        std::optional<FolderRead> read;
+    };
 
     // "1 group", else the count and the plural: "3 groups".
     static QString counted(qsizetype count, const char* one, const char* many);
@@ -281,6 +308,7 @@ private:
     void installStandardFunctions(const QString& base);
     QFuture<void> move(const QSet<QString>& ticked);
     void recheckNext(const std::shared_ptr<Move>& run);
+    void planMove(const std::shared_ptr<Move>& run, const QHash<QString, QString>& volumeNames);
     void trashNext(const std::shared_ptr<Move>& run);
     void afterTrashMoves(const std::shared_ptr<Move>& run);
     void finishMove(const std::shared_ptr<Move>& run);
@@ -288,11 +316,16 @@ private:
     QFuture<void> record(const std::shared_ptr<Move>& run);
     void armToast();
     void stopToast();
+    void landAdd(quint64 number, const FolderRead& read);
+    void addPicked(const QString& path, const FolderRead& read);
 
     QString m_supportDirectory;
     bool m_persists = false;
     Functions m_functions;
     QString m_startupDisk = QStringLiteral("the startup disk");
+    QList<PendingAdd> m_adds;  // picked folders being read, in the order picked
+    quint64 m_addNumber = 0;
+    quint64 m_folderCheck = 0; // raised by each refresh; only the newest lands
 
     DuplicatesPhase m_phase = DuplicatesPhase::ready;
     QList<DuplicateGroup> m_groups;

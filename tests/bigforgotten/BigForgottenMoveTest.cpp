@@ -4,6 +4,7 @@
 #include "diskmap/SpaceMapStore.h"
 #include "platform/ChildProcess.h"
 #include "platform/FileNameText.h"
+#include "platform/GuiThread.h"
 #include "system/files/SystemJunkHistory.h"
 #include "system/runtime/LarkspanRuntime.h"
 
@@ -86,7 +87,7 @@ void moveItems(BigForgottenStore& store, const Prompts& prompts, const QList<Ite
     for (const ItemID& id : ids)
         store.toggle(id);
     ASSERT_EQ(store.selection().size(), ids.size());
-    store.openReview();
+    ASSERT_TRUE(openReviewRead(store));
     store.requestTrash();
     prompts.answer(Choice::proceed);
     ASSERT_TRUE(waitUntil([&] { return !store.isBusy(); }));
@@ -143,8 +144,7 @@ TEST(BigForgottenMove, TickingSelectAllAndTheReviewFollowTheRules)
     // The review lists the ticked rows in list order with the identities of
     // their paths now; a path that cannot be read is left out.
     ASSERT_EQ(::unlink(secondLink.constData()), 0);
-    store.openReview();
-    ASSERT_TRUE(store.review().has_value());
+    ASSERT_TRUE(openReviewRead(store));
     ASSERT_EQ(store.review()->items.size(), 3);
     for (const ReviewItem& item : store.review()->items) {
         EXPECT_EQ(item.paths.size(), 1) << qPrintable(item.item.primaryPath);
@@ -157,8 +157,14 @@ TEST(BigForgottenMove, TickingSelectAllAndTheReviewFollowTheRules)
     const timespec later[2] = {{0, UTIME_OMIT}, {time_t(kNow), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, plain.constData(), later, 0), 0);
     store.toggle(idOf(plain));
+    // Until its identity has been read the new row is not in the plan, and
+    // nothing can be moved.
+    EXPECT_EQ(store.review()->items.size(), 1);
+    EXPECT_FALSE(store.confirmedPlan().has_value());
+    ASSERT_TRUE(waitUntil([&] { return reviewRead(store); }));
     ASSERT_EQ(store.review()->items.size(), 2);
     EXPECT_EQ(store.review()->items.first().paths.first().identity.modified, kNow); // read at that moment
+    EXPECT_EQ(store.confirmedPlan()->items.size(), 2);
     store.toggle(idOf(plain));
     store.toggle(idOf(linked));
     EXPECT_FALSE(store.review().has_value());
@@ -205,7 +211,7 @@ TEST(BigForgottenMove, TheMoveChecksEachPathAndSaysWhatHappened)
     const Candidate movieRow = *rowWithId(store, idOf(movie));
     for (const Candidate& row : store.candidates())
         store.toggle(row.id);
-    store.openReview();
+    ASSERT_TRUE(openReviewRead(store));
     const ConfirmedPlan plan = store.confirmedPlan().value();
     ASSERT_EQ(plan.items.size(), 5);
 
@@ -292,7 +298,7 @@ TEST(BigForgottenMove, TheMoveChecksEachPathAndSaysWhatHappened)
     // A move in which every path is skipped says so and records nothing.
     store.clearSelection();
     store.toggle(idOf(held));
-    store.openReview();
+    ASSERT_TRUE(openReviewRead(store));
     store.requestTrash();
     prompts.answer(Choice::proceed);
     gate->release(10);
@@ -341,6 +347,57 @@ TEST(BigForgottenMove, AFileReplacedAfterTheScanStaysWhereItIs)
     drainPools();
 }
 
+// The review's identities are read on the pool, each row's once as it
+// enters the review: opening it, ticking and unticking one by one and a
+// select-all while it is open read nothing on the GUI thread, however many
+// rows are ticked; the plan holds every ticked row once read, and moves it.
+TEST(BigForgottenMove, TheReviewReadsNothingOnTheGuiThread)
+{
+    StoreHome fixture;
+    QList<QByteArray> files;
+    for (int i = 0; i < 6; ++i)
+        files << fixture.putNative("Movies/clip-" + QByteArray::number(i) + ".mov", 11'000'000);
+    Prompts prompts;
+    BigForgottenStore::Environment env = quietEnvironment(fixture.home);
+    env.confirm = prompts.confirm();
+    env.watchesDisk = false;
+    const auto onGui = std::make_shared<std::atomic_int>(0);
+    const auto offGui = std::make_shared<std::atomic_int>(0);
+    env.identityReader = [onGui, offGui, read = env.identityReader](const QByteArray& path) {
+        ++(GuiThread::isCurrent() ? *onGui : *offGui);
+        return read(path);
+    };
+    BigForgottenStore store(fixture.home, env);
+    scanAndWait(store);
+    ASSERT_EQ(store.candidates().size(), 6);
+
+    store.toggle(idOf(files[0]));
+    store.toggle(idOf(files[1]));
+    ASSERT_TRUE(openReviewRead(store));
+    store.toggle(idOf(files[2]));
+    store.toggle(idOf(files[0]));
+    ASSERT_TRUE(waitUntil([&] { return reviewRead(store); }));
+    Query big = store.query();
+    big.view = ViewMode::big;
+    big.thresholds.bytes = 10'000'000;
+    store.setQuery(big);
+    store.selectAllInView();
+    ASSERT_TRUE(waitUntil([&] { return reviewRead(store); }));
+    ASSERT_EQ(store.confirmedPlan()->items.size(), 6);
+    // Two as it opened, one tick, then the four rows select-all added (the
+    // unticked one read again); nothing read twice for a row that stayed.
+    EXPECT_EQ(offGui->load(), 7);
+    EXPECT_EQ(onGui->load(), 0);
+
+    store.requestTrash();
+    prompts.answer(Choice::proceed);
+    ASSERT_TRUE(waitUntil([&] { return !store.isBusy(); }));
+    for (const QByteArray& file : files)
+        EXPECT_FALSE(exists(file)) << file.constData();
+    EXPECT_EQ(onGui->load(), 0);
+    drainPools();
+}
+
 // The running programs are read where the guard needs them, off the GUI
 // thread: as a scan starts, as it ends and as a move is made.
 TEST(BigForgottenMove, TheRunningProgramsAreNeverReadOnTheGuiThread)
@@ -361,7 +418,7 @@ TEST(BigForgottenMove, TheRunningProgramsAreNeverReadOnTheGuiThread)
     ASSERT_EQ(store.candidates().size(), 1);
     EXPECT_GE(offGui->load(), 2); // the quick list and the walk's rows
     store.toggle(idOf(movie));
-    store.openReview();
+    ASSERT_TRUE(openReviewRead(store));
     store.requestTrash();
     const int beforeMove = offGui->load();
     prompts.answer(Choice::proceed);

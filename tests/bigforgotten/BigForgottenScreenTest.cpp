@@ -214,7 +214,7 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
     harness.item("bigfilesRow:cache.bin")->forceActiveFocus();
     EXPECT_FALSE(search->hasActiveFocus());
     QTest::keyClick(harness.window(), Qt::Key_Backspace, Qt::ControlModifier);
-    ASSERT_TRUE(store.review().has_value());
+    ASSERT_TRUE(waitUntil([&] { return store.review().has_value(); }));
     ASSERT_EQ(store.review()->items.size(), 2);
     harness.settle(50);
     EXPECT_TRUE(shown("bigfilesReview"));

@@ -279,7 +279,7 @@ TEST(BigForgottenWatch, AnItemWhoseRowLeftTheListLeavesTheReview)
     BigForgottenStore& store = *w.store;
     store.toggle(idOf(gone));
     store.toggle(idOf(stays));
-    store.openReview();
+    ASSERT_TRUE(openReviewRead(store));
     ASSERT_EQ(store.review()->items.size(), 2);
     const ReviewItem stayed = store.review()->items.at(1);
     ASSERT_EQ(stayed.item.id, idOf(stays));
@@ -319,7 +319,7 @@ TEST(BigForgottenWatch, APathMovedAfterItsRowLeftStaysUndoableAndRecorded)
     BigForgottenStore& store = *w.store;
     const Candidate pair = *rowWithId(store, idOf(first));
     store.toggle(pair.id);
-    store.openReview();
+    ASSERT_TRUE(openReviewRead(store));
     ASSERT_EQ(store.review()->items.first().paths.size(), 2);
 
     store.requestTrash();

@@ -137,6 +137,20 @@ inline void drainPools()
         waits->waitForDone();
 }
 
+// The review holds every ticked row: their paths' identities, read on the
+// pool, have landed.
+inline bool reviewRead(const BigForgottenStore& store)
+{
+    return store.review() && store.review()->items.size() == store.selection().size();
+}
+
+// Opens the review and waits until it holds every ticked row.
+inline bool openReviewRead(BigForgottenStore& store)
+{
+    store.openReview();
+    return TestEnvironment::waitUntil([&store] { return reviewRead(store); });
+}
+
 inline bool scanEnded(const BigForgottenStore& store)
 {
     return store.phase().kind != ScanPhase::Kind::scanning && store.phase().kind != ScanPhase::Kind::idle;

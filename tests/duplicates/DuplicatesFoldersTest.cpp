@@ -2,6 +2,9 @@
 
 #include "duplicates/rules/DuplicatesCopy.h"
 
+#include "platform/GuiThread.h"
+
+#include <QMutex>
 #include <QStorageInfo>
 
 #include <sys/stat.h>
@@ -38,6 +41,7 @@ TEST(DuplicatesFolders, FileIsWrittenByteForByteAndReadBack)
         store.setMinimum(DuplicateMinimum::tenMegabytes);
         store.toggleIncluded(support / "Desktop");
         store.addFolder(odd);
+        landReads();
     }
     QString root = support.path();
     root.replace(QLatin1Char('/'), QLatin1String("\\/"));
@@ -157,6 +161,7 @@ TEST(DuplicatesFolders, AddingRefusesOverlapsAndNetworkShares)
         store.save();
         const QByteArray before = readAll(support.file());
         store.addFolder(c.path);
+        landReads();
         EXPECT_EQ(store.notice(), c.notice);
         EXPECT_EQ(store.folders().size(), c.changes ? 4 : 3);
         EXPECT_EQ(readAll(support.file()) != before, c.changes);
@@ -175,6 +180,7 @@ TEST(DuplicatesFolders, AFolderThatIsNotThereIsAddedMissingAndAnExternalOneNames
     DuplicatesStore store(support.path(), f);
     EXPECT_EQ(store.startupDisk(), QStringLiteral("the startup disk"));
     store.addFolder(s("/media/Backup/Photos/"));
+    landReads();
     ASSERT_EQ(store.folders().size(), 4);
     EXPECT_EQ(store.folders().last(),
               (DuplicatesFolder{s("/media/Backup/Photos/"), s("Photos"), true, true, s("Backup"), true}));
@@ -199,6 +205,7 @@ TEST(DuplicatesFolders, AnUnlabelledHomeDiskIsTheStartupDisk)
     };
     DuplicatesStore store(support.path(), f);
     store.addFolder(s("/media/Backup/Photos"));
+    landReads();
     EXPECT_EQ(store.startupDisk(), label.isEmpty() ? s("the startup disk") : label);
     EXPECT_NE(store.startupDisk(), s("External"));
 }
@@ -211,6 +218,7 @@ TEST(DuplicatesFolders, RemovingAndRefreshing)
     ASSERT_TRUE(QDir().mkpath(support / "Documents"));
     DuplicatesStore store(support.path(), localVolumes());
     store.addFolder(photos);
+    landReads();
     const QByteArray written = readAll(support.file());
     ASSERT_FALSE(written.isEmpty());
 
@@ -221,6 +229,7 @@ TEST(DuplicatesFolders, RemovingAndRefreshing)
 
     ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(photos)));
     store.refreshFolders();
+    landReads();
     QList<bool> missing;
     for (const DuplicatesFolder& folder : store.folders())
         missing << folder.missing;
@@ -237,6 +246,60 @@ TEST(DuplicatesFolders, RemovingAndRefreshing)
     EXPECT_TRUE(store.actionDisabled());
     store.toggleIncluded(support / "Documents");
     EXPECT_FALSE(store.actionDisabled());
+}
+
+// A folder's volume and whether anything is at its path are read on the
+// pool as it is added, and every folder's existence each time the screen
+// shows: the GUI thread reads nothing, and decides with what was read.
+// Folders picked one after another land in the order picked.
+TEST(DuplicatesFolders, TheGuiThreadReadsNothingFromTheDisk)
+{
+    SupportFolder support;
+    const QString photos = support / "Photos";
+    ASSERT_TRUE(QDir().mkpath(photos));
+    QMutex mutex;
+    QStringList guiReads;
+    const auto note = [&](const QString& what) {
+        QMutexLocker locker(&mutex);
+        if (GuiThread::isCurrent())
+            guiReads << what;
+    };
+    DuplicatesStore::Functions f;
+    f.volumeFacts = [note](const QString& path) {
+        note(s("facts ") + path);
+        if (path.startsWith(QLatin1String("/media/")))
+            return DuplicatesVolume{s("Backup"), true, false};
+        if (path.startsWith(QLatin1String("/net/")))
+            return DuplicatesVolume{s("Share"), false, true};
+        return DuplicatesVolume{s("Data"), false, false};
+    };
+    f.exists = [note](const QString& path) {
+        note(s("exists ") + path);
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    };
+    DuplicatesStore store(support.path(), f);
+
+    store.addFolder(photos);
+    store.addFolder(s("/media/Backup/Photos"));
+    store.addFolder(photos + s("/2024"));
+    EXPECT_EQ(store.folders().size(), 3); // nothing is decided before the reads land
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.folders().size() == 5 && !store.notice().isEmpty(); }));
+    EXPECT_EQ(store.folders()[3], (DuplicatesFolder{photos, s("Photos"), true, false, s("Data"), false}));
+    EXPECT_EQ(store.folders()[4],
+              (DuplicatesFolder{s("/media/Backup/Photos"), s("Photos"), true, true, s("Backup"), true}));
+    EXPECT_EQ(store.notice(), s("Already included in Photos."));
+    EXPECT_EQ(store.startupDisk(), s("Data"));
+    store.addFolder(s("/net/share/Photos"));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.notice() == u"Network folders can't be scanned yet."; }));
+    EXPECT_EQ(store.folders().size(), 5);
+
+    ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(photos)));
+    store.refreshFolders();
+    EXPECT_FALSE(store.folders()[3].missing);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.folders()[3].missing; }));
+    QMutexLocker locker(&mutex);
+    EXPECT_TRUE(guiReads.isEmpty()) << guiReads.join(u'\n').toStdString();
 }
 
 TEST(DuplicatesFolders, WithoutASupportFolderUnderTestsNothingIsKeptButTheHistory)
@@ -259,6 +322,7 @@ TEST(DuplicatesFolders, WithoutASupportFolderUnderTestsNothingIsKeptButTheHistor
     store.toggleIncluded(folder + QStringLiteral("/Desktop"));
     store.addFolder(folder + QStringLiteral("/Photos"));
     store.refreshFolders();
+    landReads();
     EXPECT_FALSE(store.folders()[1].missing); // not checked: nothing is kept
     EXPECT_FALSE(QFileInfo::exists(DuplicatesStore::foldersFile(folder)));
 

@@ -368,6 +368,48 @@ TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
     }
 }
 
+// Copies whose drive is no longer connected stay, and the banner names the
+// drive they were on: read off the GUI thread once the re-checks have
+// answered. The other copies of the move go.
+TEST(DuplicatesMove, CopiesOnADisconnectedDriveAreNamedWithoutAGuiThreadRead)
+{
+    SupportFolder support;
+    DuplicatesStore::Functions f;
+    f.stateOf = [](const DuplicateFile& file) {
+        return QtFuture::makeReadyFuture(file.path.text().startsWith(QLatin1String("/Volumes/"))
+                                             ? DuplicateMemberState::ejected
+                                             : DuplicateMemberState::unchanged);
+    };
+    f.keptHolds = [](const DuplicateFile&) { return true; }; // the copies are made up
+    f.trasher = [](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
+        return QByteArray(copy.path.native() + ".trashed");
+    };
+    f.historian = [](const SystemJunkHistoryEntry&) { return QtFuture::makeReadyFuture(); };
+    f.toastClock = [](bool) {};
+    f.isExternal = [](const QString& path) { return path.startsWith(QLatin1String("/Volumes/")); };
+    auto guiLooks = std::make_shared<std::atomic<int>>(0);
+    f.volumeName = [guiLooks](const QString& path) {
+        if (GuiThread::isCurrent())
+            ++*guiLooks;
+        return path.section(QLatin1Char('/'), 2, 2);
+    };
+    DuplicatesStore store(support.path(), f);
+    DuplicateScan::Report report;
+    report.groups = {made(s("stick"), 2'000, {s("/Volumes/Stick/a"), s("/Volumes/Stick/b"), s("/h/a")}),
+                     made(s("home"), 1'000, {s("/h/x"), s("/h/y")})};
+    store.apply(report);
+    for (const QString& path : {s("/Volumes/Stick/a"), s("/Volumes/Stick/b"), s("/h/x")})
+        store.toggle(path);
+    store.requestMove();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.sheet().has_value(); }));
+    waitFor(store.confirmChoice(DuplicatesConfirmKey::confirmMove));
+    EXPECT_EQ(store.banner(), s("2 copies on Stick were skipped because the drive isn't connected."));
+    ASSERT_EQ(store.undoItems().size(), 1);
+    EXPECT_EQ(store.undoItems().first().copy.path.text(), s("/h/x"));
+    EXPECT_EQ(store.ticks(), (QSet<QString>{s("/Volumes/Stick/a"), s("/Volumes/Stick/b")}));
+    EXPECT_EQ(guiLooks->load(), 0);
+}
+
 // A copy the shared protection rules keep now, though the scan listed it: a
 // program started from it, or a swap file the kernel uses. It stays, ticked,
 // and the banner says so; the other copies of the move go.

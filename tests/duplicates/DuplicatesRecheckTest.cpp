@@ -140,7 +140,11 @@ TEST(DuplicatesRecheck, VolumeFactsOfAnotherMount)
         if (DuplicatesVolume::device(mount) == DuplicatesVolume::device(home) || !DuplicatesVolume::device(mount))
             problems += "same device; ";
         SupportFolder support;
-        DuplicatesStore store(support.path());
+        // This child has no thread pool: the store reads the folder's facts
+        // as it is added.
+        DuplicatesStore::Functions inChild;
+        inChild.runsInline = [] { return true; };
+        DuplicatesStore store(support.path(), inChild);
         store.addFolder(mount);
         if (store.folders().size() != 4 || !store.folders().last().external || store.folders().last().volume != QLatin1String("External")
             || store.folders().last().name != QLatin1String("Stick"))
