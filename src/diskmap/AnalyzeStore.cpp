@@ -25,12 +25,18 @@ namespace {
 
 constexpr std::chrono::seconds kAnalysisLimit{900};
 
-// A move as tried off the GUI thread: the facts read for it, the rules'
-// verdict on them, and the move when they allowed it.
+// A move as tried off the GUI thread: the rules' verdict on the facts read
+// for it, and the move when they allowed it.
 struct MoveAttempt {
-    RefusalFacts facts;
-    std::optional<SpaceMapRule> refusal;
+    RefusalVerdict verdict;
     std::optional<Expected<QString, SpaceMapTrashError>> moved;
+};
+
+// A question as prepared off the GUI thread: the rules' verdict, and the
+// entry's identity when they let it go.
+struct PreparedQuestion {
+    RefusalVerdict verdict;
+    std::optional<SpaceMapIdentity> identity;
 };
 
 QString moveFailurePrefix(const QString& name)
@@ -82,7 +88,7 @@ void AnalyzeStore::load(const std::optional<QString>& folder)
 void AnalyzeStore::measure()
 {
     m_selected.reset();
-    m_refusal.reset();
+    forgetVerdict();
     m_trashPrompt.reset();
     m_lastResult.reset();
     m_trashFailure.reset();
@@ -91,8 +97,6 @@ void AnalyzeStore::measure()
     // What moved before now is not on the disk this measurement reads.
     m_movedWhileMeasuring.clear();
     const QString folder = m_path;
-    // The first verdicts in this folder already know the running programs.
-    refreshFacts();
     Q_EMIT changed();
     afterwards(this, QtConcurrent::run(ProcessWaitPool::pool(), [analyze = m_env.analyze, folder] {
                    return std::optional<Expected<ZiveDiskScan, ZiveCLIError>>(analyze(folder));
@@ -145,40 +149,44 @@ QString AnalyzeStore::protectionRoot() const
     return LarkspanRuntime::fixtureHome() ? m_home : HostLayout::current()->dataVolume;
 }
 
-std::optional<SpaceMapRule> AnalyzeStore::refusalWith(const QString& path, const QString& root, const QString& home,
-                                                      const RefusalFacts& facts)
+void AnalyzeStore::refreshVerdict()
 {
-    return SpaceMapProtection::refusal(path, root, home, facts.root == root ? facts.rootDevice : std::nullopt,
-                                       facts.runningBundles, std::nullopt, false);
-}
-
-void AnalyzeStore::evaluateRefusal(const ZiveDiskScan::Entry& entry)
-{
-    m_refusal = refusalWith(entry.path, protectionRoot(), m_home, m_facts);
-}
-
-void AnalyzeStore::refreshFacts()
-{
-    const int generation = ++m_factsGeneration;
+    const int generation = ++m_verdictGeneration;
+    if (!m_selected)
+        return;
     afterwards(this,
-               QtConcurrent::run([root = protectionRoot(), reader = m_env.runningBundles] {
-                   return RefusalFacts::read(root, reader);
+               QtConcurrent::run([root = protectionRoot(), home = m_home, reader = m_env.runningBundles,
+                                  path = m_selected->path] {
+                   return RefusalVerdict::judge(path, root, home, RefusalFacts::read(root, reader));
                }),
-               [this, generation](const RefusalFacts& facts) {
-                   if (generation != m_factsGeneration)
-                       return;
-                   m_facts = facts;
-                   if (!m_selected)
-                       return;
-                   evaluateRefusal(*m_selected);
-                   // A question asked on the last answer is withdrawn when
-                   // the fresh one refuses; the move checks again anyway.
-                   if (m_refusal) {
-                       m_trashPrompt.reset();
-                       m_trashIdentity.reset();
-                   }
+               [this, generation](const RefusalVerdict& verdict) {
+                   if (generation != m_verdictGeneration)
+                       return; // a newer verdict is on its way
+                   applyVerdict(verdict);
                    Q_EMIT changed();
                });
+}
+
+void AnalyzeStore::applyVerdict(const RefusalVerdict& verdict)
+{
+    if (!m_selected || m_selected->path != verdict.path)
+        return; // of an entry no longer selected
+    m_refusal = verdict.refusal;
+    m_cloudWarning = verdict.cloudWarning;
+    m_judgedPath = verdict.path;
+    // A question asked on an earlier verdict is withdrawn when this one
+    // refuses; the move checks again in any case.
+    if (m_refusal) {
+        m_trashPrompt.reset();
+        m_trashIdentity.reset();
+    }
+}
+
+void AnalyzeStore::forgetVerdict()
+{
+    m_refusal.reset();
+    m_cloudWarning.reset();
+    m_judgedPath.reset();
 }
 
 void AnalyzeStore::select(const ZiveDiskScan::Entry& entry)
@@ -192,16 +200,17 @@ void AnalyzeStore::select(const ZiveDiskScan::Entry& entry)
         m_trashPrompt.reset();
         m_trashIdentity.reset();
     }
+    if (m_judgedPath != entry.path)
+        forgetVerdict();
     m_selected = entry;
-    evaluateRefusal(entry);
-    refreshFacts();
+    refreshVerdict();
     Q_EMIT changed();
 }
 
 void AnalyzeStore::clearSelection()
 {
     m_selected.reset();
-    m_refusal.reset();
+    forgetVerdict();
     m_trashPrompt.reset();
     Q_EMIT changed();
 }
@@ -213,9 +222,9 @@ void AnalyzeStore::requestTrash()
     const int request = ++m_trashRequest;
     m_trashPrompt.reset();
     m_trashIdentity.reset();
-    evaluateRefusal(*m_selected);
-    refreshFacts();
-    if (!offersTrash()) {
+    if (!judging() && m_refusal) {
+        // The verdict held refuses: no question, and a fresh verdict is read.
+        refreshVerdict();
         Q_EMIT changed();
         return;
     }
@@ -229,17 +238,30 @@ void AnalyzeStore::requestTrash()
         Q_EMIT changed();
         return;
     }
+    // The rules judge it afresh with the identity read: a program started
+    // since the click is noticed before the question comes.
+    const int generation = ++m_verdictGeneration;
     Q_EMIT changed();
-    afterwards(this, QtConcurrent::run([read = m_env.identity, path = entry.path] { return read(path); }),
-               [this, request, entry, name](const std::optional<SpaceMapIdentity>& identity) {
-                   if (request != m_trashRequest || m_selected != entry)
-                       return; // another question, or another selection, came since
-                   if (!offersTrash())
-                       return; // the fresh facts refused it meanwhile
-                   if (!identity) {
+    afterwards(this,
+               QtConcurrent::run([root = protectionRoot(), home = m_home, reader = m_env.runningBundles,
+                                  read = m_env.identity, path = entry.path] {
+                   PreparedQuestion prepared;
+                   prepared.verdict = RefusalVerdict::judge(path, root, home, RefusalFacts::read(root, reader));
+                   if (!prepared.verdict.refusal)
+                       prepared.identity = read(path);
+                   return prepared;
+               }),
+               [this, request, generation, entry, name](const PreparedQuestion& prepared) {
+                   if (generation == m_verdictGeneration)
+                       applyVerdict(prepared.verdict);
+                   if (request != m_trashRequest || m_selected != entry || prepared.verdict.refusal || !offersTrash()) {
+                       Q_EMIT changed();
+                       return; // another question, another selection, or a refusal came since
+                   }
+                   if (!prepared.identity) {
                        m_trashFailure = moveFailurePrefix(name) + QStringLiteral("It is no longer there.");
                    } else {
-                       m_trashIdentity = identity;
+                       m_trashIdentity = prepared.identity;
                        m_trashPrompt = SpaceMapStore::trashConfirmation({name}, entry.size);
                    }
                    Q_EMIT changed();
@@ -276,8 +298,7 @@ void AnalyzeStore::confirmTrash()
     m_trashPrompt.reset();
     const SpaceMapIdentity asked = *std::exchange(m_trashIdentity, std::nullopt);
     const ZiveDiskScan::Entry entry = *m_selected;
-    evaluateRefusal(entry);
-    if (m_refusal) {
+    if (judging() || m_refusal) {
         Q_EMIT changed();
         return;
     }
@@ -295,18 +316,15 @@ void AnalyzeStore::confirmTrash()
                QtConcurrent::run([trasher = m_env.trasher, reader = m_env.runningBundles, path = entry.path, asked,
                                   home = m_home, root = protectionRoot()] {
                    MoveAttempt attempt;
-                   attempt.facts = RefusalFacts::read(root, reader);
-                   attempt.refusal = refusalWith(path, root, home, attempt.facts);
-                   if (!attempt.refusal)
+                   attempt.verdict = RefusalVerdict::judge(path, root, home, RefusalFacts::read(root, reader));
+                   if (!attempt.verdict.refusal)
                        attempt.moved = trasher(path, asked);
                    return attempt;
                }),
                [this, entry, failurePrefix](const MoveAttempt& attempt) {
                    m_moving = false;
-                   m_facts = attempt.facts;
-                   if (attempt.refusal) {
-                       if (m_selected && m_selected->path == entry.path)
-                           m_refusal = attempt.refusal;
+                   if (attempt.verdict.refusal) {
+                       applyVerdict(attempt.verdict);
                        Q_EMIT changed();
                        return;
                    }
@@ -339,7 +357,7 @@ void AnalyzeStore::forget(const ZiveDiskScan::Entry& moved)
     // Only a selection of what moved goes with it; one made meanwhile stays.
     if (m_selected && SpaceMapTree::atOrBelow(m_selected->path, path)) {
         m_selected.reset();
-        m_refusal.reset();
+        forgetVerdict();
         m_trashPrompt.reset();
         m_trashIdentity.reset();
     }
@@ -407,12 +425,12 @@ std::optional<ZiveDiskScan::Entry> AnalyzeStore::entry(const QString& path) cons
 
 bool AnalyzeStore::offersTrash() const
 {
-    return m_selected && !m_refusal;
+    return m_selected && !judging() && !m_refusal;
 }
 
 std::optional<QString> AnalyzeStore::cloudWarning() const
 {
     if (!offersTrash())
         return std::nullopt;
-    return SpaceMapProtection::cloudContentWarning(m_selected->path, m_home);
+    return m_cloudWarning;
 }

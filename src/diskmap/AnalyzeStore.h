@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/phase/LoadPhase.h"
-#include "diskmap/RefusalFacts.h"
+#include "diskmap/RefusalVerdict.h"
 #include "diskmap/TreemapItem.h"
 #include "diskmap/services/SpaceMapIdentity.h"
 #include "diskmap/services/SpaceMapTrash.h"
@@ -75,10 +75,13 @@ public:
     void goBack();
     // Shows a path in the file manager (an entry or a large file).
     void reveal(const QString& path);
+    // Selects an entry; the protection rules judge it off the GUI thread,
+    // and until their verdict lands nothing about it is offered.
     void select(const ZiveDiskScan::Entry& entry);
     void clearSelection();
-    // Reads the selected entry's identity off the GUI thread, then asks;
-    // the move goes only while the entry is still the one read here.
+    // Has the rules judge the selected entry again and reads its identity,
+    // off the GUI thread, then asks; the move goes only while the entry is
+    // still the one read here.
     void requestTrash();
     void declineTrash();
     void confirmTrash();
@@ -93,6 +96,8 @@ public:
     const std::optional<QString>& lastResult() const { return m_lastResult; }
     const std::optional<ZiveDiskScan::Entry>& selected() const { return m_selected; }
     const std::optional<SpaceMapRule>& refusal() const { return m_refusal; }
+    // The selection has no verdict of the rules yet: nothing is offered.
+    bool judging() const { return m_selected && m_judgedPath != m_selected->path; }
     const std::optional<QString>& trashPrompt() const { return m_trashPrompt; }
     const std::optional<QString>& trashFailure() const { return m_trashFailure; }
     // A move is on its way; another waits for it.
@@ -121,13 +126,12 @@ private:
     // Takes what lies at or below a moved path out of a measurement and its
     // totals; a measurement that never listed it stays as it is.
     static void withoutMoved(ZiveDiskScan& scan, const QString& path);
-    void evaluateRefusal(const ZiveDiskScan::Entry& entry);
-    // The rules' verdict on a path with these facts. Any thread.
-    static std::optional<SpaceMapRule> refusalWith(const QString& path, const QString& root, const QString& home,
-                                                   const RefusalFacts& facts);
-    // Reads the running programs and the data volume's device off the GUI
-    // thread; when they arrive the selection's verdict is made again.
-    void refreshFacts();
+    // Reads the running programs and the volume's device off the GUI thread
+    // and has the rules judge the selection there; the newest verdict is
+    // published when it lands, while the entry is still selected.
+    void refreshVerdict();
+    void applyVerdict(const RefusalVerdict& verdict);
+    void forgetVerdict();
     // Why an entry reported by the engine may not move at all: not an
     // absolute path inside the folder that was measured.
     bool insideMeasuredFolder(const QString& path) const;
@@ -141,6 +145,9 @@ private:
     std::optional<QString> m_lastResult;
     std::optional<ZiveDiskScan::Entry> m_selected;
     std::optional<SpaceMapRule> m_refusal;
+    std::optional<QString> m_cloudWarning;
+    // The entry (by path) the verdict held (m_refusal, m_cloudWarning) is of.
+    std::optional<QString> m_judgedPath;
     std::optional<QString> m_trashPrompt;
     std::optional<QString> m_trashFailure;
     QString m_measuredPath; // the folder the current measurement is of
@@ -151,7 +158,5 @@ private:
     // them yet.
     QStringList m_movedWhileMeasuring;
     bool m_moving = false;
-    // The last facts read, for the quick verdict of a click.
-    RefusalFacts m_facts;
-    int m_factsGeneration = 0;
+    int m_verdictGeneration = 0;
 };

@@ -263,7 +263,8 @@ D.Screen {
             }
             D.FilledButtonStyle {
                 objectName: "moveToTrash"
-                visible: pane.model.offersTrash
+                visible: pane.model.offersTrash || pane.model.moveChecking
+                enabled: pane.model.offersTrash
                 text: pane.model.moveToTrashTitle
                 tint: D.Palette.destructiveFill
                 foreground: D.Palette.destructiveLabel

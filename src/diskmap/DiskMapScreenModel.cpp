@@ -203,6 +203,11 @@ bool DiskMapScreenModel::offersTrash() const
     return m_folder && m_folder->offersTrash() && !m_folder->isMoving();
 }
 
+bool DiskMapScreenModel::moveChecking() const
+{
+    return m_folder && m_folder->judging() && !m_folder->isMoving();
+}
+
 QString DiskMapScreenModel::trashFailure() const
 {
     return m_folder ? m_folder->trashFailure().value_or(QString()) : QString();

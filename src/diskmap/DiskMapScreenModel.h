@@ -52,6 +52,8 @@ class DiskMapScreenModel : public QObject {
     Q_PROPERTY(QString refusalText READ refusalText NOTIFY folderChanged)
     Q_PROPERTY(QString cloudWarning READ cloudWarning NOTIFY folderChanged)
     Q_PROPERTY(bool offersTrash READ offersTrash NOTIFY folderChanged)
+    // The move shows, not yet pressable, while the rules judge the entry.
+    Q_PROPERTY(bool moveChecking READ moveChecking NOTIFY folderChanged)
     Q_PROPERTY(QString trashFailure READ trashFailure NOTIFY folderChanged)
     Q_PROPERTY(QString lastResult READ lastResult NOTIFY folderChanged)
 
@@ -106,6 +108,7 @@ public:
     QString refusalText() const;
     QString cloudWarning() const;
     bool offersTrash() const;
+    bool moveChecking() const;
     QString trashFailure() const;
     QString lastResult() const;
 

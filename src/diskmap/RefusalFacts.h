@@ -13,8 +13,8 @@
 
 // What the protection rules need from the system besides the path: the
 // running programs (the process table) and the device of the root the
-// rules measure against. Both are reads of the system, so the stores take
-// them off the GUI thread and keep the last answer for their quick verdicts.
+// rules measure against. Both are reads of the system, so the stores read
+// them off the GUI thread and apply the rules to them there (RefusalVerdict).
 struct RefusalFacts {
     QString root;                           // the root `rootDevice` is of
     std::optional<std::int32_t> rootDevice; // none when the root cannot be read

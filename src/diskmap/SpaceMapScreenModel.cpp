@@ -423,6 +423,11 @@ bool SpaceMapScreenModel::offersTrash() const
     return m_store && m_store->offersTrash();
 }
 
+bool SpaceMapScreenModel::moveChecking() const
+{
+    return m_store && m_store->awaitsVerdict();
+}
+
 bool SpaceMapScreenModel::offersOpen() const
 {
     const std::optional<SpaceMapNode> node = m_store ? m_store->selectedNode() : std::nullopt;

@@ -79,6 +79,8 @@ class SpaceMapScreenModel : public QObject {
     Q_PROPERTY(QString refusalText READ refusalText NOTIFY changed)
     Q_PROPERTY(QString cloudWarning READ cloudWarning NOTIFY changed)
     Q_PROPERTY(bool offersTrash READ offersTrash NOTIFY changed)
+    // The move shows, not yet pressable, while the rules judge the item.
+    Q_PROPERTY(bool moveChecking READ moveChecking NOTIFY changed)
     Q_PROPERTY(bool offersOpen READ offersOpen NOTIFY changed)
 
     // The strip and the toast.
@@ -146,6 +148,7 @@ public:
     QString refusalText() const;
     QString cloudWarning() const;
     bool offersTrash() const;
+    bool moveChecking() const;
     bool offersOpen() const;
 
     bool showsStrip() const;

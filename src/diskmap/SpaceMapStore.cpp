@@ -95,6 +95,17 @@ public:
             Qt::QueuedConnection);
     }
 
+    // Any thread: `call` runs on the store's thread, after every snapshot
+    // delivered before it, while the store is there.
+    void post(std::function<void(SpaceMapStore&)> call)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_receiver)
+            return;
+        QMetaObject::invokeMethod(
+            m_receiver, [store = m_receiver, call = std::move(call)] { call(*store); }, Qt::QueuedConnection);
+    }
+
     // The store is going: nothing more is posted to it.
     void detach()
     {
@@ -113,6 +124,15 @@ private:
     QMutex m_mutex;
     SpaceMapStore* m_receiver = nullptr;                       // guarded by m_mutex
     std::optional<std::pair<SpaceMapSnapshot, int>> m_waiting; // guarded by m_mutex
+};
+
+// What a scan's thread reads of the disk before it walks: whether the root
+// can be scanned, and, when it can, Full Disk Access and the headline's read
+// (on the process-wait pool, as it may run a tool).
+struct SpaceMapStore::DiskReading {
+    SpaceMapDisk disk = SpaceMapDisk::ready;
+    bool fullDiskAccess = true;
+    QFuture<std::optional<SpaceMapHeadline>> headline;
 };
 
 void SpaceMapStore::raise(int& generation)
@@ -234,41 +254,40 @@ void SpaceMapStore::scan()
 void SpaceMapStore::runScan(int generation)
 {
     m_suppressed.clear();
-    m_disk = probedDisk(m_scanRoot);
-    if (m_disk != SpaceMapDisk::ready) {
-        m_phase = LoadPhase::ready();
-        Q_EMIT stateChanged();
-        return;
-    }
-    if (!std::exchange(m_shownBeforeScan, false))
-        m_displayedPath = m_scanRoot;
-    m_scanStarted = true;
+    // The disk is read on the scan's own thread: until it answers the pane
+    // reads as measuring, so a Stop before anything was counted ends it.
+    m_probing = true;
     if (!m_snapshot)
         m_phase = LoadPhase::scanning(kMeasuring);
-    m_hasFullDiskAccess = m_env.readsFullDiskAccess();
-    // The first verdicts on this root already know its device and the
-    // running programs.
-    refreshFacts();
     Q_EMIT stateChanged();
 
     const QString root = m_scanRoot;
-    // The headline waits on a tool, so it runs where child waits run.
-    const QFuture<std::optional<SpaceMapHeadline>> probe =
-        QtConcurrent::run(ProcessWaitPool::pool(), [probe = m_env.volumeProbe, root] {
-            return std::optional<SpaceMapHeadline>(probe(root));
-        });
     const std::shared_ptr<std::atomic_bool> cancelled = m_scanCancelled;
     // The scanner blocks its caller for the whole walk: one thread of the
-    // pool, which it leaves when the walk ends or is stopped.
-    const QFuture<void> walk =
-        QtConcurrent::run([runner = m_env.scanRunner, root, sink = m_sink, cancelled, generation] {
-            runner(root, [&sink, generation](const SpaceMapSnapshot& snapshot) { sink->deliver(snapshot, generation); },
-                   cancelled.get());
-        });
-    afterwards(this, walk, [this, generation, cancelled, probe] {
-        if (generation != m_scanGeneration || cancelled->load())
+    // pool, which it leaves when the walk ends or is stopped. What it reads
+    // of the disk first reaches the store before any snapshot does.
+    const QFuture<bool> walk = QtConcurrent::run([env = m_env, override = diskOverride, root, sink = m_sink,
+                                                  cancelled, generation] {
+        DiskReading reading;
+        reading.disk = probedDisk(root, override, env);
+        if (reading.disk == SpaceMapDisk::ready) {
+            reading.fullDiskAccess = env.readsFullDiskAccess();
+            // The headline waits on a tool, so it runs where child waits run.
+            reading.headline = QtConcurrent::run(ProcessWaitPool::pool(), [probe = env.volumeProbe, root] {
+                return std::optional<SpaceMapHeadline>(probe(root));
+            });
+        }
+        sink->post([reading, generation](SpaceMapStore& store) { store.applyDiskReading(reading, generation); });
+        if (reading.disk != SpaceMapDisk::ready)
+            return false;
+        env.scanRunner(root, [&sink, generation](const SpaceMapSnapshot& snapshot) { sink->deliver(snapshot, generation); },
+                       cancelled.get());
+        return true;
+    });
+    afterwards(this, walk, [this, generation, cancelled](bool walked) {
+        if (!walked || generation != m_scanGeneration || cancelled->load() || m_headlineGeneration != generation)
             return;
-        afterwards(this, probe, [this, generation, cancelled](const std::optional<SpaceMapHeadline>& read) {
+        afterwards(this, m_headlineProbe, [this, generation, cancelled](const std::optional<SpaceMapHeadline>& read) {
             if (!read || generation != m_scanGeneration || cancelled->load())
                 return;
             m_headline.capacity = read->capacity;
@@ -280,6 +299,29 @@ void SpaceMapStore::runScan(int generation)
             Q_EMIT stateChanged();
         });
     });
+}
+
+void SpaceMapStore::applyDiskReading(const DiskReading& reading, int generation)
+{
+    if (generation != m_scanGeneration)
+        return;
+    m_probing = false;
+    m_disk = reading.disk;
+    if (m_disk != SpaceMapDisk::ready) {
+        m_phase = LoadPhase::ready();
+        Q_EMIT stateChanged();
+        return;
+    }
+    if (!std::exchange(m_shownBeforeScan, false))
+        m_displayedPath = m_scanRoot;
+    m_scanStarted = true;
+    m_hasFullDiskAccess = reading.fullDiskAccess;
+    m_headlineProbe = reading.headline;
+    m_headlineGeneration = generation;
+    // The selection is judged again on this root's device and the running
+    // programs as they are now.
+    refreshVerdict();
+    Q_EMIT stateChanged();
 }
 
 void SpaceMapStore::apply(SpaceMapSnapshot snapshot, int generation)
@@ -340,15 +382,16 @@ void SpaceMapStore::cancel()
     Q_EMIT stateChanged();
 }
 
-SpaceMapDisk SpaceMapStore::probedDisk(const QString& root) const
+SpaceMapDisk SpaceMapStore::probedDisk(const QString& root, const std::optional<SpaceMapDisk>& override,
+                                      const Environment& env)
 {
-    if (diskOverride)
-        return *diskOverride;
+    if (override)
+        return *override;
     struct stat st {};
     const QByteArray native = QFile::encodeName(root);
     if (native.isEmpty() || native.contains('\0') || ::stat(native.constData(), &st) != 0)
         return SpaceMapDisk::disconnected;
-    const auto [isLocal, isReadOnly] = m_env.volumeFlags(root);
+    const auto [isLocal, isReadOnly] = env.volumeFlags(root);
     if (isLocal && !*isLocal)
         return SpaceMapDisk::network;
     if (isReadOnly && *isReadOnly)
@@ -369,7 +412,7 @@ void SpaceMapStore::chooseVolume(const QString& path)
                        m_scanCancelled->store(true);
                    m_snapshot.reset();
                    m_selectedPath.reset();
-                   m_refusal.reset();
+                   forgetVerdict();
                    m_trashPrompt.reset();
                    m_scanStopped = false;
                    m_scanRoot = root;
@@ -496,21 +539,30 @@ LoadPhase SpaceMapStore::overlayPhase() const
     return m_phase.isBusy() ? m_phase : LoadPhase::ready();
 }
 
-bool SpaceMapStore::offersTrash() const
+bool SpaceMapStore::movable() const
 {
-    if (!m_selectedPath || m_disk != SpaceMapDisk::ready || m_refusal
-        || SpaceMapTree::isUnreadableGroup(*m_selectedPath))
+    if (!m_selectedPath || m_disk != SpaceMapDisk::ready || SpaceMapTree::isUnreadableGroup(*m_selectedPath))
         return false;
     const std::optional<SpaceMapNode> node = selectedNode();
     return !node || node->readErrno() == 0;
 }
 
+bool SpaceMapStore::offersTrash() const
+{
+    return !judging() && !m_refusal && movable();
+}
+
+bool SpaceMapStore::awaitsVerdict() const
+{
+    return judging() && movable();
+}
+
 std::optional<QString> SpaceMapStore::cloudWarning() const
 {
-    if (!m_selectedPath || m_refusal)
+    if (!m_selectedPath || judging() || m_refusal)
         return std::nullopt;
     const std::optional<SpaceMapNode> node = selectedNode();
     if (node && node->isDataless())
         return QStringLiteral("Stored in iCloud: removing it removes it from all your devices.");
-    return SpaceMapProtection::cloudContentWarning(*m_selectedPath, m_home);
+    return m_cloudWarning;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/phase/LoadPhase.h"
-#include "diskmap/RefusalFacts.h"
+#include "diskmap/RefusalVerdict.h"
 #include "diskmap/SpaceMapScreen.h"
 #include "diskmap/scanner/SpaceMapScanner.h"
 #include "diskmap/scanner/SpaceMapSnapshot.h"
@@ -14,6 +14,7 @@
 #include "system/protection/SpaceMapRule.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -46,7 +47,8 @@ public:
         // The headline of the volume that holds a path, with its local
         // snapshot count. Runs on the process-wait pool (a tool may run).
         std::function<SpaceMapHeadline(const QString& path)> volumeProbe;
-        // True unless Full Disk Access is known to be off. GUI thread.
+        // True unless Full Disk Access is known to be off. Opens files: off
+        // the GUI thread, as each scan starts and before each move.
         std::function<bool()> readsFullDiskAccess;
         // Moves an item (by its bytes) to the Trash, given the identity just
         // checked; answers where it landed. Off the GUI thread.
@@ -69,7 +71,8 @@ public:
                            const std::atomic_bool* cancelled)>
             scanRunner;
         // Whether the volume holding the root is local and read-only (each
-        // absent when unknown). GUI thread, at the start of each scan.
+        // absent when unknown). Off the GUI thread, on the scan's own
+        // thread before it walks.
         std::function<std::pair<std::optional<bool>, std::optional<bool>>(const QString& root)> volumeFlags;
         // The running applications' paths (their programs here). Reads the
         // process table: off the GUI thread.
@@ -106,6 +109,8 @@ public:
 
     // ---- Selection, moves and undo ---------------------------------------
 
+    // Selects an item; the protection rules judge it off the GUI thread,
+    // and until their verdict lands nothing about it is offered.
     void select(const QString& path);
     // Reveals a path found elsewhere on the scanned volume: displays its
     // folder and selects it.
@@ -113,6 +118,9 @@ public:
     void goUp();
     void setDisplayedPath(const QString& path);
     void clearSelection();
+    // Asks the question on the verdict held, and has the rules judge the
+    // item again (a refusal withdraws the question); asked while the item
+    // is being judged, the question comes with the verdict.
     void requestTrash();
     void declineTrash();
     void confirmTrash();
@@ -129,6 +137,8 @@ public:
     const QString& displayedPath() const { return m_displayedPath; }
     const std::optional<QString>& selectedPath() const { return m_selectedPath; }
     const std::optional<SpaceMapRule>& refusal() const { return m_refusal; }
+    // The selection has no verdict of the rules yet: nothing is offered.
+    bool judging() const { return m_selectedPath && m_judgedPath != m_selectedPath; }
     const std::optional<QString>& toast() const { return m_toast; }
     bool toastOffersUndo() const { return m_toastOffersUndo; }
     const std::optional<QString>& trashPrompt() const { return m_trashPrompt; }
@@ -153,6 +163,8 @@ public:
     std::optional<SpaceMapScreen> statusScreen() const;
     LoadPhase overlayPhase() const;
     bool offersTrash() const;
+    // The move would be offered but for the rules' verdict, still awaited.
+    bool awaitsVerdict() const;
     std::optional<QString> cloudWarning() const;
 
     // ---- Test seams ------------------------------------------------------
@@ -176,23 +188,28 @@ Q_SIGNALS:
 
 private:
     class ScanSink;
+    struct DiskReading;
 
     // Every generation counter moves on through here: an overflow stops the
     // program instead of letting a stale result pass for a current one.
     static void raise(int& generation);
 
     void runScan(int generation);
+    // What the scan's thread read of the disk before it walked.
+    void applyDiskReading(const DiskReading& reading, int generation);
     void apply(SpaceMapSnapshot snapshot, int generation);
-    void finishScan(int generation, const std::shared_ptr<std::atomic_bool>& cancelled);
-    SpaceMapDisk probedDisk(const QString& root) const;
-    // Reads the running programs and the root's device off the GUI thread;
-    // when they arrive the selection's verdict is made again and published.
-    void refreshFacts();
-    void applyFacts(const RefusalFacts& facts);
-    void evaluateRefusal();
-    // The rules' verdict on the selection with these facts.
-    std::optional<SpaceMapRule> refusalWith(const std::optional<std::int32_t>& rootDevice,
-                                            const QStringList& runningBundles) const;
+    static SpaceMapDisk probedDisk(const QString& root, const std::optional<SpaceMapDisk>& override,
+                                   const Environment& env);
+    // Reads the running programs and the root's device off the GUI thread
+    // and has the rules judge the selection there; the newest verdict is
+    // published when it lands, while the item is still selected.
+    void refreshVerdict();
+    void applyVerdict(const RefusalVerdict& verdict);
+    void forgetVerdict();
+    // The question on the verdict held: asked when it offers the move.
+    void ask();
+    // The selection may be moved as far as anything but the rules can tell.
+    bool movable() const;
     // Moves the selection, checked just now, with its identity checked at
     // the moment of the move.
     void moveSelected();
@@ -214,6 +231,11 @@ private:
     QString m_displayedPath;
     std::optional<QString> m_selectedPath;
     std::optional<SpaceMapRule> m_refusal;
+    std::optional<QString> m_cloudWarning;
+    // The item the verdict held (m_refusal, m_cloudWarning) is of.
+    std::optional<QString> m_judgedPath;
+    // A question asked while the selection was being judged.
+    bool m_askWhenJudged = false;
     std::optional<QString> m_toast;
     bool m_toastOffersUndo = false;
     std::optional<QString> m_trashPrompt;
@@ -228,13 +250,15 @@ private:
     // folder it opened on instead of the volume's root.
     bool m_shownBeforeScan = false;
     bool m_scanStarted = false;
+    // The current scan's thread has not yet said what it read of the disk.
+    bool m_probing = false;
     bool m_scanStopped = false;
     bool m_hasFullDiskAccess = true;
     QStringList m_runningBundles;
-    // The scan root's device as last read, with the root it is of.
-    std::optional<std::int32_t> m_rootDevice;
-    QString m_rootDeviceOf;
     int m_factsGeneration = 0;
+    // The headline being read for the scan of this generation.
+    QFuture<std::optional<SpaceMapHeadline>> m_headlineProbe;
+    int m_headlineGeneration = 0;
     QList<SpaceMapUndo> m_undoStack;
 
     int m_volumeGeneration = 0;

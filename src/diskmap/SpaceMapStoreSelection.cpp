@@ -17,6 +17,27 @@
 
 namespace {
 
+// What the pool read and judged for the selection.
+struct JudgedSelection {
+    RefusalFacts facts;
+    std::optional<RefusalVerdict> verdict; // none without a selection
+};
+
+// What the pool read and judged for a confirmed move.
+struct JudgedMove {
+    bool fullDiskAccess = true;
+    RefusalFacts facts;
+    RefusalVerdict verdict;
+};
+
+// The unreadable group is judged by its name alone.
+std::optional<QString> syntheticNameOf(const QString& path)
+{
+    if (!SpaceMapTree::isUnreadableGroup(path))
+        return std::nullopt;
+    return QString::fromLatin1(SpaceMapTree::kUnreadableGroupName);
+}
+
 // The tree with `node` put back into the folder at `parent` (by bytes), in
 // size order, its size and files added to every folder on the way; none
 // when no folder of the tree leads there.
@@ -64,52 +85,67 @@ SpaceMapIdentity scannedIdentity(const SpaceMapUndo& entry)
 
 } // namespace
 
-void SpaceMapStore::refreshFacts()
+void SpaceMapStore::refreshVerdict()
 {
     raise(m_factsGeneration);
     const int generation = m_factsGeneration;
     const std::function<QStringList()> reader =
         runningBundlesOverridden ? std::function<QStringList()>() : m_env.runningBundles;
-    afterwards(this, QtConcurrent::run([root = m_scanRoot, reader] { return RefusalFacts::read(root, reader); }),
-               [this, generation](const RefusalFacts& facts) {
-                   if (generation == m_factsGeneration)
-                       applyFacts(facts);
+    const std::optional<QStringList> given =
+        runningBundlesOverridden ? std::optional<QStringList>(m_runningBundles) : std::nullopt;
+    const std::optional<QString> path = m_selectedPath;
+    afterwards(this,
+               QtConcurrent::run([root = m_scanRoot, home = m_home, reader, given, path] {
+                   JudgedSelection judged;
+                   judged.facts = RefusalFacts::read(root, reader);
+                   if (given)
+                       judged.facts.runningBundles = *given;
+                   if (path)
+                       judged.verdict = RefusalVerdict::judge(*path, root, home, judged.facts, syntheticNameOf(*path));
+                   return judged;
+               }),
+               [this, generation](const JudgedSelection& judged) {
+                   if (generation != m_factsGeneration)
+                       return; // a newer read is on its way
+                   if (!runningBundlesOverridden)
+                       m_runningBundles = judged.facts.runningBundles;
+                   if (judged.verdict && judged.facts.root == m_scanRoot)
+                       applyVerdict(*judged.verdict);
+                   Q_EMIT stateChanged();
                });
 }
 
-void SpaceMapStore::applyFacts(const RefusalFacts& facts)
+void SpaceMapStore::applyVerdict(const RefusalVerdict& verdict)
 {
-    if (facts.root == m_scanRoot) {
-        m_rootDevice = facts.rootDevice;
-        m_rootDeviceOf = facts.root;
-    }
-    if (!runningBundlesOverridden)
-        m_runningBundles = facts.runningBundles;
-    if (!m_selectedPath)
-        return;
-    evaluateRefusal();
-    // A question asked on the last answer is withdrawn when the fresh one
-    // refuses; the move checks again in any case.
-    if (m_trashPrompt && !offersTrash())
+    if (m_selectedPath != verdict.path)
+        return; // of an item no longer selected
+    m_refusal = verdict.refusal;
+    m_cloudWarning = verdict.cloudWarning;
+    m_judgedPath = verdict.path;
+    if (std::exchange(m_askWhenJudged, false))
+        ask();
+    else if (m_trashPrompt && !offersTrash())
+        m_trashPrompt.reset(); // the move checks again in any case
+}
+
+void SpaceMapStore::forgetVerdict()
+{
+    m_refusal.reset();
+    m_cloudWarning.reset();
+    m_judgedPath.reset();
+    m_askWhenJudged = false;
+}
+
+void SpaceMapStore::ask()
+{
+    if (!offersTrash()) {
         m_trashPrompt.reset();
-    Q_EMIT stateChanged();
-}
-
-void SpaceMapStore::evaluateRefusal()
-{
-    m_refusal = refusalWith(m_rootDeviceOf == m_scanRoot ? m_rootDevice : std::nullopt, m_runningBundles);
-}
-
-std::optional<SpaceMapRule> SpaceMapStore::refusalWith(const std::optional<std::int32_t>& rootDevice,
-                                                       const QStringList& runningBundles) const
-{
-    if (!m_selectedPath)
-        return std::nullopt;
-    const std::optional<QString> synthetic = SpaceMapTree::isUnreadableGroup(*m_selectedPath)
-        ? std::optional<QString>(QString::fromLatin1(SpaceMapTree::kUnreadableGroupName))
-        : std::nullopt;
-    return SpaceMapProtection::refusal(*m_selectedPath, m_scanRoot, m_home, rootDevice, runningBundles, synthetic,
-                                       false);
+        return;
+    }
+    const std::optional<SpaceMapNode> node = selectedNode();
+    const QString name = node ? node->name() : LexicalPath::lastComponent(*m_selectedPath);
+    const qint64 bytes = !node || node->isDataless() ? 0 : node->allocatedBytes();
+    m_trashPrompt = trashConfirmation({name}, bytes);
 }
 
 void SpaceMapStore::select(const QString& path)
@@ -119,11 +155,20 @@ void SpaceMapStore::select(const QString& path)
     m_trashFailure.reset();
     // A question about the item selected before is withdrawn: its answer
     // moves the selection, and must not move this one.
-    if (m_selectedPath != path)
+    if (m_selectedPath != path) {
         m_trashPrompt.reset();
+        m_askWhenJudged = false;
+    }
     m_selectedPath = path;
-    evaluateRefusal();
-    refreshFacts();
+    if (m_judgedPath != path) {
+        m_refusal.reset();
+        m_cloudWarning.reset();
+        m_judgedPath.reset();
+        // A summary node reads nothing: its verdict is known at once.
+        if (const std::optional<QString> synthetic = syntheticNameOf(path))
+            applyVerdict(RefusalVerdict::judge(path, m_scanRoot, m_home, {}, synthetic));
+    }
+    refreshVerdict();
     Q_EMIT stateChanged();
 }
 
@@ -146,7 +191,8 @@ void SpaceMapStore::show(const QString& path)
         target = m_scanRoot + path;
     }
     m_displayedPath = LexicalPath::parentOf(target);
-    m_shownBeforeScan = !m_scanStarted;
+    // A scan whose disk is still being read keeps this folder too.
+    m_shownBeforeScan = !m_scanStarted || m_probing;
     Q_EMIT stateChanged();
     select(target);
 }
@@ -158,7 +204,7 @@ void SpaceMapStore::goUp()
     const QString parent = LexicalPath::parentOf(m_displayedPath);
     m_displayedPath = parent.isEmpty() ? m_scanRoot : parent;
     m_selectedPath.reset();
-    m_refusal.reset();
+    forgetVerdict();
     Q_EMIT stateChanged();
 }
 
@@ -166,14 +212,14 @@ void SpaceMapStore::setDisplayedPath(const QString& path)
 {
     m_displayedPath = path;
     m_selectedPath.reset();
-    m_refusal.reset();
+    forgetVerdict();
     Q_EMIT stateChanged();
 }
 
 void SpaceMapStore::clearSelection()
 {
     m_selectedPath.reset();
-    m_refusal.reset();
+    forgetVerdict();
     Q_EMIT stateChanged();
 }
 
@@ -181,16 +227,13 @@ void SpaceMapStore::requestTrash()
 {
     if (!m_selectedPath || m_disk != SpaceMapDisk::ready)
         return;
-    evaluateRefusal();
-    refreshFacts();
-    if (offersTrash()) {
-        const std::optional<SpaceMapNode> node = selectedNode();
-        const QString name = node ? node->name() : LexicalPath::lastComponent(*m_selectedPath);
-        const qint64 bytes = !node || node->isDataless() ? 0 : node->allocatedBytes();
-        m_trashPrompt = trashConfirmation({name}, bytes);
-    } else {
-        m_trashPrompt.reset();
-    }
+    // Asked on the verdict held; the fresh one withdraws a question it
+    // refuses, so that a program started since the click is noticed.
+    if (judging())
+        m_askWhenJudged = true;
+    else
+        ask();
+    refreshVerdict();
     Q_EMIT stateChanged();
 }
 
@@ -213,36 +256,48 @@ void SpaceMapStore::trashSelected()
 {
     if (!m_selectedPath || m_disk != SpaceMapDisk::ready)
         return;
-    m_hasFullDiskAccess = m_env.readsFullDiskAccess();
-    evaluateRefusal();
-    if (!offersTrash()) {
+    if (!judging() && !offersTrash()) {
         clearMoveNotices();
         return;
     }
-    // The running programs and the root's device are read again off the GUI
-    // thread, and the rules applied to that fresh answer, before anything
-    // moves.
+    // Full Disk Access, the running programs and the root's device are read
+    // again off the GUI thread, and the rules applied there to that fresh
+    // answer, before anything moves.
     const QString path = *m_selectedPath;
     raise(m_factsGeneration);
     const int generation = m_factsGeneration;
     const std::function<QStringList()> reader =
         runningBundlesOverridden ? std::function<QStringList()>() : m_env.runningBundles;
-    afterwards(this, QtConcurrent::run([root = m_scanRoot, reader] { return RefusalFacts::read(root, reader); }),
-               [this, generation, path](const RefusalFacts& facts) {
-                   if (generation == m_factsGeneration && facts.root == m_scanRoot) {
-                       m_rootDevice = facts.rootDevice;
-                       m_rootDeviceOf = facts.root;
-                   }
+    const std::optional<QStringList> given =
+        runningBundlesOverridden ? std::optional<QStringList>(m_runningBundles) : std::nullopt;
+    afterwards(this,
+               QtConcurrent::run([root = m_scanRoot, home = m_home, access = m_env.readsFullDiskAccess, reader, given,
+                                  path] {
+                   JudgedMove judged;
+                   judged.fullDiskAccess = access();
+                   judged.facts = RefusalFacts::read(root, reader);
+                   if (given)
+                       judged.facts.runningBundles = *given;
+                   judged.verdict = RefusalVerdict::judge(path, root, home, judged.facts, syntheticNameOf(path));
+                   return judged;
+               }),
+               [this, generation, path](const JudgedMove& judged) {
+                   m_hasFullDiskAccess = judged.fullDiskAccess;
                    if (generation == m_factsGeneration && !runningBundlesOverridden)
-                       m_runningBundles = facts.runningBundles;
-                   if (m_selectedPath != path || m_disk != SpaceMapDisk::ready)
+                       m_runningBundles = judged.facts.runningBundles;
+                   if (m_selectedPath != path || m_disk != SpaceMapDisk::ready || judged.facts.root != m_scanRoot) {
+                       Q_EMIT stateChanged();
                        return; // the selection changed meanwhile: nothing moves
-                   m_refusal = refusalWith(facts.root == m_scanRoot ? facts.rootDevice : std::nullopt,
-                                           runningBundlesOverridden ? m_runningBundles : facts.runningBundles);
+                   }
+                   m_refusal = judged.verdict.refusal;
+                   m_cloudWarning = judged.verdict.cloudWarning;
+                   m_judgedPath = judged.verdict.path;
+                   m_askWhenJudged = false;
                    if (!offersTrash()) {
                        clearMoveNotices();
                        return;
                    }
+                   Q_EMIT stateChanged();
                    moveSelected();
                });
 }
@@ -309,7 +364,7 @@ void SpaceMapStore::moveSelected()
         if (SpaceMapTree::atOrBelow(m_displayedPath, entry.originalPath))
             m_displayedPath = LexicalPath::parentOf(entry.originalPath);
         m_selectedPath.reset();
-        m_refusal.reset();
+        forgetVerdict();
         m_trashFailure.reset();
         // The item can be shown where it now lies, from the notice and,
         // once the notice has gone, from the strip.

@@ -412,7 +412,8 @@ Item {
                     }
                     D.FilledButtonStyle {
                         objectName: "Move to Trash"
-                        visible: pane.model.offersTrash
+                        visible: pane.model.offersTrash || pane.model.moveChecking
+                        enabled: pane.model.offersTrash
                         text: pane.model.text.moveToTrash
                         tint: D.Palette.destructiveFill
                         foreground: D.Palette.destructiveLabel

@@ -10,6 +10,7 @@
 #include "design/ColorToken.h"
 #include "diskmap/SpaceMapStore.h"
 #include "platform/HostLayout.h"
+#include "system/protection/SpaceMapRule.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -64,6 +65,25 @@ QQuickItem* shownRow(AppScenario& scenario, const QString& name)
     return row;
 }
 
+// The move is offered: shown, and pressable once the protection rules have
+// judged the item (until then it shows, not yet pressable).
+bool offersMove(AppScenario& scenario, const QString& button)
+{
+    return scenario.waitUntil([&] {
+        QQuickItem* item = scenario.item(button);
+        return item && scenario.isShown(button) && item->isEnabled();
+    });
+}
+
+// The protected item's card says why it stays, and offers no move.
+bool refuses(AppScenario& scenario, const QString& reason, const QString& button)
+{
+    return scenario.waitUntil([&] {
+        return scenario.isShown(reason) && scenario.text(reason) == explanation(SpaceMapRule::homeFolder)
+            && !scenario.isShown(button);
+    });
+}
+
 // The row is on screen and the busy panel of the measurement has gone.
 bool showsRow(AppScenario& scenario, const QString& name)
 {
@@ -114,6 +134,16 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
     EXPECT_FALSE(scenario.isShown(QStringLiteral("listRows")));
     ASSERT_TRUE(scenario.click(QStringLiteral("segment.Treemap")));
 
+    // A personal folder ticked: the card says why it stays.
+    QQuickItem* documents = shownRow(scenario, QStringLiteral("Documents"));
+    ASSERT_TRUE(documents);
+    const QString documentsCheck = QStringLiteral("entryCheck.") + documents->property("index").toString();
+    ASSERT_TRUE(scenario.click(AppScenario::itemIn(documents, documentsCheck)));
+    ASSERT_TRUE(refuses(scenario, QStringLiteral("refusalText"), QStringLiteral("moveToTrash"))) << scenario.report();
+    EXPECT_EQ(scenario.text(QStringLiteral("selectionName")), QStringLiteral("Documents"));
+    ASSERT_TRUE(scenario.click(AppScenario::itemIn(shownRow(scenario, QStringLiteral("Documents")), documentsCheck)));
+    ASSERT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("selectionCard")); }));
+
     // Down to a file, ticked, moved after the confirmation.
     ASSERT_TRUE(scenario.click(shownRow(scenario, QStringLiteral("Projects"))));
     ASSERT_TRUE(showsRow(scenario, QStringLiteral("storefront")));
@@ -121,8 +151,9 @@ TEST(DiskMapScenario, ANewUserMeasuresOpensAndMovesAFileToTheTrash)
     ASSERT_TRUE(showsRow(scenario, QStringLiteral("package.json"))) << scenario.report();
     QQuickItem* row = contentsRow(scenario, QStringLiteral("package.json"));
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(row, QStringLiteral("entryCheck.") + row->property("index").toString())));
-    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("moveToTrash")); })) << scenario.report();
+    ASSERT_TRUE(offersMove(scenario, QStringLiteral("moveToTrash"))) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("selectionName")), QStringLiteral("package.json"));
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("refusalText")));
     ASSERT_TRUE(scenario.click(QStringLiteral("moveToTrash")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed"))) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("confirmProceed")), QStringLiteral("Move to Trash"));
@@ -209,8 +240,7 @@ bool openTile(AppScenario& scenario, const QString& name)
 
 bool moveToTrash(AppScenario& scenario)
 {
-    return scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Move to Trash")); })
-        && scenario.click(QStringLiteral("Move to Trash")) && scenario.waitForItem(QStringLiteral("confirmProceed"))
+    return offersMove(scenario, QStringLiteral("Move to Trash")) && scenario.click(QStringLiteral("Move to Trash")) && scenario.waitForItem(QStringLiteral("confirmProceed"))
         && scenario.click(QStringLiteral("confirmProceed"));
 }
 
@@ -234,12 +264,19 @@ TEST(DiskMapScenario, TheWholeDiskMapMovesAFileAndPutsItBack)
     EXPECT_EQ(scenario.text(QStringLiteral("figure.REST OF DISK")), QStringLiteral("0 B"));
     scenario.savePngs(QStringLiteral("whole-disk-home"));
 
+    // A personal folder: the card says why it stays.
+    ASSERT_TRUE(clickTile(scenario, QStringLiteral("Documents")));
+    ASSERT_TRUE(refuses(scenario, QStringLiteral("reviewRefusal"), QStringLiteral("Move to Trash"))) << scenario.report();
+    EXPECT_EQ(scenario.text(QStringLiteral("reviewTitle")), QStringLiteral("Documents"));
+
     ASSERT_TRUE(openTile(scenario, QStringLiteral("Projects"))) << scenario.report();
     ASSERT_TRUE(openTile(scenario, QStringLiteral("storefront"))) << scenario.report();
     ASSERT_TRUE(openTile(scenario, QStringLiteral("src"))) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("mapBreadcrumb")), QStringLiteral("home/Projects/storefront/src"));
     ASSERT_TRUE(clickTile(scenario, QStringLiteral("app.js")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("reviewTitle")) == QStringLiteral("app.js"); }));
+    ASSERT_TRUE(offersMove(scenario, QStringLiteral("Move to Trash"))) << scenario.report();
+    EXPECT_FALSE(scenario.isShown(QStringLiteral("reviewRefusal")));
     scenario.savePngs(QStringLiteral("whole-disk-review"));
 
     // Moved after the confirmation; Undo in the toast puts it back.
@@ -426,6 +463,7 @@ TEST(DiskMapKeyboardScenario, BothPanesAreWorkedByKeyboardAlone)
         scenario.press(Qt::Key_Down);
     scenario.press(Qt::Key_Space);
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectionName")) == u"Projects"; }));
+    ASSERT_TRUE(offersMove(scenario, QStringLiteral("moveToTrash"))) << scenario.report();
     tabs = scenario.tabFaults({QStringLiteral("moveToTrash"), QStringLiteral("entryRow.")});
     EXPECT_TRUE(tabs.isEmpty()) << "With a selection:\n" << joined(tabs);
     ASSERT_TRUE(tabToPrefix(scenario, QStringLiteral("entryRow.")));
@@ -811,6 +849,18 @@ TEST(DiskMapLayoutScenario, BothPanesFitTheSmallestAndTheDefaultWindow)
     }
     ASSERT_TRUE(showsRow(scenario, QStringLiteral("Projects"))) << scenario.report();
 
+    // A personal folder ticked: why it stays, in its card.
+    QQuickItem* documents = shownRow(scenario, QStringLiteral("Documents"));
+    ASSERT_TRUE(documents);
+    const QString documentsCheck = QStringLiteral("entryCheck.") + documents->property("index").toString();
+    ASSERT_TRUE(scenario.click(AppScenario::itemIn(documents, documentsCheck)));
+    ASSERT_TRUE(refuses(scenario, QStringLiteral("refusalText"), QStringLiteral("moveToTrash"))) << scenario.report();
+    faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-folder-refused"));
+    EXPECT_TRUE(faults.isEmpty()) << "Folder pane with a protected selection:\n" << joined(faults);
+    scrollPage(scenario, false);
+    ASSERT_TRUE(scenario.click(AppScenario::itemIn(shownRow(scenario, QStringLiteral("Documents")), documentsCheck)));
+    ASSERT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("selectionCard")); }));
+
     // Down to a file, ticked, asked about and moved.
     ASSERT_TRUE(scenario.click(shownRow(scenario, QStringLiteral("Projects"))));
     ASSERT_TRUE(showsRow(scenario, QStringLiteral("storefront")));
@@ -818,7 +868,7 @@ TEST(DiskMapLayoutScenario, BothPanesFitTheSmallestAndTheDefaultWindow)
     ASSERT_TRUE(showsRow(scenario, QStringLiteral("package.json"))) << scenario.report();
     QQuickItem* row = contentsRow(scenario, QStringLiteral("package.json"));
     ASSERT_TRUE(scenario.click(AppScenario::itemIn(row, QStringLiteral("entryCheck.") + row->property("index").toString())));
-    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("moveToTrash")); })) << scenario.report();
+    ASSERT_TRUE(offersMove(scenario, QStringLiteral("moveToTrash"))) << scenario.report();
     faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-folder-selection"));
     EXPECT_TRUE(faults.isEmpty()) << "Folder pane with a selection:\n" << joined(faults);
     ASSERT_TRUE(scenario.click(QStringLiteral("moveToTrash")));
@@ -839,14 +889,18 @@ TEST(DiskMapLayoutScenario, BothPanesFitTheSmallestAndTheDefaultWindow)
     ASSERT_TRUE(scenario.waitUntil([&] { return wholeDiskScanned(scenario); })) << scenario.report();
     faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-whole-disk"));
     EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane:\n" << joined(faults);
+    ASSERT_TRUE(clickTile(scenario, QStringLiteral("Documents")));
+    ASSERT_TRUE(refuses(scenario, QStringLiteral("reviewRefusal"), QStringLiteral("Move to Trash"))) << scenario.report();
+    faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-whole-disk-refused"));
+    EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane with a protected selection:\n" << joined(faults);
     ASSERT_TRUE(openTile(scenario, QStringLiteral("Projects"))) << scenario.report();
     ASSERT_TRUE(openTile(scenario, QStringLiteral("storefront"))) << scenario.report();
     ASSERT_TRUE(openTile(scenario, QStringLiteral("src"))) << scenario.report();
     ASSERT_TRUE(clickTile(scenario, QStringLiteral("app.js")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("reviewTitle")) == QStringLiteral("app.js"); }));
+    ASSERT_TRUE(offersMove(scenario, QStringLiteral("Move to Trash"))) << scenario.report();
     faults = layoutFaultsAtTopAndEnd(scenario, QStringLiteral("disk-map-whole-disk-review"));
     EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane with a review:\n" << joined(faults);
-    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("Move to Trash")); }));
     ASSERT_TRUE(scenario.click(QStringLiteral("Move to Trash")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed"))) << scenario.report();
     faults = scenario.checkLayouts(QStringLiteral("disk-map-whole-disk-question"));

@@ -2,8 +2,10 @@
 #include "design/formats/ByteFormat.h"
 #include "diskmap/DiskMapScreenModel.h"
 #include "engine/ZiveCLI.h"
+#include "platform/GuiThread.h"
 #include "platform/HostLayout.h"
 #include "platform/ProcessWaitPool.h"
+#include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include "engine/StandInEngine.h"
@@ -18,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -87,6 +91,13 @@ void settle()
     if (QThreadPool* waits = ProcessWaitPool::pool())
         waits->waitForDone();
     QCoreApplication::processEvents();
+}
+
+// Selects an entry and waits for the rules' verdict on it.
+void selectJudged(AnalyzeStore& store, const ZiveDiskScan::Entry& entry)
+{
+    store.select(entry);
+    EXPECT_TRUE(waitUntil([&] { return !store.judging(); })) << qPrintable(entry.path);
 }
 
 // Asks to move the selection; the question comes once the entry's identity
@@ -245,6 +256,8 @@ TEST(AnalyzeStore, MovesTheSelectedEntryToTheFixtureTrash)
     ASSERT_EQ(store.scan().entries.size(), 4);
 
     store.select(store.scan().entries[0]);
+    EXPECT_FALSE(store.offersTrash()); // not before the rules have judged it
+    ASSERT_TRUE(waitUntil([&] { return !store.judging(); }));
     EXPECT_TRUE(store.offersTrash());
     ask(store);
     EXPECT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1 KB) to the Trash?"));
@@ -340,6 +353,67 @@ TEST(AnalyzeStore, TheProcessTableIsReadOffTheGuiThreadAndItsVerdictPublished)
     EXPECT_EQ(reads->onGui.load(), 0);
 }
 
+// Everything the protection rules read for the Folder pane (where a path
+// leads, its mount, the mount table, a bundle's property list) is read off
+// the GUI thread: for a click, the texts it shows, a question and a move.
+TEST(AnalyzeStore, TheGuiThreadReadsNothingFromTheDisk)
+{
+    Engine engine;
+    FixtureFolder f;
+    TestEnvironment::writeFile(f.home + "/Projects/Tool.app/Contents/Info.plist", 64);
+    TestEnvironment::writeFile(f.home + "/Projects/Tool.app/Contents/MacOS/tool", 4096);
+    QMutex mutex;
+    QStringList guiReads;
+    std::atomic_int pooled{0};
+    SpaceMapProtection::setReadHook([&](const QString& what) {
+        if (!GuiThread::isCurrent()) {
+            ++pooled;
+            return;
+        }
+        QMutexLocker locker(&mutex);
+        guiReads.append(what);
+    });
+    const auto unhook = qScopeGuard([] { SpaceMapProtection::setReadHook({}); });
+    AnalyzeStore::Environment env = AnalyzeStore::Environment::live();
+    env.runningBundles = [] { return QStringList{}; };
+    AnalyzeStore store(f.home, env);
+    // What the pane shows is read at every change, as its bindings do.
+    QObject::connect(&store, &AnalyzeStore::changed, [&] {
+        (void)store.refusal();
+        (void)store.cloudWarning();
+        (void)store.offersTrash();
+        (void)store.judging();
+    });
+    store.load(f.home + "/Projects");
+    ASSERT_TRUE(measured(store));
+
+    // A program in a bundle that is not ours and does not run: offered.
+    ASSERT_TRUE(store.entry(f.home + "/Projects/Tool.app"));
+    selectJudged(store, *store.entry(f.home + "/Projects/Tool.app"));
+    EXPECT_TRUE(store.offersTrash());
+    // A file moves after its question.
+    selectJudged(store, *store.entry(f.home + "/Projects/old.zip"));
+    EXPECT_TRUE(store.offersTrash());
+    ask(store);
+    ASSERT_TRUE(store.trashPrompt().has_value());
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.lastResult() == s("Moved “old.zip” to the Trash."); }));
+    // A personal folder stays, and says why.
+    TestEnvironment::writeFile(f.home + "/Documents/report.pdf", 10);
+    store.load(f.home);
+    ASSERT_TRUE(measured(store));
+    ASSERT_TRUE(store.entry(f.home + "/Documents"));
+    selectJudged(store, *store.entry(f.home + "/Documents"));
+    EXPECT_EQ(store.refusal(), std::optional<SpaceMapRule>(SpaceMapRule::homeFolder));
+    store.requestTrash();
+    EXPECT_EQ(store.trashPrompt(), std::nullopt);
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(f.home + "/Documents"));
+    EXPECT_GT(pooled.load(), 0); // the reads were heard, on the pool
+    QMutexLocker locker(&mutex);
+    EXPECT_TRUE(guiReads.isEmpty()) << guiReads.join(u'\n').toStdString();
+}
+
 // A file the user picks in a personal folder moves; the folder stays.
 TEST(AnalyzeStore, APersonalFileMovesWhileItsFolderStays)
 {
@@ -366,7 +440,7 @@ TEST(AnalyzeStore, APersonalFileMovesWhileItsFolderStays)
                   "\"large_files\":[],\"total_size\":0,\"total_files\":0}");
     store.load(f.home);
     ASSERT_TRUE(measured(store));
-    store.select(store.scan().entries[0]);
+    selectJudged(store, store.scan().entries[0]);
     EXPECT_TRUE(store.refusal().has_value());
     store.requestTrash();
     EXPECT_EQ(store.trashPrompt(), std::nullopt);
@@ -601,6 +675,7 @@ TEST(AnalyzeStore, AFinishedMoveLeavesANewerSelectionAlone)
     EXPECT_EQ(store.lastResult(), s("Moved “old.zip” to the Trash."));
     EXPECT_FALSE(store.entry(old).has_value());
     EXPECT_EQ(store.selected(), kept);
+    ASSERT_TRUE(waitUntil([&] { return !store.judging(); }));
     EXPECT_TRUE(store.offersTrash());
     // And it moves in turn.
     *held.holdMoves = false;
@@ -740,7 +815,7 @@ TEST(AnalyzeStore, AFixtureHomeOnAnotherDiskIsItsOwnVolume)
     AnalyzeStore store(f.home, env);
     store.load(f.home + "/Projects");
     ASSERT_TRUE(measured(store));
-    store.select(store.scan().entries[0]);
+    selectJudged(store, store.scan().entries[0]);
     EXPECT_EQ(store.refusal(), std::nullopt);
     ask(store);
     ASSERT_TRUE(store.trashPrompt().has_value());

@@ -30,6 +30,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -76,6 +77,9 @@ ZiveDiskScan scanOf(const QString& folder, int count)
 struct Folder {
     QSemaphore waiting;
     bool blocks = false;
+    // While set, the rules' verdict on a selection waits for the gate.
+    std::atomic_bool holdVerdicts = false;
+    QSemaphore verdictGate;
     std::optional<ZiveDiskScan> answer;
     std::optional<SpaceMapTrashError> moveFailure;
     std::unique_ptr<AnalyzeStore> store;
@@ -99,13 +103,19 @@ struct Folder {
                 return unexpected(*moveFailure);
             return QString(QStringLiteral("/trash/") + path.section(QLatin1Char('/'), -1));
         };
-        env.runningBundles = [] { return QStringList{}; };
+        env.runningBundles = [this] {
+            if (holdVerdicts)
+                verdictGate.acquire();
+            return QStringList{};
+        };
         env.reveal = [](const QStringList&) {};
         store = std::make_unique<AnalyzeStore>(home, env);
     }
     ~Folder()
     {
         waiting.release(100);
+        holdVerdicts = false;
+        verdictGate.release(100);
         QThreadPool::globalInstance()->waitForDone();
         if (QThreadPool* waits = ProcessWaitPool::pool())
             waits->waitForDone();
@@ -115,6 +125,12 @@ struct Folder {
         answer = scan;
         store->load();
         EXPECT_TRUE(waitUntil([&] { return !store->phase().isBusy(); }));
+    }
+    // Selects an entry and waits for the rules' verdict on it.
+    void pick(const ZiveDiskScan::Entry& entry)
+    {
+        store->select(entry);
+        EXPECT_TRUE(waitUntil([&] { return !store->judging(); }));
     }
 };
 
@@ -164,8 +180,12 @@ TEST(DiskMapScreenModel, FolderPaneTexts)
         EXPECT_DOUBLE_EQ(DiskMapScreenModel::relative(c.size, c.largest), c.relative);
 
     // Ticking selects, ticking again clears, another moves the selection.
+    // The move shows at once and can be pressed once the rules allow it.
     model.toggle("/home/ann/notes.txt");
     EXPECT_EQ(model.selectionName(), "notes.txt");
+    EXPECT_TRUE(model.moveChecking());
+    ASSERT_TRUE(waitUntil([&] { return !f.store->judging(); }));
+    EXPECT_FALSE(model.moveChecking());
     EXPECT_TRUE(model.offersTrash());
     model.toggle("/home/ann/Movies");
     EXPECT_EQ(model.selectedId(), "/home/ann/Movies");
@@ -173,8 +193,10 @@ TEST(DiskMapScreenModel, FolderPaneTexts)
     EXPECT_FALSE(model.hasSelection());
     // A protected entry shows why and offers nothing.
     model.toggle("/home/ann/Documents");
+    ASSERT_TRUE(waitUntil([&] { return !f.store->judging(); }));
     EXPECT_FALSE(model.refusalText().isEmpty());
     EXPECT_FALSE(model.offersTrash());
+    EXPECT_FALSE(model.moveChecking());
 
     // A folder row opens it and turns Back on.
     model.open("/home/ann/Movies");
@@ -252,12 +274,17 @@ TEST(DiskMapView, EveryStateLoadsCleanlyInBothAppearances)
         {"list", [](Folder& f) { f.measure(scanOf("/home/ann", 20)); }, QStringLiteral("list")},
         {"refused", [](Folder& f) {
              f.measure(scanOf("/home/ann", 12));
-             f.store->select(*f.store->entry("/home/ann/Documents"));
+             f.pick(*f.store->entry("/home/ann/Documents"));
+         }},
+        {"checking", [](Folder& f) {
+             f.measure(scanOf("/home/ann", 12));
+             f.holdVerdicts = true;
+             f.store->select(*f.store->entry("/home/ann/notes.txt"));
          }},
         {"cloud", [](Folder& f) {
              ZiveDiskScan scan = scanOf("/home/ann/Library/Mobile Documents/com~apple~CloudDocs", 6);
              f.measure(scan);
-             f.store->select(scan.entries[5]);
+             f.pick(scan.entries[5]);
          }},
         {"toast", [](Folder& f) {
              f.measure(scanOf("/home/ann", 12));

@@ -88,6 +88,13 @@ bool waitWithoutEvents(Condition condition)
     return condition();
 }
 
+// Selects an item and waits for the rules' verdict on it.
+inline void pick(SpaceMapStore& store, const QString& path)
+{
+    store.select(path);
+    EXPECT_TRUE(waitUntil([&] { return !store.judging(); })) << qPrintable(path);
+}
+
 // Lets every background task end before the locals it captured go.
 inline void drainPools()
 {

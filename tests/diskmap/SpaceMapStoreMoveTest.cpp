@@ -55,7 +55,7 @@ TEST(SpaceMapStore, MovesASelectedFileToTheFixtureTrashAndPutsItBack)
     EXPECT_EQ(childNames(*f.node("Projects")), (QStringList{"big.bin", "deep", "a.bin", "b.bin", "c.bin"}));
 
     store.setDisplayedPath(f.home + "/Projects");
-    store.select(f.home + "/Projects/b.bin");
+    pick(store, f.home + "/Projects/b.bin");
     EXPECT_EQ(store.refusal(), std::nullopt);
     EXPECT_TRUE(store.offersTrash());
     EXPECT_EQ(store.cloudWarning(), std::nullopt);
@@ -139,7 +139,7 @@ TEST(SpaceMapStore, MovesAreCheckedAgainAtTheMomentOfTheMove)
     // A selection missing from the tree: offered, then refused at the check.
     const QString missing = f.home + "/Projects/not-scanned.txt";
     TestEnvironment::writeFile(missing, 10);
-    store.select(missing);
+    pick(store, missing);
     EXPECT_TRUE(store.offersTrash());
     store.requestTrash();
     EXPECT_EQ(store.trashPrompt(), s("Move “not-scanned.txt” (0 B) to the Trash?"));
@@ -149,7 +149,7 @@ TEST(SpaceMapStore, MovesAreCheckedAgainAtTheMomentOfTheMove)
     EXPECT_TRUE(QFileInfo::exists(missing));
 
     // The home itself stays: refused, nothing asked, nothing moved.
-    store.select(f.home);
+    pick(store, f.home);
     EXPECT_TRUE(store.refusal().has_value());
     store.requestTrash();
     EXPECT_EQ(store.trashPrompt(), std::nullopt);
@@ -169,7 +169,7 @@ TEST(SpaceMapStore, SelectingAnotherItemWithdrawsTheQuestion)
     const QString question = SpaceMapStore::trashConfirmation({"a.bin"}, TestEnvironment::allocatedOf(a));
     for (const bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "shown from elsewhere" : "clicked");
-        store.select(a);
+        pick(store, a);
         store.requestTrash();
         ASSERT_EQ(store.trashPrompt(), question);
         if (shown)
@@ -186,8 +186,19 @@ TEST(SpaceMapStore, SelectingAnotherItemWithdrawsTheQuestion)
         EXPECT_TRUE(store.undoStack().isEmpty());
     }
 
+    // Asked while the item is being judged: withdrawn by another selection
+    // before the verdict lands, else asked with it.
+    store.select(a);
+    ASSERT_TRUE(store.judging());
+    store.requestTrash();
+    EXPECT_EQ(store.trashPrompt(), std::nullopt);
+    store.select(b);
+    drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.trashPrompt(), std::nullopt);
     store.select(a);
     store.requestTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.trashPrompt() == question; }));
     store.select(a);
     EXPECT_EQ(store.trashPrompt(), question);
     store.confirmTrash();

@@ -1,5 +1,7 @@
 #include "diskmap/SpaceMapStore.h"
 #include "diskmap/services/SpaceMapTree.h"
+#include "platform/GuiThread.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include "support/TestEnvironment.h"
 
@@ -10,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QThread>
 
@@ -37,7 +41,7 @@ TEST(SpaceMapStore, APersonalFileMovesWhileItsFolderAndTheTrashStay)
     QDir().mkpath(f.home + "/.Trash");
     SpaceMapStore& store = f.scanned();
 
-    store.select(report);
+    pick(store, report);
     EXPECT_EQ(store.refusal(), std::nullopt);
     store.requestTrash();
     store.confirmTrash();
@@ -49,7 +53,7 @@ TEST(SpaceMapStore, APersonalFileMovesWhileItsFolderAndTheTrashStay)
     EXPECT_TRUE(QFileInfo::exists(*store.lastTrashedPath()));
 
     for (const QString& kept : QStringList{f.home + "/Documents", f.home + "/Desktop", f.home + "/.Trash", f.home}) {
-        store.select(kept);
+        pick(store, kept);
         EXPECT_TRUE(store.refusal().has_value()) << qPrintable(kept);
         store.requestTrash();
         EXPECT_EQ(store.trashPrompt(), std::nullopt) << qPrintable(kept);
@@ -87,7 +91,7 @@ TEST(SpaceMapStore, TheProcessTableIsReadOffTheGuiThreadAndItsVerdictPublished)
 
     // A file of no running program moves.
     const QString a = f.home + "/Projects/a.bin";
-    store.select(a);
+    pick(store, a);
     store.requestTrash();
     ASSERT_TRUE(store.trashPrompt().has_value());
     store.confirmTrash();
@@ -117,6 +121,84 @@ TEST(SpaceMapStore, TheProcessTableIsReadOffTheGuiThreadAndItsVerdictPublished)
 
     EXPECT_GT(reads->offGui.load(), 0);
     EXPECT_EQ(reads->onGui.load(), 0);
+}
+
+// Whether the disk can be scanned, Full Disk Access, and everything the
+// protection rules read (where a path leads, its mount, the mount table, a
+// bundle's property list) are read off the GUI thread: for a scan, a click,
+// the texts it shows, a question, a move, a rescan and a path shown from
+// elsewhere. The GUI thread decides from the answers.
+TEST(SpaceMapStore, TheGuiThreadReadsNothingFromTheDisk)
+{
+    FixtureStore f;
+    const QString tool = f.home + "/Applications/Tool.app/Contents/MacOS/tool";
+    TestEnvironment::writeFile(tool, 4096);
+    TestEnvironment::writeFile(f.home + "/Applications/Tool.app/Contents/Info.plist", 64);
+    TestEnvironment::writeFile(f.home + "/Documents/report.pdf", 4096);
+    QMutex mutex;
+    QStringList guiReads;
+    std::atomic_int pooled{0};
+    const auto note = [&](const QString& what) {
+        if (!GuiThread::isCurrent()) {
+            ++pooled;
+            return;
+        }
+        QMutexLocker locker(&mutex);
+        guiReads.append(what);
+    };
+    SpaceMapProtection::setReadHook(note);
+    const auto unhook = qScopeGuard([] { SpaceMapProtection::setReadHook({}); });
+    SpaceMapStore::Environment env = quietEnvironment();
+    env.scanRunner = SpaceMapStore::Environment::live().scanRunner;
+    env.volumeFlags = [note, flags = env.volumeFlags](const QString& root) {
+        note(s("the volume flags of ") + root);
+        return flags(root);
+    };
+    env.readsFullDiskAccess = [note] {
+        note(s("Full Disk Access"));
+        return true;
+    };
+    f.store = std::make_unique<SpaceMapStore>(f.home, f.home, env);
+    SpaceMapStore& store = *f.store;
+    // What the pane shows is read at every change, as its bindings do.
+    QObject::connect(&store, &SpaceMapStore::stateChanged, [&] {
+        (void)store.refusal();
+        (void)store.cloudWarning();
+        (void)store.offersTrash();
+        (void)store.awaitsVerdict();
+    });
+    store.scan();
+    ASSERT_TRUE(waitUntil([&] { return store.snapshot() && store.snapshot()->finished; }));
+
+    // A file moves after its question.
+    pick(store, f.home + "/Projects/a.bin");
+    EXPECT_TRUE(store.offersTrash());
+    store.requestTrash();
+    ASSERT_TRUE(store.trashPrompt().has_value());
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.toast() == s("Moved “a.bin” to the Trash."); }));
+    // A personal folder stays, and says why.
+    pick(store, f.home + "/Documents");
+    EXPECT_EQ(store.refusal(), std::optional<SpaceMapRule>(SpaceMapRule::homeFolder));
+    store.requestTrash();
+    EXPECT_EQ(store.trashPrompt(), std::nullopt);
+    store.trashSelected();
+    // A program in a bundle that is not ours and does not run: offered.
+    pick(store, tool);
+    EXPECT_TRUE(store.offersTrash());
+    // A rescan judges the selection again; a path shown from elsewhere too.
+    const std::shared_ptr<const SpaceMapSnapshot> before = store.snapshot();
+    store.scan();
+    ASSERT_TRUE(waitUntil([&] { return store.snapshot() != before && store.snapshot()->finished; }));
+    store.show(f.home + "/Projects/b.bin");
+    ASSERT_TRUE(waitUntil([&] { return !store.judging(); }));
+    EXPECT_TRUE(store.offersTrash());
+    drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(f.home + "/Documents"));
+    EXPECT_GT(pooled.load(), 0); // the reads were heard, on the pool
+    QMutexLocker locker(&mutex);
+    EXPECT_TRUE(guiReads.isEmpty()) << guiReads.join(u'\n').toStdString();
 }
 
 TEST(SpaceMapStore, TheUnreadableGroupIsSelectableButNeverMoved)

@@ -164,12 +164,12 @@ TEST(SpaceMapStore, DiskStatesStopTheScanBeforeItStarts)
 
     SpaceMapStore gone(f.root + "/unplugged", f.root, quietEnvironment());
     gone.scan();
-    EXPECT_EQ(gone.disk(), SpaceMapDisk::disconnected);
+    ASSERT_TRUE(waitUntil([&] { return gone.disk() == SpaceMapDisk::disconnected; }));
     EXPECT_EQ(gone.primaryScreen(), SpaceMapScreen::disconnected);
     EXPECT_EQ(gone.phase(), LoadPhase::ready());
     gone.diskOverride = SpaceMapDisk::ready;
     gone.scan();
-    EXPECT_EQ(gone.disk(), SpaceMapDisk::ready);
+    EXPECT_TRUE(waitUntil([&] { return gone.disk() == SpaceMapDisk::ready; }));
     drainPools();
 }
 

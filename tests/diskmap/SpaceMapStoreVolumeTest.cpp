@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QList>
 #include <QObject>
@@ -201,9 +202,16 @@ TEST(SpaceMapStore, AShowBeforeTheFirstScanOpensOnItsFolder)
     ASSERT_TRUE(store.displayed().has_value());
     EXPECT_EQ(store.displayed()->path(), f.home + "/Projects/deep");
 
-    // A later scan starts from the root again.
+    // A later scan starts from the root again, unless a path is shown while
+    // its disk is still being read.
     store.scan();
-    EXPECT_EQ(store.displayedPath(), f.home);
+    EXPECT_TRUE(waitUntil([&] { return store.displayedPath() == f.home; }));
+    store.scan();
+    store.show(f.home + "/Projects/a.bin");
+    drainPools();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.displayedPath(), f.home + "/Projects");
+    EXPECT_EQ(store.selectedPath(), f.home + "/Projects/a.bin");
     drainPools();
 }
 

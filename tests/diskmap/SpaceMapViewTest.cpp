@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QtQml/QQmlExtensionPlugin>
@@ -137,6 +138,9 @@ struct Pane {
     QStringList oddNames;
     std::optional<SpaceMapTrashError> moveFailure;
     std::atomic_int scans = 0;
+    // While set, the rules' verdict on a selection waits for the gate.
+    std::atomic_bool holdVerdicts = false;
+    QSemaphore verdictGate;
     std::unique_ptr<SpaceMapStore> store;
 
     Pane()
@@ -147,6 +151,8 @@ struct Pane {
     ~Pane()
     {
         store.reset();
+        holdVerdicts = false;
+        verdictGate.release(8);
         QThreadPool::globalInstance()->waitForDone();
         if (QThreadPool* waits = ProcessWaitPool::pool())
             waits->waitForDone();
@@ -167,7 +173,11 @@ struct Pane {
             return QList<SpaceMapMountedVolume>{{root, "Macintosh HD", true, false, true}};
         };
         env.volumeFlags = [](const QString&) { return std::pair<std::optional<bool>, std::optional<bool>>{true, false}; };
-        env.runningBundles = [] { return QStringList{}; };
+        env.runningBundles = [this] {
+            if (holdVerdicts)
+                verdictGate.acquire();
+            return QStringList{};
+        };
         env.scanRunner = [this](const QString& scanned, const SpaceMapScanner::Progress& progress,
                                 const std::atomic_bool* cancelled) {
             ++scans;
@@ -192,15 +202,21 @@ struct Pane {
             return live(path, checked);
         };
         store = std::make_unique<SpaceMapStore>(root, root, env);
-        store->runningBundlesOverridden = true;
     }
     // The disk changes state after a map was made and an item selected.
     void goes(SpaceMapDisk state)
     {
         scanned();
-        store->select(root + "/item-1");
+        pick(root + "/item-1");
         store->diskOverride = state;
         store->scan();
+        EXPECT_TRUE(waitUntil([&] { return store->disk() == state; }));
+    }
+    // Selects an item and waits for the rules' verdict on it.
+    void pick(const QString& path)
+    {
+        store->select(path);
+        EXPECT_TRUE(waitUntil([&] { return !store->judging(); }));
     }
     void scanned()
     {
@@ -248,6 +264,7 @@ TEST(SpaceMapScreenModel, HeadlineMapAndReview)
     EXPECT_FALSE(model.offersOpen());
     // A member: its error in its name, no move, no open.
     model.select(model.groupMembers()[1].toMap().value("path").toString());
+    EXPECT_FALSE(model.moveChecking()); // never offered, whatever the rules say
     EXPECT_EQ(model.reviewTitle(), "closed-1 (EACCES)");
     EXPECT_EQ(model.unreadableNote(), s("Couldn’t read this folder."));
     EXPECT_FALSE(model.offersTrash());
@@ -255,12 +272,14 @@ TEST(SpaceMapScreenModel, HeadlineMapAndReview)
     // A readable folder opens; a link says so; a path outside the map.
     model.select(p.root + "/item-0");
     EXPECT_TRUE(model.offersOpen());
+    ASSERT_TRUE(waitUntil([&] { return !p.store->judging(); }));
     EXPECT_TRUE(model.offersTrash()) << model.refusalText().toStdString();
     model.select(p.root + "/link");
     EXPECT_EQ(model.linkNote(), "Symbolic link. The target is not part of this map.");
     model.select(p.root + "/not-in-the-map");
     EXPECT_EQ(model.reviewTitle(), "Selection");
     EXPECT_EQ(model.reviewSize(), s("≥ 0 B")); // the snapshot is partial
+    ASSERT_TRUE(waitUntil([&] { return !p.store->judging(); }));
     EXPECT_TRUE(model.offersTrash()) << model.refusalText().toStdString();
     model.select(p.root + "/item-0");
     model.open();
@@ -407,7 +426,7 @@ TEST(SpaceMapScreenModel, MoveToastStripAndUndo)
     Model model;
     model.setStore(p.store.get());
     p.scanned();
-    model.select(p.root + "/item-1");
+    p.pick(p.root + "/item-1");
     model.requestTrash();
     EXPECT_EQ(prompts.asked, 1);
     model.requestTrash(); // cancelled before: asked again
@@ -428,7 +447,7 @@ TEST(SpaceMapScreenModel, MoveToastStripAndUndo)
     EXPECT_TRUE(model.offersRevealInTrash()); // on the notice
     EXPECT_FALSE(model.showsStrip()); // the toast hides the strip
     p.store->toastDuration = 0.05;
-    model.select(p.root + "/item-2");
+    p.pick(p.root + "/item-2");
     p.moveFailure = SpaceMapTrashError{SpaceMapTrashError::Kind::failed, "The disk is locked."};
     model.requestTrash();
     ASSERT_TRUE(waitUntil([&] { return !model.failureText().isEmpty(); }));
@@ -508,12 +527,17 @@ TEST(SpaceMapView, EveryMapStateLoadsCleanlyInBothAppearances)
 TEST(SpaceMapReview, EveryCardStripAndToastLoadsCleanlyInBothAppearances)
 {
     rendersCleanly({
-        {"review-file", [](Pane& p) { p.scanned(); p.store->select(p.root + "/item-1"); }},
-        {"review-folder", [](Pane& p) { p.scanned(); p.store->select(p.root + "/item-0"); }},
-        {"review-link", [](Pane& p) { p.scanned(); p.store->select(p.root + "/link"); }},
-        {"review-unreadable", [](Pane& p) { p.unreadable = 2; p.scanned(); p.store->select(p.root + "/closed-0"); }},
-        {"review-group", [](Pane& p) { p.unreadable = 2; p.scanned(); p.store->select(SpaceMapTree::kUnreadableGroupPath); }},
-        {"review-missing", [](Pane& p) { p.scanned(); p.store->select(p.root + "/gone"); }},
+        {"review-file", [](Pane& p) { p.scanned(); p.pick(p.root + "/item-1"); }},
+        {"review-checking", [](Pane& p) {
+             p.scanned();
+             p.holdVerdicts = true;
+             p.store->select(p.root + "/item-1");
+         }},
+        {"review-folder", [](Pane& p) { p.scanned(); p.pick(p.root + "/item-0"); }},
+        {"review-link", [](Pane& p) { p.scanned(); p.pick(p.root + "/link"); }},
+        {"review-unreadable", [](Pane& p) { p.unreadable = 2; p.scanned(); p.pick(p.root + "/closed-0"); }},
+        {"review-group", [](Pane& p) { p.unreadable = 2; p.scanned(); p.pick(SpaceMapTree::kUnreadableGroupPath); }},
+        {"review-missing", [](Pane& p) { p.scanned(); p.pick(p.root + "/gone"); }},
         {"failed-move", [](Pane& p) {
              p.scanned();
              p.moveFailure = SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}};
@@ -530,7 +554,7 @@ TEST(SpaceMapReview, EveryCardStripAndToastLoadsCleanlyInBothAppearances)
         {"odd-names", [](Pane& p) {
              p.oddNames = oddNames();
              p.scanned();
-             p.store->select(p.root + "/" + p.oddNames.last());
+             p.pick(p.root + "/" + p.oddNames.last());
          }},
         {"strip", [](Pane& p) {
              p.scanned();

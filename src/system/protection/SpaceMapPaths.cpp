@@ -8,9 +8,11 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -35,6 +37,23 @@ thread_local ScopedPathMemo::Memo* t_memo = nullptr;
 
 const QString kDataVolumeKey = QStringLiteral("/system/volumes/data");
 
+using ReadHook = std::function<void(const QString&)>;
+
+// Set only by tests: a walk's many reads pay one relaxed load without it.
+std::atomic_bool readHookSet{false};
+
+QMutex& readHookLock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const ReadHook>& readHook() // guarded by readHookLock()
+{
+    static std::shared_ptr<const ReadHook> hook;
+    return hook;
+}
+
 // The bytes of a path for a system call; false when the text cannot name a
 // file (an embedded NUL would silently shorten it).
 bool nativePath(const QString& path, QByteArray* out)
@@ -51,6 +70,27 @@ QString parentOf(const QString& lexicalPath)
 }
 
 } // namespace
+
+void setReadHook(std::function<void(const QString& what)> hook)
+{
+    auto shared = hook ? std::make_shared<const ReadHook>(std::move(hook)) : nullptr;
+    QMutexLocker locker(&readHookLock());
+    readHookSet.store(shared != nullptr, std::memory_order_release);
+    readHook() = std::move(shared);
+}
+
+void noteRead(const QString& what)
+{
+    if (!readHookSet.load(std::memory_order_acquire))
+        return;
+    std::shared_ptr<const ReadHook> hook;
+    {
+        QMutexLocker locker(&readHookLock());
+        hook = readHook();
+    }
+    if (hook)
+        (*hook)(what);
+}
 
 QString lexical(const QString& path)
 {
@@ -91,6 +131,7 @@ QString resolveNow(const QString& l)
     QByteArray native;
     if (!nativePath(l, &native))
         return l;
+    noteRead(l);
     char buffer[PATH_MAX];
     if (!::realpath(native.constData(), buffer) || buffer[0] == '\0')
         return l;
@@ -106,7 +147,10 @@ std::optional<EntryStat> lstatLexical(const QString& l)
 {
     QByteArray native;
     struct stat st {};
-    if (!nativePath(l, &native) || ::lstat(native.constData(), &st) != 0)
+    if (!nativePath(l, &native))
+        return std::nullopt;
+    noteRead(l);
+    if (::lstat(native.constData(), &st) != 0)
         return std::nullopt;
     return entryStatOf(st);
 }
@@ -191,6 +235,7 @@ MountRead readMount(const QString& path)
     if (!nativePath(path, &native))
         return {};
     const std::shared_ptr<const HostLayout> layout = HostLayout::current();
+    noteRead(path);
     MountRead read = layout->mountOf ? layout->mountOf(path) : MountRead{};
     if (read.kind == MountRead::Kind::Mounted) {
         if (read.mountPoint.isEmpty())
@@ -235,6 +280,7 @@ std::optional<MountRead> mountFromFolder(const QString& c)
     if (above.kind != MountRead::Kind::Mounted)
         return std::nullopt;
     if (!t_memo->mountPoints) {
+        noteRead(QStringLiteral("/proc/self/mountinfo"));
         QSet<QString> points;
         for (const MountTable::Entry& entry : MountTable::current())
             points.insert(entry.mountPoint);
@@ -383,6 +429,7 @@ QSet<QString> firmlinkNamesFrom(const std::optional<QByteArray>& firmlinksText)
 const QSet<QString>& firmlinkNames()
 {
     static const QSet<QString> names = [] {
+        noteRead(QStringLiteral("/usr/share/firmlinks"));
         QFile file(QStringLiteral("/usr/share/firmlinks"));
         if (!file.open(QIODevice::ReadOnly))
             return firmlinkNamesFrom(std::nullopt);

@@ -356,6 +356,7 @@ bool isOtherUser(const PathForm& form, const QString& rel, const RuleContext& ct
 QString runningProgramKey()
 {
     static const QString key = [] {
+        noteRead(QStringLiteral("/proc/self/exe"));
         char buffer[PATH_MAX];
         const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
         if (n <= 0)
@@ -367,7 +368,9 @@ QString runningProgramKey()
 
 std::optional<QString> bundleIdentifierOf(const QString& bundlePath)
 {
-    const QVariant info = PropertyList::readFile(bundlePath + QStringLiteral("/Contents/Info.plist"));
+    const QString file = bundlePath + QStringLiteral("/Contents/Info.plist");
+    noteRead(file);
+    const QVariant info = PropertyList::readFile(file);
     const QVariant identifier = info.toMap().value(QStringLiteral("CFBundleIdentifier"));
     if (identifier.typeId() != QMetaType::QString)
         return std::nullopt;
@@ -430,7 +433,10 @@ std::optional<struct stat> lstatOf(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) != 0)
+    if (native.isEmpty() || native.contains('\0'))
+        return std::nullopt;
+    noteRead(path);
+    if (::lstat(native.constData(), &st) != 0)
         return std::nullopt;
     return st;
 }
@@ -651,6 +657,7 @@ std::shared_ptr<const RuleContext> makeContext(const QString& scanRoot, const QS
         ctx->trashRecordKeys = {ctx->trashRootKey + QStringLiteral("/info"), ctx->trashRootKey + QStringLiteral("/expunged"),
                                 ctx->trashRootKey + QStringLiteral("/directorysizes")};
     if (layout.personalFolders && !ctx->homeExact.isEmpty()) {
+        noteRead(lexical(home) + QStringLiteral("/.config/user-dirs.dirs"));
         for (const QString& folder : layout.personalFolders(lexical(home)))
             ctx->personalFolders << hostKey(folder, ctx->folds);
     }
@@ -662,6 +669,7 @@ std::shared_ptr<const RuleContext> makeContext(const QString& scanRoot, const QS
         for (qsizetype end = program.size(); end > 0; end = program.lastIndexOf(QLatin1Char('/'), end - 1))
             ctx->runningHolders.insert(program.left(end));
     }
+    noteRead(QStringLiteral("/proc/self/mountinfo"));
     const QList<MountTable::Entry> mounts = MountTable::current();
     if (std::any_of(mounts.cbegin(), mounts.cend(), [](const MountTable::Entry& entry) { return entry.isView(); }))
         ctx->viewMounts = mounts;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,6 +91,13 @@ bool fixtureChild(const QString& path);
 const QSet<QString>& firmlinkNames();
 // The same set built from the text of a firmlinks file (nullopt: unreadable).
 QSet<QString> firmlinkNamesFrom(const std::optional<QByteArray>& firmlinksText);
+
+// Test seam: `hook` hears of every read of the disk the rules make (an
+// entry's details, where a link leads, a mount, the mount table, a bundle's
+// property list), on the thread that makes it; empty, nothing is told.
+void setReadHook(std::function<void(const QString& what)> hook);
+// Tells the hook of one read; the rules call it as they read.
+void noteRead(const QString& what);
 
 // ---- Protection rules ----------------------------------------------------
 
