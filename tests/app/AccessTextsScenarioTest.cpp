@@ -101,10 +101,8 @@ TEST(AccessTextsScenario, TheOnboardingHelpAndSettingsSayWhereAccessComesFrom)
         scenario.press(Qt::Key_Escape, {}, help);
         ASSERT_TRUE(scenario.waitUntil([&] { return !help->isVisible(); }));
 
-        scenario.press(Qt::Key_Comma, Qt::ControlModifier);
-        QQuickWindow* settings = scenario.window(QStringLiteral("settings"));
+        QQuickWindow* settings = scenario.openSettings();
         ASSERT_NE(settings, nullptr);
-        ASSERT_TRUE(scenario.waitUntil([&] { return settings->isVisible(); }));
         ASSERT_TRUE(scenario.click(QStringLiteral("tab.permissions"), settings));
         ASSERT_TRUE(scenario.waitForItem(QStringLiteral("recheckButton"), settings));
         EXPECT_EQ(scenario.isShown(QStringLiteral("openPrivacySettingsButton"), settings), open);

@@ -313,10 +313,8 @@ TEST(FullDiskAccessScenario, TheBannerFollowsTheAccessState)
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("permissionRow.fullDiskAccess")));
     EXPECT_FALSE(scenario.isShown(QStringLiteral("openSettingsFor.fullDiskAccess")));
     scenario.savePngs(QStringLiteral("dashboard-access-denied"));
-    scenario.press(Qt::Key_Comma, Qt::ControlModifier);
-    QQuickWindow* settings = scenario.window(QStringLiteral("settings"));
+    QQuickWindow* settings = scenario.openSettings();
     ASSERT_NE(settings, nullptr);
-    ASSERT_TRUE(scenario.waitUntil([&] { return settings->isVisible(); }));
     ASSERT_TRUE(scenario.click(QStringLiteral("tab.permissions"), settings));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("recheckButton"), settings));
     EXPECT_FALSE(scenario.isShown(QStringLiteral("openPrivacySettingsButton"), settings));

@@ -66,19 +66,12 @@ void typeInto(AppScenario& scenario, QQuickWindow* window, Qt::Key key, Qt::Keyb
     scenario.settle(30);
 }
 
-QQuickWindow* openSettings(AppScenario& scenario)
-{
-    scenario.press(Qt::Key_Comma, Qt::ControlModifier);
-    QQuickWindow* settings = scenario.window(QStringLiteral("settings"));
-    return settings && scenario.waitUntil([&] { return settings->isVisible(); }) ? settings : nullptr;
-}
-
 TEST(SettingsWindowScenario, TabsByKeyboardEscapeAndCtrlWCloseAndEveryTabFits)
 {
     AppScenario scenario;
     ASSERT_TRUE(scenario.start()) << scenario.report();
     EXPECT_TRUE(insideItsScreen(scenario.window()));
-    QQuickWindow* settings = openSettings(scenario);
+    QQuickWindow* settings = scenario.openSettings();
     ASSERT_NE(settings, nullptr) << scenario.report();
     EXPECT_TRUE(insideItsScreen(settings));
 
@@ -121,7 +114,7 @@ TEST(SettingsWindowScenario, TabsByKeyboardEscapeAndCtrlWCloseAndEveryTabFits)
 
     scenario.press(Qt::Key_Escape, {}, settings);
     EXPECT_TRUE(scenario.waitUntil([&] { return !settings->isVisible(); })) << "Escape left Settings open";
-    ASSERT_EQ(openSettings(scenario), settings);
+    ASSERT_EQ(scenario.openSettings(), settings);
     EXPECT_TRUE(insideItsScreen(settings));
     scenario.press(Qt::Key_W, Qt::ControlModifier, settings);
     EXPECT_TRUE(scenario.waitUntil([&] { return !settings->isVisible(); })) << "Ctrl+W left Settings open";

@@ -5,6 +5,7 @@
 #include "platform/FolderRemoval.h"
 
 #include "support/MountNamespace.h"
+#include "support/NativeFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -25,27 +26,6 @@ namespace {
 
 using TestEnvironment::ThrowawayFolder;
 
-bool removalPut(const QByteArray& path, const QByteArray& content)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    if (fd >= 0)
-        ::close(fd);
-    return written;
-}
-
-QByteArray removalRead(const QByteArray& path)
-{
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<gone>");
-}
-
-bool removalExists(const QByteArray& path)
-{
-    struct stat status {};
-    return ::lstat(path.constData(), &status) == 0;
-}
-
 TEST(FolderRemoval, TakesTheWholeFolderByItsBytesButNotWhatALinkNames)
 {
     ThrowawayFolder place;
@@ -53,11 +33,11 @@ TEST(FolderRemoval, TakesTheWholeFolderByItsBytesButNotWhatALinkNames)
     const QByteArray root = QFile::encodeName(place.path());
     const QByteArray kept = root + "/kept";
     const QByteArray staged = root + "/staged";
-    ASSERT_TRUE(removalPut(kept, "kept"));
+    ASSERT_TRUE(NativeFiles::put(kept, "kept"));
     ASSERT_EQ(::mkdir(staged.constData(), 0700), 0);
     const QByteArray odd = staged + "/caf\xe9";
     ASSERT_EQ(::mkdir(odd.constData(), 0700), 0);
-    ASSERT_TRUE(removalPut(odd + "/file\xff", "x"));
+    ASSERT_TRUE(NativeFiles::put(odd + "/file\xff", "x"));
     const QByteArray link = staged + "/link";
     ASSERT_EQ(::symlink(kept.constData(), link.constData()), 0);
     // Deeper than the longest path the system takes whole.
@@ -73,18 +53,18 @@ TEST(FolderRemoval, TakesTheWholeFolderByItsBytesButNotWhatALinkNames)
     ::close(at);
 
     EXPECT_TRUE(FolderRemoval::removeTree(QFile::decodeName(staged)));
-    EXPECT_FALSE(removalExists(staged));
-    EXPECT_EQ(removalRead(kept), QByteArray("kept"));
+    EXPECT_FALSE(NativeFiles::exists(staged));
+    EXPECT_EQ(NativeFiles::read(kept), QByteArray("kept"));
     EXPECT_TRUE(FolderRemoval::removeTree(QFile::decodeName(staged))) << "nothing there is nothing left";
 
     // A folder whose own name is not UTF-8 goes by its bytes (its decoded
     // name would name another folder).
     const QByteArray oddStaged = root + "/staged\xff";
     ASSERT_EQ(::mkdir(oddStaged.constData(), 0700), 0);
-    ASSERT_TRUE(removalPut(oddStaged + "/file", "x"));
+    ASSERT_TRUE(NativeFiles::put(oddStaged + "/file", "x"));
     EXPECT_TRUE(FolderRemoval::removeNativeTree(oddStaged));
-    EXPECT_FALSE(removalExists(oddStaged));
-    EXPECT_EQ(removalRead(kept), QByteArray("kept"));
+    EXPECT_FALSE(NativeFiles::exists(oddStaged));
+    EXPECT_EQ(NativeFiles::read(kept), QByteArray("kept"));
 }
 
 // In a child with a mount namespace of its own, someone's folder (or file) is
@@ -125,27 +105,27 @@ TEST(FolderRemoval, NeverReachesIntoAnotherMount)
         for (const QString& folder :
              {QString(staged + "/inner/shown"), QString(staged + "/plain"), QString(theirs + "/Documents")})
             ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(removalPut(letter, "dear"));
-        ASSERT_TRUE(removalPut(QFile::encodeName(staged) + "/inner/note.txt", "ours"));
-        ASSERT_TRUE(removalPut(QFile::encodeName(staged) + "/plain/cache.bin", "ours"));
+        ASSERT_TRUE(NativeFiles::put(letter, "dear"));
+        ASSERT_TRUE(NativeFiles::put(QFile::encodeName(staged) + "/inner/note.txt", "ours"));
+        ASSERT_TRUE(NativeFiles::put(QFile::encodeName(staged) + "/plain/cache.bin", "ours"));
         const QByteArray report = MountNamespace::inChild(
             [&] { return c.mount(staged, theirs); },
             [&] {
                 QByteArray problems;
                 if (FolderRemoval::removeTree(staged))
                     problems += "said the whole folder went; ";
-                if (removalRead(letter) != "dear")
+                if (NativeFiles::read(letter) != "dear")
                     problems += "their letter went; ";
-                if (!removalExists(QFile::encodeName(theirs) + "/Documents"))
+                if (!NativeFiles::exists(QFile::encodeName(theirs) + "/Documents"))
                     problems += "their folder went; ";
-                if (c.oursShows && removalExists(QFile::encodeName(staged) + "/plain"))
+                if (c.oursShows && NativeFiles::exists(QFile::encodeName(staged) + "/plain"))
                     problems += "the folder's own items stayed; ";
                 return problems;
             });
         if (report == "skip")
             GTEST_SKIP() << "mounts are not allowed here";
         EXPECT_TRUE(report.isEmpty()) << report.constData();
-        EXPECT_EQ(removalRead(letter), QByteArray("dear"));
+        EXPECT_EQ(NativeFiles::read(letter), QByteArray("dear"));
     }
 }
 

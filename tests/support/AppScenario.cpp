@@ -447,6 +447,13 @@ bool AppScenario::scrollIntoView(QQuickItem* item)
     return isShown(item);
 }
 
+QQuickWindow* AppScenario::openSettings()
+{
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    QQuickWindow* settings = window(QStringLiteral("settings"));
+    return settings && waitUntil([&] { return settings->isVisible(); }) ? settings : nullptr;
+}
+
 void AppScenario::press(Qt::Key key, Qt::KeyboardModifiers modifiers, QQuickWindow* in)
 {
     QQuickWindow* window = target(in);

@@ -123,6 +123,9 @@ public:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QQuickWindow* in = nullptr);
     // Clicks the stand-in tray icon; the menu-bar panel, once shown.
     QQuickWindow* clickTrayIcon();
+    // Opens Settings by its shortcut from the main window; the window, once
+    // shown (none when it does not show).
+    QQuickWindow* openSettings();
 
     // ---- Waiting ----
     // Runs the program's event loop until the condition holds; false once

@@ -13,12 +13,7 @@ bool SpaceMapIdentity::sameItem(const SpaceMapIdentity& other) const
 
 FileIdentity SpaceMapIdentity::fileIdentity() const
 {
-    FileIdentity identity;
-    identity.device = device;
-    identity.inode = fileID;
-    identity.mode = type;
-    identity.birth = birth;
-    return identity;
+    return FileIdentity{.device = device, .inode = fileID, .mode = type, .birth = birth};
 }
 
 std::optional<SpaceMapIdentity> SpaceMapIdentity::read(const QString& path)

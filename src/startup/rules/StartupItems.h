@@ -140,12 +140,7 @@ struct MovedFile {
 
     FileIdentity identity() const
     {
-        FileIdentity file;
-        file.device = device;
-        file.inode = inode;
-        file.mode = type;
-        file.birth = birth;
-        return file;
+        return FileIdentity{.device = device, .inode = inode, .mode = type, .birth = birth};
     }
     // `now` is still this file, unchanged: the same item by the one rule,
     // of the same size and time.
