@@ -41,7 +41,6 @@ constexpr double kNow = 1'800'000'000; // 2027-01-15
 // blocks (elsewhere in the temporary folder a chosen folder would be a
 // system location).
 struct StoreHome {
-    bool made = QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
     // Removed by its bytes (some names are not UTF-8), never across a mount.
     TestEnvironment::ThrowawayFolder dir{LarkspanRuntime::unitTestFixturesFolder() + "/bigforgotten-store-XXXXXX"};
     QString home = QDir(dir.path()).canonicalPath();

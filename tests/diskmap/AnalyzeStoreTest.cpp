@@ -229,7 +229,6 @@ struct FixtureFolder {
     std::unique_ptr<ScopedEnv> fixture;
     FixtureFolder()
     {
-        QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
         home = QDir(dir.path()).canonicalPath() + "/home";
         LarkspanRuntime::resetForTesting();
         fixture = std::make_unique<ScopedEnv>("LARKSPAN_FIXTURE_HOME", home.toUtf8());

@@ -56,7 +56,6 @@ struct DemoScene {
 // lays out, the links left out, a keep rule.
 TEST(DuplicatesDemoHome, TheDemoHomeScanned)
 {
-    QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
     DemoScene scene;
     scene.scan();
     if (HasFatalFailure())
@@ -120,7 +119,6 @@ TEST(DuplicatesDemoHome, ACopyThatBecameProtectedAfterTheScanStays)
              StartupDiskRoot::setSwapTableForTesting([table] { return table; });
          }},
     };
-    QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<void> noSwap(nullptr, [](void*) { StartupDiskRoot::setSwapTableForTesting({}); });

@@ -43,10 +43,7 @@ bool awaitUntil(Condition condition)
 class FixtureHome {
 public:
     FixtureHome()
-        : m_dir([]() -> QString {
-              QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
-              return LarkspanRuntime::unitTestFixturesFolder() + QStringLiteral("/clean-store-XXXXXX");
-          }())
+        : m_dir(LarkspanRuntime::unitTestFixturesFolder() + QStringLiteral("/clean-store-XXXXXX"))
     {
         LarkspanRuntime::resetForTesting();
         base = QFileInfo(m_dir.path()).canonicalFilePath();

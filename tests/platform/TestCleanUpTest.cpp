@@ -2,6 +2,7 @@
 // takes nothing that is not its own with it: not what a link points to. It
 // goes through the program's own folder removal, whose tests show that it
 // never reaches into a mount inside the folder.
+#include "support/NativeFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -21,33 +22,12 @@ namespace {
 
 using TestEnvironment::ThrowawayFolder;
 
-bool cleanUpPut(const QByteArray& path, const QByteArray& content)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    if (fd >= 0)
-        ::close(fd);
-    return written;
-}
-
-QByteArray cleanUpRead(const QByteArray& path)
-{
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<gone>");
-}
-
-bool cleanUpExists(const QByteArray& path)
-{
-    struct stat status {};
-    return ::lstat(path.constData(), &status) == 0;
-}
-
 TEST(TestCleanUp, AThrowawayFolderGoesWithNamesThatAreNotUtf8PathsPastTheLimitAndLinksOut)
 {
     ThrowawayFolder outside;
     ASSERT_TRUE(outside.isValid());
     const QByteArray kept = QFile::encodeName(outside.path()) + "/kept";
-    ASSERT_TRUE(cleanUpPut(kept, "kept"));
+    ASSERT_TRUE(NativeFiles::put(kept, "kept"));
     QByteArray root;
     {
         ThrowawayFolder folder;
@@ -56,7 +36,7 @@ TEST(TestCleanUp, AThrowawayFolderGoesWithNamesThatAreNotUtf8PathsPastTheLimitAn
         for (const QByteArray& name : {QByteArray("caf\xe9"), QByteArray("\xff"), QByteArray("line\nbreak\xfe")}) {
             const QByteArray folder = root + '/' + name;
             ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
-            ASSERT_TRUE(cleanUpPut(folder + "/file\xed\xa0\x80", "x"));
+            ASSERT_TRUE(NativeFiles::put(folder + "/file\xed\xa0\x80", "x"));
         }
         const QByteArray toOutside = root + "/to-outside";
         const QByteArray toKept = root + "/to-kept";
@@ -74,8 +54,23 @@ TEST(TestCleanUp, AThrowawayFolderGoesWithNamesThatAreNotUtf8PathsPastTheLimitAn
         ASSERT_GE(at, 0);
         ::close(at);
     }
-    EXPECT_FALSE(cleanUpExists(root));
-    EXPECT_EQ(cleanUpRead(kept), QByteArray("kept"));
+    EXPECT_FALSE(NativeFiles::exists(root));
+    EXPECT_EQ(NativeFiles::read(kept), QByteArray("kept"));
+}
+
+// The shared fixtures folder goes at the end of every run: a folder made
+// from a pattern inside it must not need another test to have made it first.
+TEST(TestCleanUp, AFolderFromAPatternMakesThePatternsFolderFirst)
+{
+    ThrowawayFolder outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString missing = outside.path() + QStringLiteral("/shared/fixtures");
+    {
+        ThrowawayFolder folder(missing + QStringLiteral("/case-XXXXXX"));
+        ASSERT_TRUE(folder.isValid());
+        EXPECT_TRUE(folder.path().startsWith(missing + u'/'));
+    }
+    EXPECT_TRUE(QDir(missing).isEmpty());
 }
 
 } // namespace

@@ -213,6 +213,10 @@ ThrowawayFolder::ThrowawayFolder(const QString& pattern) : m_maker(::getpid())
 {
     QByteArray name = QFile::encodeName(pattern.isEmpty() ? QDir::tempPath() + QStringLiteral("/larkspan-test-XXXXXX")
                                                            : pattern);
+    // A shared folder of fixtures goes at the end of each run, so the first
+    // test of the next one to use it makes it again, whichever runs first.
+    if (!pattern.isEmpty())
+        QDir().mkpath(QFileInfo(pattern).absolutePath());
     if (::mkdtemp(name.data()))
         m_path = QFile::decodeName(name);
     else

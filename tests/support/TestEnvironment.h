@@ -60,7 +60,7 @@ std::optional<FileIdentity> identityOf(const QString& path);
 bool removeTree(const QByteArray& path);
 
 // A folder of the test's own, made in the temporary folder (or from
-// `pattern`, whose name ends in XXXXXX) and removed by removeTree when the
+// `pattern`, whose name ends in XXXXXX, its folder made first) and removed by removeTree when the
 // object goes, by the process that made it only (a forked child that leaves
 // normally never removes its parent's). For trees that may hold names that
 // are not UTF-8 or paths past the system's limit.

@@ -27,7 +27,6 @@ namespace PathFixtures {
 // delete under unit tests.
 inline QString unitTestFolderTemplate(const char* name)
 {
-    QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
     return LarkspanRuntime::unitTestFixturesFolder() + QLatin1Char('/') + QLatin1String(name)
         + QStringLiteral("-XXXXXX");
 }

@@ -55,10 +55,7 @@ public:
     enum class Kind { fixture, testHome };
 
     explicit Home(Kind kind = Kind::fixture)
-        : m_kind(kind), m_dir([]() -> QString {
-              QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
-              return LarkspanRuntime::unitTestFixturesFolder() + QStringLiteral("/uninstall-XXXXXX");
-          }())
+        : m_kind(kind), m_dir(LarkspanRuntime::unitTestFixturesFolder() + QStringLiteral("/uninstall-XXXXXX"))
     {
         LarkspanRuntime::resetForTesting();
         AppLeftovers::clearEscapeAnswers();

@@ -40,7 +40,6 @@ struct FixtureHome {
 
     FixtureHome()
     {
-        QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
         home = QDir(dir.path()).canonicalPath() + "/home";
         QDir().mkpath(home + "/Movies");
         QDir().mkpath(home + "/Library/Caches");

@@ -68,7 +68,6 @@ struct FixtureHome {
     std::unique_ptr<ScopedEnv> fixture;
     FixtureHome()
     {
-        QDir().mkpath(LarkspanRuntime::unitTestFixturesFolder());
         home = QDir(dir.path()).canonicalPath() + "/home";
         QDir().mkpath(home);
         LarkspanRuntime::resetForTesting();
