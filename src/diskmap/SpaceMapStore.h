@@ -152,7 +152,6 @@ public:
     bool scanStopped() const { return m_scanStopped; }
     bool hasFullDiskAccess() const { return m_hasFullDiskAccess; }
     const QList<SpaceMapUndo>& undoStack() const { return m_undoStack; }
-    const QStringList& runningBundles() const { return m_runningBundles; }
 
     // Derived.
     std::optional<SpaceMapNode> displayed() const;
@@ -171,7 +170,8 @@ public:
 
     // Answers every disk probe with this state and touches nothing.
     std::optional<SpaceMapDisk> diskOverride;
-    // Keeps runningBundles as set by setRunningBundles.
+    // Judges against the running programs set by setRunningBundles instead of
+    // reading them.
     bool runningBundlesOverridden = false;
     void setRunningBundles(const QStringList& paths) { m_runningBundles = paths; }
     // Seconds a notice stays up (a negative duration counts as 0).

@@ -20,7 +20,7 @@ namespace {
 // What the pool read and judged for the selection.
 struct JudgedSelection {
     RefusalFacts facts;
-    std::optional<RefusalVerdict> verdict; // none without a selection
+    RefusalVerdict verdict;
 };
 
 // What the pool read and judged for a confirmed move.
@@ -88,29 +88,28 @@ SpaceMapIdentity scannedIdentity(const SpaceMapUndo& entry)
 void SpaceMapStore::refreshVerdict()
 {
     raise(m_factsGeneration);
+    if (!m_selectedPath)
+        return; // nothing to judge: the process table is not read for nothing
     const int generation = m_factsGeneration;
     const std::function<QStringList()> reader =
         runningBundlesOverridden ? std::function<QStringList()>() : m_env.runningBundles;
     const std::optional<QStringList> given =
         runningBundlesOverridden ? std::optional<QStringList>(m_runningBundles) : std::nullopt;
-    const std::optional<QString> path = m_selectedPath;
+    const QString path = *m_selectedPath;
     afterwards(this,
                QtConcurrent::run([root = m_scanRoot, home = m_home, reader, given, path] {
                    JudgedSelection judged;
                    judged.facts = RefusalFacts::read(root, reader);
                    if (given)
                        judged.facts.runningBundles = *given;
-                   if (path)
-                       judged.verdict = RefusalVerdict::judge(*path, root, home, judged.facts, syntheticNameOf(*path));
+                   judged.verdict = RefusalVerdict::judge(path, root, home, judged.facts, syntheticNameOf(path));
                    return judged;
                }),
                [this, generation](const JudgedSelection& judged) {
                    if (generation != m_factsGeneration)
                        return; // a newer read is on its way
-                   if (!runningBundlesOverridden)
-                       m_runningBundles = judged.facts.runningBundles;
-                   if (judged.verdict && judged.facts.root == m_scanRoot)
-                       applyVerdict(*judged.verdict);
+                   if (judged.facts.root == m_scanRoot)
+                       applyVerdict(judged.verdict);
                    Q_EMIT stateChanged();
                });
 }
@@ -264,8 +263,7 @@ void SpaceMapStore::trashSelected()
     // again off the GUI thread, and the rules applied there to that fresh
     // answer, before anything moves.
     const QString path = *m_selectedPath;
-    raise(m_factsGeneration);
-    const int generation = m_factsGeneration;
+    raise(m_factsGeneration); // a selection's verdict still on its way is older than this one
     const std::function<QStringList()> reader =
         runningBundlesOverridden ? std::function<QStringList()>() : m_env.runningBundles;
     const std::optional<QStringList> given =
@@ -281,10 +279,8 @@ void SpaceMapStore::trashSelected()
                    judged.verdict = RefusalVerdict::judge(path, root, home, judged.facts, syntheticNameOf(path));
                    return judged;
                }),
-               [this, generation, path](const JudgedMove& judged) {
+               [this, path](const JudgedMove& judged) {
                    m_hasFullDiskAccess = judged.fullDiskAccess;
-                   if (generation == m_factsGeneration && !runningBundlesOverridden)
-                       m_runningBundles = judged.facts.runningBundles;
                    if (m_selectedPath != path || m_disk != SpaceMapDisk::ready || judged.facts.root != m_scanRoot) {
                        Q_EMIT stateChanged();
                        return; // the selection changed meanwhile: nothing moves

@@ -691,7 +691,12 @@ Expected<Done, PutBackError> putBack(const QByteArray& trashed, const QByteArray
     if (moved != 0)
         return fail(PutBackError::Kind::SystemRefused, moved);
     const std::optional<FileIdentity> after = FileIdentities::at(parent->get(), to->last());
-    if (after && !after->sameItem(*item)) {
+    if (!after) {
+        // What came out went again before it could be looked at: nothing
+        // checked stands at the original place, so it is not called back.
+        return fail(PutBackError::Kind::Missing, errno);
+    }
+    if (!after->sameItem(*item)) {
         // Another item took the name in the Trash between the look and the
         // rename: it goes back under that name, where its record still is.
         const int back = renameNoReplace(parent->get(), to->last(), holder->get(), fromName, after->isFolder());

@@ -76,7 +76,7 @@ struct PutBackError {
     enum class Kind {
         UnclearPath,   // relative, "." / ".." components, no name, or outside the given base
         MissingParent, // the folder that held the item is gone, no folder, or a link now
-        Missing,       // nothing at the trashed path, or a link on the way to it
+        Missing,       // nothing at the trashed path, or a link on the way to it, or what came out went at once
         Taken,         // something (a file, a folder, a link) is at the original path
         NotTheItem,    // the item in the Trash is no longer the one moved; it stays there
         StuckOutside,  // as above, found once renamed, and it could not go back into the Trash
