@@ -287,7 +287,7 @@ UninstallStore::PassTerms UninstallStore::currentTerms() const
 {
     // Previews of applications outside the selection do not count for
     // the pass: only the selected ones' review counts.
-    PassTerms terms{selectedApps(), m_mode, m_leftoverSelection, {}};
+    PassTerms terms{selectedApps(), m_mode, m_leftoverSelection, {}, m_accessDenied};
     for (const ZiveApp& app : std::as_const(terms.apps)) {
         if (m_reviewedAppIDs.contains(app.id()))
             terms.reviewed.insert(app.id());

@@ -311,6 +311,17 @@ void UninstallStore::toggleLeftover(const QString& path)
         setPreview(makePreview(*m_focused, m_cachedItems.value(m_focused->id())));
 }
 
+void UninstallStore::setFullDiskAccessDenied(bool denied)
+{
+    if (denied == m_accessDenied)
+        return;
+    m_accessDenied = denied;
+    // A reviewed application's items all had their path answers read with
+    // them (a reload empties both): the rows are drawn from those alone.
+    if (m_focused && m_preview && m_reviewedAppIDs.contains(m_focused->id()))
+        setPreview(makePreview(*m_focused, m_cachedItems.value(m_focused->id())));
+}
+
 UninstallStore::QuitTargets UninstallStore::quitTargets(const ZiveApp& app) const
 {
     QuitTargets targets;

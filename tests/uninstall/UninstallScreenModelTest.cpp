@@ -558,3 +558,84 @@ TEST(UninstallScreenModel, TheListKeysMoveTheFocusAndTick)
     EXPECT_EQ(model.step(1), 0);
     EXPECT_EQ(f.store.focused(), viewer);
 }
+
+// Full Disk Access granted or withdrawn after Editor's files were read: the
+// rows and the prompt's count follow at once (or as soon as the screen is
+// shown again), and the pass moves no more than the prompt counted,
+// whatever the answer is by the time it runs. The container (personal, so
+// ticked by the user while access was granted) is the one file that needs it.
+TEST(UninstallScreenModel, TheRowsThePromptAndThePassAgreeOnFullDiskAccess)
+{
+    struct Case {
+        const char* name;
+        bool deniedWhenRead;                     // when the preview was drawn again
+        std::optional<bool> deniedBeforePrompt;  // none: unchanged
+        std::optional<bool> deniedUnderPrompt;
+        int counted;                             // the prompt's count
+        bool containerMoves;
+        bool changedWhileAway = false;           // no screen when it changed; a new one shows it
+    };
+    const Case cases[] = {
+        {"granted after the files were read", true, false, std::nullopt, 4, true},
+        {"granted while the screen was away", true, false, std::nullopt, 4, true, true},
+        {"withdrawn after the files were read", false, true, std::nullopt, 3, false},
+        {"granted while the prompt is open", true, std::nullopt, false, 3, false},
+        {"withdrawn while the prompt is open", false, std::nullopt, true, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalScenario f;
+        f.home.file("Library/Containers/com.vendor.editor/Data/b.db", 70000);
+        const QString container = f.home("Library/Containers/com.vendor.editor");
+        f.load(); // access granted: the container is unlocked
+        PromptLog prompts;
+        auto model = std::make_unique<UninstallScreenModel>(quietScreen());
+        model->setStore(&f.store);
+        const auto setDenied = [&](bool denied) {
+            LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& d) { d.fullDiskAccess = !denied; });
+            if (!c.changedWhileAway) {
+                model->setFullDiskAccessDenied(denied);
+                return;
+            }
+            // The screen is made again with the answer in force.
+            model = std::make_unique<UninstallScreenModel>(quietScreen());
+            model->setFullDiskAccessDenied(denied);
+            model->setStore(&f.store);
+        };
+        ASSERT_NE(leftoverAt(f.store, container), nullptr);
+        f.store.toggleLeftover(container);
+        ASSERT_TRUE(leftoverAt(f.store, container)->isSelected);
+        if (c.deniedWhenRead) {
+            // Drawn again from a fresh read: locked, the tick kept.
+            setDenied(true);
+            ASSERT_TRUE(await(f.store.focus(row(f.store, s("Viewer")))));
+            ASSERT_TRUE(await(f.store.focus(f.editor())));
+            ASSERT_TRUE(leftoverAt(f.store, container)->isLocked);
+        }
+        if (c.deniedBeforePrompt) {
+            setDenied(*c.deniedBeforePrompt);
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+                const UninstallPreview::Leftover* shown = leftoverAt(f.store, container);
+                return shown && shown->isLocked == *c.deniedBeforePrompt;
+            }));
+            EXPECT_EQ(leftoverAt(f.store, container)->isSelected, !*c.deniedBeforePrompt);
+        }
+        f.store.setSelection({f.editor().id()});
+        if (c.deniedUnderPrompt)
+            prompts.whileOpen = [&] { setDenied(*c.deniedUnderPrompt); };
+        model->presentConsent();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 1; }));
+        EXPECT_TRUE(prompts.requests[0].message.endsWith(
+            s("Editor: %1 reviewed files will be moved.").arg(c.counted)))
+            << prompts.requests[0].message.toStdString();
+        prompts.answer(ConfirmPrompt::Choice::proceed);
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return f.store.lastResult().has_value(); }));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !f.store.passRunning(); }));
+        EXPECT_FALSE(exists(f.bundle));
+        EXPECT_FALSE(exists(f.caches));
+        EXPECT_FALSE(exists(f.logs));
+        EXPECT_EQ(exists(container), !c.containerMoves);
+        EXPECT_EQ(f.home.trashEntries().size(), c.containerMoves ? 4 : 3)
+            << f.home.trashEntries().join(u", ").toStdString();
+    }
+}
