@@ -330,14 +330,6 @@ void UninstallStore::endPass()
 
 // ---- Privacy reset -------------------------------------------------------------------------------------
 
-std::optional<ZiveApp> UninstallStore::privacyResetApp() const
-{
-    const std::optional<ZiveApp> candidate = privacyResetCandidate();
-    if (!candidate || !mayResetPrivacy(*candidate))
-        return std::nullopt;
-    return candidate;
-}
-
 bool UninstallStore::mayResetPrivacy(const ZiveApp& app)
 {
     const std::optional<QString> identifier = PrivacyReset::bundleIdentifier(app.path);

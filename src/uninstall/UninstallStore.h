@@ -162,8 +162,6 @@ public:
     // One leftover as the preview shows it: its lock and tick, the path
     // rules and Full Disk Access read now (not on the GUI thread).
     UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item) const;
-    // The same with the Full Disk Access answer already known.
-    UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item, bool accessDenied) const;
     // The preview of items the store holds, from the locks read with them.
     UninstallPreview makePreview(const ZiveApp& app, const QList<AppLeftovers::LeftoverItem>& items) const;
     // An item the store holds, with the ticks a pass took when it started.
@@ -288,13 +286,11 @@ public:
     bool showsFinderAutomationHint(const ZiveApp& app) const;
 
     // ---- Privacy reset ---------------------------------------------------------------------------------
-    // The application a privacy reset would apply to: in Reset mode the one
-    // selected (else the focused one), when its bundle has an identifier
-    // that may be reset. Reads its Info.plist: not on the GUI thread.
-    std::optional<ZiveApp> privacyResetApp() const;
-    // The same before its bundle is read: which application it would be.
+    // The application a privacy reset would apply to, before its bundle is
+    // read: in Reset mode the one selected (else the focused one).
     std::optional<ZiveApp> privacyResetCandidate() const;
-    // Whether the bundle has an identifier that may be reset (reads it).
+    // Whether the bundle has an identifier that may be reset. Reads its
+    // Info.plist: not on the GUI thread.
     static bool mayResetPrivacy(const ZiveApp& app);
     // Resets the application's privacy permissions off the GUI thread, then
     // publishes the message and whether it failed.

@@ -269,11 +269,6 @@ UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item) con
     return presented(item, rulesRefusal(item, LarkspanRuntime::homeURL()), accessDenied(), m_leftoverSelection);
 }
 
-UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, bool accessDenied) const
-{
-    return presented(item, rulesRefusal(item, LarkspanRuntime::homeURL()), accessDenied, m_leftoverSelection);
-}
-
 UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, bool accessDenied,
                                                    const QHash<QString, bool>& ticks) const
 {

@@ -416,14 +416,17 @@ TEST(UninstallScreenModel, PrivacyResetIsOfferedForOneResettableApplication)
 
     EXPECT_FALSE(model.showsPrivacyReset()); // Uninstall mode
     store.setMode(Mode::reset);
-    EXPECT_EQ(store.privacyResetApp(), editor); // the focused one
+    EXPECT_EQ(store.privacyResetCandidate(), editor); // the focused one
+    EXPECT_TRUE(UninstallStore::mayResetPrivacy(editor));
     store.setSelection({viewer.id()});
     store.setSearchText(s("nothing matches"));
-    EXPECT_EQ(store.privacyResetApp(), viewer); // the one selected, hidden or not
+    EXPECT_EQ(store.privacyResetCandidate(), viewer); // the one selected, hidden or not
+    EXPECT_TRUE(UninstallStore::mayResetPrivacy(viewer));
     store.setSelection({viewer.id(), editor.id()});
-    EXPECT_EQ(store.privacyResetApp(), std::nullopt);
+    EXPECT_EQ(store.privacyResetCandidate(), std::nullopt);
     store.setSelection({odd.id()});
-    EXPECT_EQ(store.privacyResetApp(), std::nullopt);
+    EXPECT_EQ(store.privacyResetCandidate(), odd);
+    EXPECT_FALSE(UninstallStore::mayResetPrivacy(odd)); // no reverse-DNS identifier
     // Apple's application is not even listed; the program's own is refused.
     EXPECT_EQ(row(store, s("Safari")).name, QString());
 
