@@ -225,9 +225,10 @@ TEST(UninstallScreenModel, APassStartsOnlyOnTheTermsThePromptNamed)
 
 // What runs is part of what the prompt named: a pass quits, forces and
 // removes nothing that runs now and was not running when the prompt was
-// built (the store looks again just before anything quits), and the list
-// says what started. An application that quit by itself while the prompt
-// was open is removed as agreed.
+// built (the store looks again just before anything quits, and before each
+// application it would ask), and the list says what started. An
+// application that quit by itself while the prompt was open is removed as
+// agreed.
 TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
 {
     const QString renderer = s("/Contents/MacOS/Renderer");
@@ -240,6 +241,9 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
         // While that prompt is open.
         std::function<void(RemovalScenario&, LarkspanRuntime::Doubles&)> change;
         QString banner;        // empty: the pass removes Editor
+        // Started while the first application asked to quit (which stays
+        // open) is being waited for.
+        QString startedWhileQuitting = {};
     };
     const Case cases[] = {
         {"the application quit by itself", false, {s("com.vendor.editor")}, false, s("Quit Editor before removing it?"),
@@ -262,10 +266,26 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
              d.runningApps.namesByPath.insert(f.bundle + renderer, s("Renderer"));
          },
          UninstallCopy::startedSinceConsent(s("Renderer"), 1, false)},
+        // Viewer, listed first, is asked first; Editor starts while the
+        // pass waits for it and is neither asked nor removed.
+        {"another selected application started while the pass quit the first", true, {s("com.vendor.viewer")},
+         false, s("Quit Viewer before removing it?"), [](RemovalScenario&, LarkspanRuntime::Doubles&) {},
+         UninstallCopy::startedSinceConsent(s("Editor"), 1, true), s("com.vendor.editor")},
     };
     // Each case on its own: a failed assertion ends only its own case.
     const auto check = [&](const Case& c) {
-        RemovalScenario f([](const QString&) { return false; }, quickQuits());
+        UninstallStore::SystemActions system = quickQuits();
+        if (!c.startedWhileQuitting.isEmpty()) {
+            // The wait asks this hook while the application it quits still
+            // runs: the other starts there, and the wait ends at once.
+            system.quitTiming.deadline = TestEnvironment::patience();
+            system.quitTiming.refused = [started = c.startedWhileQuitting](const QStringList&, const QStringList&) {
+                LarkspanRuntime::changeDoublesForTesting(
+                    [&](LarkspanRuntime::Doubles& d) { d.runningApps.bundleIDs.append(started); });
+                return true;
+            };
+        }
+        RemovalScenario f([](const QString&) { return false; }, system);
         f.load();
         PromptLog prompts;
         UninstallScreenModel model(quietScreen());
@@ -277,6 +297,8 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
             d.runningApps.bundleIDs = c.running;
             if (c.refuses)
                 d.gracefulQuitRefusedIDs = {s("com.vendor.editor")};
+            if (!c.startedWhileQuitting.isEmpty())
+                d.gracefulQuitRefusedIDs = QSet<QString>(c.running.cbegin(), c.running.cend());
         });
         const int changedUnder = c.refuses ? 2 : 1;
         prompts.whileOpen = [&] {
@@ -303,8 +325,12 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
             return;
         }
         EXPECT_EQ(model.bannerText(), c.banner);
-        // Nothing was asked to quit or forced, and nothing moved.
-        EXPECT_EQ(RunningAppProbe::current().bundleIDs, runningAtAnswer);
+        // Nothing was quit or forced (what started still runs), and nothing
+        // moved.
+        QStringList running = runningAtAnswer;
+        if (!c.startedWhileQuitting.isEmpty())
+            running.append(c.startedWhileQuitting);
+        EXPECT_EQ(RunningAppProbe::current().bundleIDs, running);
         EXPECT_FALSE(f.store.lastResult().has_value());
         EXPECT_TRUE(exists(f.bundle));
         EXPECT_TRUE(exists(f.viewer));
