@@ -59,12 +59,11 @@ QThreadPool& quitPool()
 
 // Whether the process still runs a program: an ended process (reaped or
 // not) has no executable to read. Cheap, unlike a look at the whole table;
-// a reused identifier reads as running, which only makes a wait longer.
+// a reused identifier reads as running, which only makes a wait longer, and
+// one that cannot be read leaves the answer to the whole table.
 bool stillRuns(qint32 pid)
 {
-    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
-    char target[16];
-    return ::readlink(link.constData(), target, sizeof target) > 0;
+    return !ProcessSignal::executableOf(pid_t(pid)).isEmpty();
 }
 
 // Looks until no target runs, or the deadline has passed. A look at the whole
@@ -137,13 +136,10 @@ bool quitNow(const QStringList& requestedIDs, const QStringList& requestedPaths,
     // One look at the table answers both whether a target runs and which
     // processes to signal.
     const std::vector<RunningProcess> processes = RunningProcesses::ownedBy(::getuid());
-    RunningAppSnapshot snapshot;
+    const RunningAppSnapshot snapshot = RunningAppProbe::fromProcesses(processes);
     QList<RunningApplicationRecord> records;
-    for (const RunningProcess& process : processes) {
-        snapshot.bundleIDs += RunningAppProbe::identifiers(process);
-        snapshot.bundlePaths.append(process.executablePath);
+    for (const RunningProcess& process : processes)
         records.append({qint32(process.pid), std::nullopt, process.executablePath});
-    }
     if (!isRunning(snapshot, bundleIDs, paths))
         return true;
     const QList<RunningApplicationRecord> matched =

@@ -22,6 +22,8 @@ int signalPidfd(int pidfd, int signal)
     return int(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
 }
 
+} // namespace
+
 QString executableOf(pid_t pid)
 {
     const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
@@ -35,8 +37,6 @@ QString executableOf(pid_t pid)
         target.chop(deletedMark.size());
     return target;
 }
-
-} // namespace
 
 Outcome send(pid_t pid, const QString& executablePath, int signal)
 {

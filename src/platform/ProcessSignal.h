@@ -20,4 +20,8 @@ enum class Outcome {
 // `executablePath` as RunningProcesses reports it (a removed file keeps its path).
 Outcome send(pid_t pid, const QString& executablePath, int signal);
 
+// The program the process runs now, as RunningProcesses reports it; empty
+// once it has ended (reaped or not) or when it cannot be read.
+QString executableOf(pid_t pid);
+
 } // namespace ProcessSignal

@@ -40,6 +40,7 @@ bool fixtureLayout()
 // text that reads back as the same double; 0 when it cannot be read.
 QString stamp(const QString& path)
 {
+    Rules::noteRead(path);
     struct stat st {};
     double seconds = 0;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0)

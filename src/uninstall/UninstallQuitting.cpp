@@ -234,6 +234,8 @@ QFuture<void> UninstallStore::quitThenRemove(bool force, std::optional<QuitConse
         return finished();
     auto pass = std::make_shared<QuitPass>();
     pass->terms = currentTerms();
+    if (consent)
+        pass->terms.accessDenied = consent->accessDenied;
     pass->eligible = m_forceEligible;
     pass->force = force;
     pass->consent = std::move(consent);

@@ -111,6 +111,7 @@ struct UninstallStore::RemovalRun {
     QSet<QString> reviewedIDs;
     QList<bool> protectedApps;
     QString home;
+    // Full Disk Access as the consent counted it and as read at the start.
     bool access = true;
     qsizetype appIndex = 0;
 
@@ -230,13 +231,16 @@ QFuture<QList<LeftoverItem>> UninstallStore::items(const ZiveApp& app)
     return afterwards(this, loadPreview(app), [this, app] { return m_cachedItems.value(app.id()); });
 }
 
-QFuture<void> UninstallStore::removeSelected()
+QFuture<void> UninstallStore::removeSelected(std::optional<QuitConsent> consent)
 {
     // One pass at a time: a second press, or a removal while a quitting
     // pass runs, starts nothing.
     if (!beginPass())
         return finished();
-    return afterwards(this, runRemoval(currentTerms()), [this] { endPass(); });
+    PassTerms terms = currentTerms();
+    if (consent)
+        terms.accessDenied = consent->accessDenied;
+    return afterwards(this, runRemoval(std::move(terms)), [this] { endPass(); });
 }
 
 QFuture<void> UninstallStore::runRemoval(PassTerms terms)
@@ -246,6 +250,7 @@ QFuture<void> UninstallStore::runRemoval(PassTerms terms)
     run->mode = terms.mode;
     run->ticks = std::move(terms.ticks);
     run->reviewedIDs = std::move(terms.reviewed);
+    run->access = !terms.accessDenied;
     if (run->apps.isEmpty())
         return finished();
     run->done.start();
@@ -282,7 +287,9 @@ QFuture<void> UninstallStore::runRemoval(PassTerms terms)
                 return;
             }
             run->protectedApps = facts.protectedApps;
-            run->access = facts.access;
+            // Denied now, or when the rows were counted: an item locked
+            // either way stays, so the pass takes no more than was named.
+            run->access = run->access && facts.access;
             run->home = LarkspanRuntime::homeURL();
             nextApplication(run);
         });

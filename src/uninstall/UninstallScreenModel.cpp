@@ -150,6 +150,9 @@ void UninstallScreenModel::setStore(UninstallStore* store)
             if (m_store && m_store->forceQuitPrompt() > 0)
                 presentConsent();
         });
+        // The store outlives the screen: an answer that changed while no
+        // screen was up reaches it now.
+        m_store->setFullDiskAccessDenied(m_fullDiskAccessDenied);
     }
     Q_EMIT storeChanged();
     rebuild();
@@ -160,6 +163,9 @@ void UninstallScreenModel::setFullDiskAccessDenied(bool denied)
     if (denied == m_fullDiskAccessDenied)
         return;
     m_fullDiskAccessDenied = denied;
+    // The rows and the consent's counts follow the answer the pane shows.
+    if (m_store)
+        m_store->setFullDiskAccessDenied(denied);
     Q_EMIT changed();
 }
 
@@ -437,6 +443,7 @@ void UninstallScreenModel::presentConsent()
 UninstallScreenModel::Agreed UninstallScreenModel::agreedNow() const
 {
     Agreed agreed{m_store->currentTerms(), situation(), {}};
+    agreed.consent.accessDenied = agreed.terms.accessDenied;
     for (const ZiveApp& app : std::as_const(agreed.terms.apps)) {
         if (isRunning(app))
             agreed.consent.running.insert(app.id());
@@ -454,7 +461,12 @@ void UninstallScreenModel::startAgreedPass(const Agreed& agreed)
     // the list says so, so that they look again before they confirm again.
     // Asking again at once would put a prompt over the change they are
     // still making.
-    if (m_store->currentTerms() != agreed.terms) {
+    // Full Disk Access granted or withdrawn meanwhile is no change of the
+    // user's: the pass goes by what the prompt counted (and still leaves
+    // what is denied now).
+    UninstallStore::PassTerms now = m_store->currentTerms();
+    now.accessDenied = agreed.terms.accessDenied;
+    if (now != agreed.terms) {
         m_termsChanged = true;
         Q_EMIT changed();
         return;
@@ -472,7 +484,7 @@ void UninstallScreenModel::startAgreedPass(const Agreed& agreed)
         (void)m_store->quitThenRemove(false, agreed.consent);
         break;
     case UninstallViewCopy::Situation::plain:
-        (void)m_store->removeSelected();
+        (void)m_store->removeSelected(agreed.consent);
         break;
     }
 }

@@ -287,7 +287,7 @@ UninstallStore::PassTerms UninstallStore::currentTerms() const
 {
     // Previews of applications outside the selection do not count for
     // the pass: only the selected ones' review counts.
-    PassTerms terms{selectedApps(), m_mode, m_leftoverSelection, {}};
+    PassTerms terms{selectedApps(), m_mode, m_leftoverSelection, {}, m_accessDenied};
     for (const ZiveApp& app : std::as_const(terms.apps)) {
         if (m_reviewedAppIDs.contains(app.id()))
             terms.reviewed.insert(app.id());
@@ -329,14 +329,6 @@ void UninstallStore::endPass()
 }
 
 // ---- Privacy reset -------------------------------------------------------------------------------------
-
-std::optional<ZiveApp> UninstallStore::privacyResetApp() const
-{
-    const std::optional<ZiveApp> candidate = privacyResetCandidate();
-    if (!candidate || !mayResetPrivacy(*candidate))
-        return std::nullopt;
-    return candidate;
-}
 
 bool UninstallStore::mayResetPrivacy(const ZiveApp& app)
 {

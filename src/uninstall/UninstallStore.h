@@ -162,8 +162,6 @@ public:
     // One leftover as the preview shows it: its lock and tick, the path
     // rules and Full Disk Access read now (not on the GUI thread).
     UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item) const;
-    // The same with the Full Disk Access answer already known.
-    UninstallPreview::Leftover present(const AppLeftovers::LeftoverItem& item, bool accessDenied) const;
     // The preview of items the store holds, from the locks read with them.
     UninstallPreview makePreview(const ZiveApp& app, const QList<AppLeftovers::LeftoverItem>& items) const;
     // An item the store holds, with the ticks a pass took when it started.
@@ -172,6 +170,11 @@ public:
     // Flips a leftover's tick; not while busy nor while a pass runs, not for
     // a locked one.
     void toggleLeftover(const QString& path);
+    // Full Disk Access as the screen learns it anew (granted or withdrawn
+    // since the items were read): the rows and the counts a consent names
+    // follow it at once, drawn from the path rules' answers kept with the
+    // items, so nothing is read here. The next preview load reads it again.
+    void setFullDiskAccessDenied(bool denied);
     // The user's tick for the item when there is one, else the default: a
     // high-confidence item that is not personal and not held back.
     static bool isTicked(const AppLeftovers::LeftoverItem& item, const QHash<QString, bool>& ticks);
@@ -191,12 +194,17 @@ public:
     // What a consent names and a pass takes once, as it starts: every
     // decision of the pass reads these, never the store's state of the
     // moment. The consent prompt holds the terms it was built from, and a
-    // pass starts only while the store's still equal them.
+    // pass starts only while the store's still equal them (Full Disk Access
+    // aside: it is no choice of the user's, and the pass goes by what the
+    // prompt counted).
     struct PassTerms {
         QList<ZiveApp> apps;       // the selected applications, in list order
         Mode mode = Mode::uninstall;
         QHash<QString, bool> ticks; // the user's own leftover ticks, by path
         QSet<QString> reviewed;     // those of `apps` whose leftovers were reviewed
+        // Full Disk Access as the rows and counts took it: the pass never
+        // takes an item they locked for it, even once access is granted.
+        bool accessDenied = false;
         bool operator==(const PassTerms&) const = default;
     };
     PassTerms currentTerms() const;
@@ -212,12 +220,15 @@ public:
     bool passRunning() const { return m_passRunning; }
     // Asks the focused application alone to quit (forced only once eligible).
     QFuture<void> quitFocused(bool force);
-    // What a consent prompt named about what runs: the selected applications
-    // it saw running (only those may be asked to quit) and, for a force quit,
-    // every name it said would close.
+    // What a consent prompt named beyond the terms: the selected
+    // applications it saw running (only those may be asked to quit), for a
+    // force quit every name it said would close, and whether the counts it
+    // gave took Full Disk Access for denied (the pass goes by that, never by
+    // an answer that came after it).
     struct QuitConsent {
         QSet<QString> running;
         QStringList closing;
+        bool accessDenied = false;
         bool operator==(const QuitConsent&) const = default;
     };
     // Quits every running selected application in turn, then removes. With a
@@ -253,7 +264,9 @@ public:
     // ---- Removal to the Trash -----------------------------------------------------------------------
     // Moves the selected applications and their ticked leftovers to the
     // Trash one item at a time, each checked again just before it moves.
-    QFuture<void> removeSelected();
+    // With a consent, Full Disk Access counts as its prompt counted it (a
+    // plain removal refuses a selection that runs, whatever it saw running).
+    QFuture<void> removeSelected(std::optional<QuitConsent> consent = std::nullopt);
     // The application's cached items, loading its preview when there are none.
     QFuture<QList<AppLeftovers::LeftoverItem>> items(const ZiveApp& app);
     static QString describeRemoval(int trashed, double bytes, const QList<RemovalEntry>& failures,
@@ -273,13 +286,11 @@ public:
     bool showsFinderAutomationHint(const ZiveApp& app) const;
 
     // ---- Privacy reset ---------------------------------------------------------------------------------
-    // The application a privacy reset would apply to: in Reset mode the one
-    // selected (else the focused one), when its bundle has an identifier
-    // that may be reset. Reads its Info.plist: not on the GUI thread.
-    std::optional<ZiveApp> privacyResetApp() const;
-    // The same before its bundle is read: which application it would be.
+    // The application a privacy reset would apply to, before its bundle is
+    // read: in Reset mode the one selected (else the focused one).
     std::optional<ZiveApp> privacyResetCandidate() const;
-    // Whether the bundle has an identifier that may be reset (reads it).
+    // Whether the bundle has an identifier that may be reset. Reads its
+    // Info.plist: not on the GUI thread.
     static bool mayResetPrivacy(const ZiveApp& app);
     // Resets the application's privacy permissions off the GUI thread, then
     // publishes the message and whether it failed.

@@ -269,11 +269,6 @@ UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item) con
     return presented(item, rulesRefusal(item, LarkspanRuntime::homeURL()), accessDenied(), m_leftoverSelection);
 }
 
-UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, bool accessDenied) const
-{
-    return presented(item, rulesRefusal(item, LarkspanRuntime::homeURL()), accessDenied, m_leftoverSelection);
-}
-
 UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, bool accessDenied,
                                                    const QHash<QString, bool>& ticks) const
 {
@@ -308,6 +303,17 @@ void UninstallStore::toggleLeftover(const QString& path)
         return;
     m_leftoverSelection.insert(path, !it->isSelected);
     if (m_focused)
+        setPreview(makePreview(*m_focused, m_cachedItems.value(m_focused->id())));
+}
+
+void UninstallStore::setFullDiskAccessDenied(bool denied)
+{
+    if (denied == m_accessDenied)
+        return;
+    m_accessDenied = denied;
+    // A reviewed application's items all had their path answers read with
+    // them (a reload empties both): the rows are drawn from those alone.
+    if (m_focused && m_preview && m_reviewedAppIDs.contains(m_focused->id()))
         setPreview(makePreview(*m_focused, m_cachedItems.value(m_focused->id())));
 }
 

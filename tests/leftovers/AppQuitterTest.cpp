@@ -126,9 +126,9 @@ TEST_F(QuitterTest, IgnoredTerminateThenForce)
 // has gone but left another program of the bundle running.
 TEST_F(QuitterTest, AQuitIsDoneOnlyWhenNothingOfTheTargetRuns)
 {
-    const AppQuitter::Timing brief{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
     {
         SCOPED_TRACE("slower to quit than the wait");
+        const AppQuitter::Timing brief{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
         const QString ready = home("slow-ready");
         const QString go = home("slow-go");
         FakeApp app(home("Applications/Slow.app"), s("/bin/bash"),
@@ -147,14 +147,23 @@ TEST_F(QuitterTest, AQuitIsDoneOnlyWhenNothingOfTheTargetRuns)
         SCOPED_TRACE("gone, with another program of the bundle started");
         const QString ready = home("parent-ready");
         const QString child = home("Applications/Parent.app/Contents/MacOS/Child");
+        // The parent leaves only once its child runs the bundle's program.
         FakeApp app(home("Applications/Parent.app"), s("/bin/bash"),
-                    {s("-c"), s("trap '\"%1\" %2 & exit 0' TERM; : > '%3'; while :; do sleep 0.05; done")
+                    {s("-c"), s("trap '\"%1\" %2 & c=$!; until [ \"$(readlink /proc/$c/exe)\" = \"%1\" ]; "
+                                "do sleep 0.01; done; exit 0' TERM; : > '%3'; while :; do sleep 0.05; done")
                                   .arg(child, kLongSleep, ready)});
         ASSERT_TRUE(QFile::copy(s("/bin/sleep"), child));
         QFile(child).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_TRUE(app.waitUntilListed());
         ASSERT_TRUE(TestEnvironment::pollUntil([&] { return QFile::exists(ready); }));
-        EXPECT_FALSE(quitAndReap(app, AppQuitter::quit(QString(), app.bundle(), false, brief)));
+        // Asked only while something of the target runs: once the parent has
+        // ended, that is the child, and the wait ends there, however slow
+        // the machine is.
+        const pid_t parent = app.pid();
+        const AppQuitter::Timing untilTheParentHasGone{
+            TestEnvironment::patience(), std::chrono::milliseconds(20),
+            [parent](const QStringList&, const QStringList&) { return ProcessSignal::executableOf(parent).isEmpty(); }};
+        EXPECT_FALSE(quitAndReap(app, AppQuitter::quit(QString(), app.bundle(), false, untilTheParentHasGone)));
         EXPECT_FALSE(app.alive());
         EXPECT_TRUE(AppQuitter::isRunning(QString(), app.bundle()));
         // Forced, the program left behind goes too.

@@ -1,6 +1,7 @@
 #include "startup/StartupHistory.h"
 #include "startup/StartupStore.h"
 #include "startup/rules/StartupJournal.h"
+#include "startup/rules/StartupRules.h"
 
 #include "platform/GuiThread.h"
 #include "support/InodeReuse.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -264,10 +266,11 @@ TEST_F(StartupChangesTest, TurningOffAsksToQuitTheOwnerAndGoesOnWhenDeclined)
     EXPECT_FALSE(other.store.notice());
 }
 
-// Whether an agent's program and its bundle are there, and whether a
-// helper's owner runs, are read off the GUI thread (with the files, with
-// each poll, before the quit question); the rows and the questions are
-// decided on the GUI thread from those answers.
+// Whether an agent's program and its bundle are there, what an interpreter
+// runs, the stamps that key the signers, and whether a helper's owner runs
+// are read off the GUI thread (with the files, with each poll, before the
+// quit question); the rows and the questions are decided on the GUI thread
+// from those answers.
 TEST_F(StartupChangesTest, TheGuiThreadReadsNothingFromTheDisk)
 {
     ChangeHome h;
@@ -282,6 +285,14 @@ TEST_F(StartupChangesTest, TheGuiThreadReadsNothingFromTheDisk)
     put(toolPlist, changePlist(s("tool"), tool));
     const QString gone = h.agent("gone.plist");
     put(gone, changePlist(s("gone"), h.home() + s("/bin/gone")));
+    // Run through an interpreter: whether the script is a program is read
+    // from its first bytes.
+    const QString script = h.home() + s("/bin/run.sh");
+    put(script, "#!/bin/sh\n");
+    const QString scriptPlist = h.agent("script.plist");
+    put(scriptPlist, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key>"
+                     "<string>script</string><key>ProgramArguments</key><array><string>/bin/sh</string><string>"
+                         + script.toUtf8() + "</string></array></dict></plist>\n");
     QMutex mutex;
     QStringList guiReads;
     const auto note = [&](const QString& what) {
@@ -299,9 +310,23 @@ TEST_F(StartupChangesTest, TheGuiThreadReadsNothingFromTheDisk)
         return true;
     };
     deps.runsInline = [] { return false; };
+    QStringList signerReads;
+    Rules::setReadHook([note, &mutex, &signerReads](const QString& path) {
+        note(path);
+        QMutexLocker locker(&mutex);
+        signerReads.append(path);
+    });
+    // Removed however the test ends, before what it tells goes.
+    const auto unhook = qScopeGuard([] { Rules::setReadHook({}); });
 
     h.store.open();
-    ASSERT_TRUE(waitUntil([&] { return h.store.rows().size() == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return h.store.rows().size() == 6; }));
+    EXPECT_EQ(rowOf(h.store, scriptPlist).signer, StartupSigner{StartupSigner::Script{}});
+    {
+        QMutexLocker locker(&mutex);
+        EXPECT_TRUE(signerReads.contains(script)) << signerReads.join(u'\n').toStdString();
+        EXPECT_TRUE(signerReads.contains(tool)) << signerReads.join(u'\n').toStdString();
+    }
     EXPECT_EQ(rowOf(h.store, gone).state, RowState{RowState::Broken{}});
     EXPECT_EQ(rowOf(h.store, toolPlist).state, RowState{RowState::Loaded{}});
     // A poll reads them again: a program removed since shows as broken.

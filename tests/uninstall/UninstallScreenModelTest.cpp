@@ -225,9 +225,10 @@ TEST(UninstallScreenModel, APassStartsOnlyOnTheTermsThePromptNamed)
 
 // What runs is part of what the prompt named: a pass quits, forces and
 // removes nothing that runs now and was not running when the prompt was
-// built (the store looks again just before anything quits), and the list
-// says what started. An application that quit by itself while the prompt
-// was open is removed as agreed.
+// built (the store looks again just before anything quits, and before each
+// application it would ask), and the list says what started. An
+// application that quit by itself while the prompt was open is removed as
+// agreed.
 TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
 {
     const QString renderer = s("/Contents/MacOS/Renderer");
@@ -240,6 +241,9 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
         // While that prompt is open.
         std::function<void(RemovalScenario&, LarkspanRuntime::Doubles&)> change;
         QString banner;        // empty: the pass removes Editor
+        // Started while the first application asked to quit (which stays
+        // open) is being waited for.
+        QString startedWhileQuitting = {};
     };
     const Case cases[] = {
         {"the application quit by itself", false, {s("com.vendor.editor")}, false, s("Quit Editor before removing it?"),
@@ -262,10 +266,26 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
              d.runningApps.namesByPath.insert(f.bundle + renderer, s("Renderer"));
          },
          UninstallCopy::startedSinceConsent(s("Renderer"), 1, false)},
+        // Viewer, listed first, is asked first; Editor starts while the
+        // pass waits for it and is neither asked nor removed.
+        {"another selected application started while the pass quit the first", true, {s("com.vendor.viewer")},
+         false, s("Quit Viewer before removing it?"), [](RemovalScenario&, LarkspanRuntime::Doubles&) {},
+         UninstallCopy::startedSinceConsent(s("Editor"), 1, true), s("com.vendor.editor")},
     };
     // Each case on its own: a failed assertion ends only its own case.
     const auto check = [&](const Case& c) {
-        RemovalScenario f([](const QString&) { return false; }, quickQuits());
+        UninstallStore::SystemActions system = quickQuits();
+        if (!c.startedWhileQuitting.isEmpty()) {
+            // The wait asks this hook while the application it quits still
+            // runs: the other starts there, and the wait ends at once.
+            system.quitTiming.deadline = TestEnvironment::patience();
+            system.quitTiming.refused = [started = c.startedWhileQuitting](const QStringList&, const QStringList&) {
+                LarkspanRuntime::changeDoublesForTesting(
+                    [&](LarkspanRuntime::Doubles& d) { d.runningApps.bundleIDs.append(started); });
+                return true;
+            };
+        }
+        RemovalScenario f([](const QString&) { return false; }, system);
         f.load();
         PromptLog prompts;
         UninstallScreenModel model(quietScreen());
@@ -277,6 +297,8 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
             d.runningApps.bundleIDs = c.running;
             if (c.refuses)
                 d.gracefulQuitRefusedIDs = {s("com.vendor.editor")};
+            if (!c.startedWhileQuitting.isEmpty())
+                d.gracefulQuitRefusedIDs = QSet<QString>(c.running.cbegin(), c.running.cend());
         });
         const int changedUnder = c.refuses ? 2 : 1;
         prompts.whileOpen = [&] {
@@ -303,8 +325,12 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
             return;
         }
         EXPECT_EQ(model.bannerText(), c.banner);
-        // Nothing was asked to quit or forced, and nothing moved.
-        EXPECT_EQ(RunningAppProbe::current().bundleIDs, runningAtAnswer);
+        // Nothing was quit or forced (what started still runs), and nothing
+        // moved.
+        QStringList running = runningAtAnswer;
+        if (!c.startedWhileQuitting.isEmpty())
+            running.append(c.startedWhileQuitting);
+        EXPECT_EQ(RunningAppProbe::current().bundleIDs, running);
         EXPECT_FALSE(f.store.lastResult().has_value());
         EXPECT_TRUE(exists(f.bundle));
         EXPECT_TRUE(exists(f.viewer));
@@ -416,14 +442,17 @@ TEST(UninstallScreenModel, PrivacyResetIsOfferedForOneResettableApplication)
 
     EXPECT_FALSE(model.showsPrivacyReset()); // Uninstall mode
     store.setMode(Mode::reset);
-    EXPECT_EQ(store.privacyResetApp(), editor); // the focused one
+    EXPECT_EQ(store.privacyResetCandidate(), editor); // the focused one
+    EXPECT_TRUE(UninstallStore::mayResetPrivacy(editor));
     store.setSelection({viewer.id()});
     store.setSearchText(s("nothing matches"));
-    EXPECT_EQ(store.privacyResetApp(), viewer); // the one selected, hidden or not
+    EXPECT_EQ(store.privacyResetCandidate(), viewer); // the one selected, hidden or not
+    EXPECT_TRUE(UninstallStore::mayResetPrivacy(viewer));
     store.setSelection({viewer.id(), editor.id()});
-    EXPECT_EQ(store.privacyResetApp(), std::nullopt);
+    EXPECT_EQ(store.privacyResetCandidate(), std::nullopt);
     store.setSelection({odd.id()});
-    EXPECT_EQ(store.privacyResetApp(), std::nullopt);
+    EXPECT_EQ(store.privacyResetCandidate(), odd);
+    EXPECT_FALSE(UninstallStore::mayResetPrivacy(odd)); // no reverse-DNS identifier
     // Apple's application is not even listed; the program's own is refused.
     EXPECT_EQ(row(store, s("Safari")).name, QString());
 
@@ -557,4 +586,85 @@ TEST(UninstallScreenModel, TheListKeysMoveTheFocusAndTick)
     settled();
     EXPECT_EQ(model.step(1), 0);
     EXPECT_EQ(f.store.focused(), viewer);
+}
+
+// Full Disk Access granted or withdrawn after Editor's files were read: the
+// rows and the prompt's count follow at once (or as soon as the screen is
+// shown again), and the pass moves no more than the prompt counted,
+// whatever the answer is by the time it runs. The container (personal, so
+// ticked by the user while access was granted) is the one file that needs it.
+TEST(UninstallScreenModel, TheRowsThePromptAndThePassAgreeOnFullDiskAccess)
+{
+    struct Case {
+        const char* name;
+        bool deniedWhenRead;                     // when the preview was drawn again
+        std::optional<bool> deniedBeforePrompt;  // none: unchanged
+        std::optional<bool> deniedUnderPrompt;
+        int counted;                             // the prompt's count
+        bool containerMoves;
+        bool changedWhileAway = false;           // no screen when it changed; a new one shows it
+    };
+    const Case cases[] = {
+        {"granted after the files were read", true, false, std::nullopt, 4, true},
+        {"granted while the screen was away", true, false, std::nullopt, 4, true, true},
+        {"withdrawn after the files were read", false, true, std::nullopt, 3, false},
+        {"granted while the prompt is open", true, std::nullopt, false, 3, false},
+        {"withdrawn while the prompt is open", false, std::nullopt, true, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalScenario f;
+        f.home.file("Library/Containers/com.vendor.editor/Data/b.db", 70000);
+        const QString container = f.home("Library/Containers/com.vendor.editor");
+        f.load(); // access granted: the container is unlocked
+        PromptLog prompts;
+        auto model = std::make_unique<UninstallScreenModel>(quietScreen());
+        model->setStore(&f.store);
+        const auto setDenied = [&](bool denied) {
+            LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& d) { d.fullDiskAccess = !denied; });
+            if (!c.changedWhileAway) {
+                model->setFullDiskAccessDenied(denied);
+                return;
+            }
+            // The screen is made again with the answer in force.
+            model = std::make_unique<UninstallScreenModel>(quietScreen());
+            model->setFullDiskAccessDenied(denied);
+            model->setStore(&f.store);
+        };
+        ASSERT_NE(leftoverAt(f.store, container), nullptr);
+        f.store.toggleLeftover(container);
+        ASSERT_TRUE(leftoverAt(f.store, container)->isSelected);
+        if (c.deniedWhenRead) {
+            // Drawn again from a fresh read: locked, the tick kept.
+            setDenied(true);
+            ASSERT_TRUE(await(f.store.focus(row(f.store, s("Viewer")))));
+            ASSERT_TRUE(await(f.store.focus(f.editor())));
+            ASSERT_TRUE(leftoverAt(f.store, container)->isLocked);
+        }
+        if (c.deniedBeforePrompt) {
+            setDenied(*c.deniedBeforePrompt);
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+                const UninstallPreview::Leftover* shown = leftoverAt(f.store, container);
+                return shown && shown->isLocked == *c.deniedBeforePrompt;
+            }));
+            EXPECT_EQ(leftoverAt(f.store, container)->isSelected, !*c.deniedBeforePrompt);
+        }
+        f.store.setSelection({f.editor().id()});
+        if (c.deniedUnderPrompt)
+            prompts.whileOpen = [&] { setDenied(*c.deniedUnderPrompt); };
+        model->presentConsent();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return prompts.requests.size() == 1; }));
+        EXPECT_TRUE(prompts.requests[0].message.endsWith(
+            s("Editor: %1 reviewed files will be moved.").arg(c.counted)))
+            << prompts.requests[0].message.toStdString();
+        prompts.answer(ConfirmPrompt::Choice::proceed);
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return f.store.lastResult().has_value(); }));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !f.store.passRunning(); }));
+        EXPECT_FALSE(exists(f.bundle));
+        EXPECT_FALSE(exists(f.caches));
+        EXPECT_FALSE(exists(f.logs));
+        EXPECT_EQ(exists(container), !c.containerMoves);
+        EXPECT_EQ(f.home.trashEntries().size(), c.containerMoves ? 4 : 3)
+            << f.home.trashEntries().join(u", ").toStdString();
+    }
 }

@@ -53,8 +53,13 @@ QStringList identifiers(const RunningProcess& process)
 
 RunningAppSnapshot fromProcessTable(const QString& root)
 {
+    return fromProcesses(RunningProcesses::ownedBy(::getuid(), root));
+}
+
+RunningAppSnapshot fromProcesses(const std::vector<RunningProcess>& processes)
+{
     RunningAppSnapshot snapshot;
-    for (const RunningProcess& process : RunningProcesses::ownedBy(::getuid(), root)) {
+    for (const RunningProcess& process : processes) {
         for (const QString& identifier : identifiers(process)) {
             snapshot.bundleIDs.append(identifier);
             if (!process.name.isEmpty())

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // Takes one snapshot of the running applications. In fixture mode the
 // runtime switchboard supplies the answer (its simulated running
@@ -28,6 +29,8 @@ void setFixtureSource(FixtureSource source);
 // The system's answer, without consulting the fixture source; `root` is the
 // process file system to read.
 RunningAppSnapshot fromProcessTable(const QString& root);
+// The same from processes already read off the table.
+RunningAppSnapshot fromProcesses(const std::vector<RunningProcess>& processes);
 
 // One process's identifiers, in that order, each once (case ignored).
 QStringList identifiers(const RunningProcess& process);
