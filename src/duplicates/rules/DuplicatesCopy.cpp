@@ -25,6 +25,19 @@ QString counted(int n, const char* one, const char* many)
     return number(n) + QLatin1Char(' ') + QLatin1String(many);
 }
 
+// "a is <why>, so it stayed where it is."; "a and b are <why>, so they stayed
+// where they are."; empty without names.
+QString stayedBecause(const QStringList& names, const char* why)
+{
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return names.first() + QStringLiteral(" is ") + QLatin1String(why)
+            + QStringLiteral(", so it stayed where it is.");
+    return names.join(QStringLiteral(" and ")) + QStringLiteral(" are ") + QLatin1String(why)
+        + QStringLiteral(", so they stayed where they are.");
+}
+
 } // namespace
 
 QString spoken(double bytes)
@@ -47,20 +60,12 @@ QString spoken(double bytes)
 
 QString locked(const QStringList& names)
 {
-    if (names.isEmpty())
-        return {};
-    if (names.size() == 1)
-        return names.first() + QStringLiteral(" is locked, so it stayed where it is.");
-    return names.join(QStringLiteral(" and ")) + QStringLiteral(" are locked, so they stayed where they are.");
+    return stayedBecause(names, "locked");
 }
 
 QString protectedNow(const QStringList& names)
 {
-    if (names.isEmpty())
-        return {};
-    if (names.size() == 1)
-        return names.first() + QStringLiteral(" is protected now, so it stayed where it is.");
-    return names.join(QStringLiteral(" and ")) + QStringLiteral(" are protected now, so they stayed where they are.");
+    return stayedBecause(names, "protected now");
 }
 
 QString changed(int moved, int changed)
