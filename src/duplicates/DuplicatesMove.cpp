@@ -135,11 +135,6 @@ void DuplicatesStore::requestMove()
                });
 }
 
-DuplicatesSheet DuplicatesStore::makeSheet(const QSet<QString>& ticked) const
-{
-    return sheetFor(m_groups, ticked, m_functions.isICloud, m_functions.isExternal, m_functions.volumeName);
-}
-
 DuplicatesSheet DuplicatesStore::sheetFor(const QList<DuplicateGroup>& listed, const QSet<QString>& ticked,
                                           const std::function<bool(const QString&)>& isICloud,
                                           const std::function<bool(const QString&)>& isExternal,
