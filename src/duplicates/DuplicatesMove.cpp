@@ -567,7 +567,6 @@ QFuture<void> DuplicatesStore::undo()
     const QList<UndoItem> items = m_undoItems;
     const QFuture<DuplicatesCopy::UndoCounts> tried = QtConcurrent::run([items, functions = m_functions] {
         DuplicatesCopy::UndoCounts counts;
-        counts.total = int(items.size());
         for (const UndoItem& item : items) {
             switch (putBack(item.copy, item.trashed, functions)) {
             case PutBack::back: ++counts.back; break;

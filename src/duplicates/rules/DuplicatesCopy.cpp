@@ -90,7 +90,7 @@ QString undo(const UndoCounts& counts)
     if (stayed <= 0)
         return QStringLiteral("Put back ") + counted(counts.back, "copy", "copies") + QLatin1Char('.');
     QString text = QStringLiteral("Put back ") + number(counts.back) + QStringLiteral(" of ")
-        + counted(counts.total, "copy", "copies") + QLatin1Char('.');
+        + counted(counts.back + stayed, "copy", "copies") + QLatin1Char('.');
     // One sentence a reason, each with its own count.
     const auto reason = [&text](int n, const char* one, const char* many) {
         if (n > 0)
