@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QtConcurrent>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -197,10 +196,6 @@ void BigForgottenStore::runScan(bool useCache)
             row.indexing = true;
             rows.append(row);
         }
-        // Larger first, by the figure shown; the index's order among equals.
-        std::stable_sort(rows.begin(), rows.end(), [](const Candidate& a, const Candidate& b) {
-            return a.storage.bytes() > b.storage.bytes();
-        });
         return rows;
     });
     afterwards(this, quick, [this, generation, useCache, cancelled](const QList<Candidate>& rows) {

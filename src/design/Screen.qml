@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Larkspan.Design as D
@@ -66,14 +65,16 @@ Rectangle {
         }
     }
 
+    // The item the keyboard moved to is brought into view.
+    D.FocusInView {
+        id: focusInView
+        flickable: scroller
+        content: column
+    }
+
     // Scrolls as little as it takes to show an item of the content.
     function scrollToShow(item) {
-        const top = item.mapToItem(scroller.contentItem, 0, 0).y - 8
-        const bottom = top + item.height + 16
-        if (top < scroller.contentY)
-            scroller.contentY = Math.max(0, top)
-        else if (bottom > scroller.contentY + scroller.height)
-            scroller.contentY = Math.min(scroller.contentHeight - scroller.height, bottom - scroller.height)
+        focusInView.show(item)
     }
 
     // Brings into view what a screen has just shown (the result of what the
@@ -84,22 +85,6 @@ Rectangle {
     function bringIntoView(item) {
         column.ensurePolished()
         scrollToShow(item)
-    }
-
-    // The item the keyboard moved to is brought into view.
-    Connections {
-        target: screen.Window.window
-        function onActiveFocusItemChanged() {
-            const focused = screen.Window.window ? screen.Window.window.activeFocusItem : null
-            let inside = false
-            for (let each = focused; each; each = each.parent)
-                if (each === column) {
-                    inside = true
-                    break
-                }
-            if (inside)
-                screen.scrollToShow(focused)
-        }
     }
 
     D.FailurePanel {

@@ -39,14 +39,13 @@ bool taken(const QByteArray& native)
     return native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) == 0;
 }
 
-// Whether what lies at `trashed` is still the copy that was moved there: a
-// regular file of its size, time, device and inode, which the rename into
-// the Trash keeps.
-bool stillTheMovedCopy(const DuplicateFile& copy, const QByteArray& trashed)
+// Whether what was read at the copy's place in the Trash (nothing where it
+// could not be read) is still the copy that was moved there: a regular file
+// of its size, time, device and inode, which the rename into the Trash keeps.
+bool isTheMovedCopy(const DuplicateFile& copy, const std::optional<DuplicateScan::Listed>& inTrash)
 {
-    const std::optional<DuplicateScan::Listed> now = DuplicateScan::status(DuplicatePath::fromNative(trashed));
-    return now && now->regular && now->size == copy.byteSize && now->modified == copy.modified
-        && now->device == copy.device && now->inode == copy.inode;
+    return inTrash && inTrash->regular && inTrash->size == copy.byteSize && inTrash->modified == copy.modified
+        && inTrash->device == copy.device && inTrash->inode == copy.inode;
 }
 
 // How one put-back of a moved copy ended.
@@ -71,10 +70,9 @@ PutBack putBack(const DuplicateFile& copy, const QByteArray& trashed,
     const QByteArray original = copy.path.native();
     if (taken(original))
         return PutBack::placeTaken;
-    if (!stillTheMovedCopy(copy, trashed))
-        return !taken(trashed) ? PutBack::notInTrash
-            : DuplicateScan::status(DuplicatePath::fromNative(trashed)) ? PutBack::notTheCopy
-                                                                        : PutBack::failed;
+    const std::optional<DuplicateScan::Listed> inTrash = DuplicateScan::status(DuplicatePath::fromNative(trashed));
+    if (!isTheMovedCopy(copy, inTrash))
+        return !taken(trashed) ? PutBack::notInTrash : inTrash ? PutBack::notTheCopy : PutBack::failed;
     const Expected<Done, SpaceMapTrashError> back =
         functions.restorer(trashed, original, SpaceMapIdentity{copy.device, copy.inode, copy.modified, S_IFREG});
     if (back)
@@ -133,11 +131,6 @@ void DuplicatesStore::requestMove()
                    m_sheet = sheet;
                    publish();
                });
-}
-
-DuplicatesSheet DuplicatesStore::makeSheet(const QSet<QString>& ticked) const
-{
-    return sheetFor(m_groups, ticked, m_functions.isICloud, m_functions.isExternal, m_functions.volumeName);
 }
 
 DuplicatesSheet DuplicatesStore::sheetFor(const QList<DuplicateGroup>& listed, const QSet<QString>& ticked,
@@ -572,7 +565,6 @@ QFuture<void> DuplicatesStore::undo()
     const QList<UndoItem> items = m_undoItems;
     const QFuture<DuplicatesCopy::UndoCounts> tried = QtConcurrent::run([items, functions = m_functions] {
         DuplicatesCopy::UndoCounts counts;
-        counts.total = int(items.size());
         for (const UndoItem& item : items) {
             switch (putBack(item.copy, item.trashed, functions)) {
             case PutBack::back: ++counts.back; break;

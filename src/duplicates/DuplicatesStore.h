@@ -238,9 +238,8 @@ public:
     // Shows the confirmation for the ticks, unless none or a move runs,
     // once the copies' volumes have been read off the GUI thread.
     void requestMove();
-    // The confirmation for these ticks. Reads the copies' volumes: not on
-    // the GUI thread.
-    DuplicatesSheet makeSheet(const QSet<QString>& ticked) const;
+    // The confirmation for these ticks among these groups. Reads the copies'
+    // volumes: not on the GUI thread.
     static DuplicatesSheet sheetFor(const QList<DuplicateGroup>& groups, const QSet<QString>& ticked,
                                     const std::function<bool(const QString& path)>& isICloud,
                                     const std::function<bool(const QString& path)>& isExternal,

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Larkspan.Design as D
@@ -25,25 +24,9 @@ Flickable {
 
     // A control the keyboard moved to (a leftover's tick, a button) is
     // brought into view.
-    Connections {
-        target: pane.Window.window
-        function onActiveFocusItemChanged() {
-            const focused = pane.Window.window ? pane.Window.window.activeFocusItem : null
-            let inside = false
-            for (let each = focused; each; each = each.parent)
-                if (each === column) {
-                    inside = true
-                    break
-                }
-            if (!inside)
-                return
-            const top = focused.mapToItem(pane.contentItem, 0, 0).y - 8
-            const bottom = top + focused.height + 16
-            if (top < pane.contentY)
-                pane.contentY = Math.max(0, top)
-            else if (bottom > pane.contentY + pane.height)
-                pane.contentY = Math.min(pane.contentHeight - pane.height, bottom - pane.height)
-        }
+    D.FocusInView {
+        flickable: pane
+        content: column
     }
 
     ColumnLayout {

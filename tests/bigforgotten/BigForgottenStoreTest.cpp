@@ -264,7 +264,14 @@ TEST(BigForgottenStore, QuickListRowsShowUntilTheWalkReplacesThem)
     BigForgottenStore store(fixture.home, env);
     store.scan(true);
     ASSERT_TRUE(waitUntil([&] { return walk.calls->load() == 1; }));
-    EXPECT_EQ(primaryPaths(store.candidates()), (QStringList{film, clip}));
+    QStringList quick = primaryPaths(store.candidates());
+    quick.sort();
+    EXPECT_EQ(quick, (QStringList{clip, film}));
+    // The Big view lists them larger first, by the room each takes.
+    Query big = store.query();
+    big.view = ViewMode::big;
+    EXPECT_EQ(primaryPaths(Rules::project(store.candidates(), big, kNow, QTimeZone::utc(), fixture.home)),
+              (QStringList{film, clip}));
     for (const Candidate& row : store.candidates()) {
         EXPECT_TRUE(row.indexing);
         EXPECT_EQ(row.modified, kNow);

@@ -502,8 +502,9 @@ TEST(DuplicatesMove, TheSheetNamesCloudClonesAndOtherDrives)
     DuplicateScan::Report report;
     report.groups = {clones, cloud};
     store.apply(report);
-    const DuplicatesSheet sheet = store.makeSheet({s("/Volumes/Zeta/a"), s("/Volumes/Alpha/a"), s("/Volumes/Alpha/b"),
-                                                   s("/h/cloud/x"), s("/not/listed")});
+    const DuplicatesSheet sheet = DuplicatesStore::sheetFor(
+        store.groups(), {s("/Volumes/Zeta/a"), s("/Volumes/Alpha/a"), s("/Volumes/Alpha/b"), s("/h/cloud/x"), s("/not/listed")},
+        f.isICloud, f.isExternal, f.volumeName);
     EXPECT_EQ(sheet.lines,
               (QStringList{s("Larkspan checks each copy again just before moving it. Anything that changed since the scan stays where it is."),
                            DuplicatesCopy::icloud(1), DuplicatesCopy::cloneWarning(3, 6'000'000),

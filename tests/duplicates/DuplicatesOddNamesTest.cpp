@@ -119,7 +119,7 @@ TEST(DuplicatesOddNames, CopiesWhoseNamesAreNotUtf8ComeBackAtTheirOwnBytes)
         EXPECT_TRUE(namesIn(folder).isEmpty());
 
         waitFor(scene.store->undo());
-        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::undo({int(natives.size()), int(natives.size())}));
+        EXPECT_EQ(scene.store->toast(), DuplicatesCopy::undo({.back = int(natives.size())}));
         EXPECT_EQ(namesIn(folder), names);
         for (const QByteArray& native : natives)
             EXPECT_EQ(readNative(native), kPhoto) << native.toStdString();

@@ -329,7 +329,7 @@ TEST_F(DuplicatesViewTest, TheUndoResultReadsInFull)
     key(harness, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store->undoItems().isEmpty(); }));
     harness.settle(30);
-    EXPECT_EQ(store->toast(), DuplicatesCopy::undo({1, 4, 1, 1, 1}));
+    EXPECT_EQ(store->toast(), DuplicatesCopy::undo({.back = 1, .placeTaken = 1, .notInTrash = 1, .notTheCopy = 1}));
     EXPECT_EQ(readAll(c), QByteArray(300'000, 'p'));
     EXPECT_EQ(readAll(b), QByteArray("someone else's"));
     EXPECT_FALSE(QFileInfo::exists(d));

@@ -37,7 +37,7 @@ TEST(DuplicatesUndo, UndoPutsBackWhatItCanAndASecondMoveRestartsTheToast)
     again.tickAndMove({three[0], three[1], three[2]});
     put(three[1], "someone else's");
     waitFor(again.store->undo());
-    EXPECT_EQ(again.store->toast(), DuplicatesCopy::undo({2, 3, 1}));
+    EXPECT_EQ(again.store->toast(), DuplicatesCopy::undo({.back = 2, .placeTaken = 1}));
     EXPECT_EQ(again.store->toast(), s("Put back 2 of 3 copies. 1 couldn't go back because a file with the same name is there now."));
     EXPECT_EQ(readAll(three[0]), kPhoto);
     EXPECT_EQ(readAll(three[1]), QByteArray("someone else's"));

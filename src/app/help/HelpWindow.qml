@@ -249,25 +249,9 @@ Window {
 
             // The control the keyboard moved to (a link, a Copy button) is
             // brought into view.
-            Connections {
-                target: window
-                function onActiveFocusItemChanged() {
-                    const focused = window.activeFocusItem
-                    let inside = false
-                    for (let each = focused; each; each = each.parent)
-                        if (each === column) {
-                            inside = true
-                            break
-                        }
-                    if (!inside)
-                        return
-                    const top = focused.mapToItem(article.contentItem, 0, 0).y - 8
-                    const bottom = top + focused.height + 16
-                    if (top < article.contentY)
-                        article.contentY = Math.max(0, top)
-                    else if (bottom > article.contentY + article.height)
-                        article.contentY = Math.min(article.contentHeight - article.height, bottom - article.height)
-                }
+            D.FocusInView {
+                flickable: article
+                content: column
             }
 
             ColumnLayout {

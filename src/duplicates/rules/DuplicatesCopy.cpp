@@ -25,6 +25,19 @@ QString counted(int n, const char* one, const char* many)
     return number(n) + QLatin1Char(' ') + QLatin1String(many);
 }
 
+// "a is <why>, so it stayed where it is."; "a and b are <why>, so they stayed
+// where they are."; empty without names.
+QString stayedBecause(const QStringList& names, const char* why)
+{
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return names.first() + QStringLiteral(" is ") + QLatin1String(why)
+            + QStringLiteral(", so it stayed where it is.");
+    return names.join(QStringLiteral(" and ")) + QStringLiteral(" are ") + QLatin1String(why)
+        + QStringLiteral(", so they stayed where they are.");
+}
+
 } // namespace
 
 QString spoken(double bytes)
@@ -47,20 +60,12 @@ QString spoken(double bytes)
 
 QString locked(const QStringList& names)
 {
-    if (names.isEmpty())
-        return {};
-    if (names.size() == 1)
-        return names.first() + QStringLiteral(" is locked, so it stayed where it is.");
-    return names.join(QStringLiteral(" and ")) + QStringLiteral(" are locked, so they stayed where they are.");
+    return stayedBecause(names, "locked");
 }
 
 QString protectedNow(const QStringList& names)
 {
-    if (names.isEmpty())
-        return {};
-    if (names.size() == 1)
-        return names.first() + QStringLiteral(" is protected now, so it stayed where it is.");
-    return names.join(QStringLiteral(" and ")) + QStringLiteral(" are protected now, so they stayed where they are.");
+    return stayedBecause(names, "protected now");
 }
 
 QString changed(int moved, int changed)
@@ -85,7 +90,7 @@ QString undo(const UndoCounts& counts)
     if (stayed <= 0)
         return QStringLiteral("Put back ") + counted(counts.back, "copy", "copies") + QLatin1Char('.');
     QString text = QStringLiteral("Put back ") + number(counts.back) + QStringLiteral(" of ")
-        + counted(counts.total, "copy", "copies") + QLatin1Char('.');
+        + counted(counts.back + stayed, "copy", "copies") + QLatin1Char('.');
     // One sentence a reason, each with its own count.
     const auto reason = [&text](int n, const char* one, const char* many) {
         if (n > 0)

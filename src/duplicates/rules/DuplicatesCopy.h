@@ -29,11 +29,11 @@ QString protectedNow(const QStringList& names);
 // The undo toast after a move.
 QString toast(std::int64_t bytes, int copies, int groups);
 
-// How an undo ended: how many copies went back, of how many, and for each
-// reason how many could not.
+// How an undo ended: how many copies went back and, for each reason, how
+// many could not. Every copy tried is counted once, so together they are
+// the copies tried.
 struct UndoCounts {
     int back = 0;
-    int total = 0;
     int placeTaken = 0; // a file with the same name stands at the copy's place
     int notInTrash = 0; // the Trash no longer holds anything under the copy's name
     int notTheCopy = 0; // the item in the Trash is no longer the copy moved

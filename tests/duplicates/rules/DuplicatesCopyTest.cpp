@@ -49,26 +49,28 @@ TEST(DuplicatesCopyTexts, CountsAndTheirSingulars)
         {C::protectedNow({"a"}), "a is protected now, so it stayed where it is."},
         {C::protectedNow({"a", "b"}), "a and b are protected now, so they stayed where they are."},
         {C::protectedNow({}), ""},
-        {C::undo({1, 1}), "Put back 1 copy."},
-        {C::undo({3, 3}), "Put back 3 copies."},
-        {C::undo({0, 2}), "Put back 0 copies."},
+        {C::undo({.back = 1}), "Put back 1 copy."},
+        {C::undo({.back = 3}), "Put back 3 copies."},
+        {C::undo({.back = 0}), "Put back 0 copies."},
         // The singular "1 copy" follows the total alone.
-        {C::undo({1, 2, 1}), "Put back 1 of 2 copies. 1 couldn't go back because a file with the same name is there now."},
-        {C::undo({0, 1, 1}), "Put back 0 of 1 copy. 1 couldn't go back because a file with the same name is there now."},
+        {C::undo({.back = 1, .placeTaken = 1}),
+         "Put back 1 of 2 copies. 1 couldn't go back because a file with the same name is there now."},
+        {C::undo({.placeTaken = 1}), "Put back 0 of 1 copy. 1 couldn't go back because a file with the same name is there now."},
         // A copy the Trash no longer holds is said apart from a taken place.
-        {C::undo({0, 1, 0, 1}), "Put back 0 of 1 copy. 1 is no longer in the Trash."},
-        {C::undo({1, 5, 2, 2}), "Put back 1 of 5 copies. 2 couldn't go back because a file with the same name is there "
-                                "now. 2 are no longer in the Trash."},
+        {C::undo({.notInTrash = 1}), "Put back 0 of 1 copy. 1 is no longer in the Trash."},
+        {C::undo({.back = 1, .placeTaken = 2, .notInTrash = 2}),
+         "Put back 1 of 5 copies. 2 couldn't go back because a file with the same name is there now. 2 are no longer "
+         "in the Trash."},
         // Each cause in its own words, in one order.
-        {C::undo({0, 1, 0, 0, 1}),
+        {C::undo({.notTheCopy = 1}),
          "Put back 0 of 1 copy. 1 couldn't go back because the item in the Trash is no longer the copy moved."},
-        {C::undo({0, 2, 0, 0, 0, 2}), "Put back 0 of 2 copies. 2 couldn't go back because their folders are gone."},
-        {C::undo({2, 9, 1, 1, 2, 1, 2}),
+        {C::undo({.folderGone = 2}), "Put back 0 of 2 copies. 2 couldn't go back because their folders are gone."},
+        {C::undo({.back = 2, .placeTaken = 1, .notInTrash = 1, .notTheCopy = 2, .folderGone = 1, .failed = 2}),
          "Put back 2 of 9 copies. 1 couldn't go back because a file with the same name is there now. 1 is no longer "
          "in the Trash. 2 couldn't go back because the items in the Trash are no longer the copies moved. 1 couldn't "
          "go back because its folder is gone. 2 couldn't go back because they couldn't be read or moved out of the "
          "Trash."},
-        {C::undo({0, 1, 0, 0, 0, 0, 1}),
+        {C::undo({.failed = 1}),
          "Put back 0 of 1 copy. 1 couldn't go back because it couldn't be read or moved out of the Trash."},
         {C::icloud(1), "1 copy is in iCloud Drive. Moving it to the Trash removes it from your other devices too."},
         {C::icloud(4), "4 copies are in iCloud Drive. Moving them to the Trash removes them from your other devices too."},
