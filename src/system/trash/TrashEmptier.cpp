@@ -17,7 +17,6 @@
 #include <climits>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -31,51 +30,6 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 int injected(const TrashFaults& faults, TrashFileOp op, const QString& path)
 {
     return faults ? faults(op, path) : 0;
-}
-
-// The names in an open folder (not "." or ".."); false when it cannot be read.
-// The descriptor stays open: it is duplicated for the listing.
-bool listNames(int dirFd, QList<QByteArray>* names)
-{
-    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return false;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return false;
-    }
-    ::rewinddir(dir);
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            ok = errno == 0;
-            break;
-        }
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names->append(name);
-    }
-    ::closedir(dir);
-    return ok;
-}
-
-// Opens a folder inside `parentFd` without following a link, and only when it
-// is still the folder `expected` describes (nothing swapped in between).
-int openFolderAt(int parentFd, const QByteArray& name, const FileIdentity& expected)
-{
-    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const std::optional<FileIdentity> opened = FileIdentities::at(fd, {});
-    if (!opened || !opened->sameItem(expected)) {
-        ::close(fd);
-        errno = EAGAIN;
-        return -1;
-    }
-    return fd;
 }
 
 // What the entry `name` of `parentFd`, read as `st`, counts for: a regular
@@ -108,9 +62,9 @@ std::int64_t sizeAt(int parentFd, const QByteArray& name, const QString& path, c
         return countedAt(parentFd, name, *st, counting);
     if (injected(faults, TrashFileOp::list, path) != 0)
         return 0;
-    const FileDescriptor fd(openFolderAt(parentFd, name, *st));
+    const FileDescriptor fd(FileIdentities::openFolderAt(parentFd, name, *st));
     QList<QByteArray> names;
-    if (!fd.valid() || !listNames(fd.get(), &names))
+    if (!fd.valid() || !FileIdentities::namesIn(fd.get(), &names))
         return 0;
     std::int64_t total = 0;
     for (const QByteArray& child : names)
@@ -154,9 +108,9 @@ struct Removal {
             if (const int fault = injected(faults, TrashFileOp::list, path)) {
                 fail(fault, path);
             } else {
-                const FileDescriptor fd(openFolderAt(parentFd, name, st));
+                const FileDescriptor fd(FileIdentities::openFolderAt(parentFd, name, st));
                 QList<QByteArray> names;
-                if (!fd.valid() || !listNames(fd.get(), &names))
+                if (!fd.valid() || !FileIdentities::namesIn(fd.get(), &names))
                     fail(errno, path);
                 else
                     for (const QByteArray& child : names)
@@ -505,7 +459,8 @@ TrashInventory inventory(const QString& root, const TrashFaults& faults)
     QList<QByteArray> names;
     const FileDescriptor fd(std::move(opened.fd));
     const std::optional<FileIdentity> identity = fd.valid() ? FileIdentities::at(fd.get(), {}) : std::nullopt;
-    if (injected(faults, TrashFileOp::list, rootPath) != 0 || !identity || !listNames(fd.get(), &names)) {
+    if (injected(faults, TrashFileOp::list, rootPath) != 0 || !identity
+        || !FileIdentities::namesIn(fd.get(), &names)) {
         result.unreadable = true;
         return result;
     }
