@@ -120,22 +120,12 @@ Item {
                         // A long volume name ends in an ellipsis within the
                         // button; the button itself never clips, so its focus
                         // ring shows whole.
-                        contentItem: RowLayout {
-                            spacing: 5
-                            D.Glyph {
-                                symbol: volumeButton.symbol
-                                size: volumeButton.font.pixelSize > 0 ? volumeButton.font.pixelSize : 13
-                                color: volumeButton.enabled ? volumeButton.labelColor : D.Palette.textTertiary
-                            }
-                            Text {
-                                objectName: "diskmap.volumeTitle"
-                                Layout.fillWidth: true
-                                text: volumeButton.text
-                                font: volumeButton.font
-                                color: volumeButton.enabled ? volumeButton.labelColor : D.Palette.textTertiary
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                            }
+                        contentItem: D.ButtonLabel {
+                            text: volumeButton.text
+                            symbol: volumeButton.symbol
+                            font: volumeButton.font
+                            color: volumeButton.enabled ? volumeButton.labelColor : D.Palette.textTertiary
+                            elide: Text.ElideRight
                         }
                         D.MenuStyle {
                             id: volumeMenu

@@ -62,6 +62,10 @@ void SunburstView::geometryChange(const QRectF& newGeometry, const QRectF& oldGe
 void SunburstView::relayout()
 {
     m_ring = SunburstGeometry::ring(m_items, QSizeF(width(), height()));
+    m_labels.clear();
+    m_labels.reserve(m_ring.sectors.size());
+    for (const SunburstGeometry::Sector& sector : m_ring.sectors)
+        m_labels.append(labelFor(m_ring, sector));
     Q_EMIT changed();
     Q_EMIT keyChanged();
     update();
@@ -124,12 +128,20 @@ namespace {
 QFont sectorNameFont() { return ChartPaint::systemFont(11, QFont::DemiBold); }
 QFont sectorSizeFont() { return ChartPaint::systemFont(10); }
 
-// What a sector's label shows and the width of its box.
-struct SectorLabel {
-    QStringList name; // empty: no label
-    bool showsSize = false;
-    double width = 0;
-};
+QPainterPath sectorPath(const QPointF& centre, double inner, double outer, double start, double end)
+{
+    // Angles grow clockwise on screen; the painter's grow anticlockwise.
+    const QRectF outerRect(centre.x() - outer, centre.y() - outer, outer * 2, outer * 2);
+    const QRectF innerRect(centre.x() - inner, centre.y() - inner, inner * 2, inner * 2);
+    QPainterPath path;
+    path.arcMoveTo(outerRect, -start);
+    path.arcTo(outerRect, -start, -(end - start));
+    path.arcTo(innerRect, -end, end - start);
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
 
 // A labelled sector's name over two lines at most, and its size under it when
 // the sector is wide enough to have one, in the widest box that stays inside
@@ -137,7 +149,7 @@ struct SectorLabel {
 // the name takes two only where that shows more of it. Where even that
 // leaves too little room the size line goes; a box too narrow for a letter
 // of the name and its ellipsis shows no label at all.
-SectorLabel sectorLabel(const SunburstGeometry::Ring& ring, const SunburstGeometry::Sector& sector)
+SunburstView::Label SunburstView::labelFor(const SunburstGeometry::Ring& ring, const SunburstGeometry::Sector& sector)
 {
     if (!sector.showsLabel)
         return {};
@@ -156,7 +168,7 @@ SectorLabel sectorLabel(const SunburstGeometry::Ring& ring, const SunburstGeomet
             continue;
         const double sizeHeight = size ? sizeMetrics.height() + 1 : 0;
         const double sizeWidth = size ? sizeMetrics.horizontalAdvance(sector.sizeText) : 0;
-        SectorLabel best;
+        Label best;
         for (const int lines : {1, 2}) {
             // The shadow reaches a point below the text; the box is kept
             // centred, so a point is added above and below.
@@ -178,34 +190,19 @@ SectorLabel sectorLabel(const SunburstGeometry::Ring& ring, const SunburstGeomet
     return {};
 }
 
-QPainterPath sectorPath(const QPointF& centre, double inner, double outer, double start, double end)
-{
-    // Angles grow clockwise on screen; the painter's grow anticlockwise.
-    const QRectF outerRect(centre.x() - outer, centre.y() - outer, outer * 2, outer * 2);
-    const QRectF innerRect(centre.x() - inner, centre.y() - inner, inner * 2, inner * 2);
-    QPainterPath path;
-    path.arcMoveTo(outerRect, -start);
-    path.arcTo(outerRect, -start, -(end - start));
-    path.arcTo(innerRect, -end, end - start);
-    path.closeSubpath();
-    return path;
-}
-
-} // namespace
-
 QStringList SunburstView::labelLines(const QString& id) const
 {
-    for (const SunburstGeometry::Sector& sector : m_ring.sectors)
-        if (sector.sector.id == id)
-            return sectorLabel(m_ring, sector).name;
+    for (qsizetype i = 0; i < m_ring.sectors.size(); ++i)
+        if (m_ring.sectors[i].sector.id == id)
+            return m_labels[i].name;
     return {};
 }
 
 QString SunburstView::labelSize(const QString& id) const
 {
-    for (const SunburstGeometry::Sector& sector : m_ring.sectors)
-        if (sector.sector.id == id)
-            return sectorLabel(m_ring, sector).showsSize ? sector.sizeText : QString();
+    for (qsizetype i = 0; i < m_ring.sectors.size(); ++i)
+        if (m_ring.sectors[i].sector.id == id)
+            return m_labels[i].showsSize ? m_ring.sectors[i].sizeText : QString();
     return {};
 }
 
@@ -237,8 +234,9 @@ void SunburstView::paint(QPainter* painter)
     const QFont sizeFont = sectorSizeFont();
     const double nameLine = QFontMetricsF(name).height();
     const double sizeLine = QFontMetricsF(sizeFont).height();
-    for (const SunburstGeometry::Sector& sector : m_ring.sectors) {
-        const SectorLabel label = sectorLabel(m_ring, sector);
+    for (qsizetype i = 0; i < m_ring.sectors.size(); ++i) {
+        const SunburstGeometry::Sector& sector = m_ring.sectors[i];
+        const Label& label = m_labels[i];
         if (label.name.isEmpty())
             continue;
         const QPointF c = sector.labelCentre;

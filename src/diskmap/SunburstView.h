@@ -77,12 +77,23 @@ protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
+    // What a sector's label shows and the width of its box.
+    struct Label {
+        QStringList name; // empty: no label
+        bool showsSize = false;
+        double width = 0;
+    };
+    static Label labelFor(const SunburstGeometry::Ring& ring, const SunburstGeometry::Sector& sector);
+
     SunburstGeometry::Figure figure() const { return SunburstGeometry::centreFigure(m_items, m_hoveredId); }
     void relayout();
 
     QVariantList m_itemList;
     QList<TreemapItem> m_items;
     SunburstGeometry::Ring m_ring;
+    // One a sector of m_ring, in its order: a label depends on the ring alone
+    // (its fonts are fixed), so it is laid out as the ring is, never per frame.
+    QList<Label> m_labels;
     QString m_hoveredId;
     QString m_keyId;
     bool m_dark = false;

@@ -3,6 +3,7 @@
 #include "leftovers/LeftoverText.h"
 #include "platform/RegularFile.h"
 #include "system/probes/PropertyList.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QFile>
 
@@ -11,11 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QMutex>
-
 #include <algorithm>
-#include <atomic>
-#include <memory>
+#include <utility>
 #include <vector>
 
 namespace LeftoverFiles {
@@ -26,35 +24,6 @@ std::function<void(const QString&)>& linkProbeHook()
 {
     static std::function<void(const QString&)> hook;
     return hook;
-}
-
-// The read hook: installed and removed while other threads read, so the
-// hook itself is guarded and the flag spares the lock when there is none.
-std::atomic_bool readHookInstalled{false};
-
-QMutex& readHookLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-std::shared_ptr<const std::function<void(const QString&)>>& readHook()
-{
-    static std::shared_ptr<const std::function<void(const QString&)>> hook;
-    return hook;
-}
-
-void notifyRead(const QString& path)
-{
-    if (!readHookInstalled.load(std::memory_order_acquire))
-        return;
-    std::shared_ptr<const std::function<void(const QString&)>> hook;
-    {
-        QMutexLocker locker(&readHookLock());
-        hook = readHook();
-    }
-    if (hook)
-        (*hook)(path);
 }
 
 Facts fromStat(const struct stat& st)
@@ -78,7 +47,7 @@ std::optional<Facts> facts(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    notifyRead(path);
+    SpaceMapProtection::noteRead(path);
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
@@ -89,7 +58,7 @@ bool isDirectoryFollowingLinks(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    notifyRead(path);
+    SpaceMapProtection::noteRead(path);
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -99,7 +68,7 @@ QList<Entry> list(const QString& folder)
     QList<Entry> entries;
     if (folder.isEmpty())
         return entries;
-    notifyRead(folder);
+    SpaceMapProtection::noteRead(folder);
     const QByteArray encoded = QFile::encodeName(folder);
     DIR* dir = ::opendir(encoded.constData());
     if (!dir)
@@ -140,7 +109,7 @@ QList<Entry> list(const QString& folder)
 
 std::optional<QByteArray> readCapped(const QString& path)
 {
-    notifyRead(path);
+    SpaceMapProtection::noteRead(path);
     Expected<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(path, kReadLimit);
     if (!bytes)
         return std::nullopt;
@@ -149,7 +118,7 @@ std::optional<QByteArray> readCapped(const QString& path)
 
 std::optional<QVariantMap> readDictionary(const QString& path)
 {
-    notifyRead(path);
+    SpaceMapProtection::noteRead(path);
     const QVariant value = PropertyList::readFile(path);
     if (value.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
@@ -165,14 +134,6 @@ void notifyLinkProbe(const QString& path)
 {
     if (const auto& hook = linkProbeHook())
         hook(path);
-}
-
-void setReadHook(std::function<void(const QString&)> hook)
-{
-    auto shared = hook ? std::make_shared<const std::function<void(const QString&)>>(std::move(hook)) : nullptr;
-    QMutexLocker locker(&readHookLock());
-    readHookInstalled.store(shared != nullptr, std::memory_order_release);
-    readHook() = std::move(shared);
 }
 
 } // namespace LeftoverFiles

@@ -11,7 +11,9 @@
 // The file facts the leftover finders read: lstat facts, folder listings and
 // capped property-list reads. A listing skips hidden entries (a leading ".")
 // and comes sorted by name in scalar order, so results never depend on the
-// order a file system happens to return.
+// order a file system happens to return. Every look at the disk made here is
+// told, on the reading thread, to SpaceMapProtection's read hook (tests check
+// that none happens on the GUI thread).
 namespace LeftoverFiles {
 
 struct Facts {
@@ -56,10 +58,5 @@ std::optional<QVariantMap> readDictionary(const QString& path);
 // count them); an empty function removes it. Not for concurrent replacement.
 void setLinkProbeHook(std::function<void(const QString&)> hook);
 void notifyLinkProbe(const QString& path);
-
-// Called, on the reading thread, with the path of every look at the disk the
-// functions above make (tests check that none happens on the GUI thread); an
-// empty function removes it.
-void setReadHook(std::function<void(const QString&)> hook);
 
 } // namespace LeftoverFiles

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -112,6 +113,50 @@ int openFolderWithoutLinks(const QByteArray& path, int flags)
         return reopened;
     }
     return current;
+}
+
+int openFolderAt(int parentFd, const QByteArray& name, const FileIdentity& expected, FileIdentity* opened)
+{
+    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const std::optional<FileIdentity> read = at(fd, {});
+    if (!read || !read->sameItem(expected)) {
+        ::close(fd);
+        errno = EAGAIN;
+        return -1;
+    }
+    if (opened)
+        *opened = *read;
+    return fd;
+}
+
+bool namesIn(int folderFd, QList<QByteArray>* names)
+{
+    const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return false;
+    }
+    // The copy shares the original's position: start from the top.
+    ::rewinddir(dir);
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            ok = errno == 0;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names->append(name);
+    }
+    ::closedir(dir);
+    return ok;
 }
 
 } // namespace FileIdentities

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdint>
 #include <optional>
@@ -61,5 +62,18 @@ std::optional<FileBirth> birthOf(const struct statx& st);
 // added to O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC (O_RDONLY to list it,
 // O_PATH to only work inside it). Answers the descriptor, or -1 and errno.
 int openFolderWithoutLinks(const QByteArray& path, int flags);
+
+// Opens the folder `name` inside the open folder `parentFd` for listing, a
+// link there never followed, and only while it is still the item `expected`
+// describes (read before: nothing swapped in or mounted over it between).
+// Answers the descriptor, or -1 and errno (EAGAIN when another item stands
+// there now); `opened`, when given, receives the folder's identity as read
+// through the descriptor.
+int openFolderAt(int parentFd, const QByteArray& name, const FileIdentity& expected, FileIdentity* opened = nullptr);
+
+// Appends the names in the open folder `folderFd` (not "." or "..") as their
+// bytes to `names`; false when the folder cannot be read to its end. The
+// descriptor stays open: the listing reads a copy of it, from the start.
+bool namesIn(int folderFd, QList<QByteArray>* names);
 
 } // namespace FileIdentities

@@ -54,6 +54,17 @@ qint64 countedBytes(qint64 allocated, qint64 length, bool reportsAllocation, qin
     return blocks * block;
 }
 
+Counting countingOf(int fd)
+{
+    Counting counting;
+    if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd)) {
+        counting.reportsAllocation = reportsAllocation(volume->typeName);
+        if (volume->blockSize != 0)
+            counting.blockSize = volume->blockSize;
+    }
+    return counting;
+}
+
 std::optional<CountedFile> countedFile(const QByteArray& path)
 {
     if (path.isEmpty() || path.contains('\0'))
@@ -67,14 +78,7 @@ std::optional<CountedFile> countedFile(const QByteArray& path)
     CountedFile file;
     if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode))
         return std::nullopt;
-    bool reports = true;
-    qint64 blockSize = 4096;
-    if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd)) {
-        reports = reportsAllocation(volume->typeName);
-        if (volume->blockSize != 0)
-            blockSize = volume->blockSize;
-    }
-    file.bytes = countedBytes(qint64(file.status.st_blocks) * 512, qint64(file.status.st_size), reports, blockSize);
+    file.bytes = countingOf(fd).bytes(qint64(file.status.st_blocks) * 512, qint64(file.status.st_size));
     return file;
 }
 

@@ -42,6 +42,23 @@ bool reportsAllocation(std::string_view typeName);
 // blocks (`blockSize`) of its `length`. Pure.
 qint64 countedBytes(qint64 allocated, qint64 length, bool reportsAllocation, qint64 blockSize);
 
+// How one file system's files count: countedBytes' judgement of it, made
+// once for a walk that stays on it.
+struct Counting {
+    bool reportsAllocation = true;
+    qint64 blockSize = 4096;
+    bool operator==(const Counting&) const = default;
+
+    qint64 bytes(qint64 allocated, qint64 length) const
+    {
+        return countedBytes(allocated, length, reportsAllocation, blockSize);
+    }
+};
+// The counting of the file system that holds the open descriptor `fd` (one
+// statfs); where that cannot be read, the defaults above. Reads the file
+// system: off the GUI thread.
+Counting countingOf(int fd);
+
 // A regular file as it stands at a path, a link there never followed: its
 // status and the bytes it counts for (countedBytes, judged by the file
 // system that holds it, both read through one descriptor).

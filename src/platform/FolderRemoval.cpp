@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <optional>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,31 +17,11 @@ namespace FolderRemoval {
 
 namespace {
 
-bool namesIn(int folder, QList<QByteArray>* names)
-{
-    const int listed = ::dup(folder);
-    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!listing) {
-        if (listed >= 0)
-            ::close(listed);
-        return false;
-    }
-    errno = 0;
-    while (const struct dirent* entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names->append(name);
-    }
-    const bool read = errno == 0;
-    ::closedir(listing);
-    return read;
-}
-
 // Empties `folder`, which lies on the mount of `top`.
 bool emptyFolder(int folder, const FileIdentity& top)
 {
     QList<QByteArray> names;
-    if (!namesIn(folder, &names))
+    if (!FileIdentities::namesIn(folder, &names))
         return false;
     bool removed = true;
     for (const QByteArray& name : names) {
@@ -56,11 +35,10 @@ bool emptyFolder(int folder, const FileIdentity& top)
             continue;
         }
         if (found->isFolder()) {
-            const FileDescriptor inner(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            const std::optional<FileIdentity> opened = inner.valid() ? FileIdentities::at(inner.get(), {}) : std::nullopt;
-            // The folder opened is the one read (nothing was mounted over it
-            // or swapped in between) before anything in it goes.
-            if (!opened || !opened->sameItem(*found) || top.mountDiffers(*opened) || !emptyFolder(inner.get(), top)) {
+            // The folder opened is the one read before anything in it goes.
+            FileIdentity opened;
+            const FileDescriptor inner(FileIdentities::openFolderAt(folder, name, *found, &opened));
+            if (!inner.valid() || top.mountDiffers(opened) || !emptyFolder(inner.get(), top)) {
                 removed = false;
                 continue;
             }
@@ -97,9 +75,9 @@ bool removeNativeTree(const QByteArray& path)
     if (!holder || holder->mountDiffers(*found))
         return false;
     if (found->isFolder()) {
-        const FileDescriptor folder(::openat(parent.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const std::optional<FileIdentity> opened = folder.valid() ? FileIdentities::at(folder.get(), {}) : std::nullopt;
-        if (!opened || !opened->sameItem(*found) || holder->mountDiffers(*opened) || !emptyFolder(folder.get(), *opened))
+        FileIdentity opened;
+        const FileDescriptor folder(FileIdentities::openFolderAt(parent.get(), name, *found, &opened));
+        if (!folder.valid() || holder->mountDiffers(opened) || !emptyFolder(folder.get(), opened))
             return false;
     }
     return ::unlinkat(parent.get(), name.constData(), found->isFolder() ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;

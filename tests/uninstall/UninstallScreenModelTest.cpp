@@ -1,13 +1,14 @@
 #include "UninstallTestSupport.h"
 
 #include "design/ConfirmPrompt.h"
-#include "leftovers/LeftoverFiles.h"
 #include "platform/GuiThread.h"
 #include "platform/ProgramIdentity.h"
 #include "uninstall/UninstallScreenModel.h"
 #include "junk/rules/RunningAppProbe.h"
+#include "system/protection/SpaceMapProtection.h"
 #include "uninstall/UninstallCopy.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <functional>
@@ -358,7 +359,8 @@ TEST(UninstallScreenModel, TheGuiThreadReadsNothingFromTheDisk)
         if (GuiThread::isCurrent())
             guiReads.append(path);
     };
-    LeftoverFiles::setReadHook(read);
+    SpaceMapProtection::setReadHook(read);
+    const auto unhook = qScopeGuard([] { SpaceMapProtection::setReadHook({}); });
     LarkspanRuntime::changeDoublesForTesting([&](LarkspanRuntime::Doubles& d) {
         d.fullDiskAccessOpen = [read](const QString& path) {
             read(path);
@@ -412,7 +414,7 @@ TEST(UninstallScreenModel, TheGuiThreadReadsNothingFromTheDisk)
     model.open(f.editor().id());
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QStringList{f.bundle});
-    LeftoverFiles::setReadHook({});
+    SpaceMapProtection::setReadHook({});
     LarkspanRuntime::changeDoublesForTesting([](LarkspanRuntime::Doubles& d) { d.fullDiskAccessOpen = {}; });
     EXPECT_TRUE(guiReads.isEmpty()) << guiReads.join(u'\n').toStdString();
 }

@@ -114,11 +114,7 @@ public:
             m_partial = true;
             return false;
         }
-        if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd)) {
-            m_estimatesAllocation = !FileStorageTraits::reportsAllocation(volume->typeName);
-            if (volume->blockSize != 0)
-                m_allocationBlock = volume->blockSize;
-        }
+        m_counting = FileStorageTraits::countingOf(fd);
         quint64 fileID = 0;
         double modified = 0;
         struct stat st {};
@@ -327,8 +323,7 @@ private:
     {
         if (entry.kind != BulkKind::file)
             return entry.allocated;
-        return FileStorageTraits::countedBytes(entry.allocated, entry.dataLength, !m_estimatesAllocation,
-                                               m_allocationBlock);
+        return m_counting.bytes(entry.allocated, entry.dataLength);
     }
 
     QString m_rootPath;
@@ -339,8 +334,7 @@ private:
     QStringList m_unreadableFound;
     qint64 m_unreadableTotal = 0;
     FileSystemID m_rootFS;
-    bool m_estimatesAllocation = false;
-    qint64 m_allocationBlock = 4096;
+    FileStorageTraits::Counting m_counting;
     quint64 m_rootDevice = 0;
     bool m_haveRootDevice = false;
     qint32 m_rootErrno = 0;

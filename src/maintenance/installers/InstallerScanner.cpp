@@ -1,6 +1,5 @@
 #include "maintenance/installers/InstallerScanner.h"
 
-#include "platform/DirectoryLister.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileStorageTraits.h"
 #include "system/protection/ListingProtection.h"
@@ -73,13 +72,7 @@ void list(const Location& location, const FileStorageTraits::Probe& probe, const
         return;
     }
     // Sizes are counted as the Disk Map counts them, by the folder's file system.
-    bool reportsAllocation = true;
-    qint64 blockSize = 4096;
-    if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(fd)) {
-        reportsAllocation = FileStorageTraits::reportsAllocation(volume->typeName);
-        if (volume->blockSize != 0)
-            blockSize = volume->blockSize;
-    }
+    const FileStorageTraits::Counting counting = FileStorageTraits::countingOf(fd);
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
         if (name.startsWith('.'))
@@ -103,8 +96,7 @@ void list(const Location& location, const FileStorageTraits::Probe& probe, const
         if (ListingProtection::keepsInPlace(path, facts))
             continue;
         const QDateTime modified = modificationDate(st);
-        const qint64 bytes = FileStorageTraits::countedBytes(qint64(st.st_blocks) * 512, qint64(st.st_size),
-                                                             reportsAllocation, blockSize);
+        const qint64 bytes = counting.bytes(qint64(st.st_blocks) * 512, qint64(st.st_size));
         FileIdentity identity;
         identity.device = std::uint64_t(st.st_dev);
         identity.inode = std::uint64_t(st.st_ino);

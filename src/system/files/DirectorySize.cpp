@@ -1,6 +1,5 @@
 #include "system/files/DirectorySize.h"
 
-#include "platform/DirectoryLister.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileStorageTraits.h"
 #include "platform/LinuxDirent.h"
@@ -144,13 +143,7 @@ std::optional<qint64> allocatedBytes(const QByteArray& nativePath)
     const std::uint64_t rootMount = mountKey(rootInfo, byMountId);
 
     // Files count by the one size rule, judged by the root's file system.
-    qint64 blockSize = 4096;
-    bool reportsAllocation = true;
-    if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(rootFd)) {
-        reportsAllocation = FileStorageTraits::reportsAllocation(volume->typeName);
-        if (volume->blockSize != 0)
-            blockSize = volume->blockSize;
-    }
+    const FileStorageTraits::Counting counting = FileStorageTraits::countingOf(rootFd);
 
     char* const buffer = listingBuffer();
     qint64 sum = 0;
@@ -181,9 +174,8 @@ std::optional<qint64> allocatedBytes(const QByteArray& nativePath)
                     if (::fstatat(level.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                         continue;
                     if (S_ISREG(st.st_mode)) {
-                        sum += FileStorageTraits::countedBytes(static_cast<qint64>(st.st_blocks) * 512,
-                                                               static_cast<qint64>(st.st_size), reportsAllocation,
-                                                               blockSize);
+                        sum += counting.bytes(static_cast<qint64>(st.st_blocks) * 512,
+                                              static_cast<qint64>(st.st_size));
                         continue;
                     }
                     type = S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;

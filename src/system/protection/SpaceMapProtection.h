@@ -96,7 +96,8 @@ QSet<QString> firmlinkNamesFrom(const std::optional<QByteArray>& firmlinksText);
 // entry's details, where a link leads, a mount, the mount table, a bundle's
 // property list), on the thread that makes it; empty, nothing is told.
 void setReadHook(std::function<void(const QString& what)> hook);
-// Tells the hook of one read; the rules call it as they read.
+// Tells the hook of one read; the rules call it as they read, and so do the
+// App leftovers' file facts.
 void noteRead(const QString& what);
 
 // ---- Protection rules ----------------------------------------------------

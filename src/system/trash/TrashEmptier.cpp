@@ -1,6 +1,5 @@
 #include "system/trash/TrashEmptier.h"
 
-#include "platform/DirectoryLister.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileNameText.h"
@@ -18,7 +17,6 @@
 #include <climits>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -34,111 +32,50 @@ int injected(const TrashFaults& faults, TrashFileOp op, const QString& path)
     return faults ? faults(op, path) : 0;
 }
 
-// The names in an open folder (not "." or ".."); false when it cannot be read.
-// The descriptor stays open: it is duplicated for the listing.
-bool listNames(int dirFd, QList<QByteArray>* names)
+// What the entry `name` of `parentFd`, read as `st`, counts for: a regular
+// file the room it takes (a sparse file what du counts); a link (never
+// followed), a folder itself or anything else, nothing. The Trash's files
+// count by the one size rule of every screen, judged once by the file system
+// that holds the Trash (no walk here leaves it), so the alert, the row and
+// the freed figure promise what deleting frees.
+std::int64_t countedAt(int parentFd, const QByteArray& name, const FileIdentity& st,
+                       const FileStorageTraits::Counting& counting)
 {
-    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return false;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return false;
-    }
-    ::rewinddir(dir);
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            ok = errno == 0;
-            break;
-        }
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names->append(name);
-    }
-    ::closedir(dir);
-    return ok;
+    if (!S_ISREG(st.mode))
+        return 0;
+    struct stat status {};
+    if (::fstatat(parentFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return counting.bytes(qint64(status.st_blocks) * 512, qint64(status.st_size));
 }
-
-// Opens a folder inside `parentFd` without following a link, and only when it
-// is still the folder `expected` describes (nothing swapped in between).
-int openFolderAt(int parentFd, const QByteArray& name, const FileIdentity& expected)
-{
-    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const std::optional<FileIdentity> opened = FileIdentities::at(fd, {});
-    if (!opened || !opened->sameItem(expected)) {
-        ::close(fd);
-        errno = EAGAIN;
-        return -1;
-    }
-    return fd;
-}
-
-// How the Trash's files count: by the one size rule of every screen, judged
-// once by the file system that holds the Trash (no walk here leaves it), so
-// the alert, the row and the freed figure promise what deleting frees.
-struct SizeRule {
-    bool reportsAllocation = true;
-    qint64 blockSize = 4096;
-
-    static SizeRule of(int folderFd)
-    {
-        SizeRule rule;
-        if (const std::optional<DirectoryLister::Volume> volume = DirectoryLister::volumeOf(folderFd)) {
-            rule.reportsAllocation = FileStorageTraits::reportsAllocation(volume->typeName);
-            if (volume->blockSize != 0)
-                rule.blockSize = volume->blockSize;
-        }
-        return rule;
-    }
-
-    // What the entry `name` of `parentFd`, read as `st`, counts for: a
-    // regular file the room it takes (a sparse file what du counts); a link
-    // (never followed), a folder itself or anything else, nothing.
-    std::int64_t counted(int parentFd, const QByteArray& name, const FileIdentity& st) const
-    {
-        if (!S_ISREG(st.mode))
-            return 0;
-        struct stat status {};
-        if (::fstatat(parentFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
-            return 0;
-        return FileStorageTraits::countedBytes(qint64(status.st_blocks) * 512, qint64(status.st_size),
-                                               reportsAllocation, blockSize);
-    }
-};
 
 // The bytes `name` inside `parentFd` and everything below it count for, on
 // the root's mount only: a file system mounted inside is neither counted nor
 // descended.
 std::int64_t sizeAt(int parentFd, const QByteArray& name, const QString& path, const FileIdentity& root,
-                    const SizeRule& rule, const TrashFaults& faults)
+                    const FileStorageTraits::Counting& counting, const TrashFaults& faults)
 {
     const std::optional<FileIdentity> st = FileIdentities::at(parentFd, name);
     if (!st || root.mountDiffers(*st))
         return 0;
     if (!st->isFolder())
-        return rule.counted(parentFd, name, *st);
+        return countedAt(parentFd, name, *st, counting);
     if (injected(faults, TrashFileOp::list, path) != 0)
         return 0;
-    const FileDescriptor fd(openFolderAt(parentFd, name, *st));
+    const FileDescriptor fd(FileIdentities::openFolderAt(parentFd, name, *st));
     QList<QByteArray> names;
-    if (!fd.valid() || !listNames(fd.get(), &names))
+    if (!fd.valid() || !FileIdentities::namesIn(fd.get(), &names))
         return 0;
     std::int64_t total = 0;
     for (const QByteArray& child : names)
-        total += sizeAt(fd.get(), child, path + QLatin1Char('/') + FileNameText::shown(child), root, rule, faults);
+        total += sizeAt(fd.get(), child, path + QLatin1Char('/') + FileNameText::shown(child), root, counting, faults);
     return total;
 }
 
 // One removal walk: what it freed and its first failure.
 struct Removal {
     const TrashFaults& faults;
-    const SizeRule& rule;
+    const FileStorageTraits::Counting& counting;
     std::int64_t removed = 0; // by the size rule the reading counted with
     int code = 0;
     QString failedPath;
@@ -171,9 +108,9 @@ struct Removal {
             if (const int fault = injected(faults, TrashFileOp::list, path)) {
                 fail(fault, path);
             } else {
-                const FileDescriptor fd(openFolderAt(parentFd, name, st));
+                const FileDescriptor fd(FileIdentities::openFolderAt(parentFd, name, st));
                 QList<QByteArray> names;
-                if (!fd.valid() || !listNames(fd.get(), &names))
+                if (!fd.valid() || !FileIdentities::namesIn(fd.get(), &names))
                     fail(errno, path);
                 else
                     for (const QByteArray& child : names)
@@ -184,7 +121,7 @@ struct Removal {
             fail(fault, path);
             return;
         }
-        const std::int64_t counted = rule.counted(parentFd, name, st);
+        const std::int64_t counted = countedAt(parentFd, name, st, counting);
         if (::unlinkat(parentFd, name.constData(), st.isFolder() ? AT_REMOVEDIR : 0) == 0)
             removed += counted;
         else if (errno != ENOENT)
@@ -376,7 +313,7 @@ ProductionTrashDeleter::~ProductionTrashDeleter()
         ::close(m_rootFd);
 }
 
-void ProductionTrashDeleter::arm(int rootFd)
+void ProductionTrashDeleter::arm(int rootFd, std::optional<FileStorageTraits::Counting> counting)
 {
     m_armed = true;
     if (m_rootFd >= 0)
@@ -386,8 +323,10 @@ void ProductionTrashDeleter::arm(int rootFd)
         return;
     m_rootPath = opened.path;
     m_rootFd = rootFd >= 0 ? ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0) : opened.fd.release();
-    if (m_rootFd >= 0)
-        m_rootIdentity = FileIdentities::at(m_rootFd, {});
+    if (m_rootFd < 0)
+        return;
+    m_rootIdentity = FileIdentities::at(m_rootFd, {});
+    m_counting = counting ? *counting : FileStorageTraits::countingOf(m_rootFd);
 }
 
 Expected<TrashRemoved, TrashLeave> ProductionTrashDeleter::deleteItem(const QString& path)
@@ -428,8 +367,7 @@ Expected<TrashRemoved, TrashLeave> ProductionTrashDeleter::deleteEntry(const Tra
     }
     if (m_rootIdentity->mountDiffers(*entry))
         return unexpected(guard); // a file system mounted in the Trash is not the Trash's
-    const SizeRule rule = SizeRule::of(m_rootFd);
-    Removal removal{m_faults, rule};
+    Removal removal{m_faults, m_counting};
     removal.remove(m_rootFd, name, path, *m_rootIdentity);
     if (removal.code != 0)
         return unexpected(TrashLeave{TrashEmptier::failureReason(removal.code, removal.failedPath), removal.removed});
@@ -494,7 +432,8 @@ std::int64_t byteCount(const QString& path, const TrashFaults& faults)
     const std::optional<FileIdentity> folder = parent.valid() ? FileIdentities::at(parent.get(), {}) : std::nullopt;
     if (!folder)
         return 0;
-    return sizeAt(parent.get(), QFile::encodeName(info.fileName()), path, *folder, SizeRule::of(parent.get()), faults);
+    return sizeAt(parent.get(), QFile::encodeName(info.fileName()), path, *folder,
+                  FileStorageTraits::countingOf(parent.get()), faults);
 }
 
 TrashInventory inventory(const QString& root, const TrashFaults& faults)
@@ -520,12 +459,13 @@ TrashInventory inventory(const QString& root, const TrashFaults& faults)
     QList<QByteArray> names;
     const FileDescriptor fd(std::move(opened.fd));
     const std::optional<FileIdentity> identity = fd.valid() ? FileIdentities::at(fd.get(), {}) : std::nullopt;
-    if (injected(faults, TrashFileOp::list, rootPath) != 0 || !identity || !listNames(fd.get(), &names)) {
+    if (injected(faults, TrashFileOp::list, rootPath) != 0 || !identity
+        || !FileIdentities::namesIn(fd.get(), &names)) {
         result.unreadable = true;
         return result;
     }
     result.rootIdentity = identity;
-    const SizeRule rule = SizeRule::of(fd.get());
+    const FileStorageTraits::Counting counting = FileStorageTraits::countingOf(fd.get());
     // Names are kept as bytes: one that is not UTF-8 is shown with
     // replacement characters but deleted by its own bytes.
     QList<QPair<QString, QByteArray>> entries;
@@ -535,7 +475,7 @@ TrashInventory inventory(const QString& root, const TrashFaults& faults)
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, raw] : entries) {
         const QString path = rootPath + QLatin1Char('/') + name;
-        const std::int64_t bytes = sizeAt(fd.get(), raw, path, *identity, rule, faults);
+        const std::int64_t bytes = sizeAt(fd.get(), raw, path, *identity, counting, faults);
         if (escapesAt(fd.get(), rootPath, raw))
             result.left << refused(path, bytes);
         else
@@ -576,10 +516,10 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
     if (!rootIdentity || !rootIdentity->sameItem(*inventory.rootIdentity))
         return refuseAll();
 
-    const SizeRule rule = SizeRule::of(rootFd.get());
+    const FileStorageTraits::Counting counting = FileStorageTraits::countingOf(rootFd.get());
     std::unique_ptr<TrashDeleting> deleter = makeDeleter ? makeDeleter(inventory.root) : nullptr;
     if (auto* production = dynamic_cast<ProductionTrashDeleter*>(deleter.get()))
-        production->arm(rootFd.get());
+        production->arm(rootFd.get(), counting);
 
     bool stopped = !deleter;
     std::int64_t partial = 0;
@@ -612,7 +552,7 @@ TrashEmptyResult perform(TrashEmptyWork work, const TrashDeleterFactory& makeDel
         partial += std::max<std::int64_t>(leave.removedBytes, 0);
         if (leave.reason == TrashLeaveReason::alreadyGone)
             continue;
-        const std::int64_t remaining = sizeAt(rootFd.get(), name, item.path, *rootIdentity, rule, {});
+        const std::int64_t remaining = sizeAt(rootFd.get(), name, item.path, *rootIdentity, counting, {});
         result.left << TrashLeft{item.name, leave.reason, item.path, remaining};
     }
     result.deleted = static_cast<int>(result.freed.size());

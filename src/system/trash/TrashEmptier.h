@@ -2,6 +2,7 @@
 
 #include "platform/Expected.h"
 #include "platform/FileIdentity.h"
+#include "platform/FileStorageTraits.h"
 #include "system/trash/TrashLeaveReason.h"
 
 #include <QFuture>
@@ -145,8 +146,10 @@ public:
     const QString& root() const { return m_root; }
     bool armed() const { return m_armed; }
     // Opens the root without following a link, or takes a copy of `rootFd`
-    // (an open handle of the same folder) when one is given.
-    void arm(int rootFd = -1);
+    // (an open handle of the same folder) when one is given; reads once how
+    // its file system counts files, unless the run that holds the handle
+    // hands its own `counting` over.
+    void arm(int rootFd = -1, std::optional<FileStorageTraits::Counting> counting = std::nullopt);
 
     Expected<TrashRemoved, TrashLeave> deleteItem(const QString& path) override;
     Expected<TrashRemoved, TrashLeave> deleteEntry(const TrashItem& item) override;
@@ -158,6 +161,7 @@ private:
     bool m_armed = false;
     int m_rootFd = -1;
     std::optional<FileIdentity> m_rootIdentity;
+    FileStorageTraits::Counting m_counting; // of the root's file system, read as it is armed
 };
 
 using TrashDeleterFactory = std::function<std::unique_ptr<TrashDeleting>(const QString& root)>;
