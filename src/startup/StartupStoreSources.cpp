@@ -7,6 +7,7 @@
 #include "startup/StartupCron.h"
 #include "startup/rules/StartupActions.h"
 #include "startup/rules/StartupRules.h"
+#include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ bool fixtureLayout()
 // text that reads back as the same double; 0 when it cannot be read.
 QString stamp(const QString& path)
 {
-    Rules::noteRead(path);
+    SpaceMapProtection::noteRead(path);
     struct stat st {};
     double seconds = 0;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0)

@@ -1,11 +1,11 @@
 #include "startup/StartupHistory.h"
 #include "startup/StartupStore.h"
 #include "startup/rules/StartupJournal.h"
-#include "startup/rules/StartupRules.h"
 
 #include "platform/GuiThread.h"
 #include "support/InodeReuse.h"
 #include "support/TestEnvironment.h"
+#include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <gtest/gtest.h>
@@ -311,13 +311,13 @@ TEST_F(StartupChangesTest, TheGuiThreadReadsNothingFromTheDisk)
     };
     deps.runsInline = [] { return false; };
     QStringList signerReads;
-    Rules::setReadHook([note, &mutex, &signerReads](const QString& path) {
+    SpaceMapProtection::setReadHook([note, &mutex, &signerReads](const QString& path) {
         note(path);
         QMutexLocker locker(&mutex);
         signerReads.append(path);
     });
     // Removed however the test ends, before what it tells goes.
-    const auto unhook = qScopeGuard([] { Rules::setReadHook({}); });
+    const auto unhook = qScopeGuard([] { SpaceMapProtection::setReadHook({}); });
 
     h.store.open();
     ASSERT_TRUE(waitUntil([&] { return h.store.rows().size() == 6; }));

@@ -2,10 +2,9 @@
 
 #include "platform/LexicalPath.h"
 #include "system/probes/PropertyList.h"
+#include "system/protection/SpaceMapProtection.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QVariantMap>
 
 #include <fcntl.h>
@@ -13,31 +12,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <memory>
 
 namespace StartupItems::Rules {
 
 namespace {
-
-using ReadHook = std::function<void(const QString&)>;
-
-// Set only by tests: a rebuild's reads pay one load without it.
-std::atomic_bool readHookSet{false};
-
-QMutex& readHookLock()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<const ReadHook>& readHook() // guarded by readHookLock()
-{
-    static std::shared_ptr<const ReadHook> hook;
-    return hook;
-}
 
 QString lastComponent(const QString& path)
 {
@@ -228,34 +208,13 @@ bool isOrphaned(const Parsed& parsed, const QList<App>& apps, OwnerMethod method
     return true;
 }
 
-void setReadHook(std::function<void(const QString& path)> hook)
-{
-    auto shared = hook ? std::make_shared<const ReadHook>(std::move(hook)) : nullptr;
-    QMutexLocker locker(&readHookLock());
-    readHookSet.store(shared != nullptr, std::memory_order_release);
-    readHook() = std::move(shared);
-}
-
-void noteRead(const QString& path)
-{
-    if (!readHookSet.load(std::memory_order_acquire))
-        return;
-    std::shared_ptr<const ReadHook> hook;
-    {
-        QMutexLocker locker(&readHookLock());
-        hook = readHook();
-    }
-    if (hook)
-        (*hook)(path);
-}
-
 bool isBundleOrMachO(const QString& path)
 {
     if (enclosingApp(path) || path.endsWith(QLatin1String(".app")))
         return true;
     if (path.isEmpty())
         return false;
-    noteRead(path);
+    SpaceMapProtection::noteRead(path);
     // Non-blocking, so that a named pipe in a script's place cannot stall a
     // rebuild; only a regular file is read.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -61,12 +61,6 @@ bool isOrphaned(const Parsed& parsed, const QList<App>& apps, OwnerMethod method
 // never left open, and a named pipe is never waited on.
 bool isBundleOrMachO(const QString& path);
 
-// Test seam: `hook` hears of every file isBundleOrMachO() reads, and of each
-// read the store reports through noteRead() (a file's modification stamp),
-// on the thread that makes it; empty, nothing is told.
-void setReadHook(std::function<void(const QString& path)> hook);
-void noteRead(const QString& path);
-
 // The Mach-O and universal magic numbers in either byte order; false for
 // fewer than four bytes.
 bool machOMagic(const QByteArray& bytes);

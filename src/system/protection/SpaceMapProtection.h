@@ -97,7 +97,7 @@ QSet<QString> firmlinkNamesFrom(const std::optional<QByteArray>& firmlinksText);
 // property list), on the thread that makes it; empty, nothing is told.
 void setReadHook(std::function<void(const QString& what)> hook);
 // Tells the hook of one read; the rules call it as they read, and so do the
-// App leftovers' file facts.
+// App leftovers' file facts and Startup Items' signer reads.
 void noteRead(const QString& what);
 
 // ---- Protection rules ----------------------------------------------------
