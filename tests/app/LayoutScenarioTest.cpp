@@ -2,9 +2,10 @@
 // smallest window the app allows and at the default one, in both
 // appearances, no shown text, icon or control lies past the window or its
 // card or is cut away, no paragraph is squeezed into a column of single
-// words and nothing is drawn over a text or a control; and on every screen
-// each stop that Tab or Shift+Tab reaches shows one whole ring, both reach
-// the same stops, and nothing a user can press or scroll to is left out.
+// words and nothing is drawn over a text or a control; and on every screen,
+// at both sizes, each stop that Tab or Shift+Tab reaches shows one whole
+// ring, both reach the same stops, and nothing a user can press or scroll
+// to is left out.
 // Once on the small demo home, once on the large one with Full Disk Access
 // denied; then what a user meets beside the screens: the setup screen
 // without the engine, the confirmation each screen asks before it moves or
@@ -38,7 +39,7 @@ void letScreenSettle(AppScenario& scenario)
     scenario.settle(500);
 }
 
-// Every screen from the sidebar: its layouts at both sizes and its Tab order.
+// Every screen from the sidebar: its layouts and its Tab order at both sizes.
 QStringList walkEveryScreen(AppScenario& scenario, const QString& stem)
 {
     QStringList faults;
@@ -54,8 +55,18 @@ QStringList walkEveryScreen(AppScenario& scenario, const QString& stem)
             faults.append(name + QStringLiteral(": ") + fault);
         for (const QString& warning : scenario.warnings().mid(warned))
             faults.append(name + QStringLiteral(": warned while resized: ") + warning);
-        for (const QString& fault : scenario.tabFaults())
-            faults.append(name + QStringLiteral(": ") + fault);
+        // Tab at the smallest window too: a list in the page shows fewer of
+        // its rows there, and Tab must bring each it reaches into view.
+        QQuickWindow* window = scenario.window();
+        const QSize standard = window->size();
+        for (const QSize size : {window->minimumSize(), standard}) {
+            window->resize(size);
+            scenario.waitUntil([&] { return window->size() == size; });
+            scenario.settle(100);
+            const QString where = QStringLiteral(": [%1 x %2] ").arg(size.width()).arg(size.height());
+            for (const QString& fault : scenario.tabFaults())
+                faults.append(name + where + fault);
+        }
     }
     return faults;
 }

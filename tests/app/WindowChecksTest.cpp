@@ -2,7 +2,8 @@
 // with one known fault each: each check names the fault, and passes a sound
 // window that has what a screen has by design (a label in its button, a
 // badge on an icon, a placeholder over an empty list, a fold closed, a line
-// scrolled out of its view, a control below the fold that Tab scrolls to).
+// scrolled out of its view, the rows of a list in a card scrolled out of the
+// list's view, a control below the fold that Tab scrolls to).
 #include "support/AppScenario.h"
 #include "support/LayoutCheck.h"
 #include "support/QmlHarness.h"
@@ -75,6 +76,18 @@ const LayoutCase kBadLayouts[] = {
     {"a text past the window",
      "Text { objectName: \"off\"; x: 360; y: 20; text: \"Documents and more\" }\n",
      "past the window's right edge", "off"},
+    // Below the fold of a page that scrolls, the card ends above its last
+    // row: scrolled there, the row would hang past the card.
+    {"a control past its card below the fold",
+     "Flickable { x: 20; y: 20; width: 200; height: 100; clip: true; contentHeight: 300\n"
+     "  D.Card { y: 150; width: 200; height: 60\n"
+     "    Button { objectName: \"reveal\"; Layout.topMargin: 60; text: \"Reveal\" } } }\n",
+     "past its card's bottom edge", "reveal"},
+    // The page scrolls, but not as far as the control: it stays below the end.
+    {"a control below the end of what its page scrolls to",
+     "Flickable { x: 20; y: 20; width: 200; height: 100; clip: true; contentHeight: 150\n"
+     "  Button { objectName: \"reveal\"; y: 200; text: \"Reveal\" } }\n",
+     "cut away wholly by", "reveal"},
 };
 
 void PrintTo(const LayoutCase& each, std::ostream* out)
@@ -147,6 +160,16 @@ Item {
         contentHeight: 200; contentY: 120
         Text { y: 10; text: "Scrolled away" }
         Text { y: 150; text: "In view" }
+    }
+    // A list in a card that scrolls on its own: its later rows lie past the
+    // card, scrolled out of the list's view.
+    D.FlushCard {
+        x: 10; y: 215; width: 380; height: 70
+        ListView {
+            Layout.fillWidth: true; Layout.preferredHeight: 60; clip: true
+            model: 5
+            delegate: Text { required property int index; height: 30; text: "Row " + index }
+        }
     }
 }
 )")) << checkLines(harness.warnings()).toStdString();

@@ -144,17 +144,32 @@ QString sidesPast(const QRectF& inner, const QRectF& outer)
     return sides.join(QLatin1Char('/'));
 }
 
-// A flickable cuts what it can scroll to along that side's axis; a cut
-// along an axis it cannot scroll hides the text for good.
-bool scrollsTo(const QQuickItem* clipper, const QString& sides)
+// A flickable cuts what it can scroll to along that side's axis, as far as
+// its content reaches; a cut along an axis it cannot scroll, or past the end
+// of what it scrolls over (drawn below where the page ends), hides the text
+// for good.
+bool scrollsTo(const QQuickItem* clipper, const QString& sides, const QRectF& drawn)
 {
     if (!clipper->inherits("QQuickFlickable"))
         return false;
     const bool across = sides.contains(QLatin1String("left")) || sides.contains(QLatin1String("right"));
     const bool along = sides.contains(QLatin1String("top")) || sides.contains(QLatin1String("bottom"));
-    const bool scrollsAcross = clipper->property("contentWidth").toReal() > clipper->width() + 0.5;
-    const bool scrollsAlong = clipper->property("contentHeight").toReal() > clipper->height() + 0.5;
-    return (!across || scrollsAcross) && (!along || scrollsAlong);
+    const qreal contentWidth = clipper->property("contentWidth").toReal();
+    const qreal contentHeight = clipper->property("contentHeight").toReal();
+    if ((across && contentWidth <= clipper->width() + 0.5) || (along && contentHeight <= clipper->height() + 0.5))
+        return false;
+    const auto* content = clipper->property("contentItem").value<QQuickItem*>();
+    if (!content)
+        return true;
+    // A content size left unset (-1) is the flickable's own.
+    const auto real = [&](const char* name) { return clipper->property(name).toReal(); };
+    const QRectF reach(real("originX") - real("leftMargin"), real("originY") - real("topMargin"),
+                       (contentWidth < 0 ? clipper->width() : contentWidth) + real("leftMargin") + real("rightMargin"),
+                       (contentHeight < 0 ? clipper->height() : contentHeight) + real("topMargin")
+                           + real("bottomMargin"));
+    const QStringList beyond =
+        sidesPast(content->mapRectFromScene(drawn), reach).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::none_of(beyond.begin(), beyond.end(), [&](const QString& side) { return sides.contains(side); });
 }
 
 class Walk {
@@ -243,6 +258,20 @@ private:
         }
         Shown shown{item, kind, item->mapRectToScene(LayoutCheck::drawnRect(item)), {}, layer};
         shown.visible = shown.drawn.intersected(clip);
+        // Its card, judged however the page round the card is scrolled (a
+        // row past the card below the fold is past it all the same), by what
+        // of it the card's own clipping items (a list in it) let through.
+        QRectF inCard = shown.drawn;
+        for (const QQuickItem* each = item; each; each = each->parentItem()) {
+            if (each != item && isCard(each)) {
+                if (const QString past = sidesPast(inCard, sceneBox(each)); !inCard.isEmpty() && !past.isEmpty())
+                    m_faults << QStringLiteral("%1 past its card's %2 edge: %3 in %4")
+                                    .arg(what, past, describe(shown), typeName(each));
+                break;
+            }
+            if (each->clip())
+                inCard = inCard.intersected(sceneBox(each));
+        }
         if (shown.visible.isEmpty()) {
             // Wholly out of sight: scrolled away is well, cut away for good is not.
             if (const QQuickItem* cutter = cutBy(item, shown.drawn))
@@ -251,20 +280,12 @@ private:
         }
         if (const QString past = sidesPast(shown.visible, m_window); !past.isEmpty())
             m_faults << QStringLiteral("%1 past the window's %2 edge: %3").arg(what, past, describe(shown));
-        for (const QQuickItem* each = item->parentItem(); each; each = each->parentItem()) {
-            if (isCard(each)) {
-                if (const QString past = sidesPast(shown.visible, sceneBox(each)); !past.isEmpty())
-                    m_faults << QStringLiteral("%1 past its card's %2 edge: %3 in %4")
-                                    .arg(what, past, describe(shown), typeName(each));
-                break;
-            }
-        }
         // Cut by an item that clips it (its own clip included) and cannot scroll to the rest.
         for (const QQuickItem* each = item; each; each = each->parentItem()) {
             if (!each->clip())
                 continue;
             const QString past = sidesPast(shown.drawn, sceneBox(each));
-            if (!past.isEmpty() && !scrollsTo(each, past)) {
+            if (!past.isEmpty() && !scrollsTo(each, past, shown.drawn)) {
                 m_faults << QStringLiteral("%1 cut at its %2 edge by %3: %4")
                                 .arg(what, past, each == item ? QStringLiteral("its own clip") : typeName(each),
                                      describe(shown));
@@ -293,7 +314,7 @@ private:
                 continue;
             const QRectF bounds = sceneBox(each);
             if (drawn.intersected(bounds).isEmpty())
-                return scrollsTo(each, sidesPast(drawn, bounds)) ? nullptr : each;
+                return scrollsTo(each, sidesPast(drawn, bounds), drawn) ? nullptr : each;
         }
         return nullptr;
     }

@@ -8,13 +8,14 @@ class QQuickItem;
 class QQuickWindow;
 
 // What a user cannot read in a window as it is drawn now: a shown text,
-// icon or control that lies past the window's edge or past its card's edge,
-// or is cut (in part or wholly) by a clipping item that cannot scroll to
-// it; a text squeezed to no width or height (its letters run past its box
-// or vanish); a paragraph squeezed into a narrow column of many lines; and
-// two things drawn over each other where one hides the other (two texts, a
-// control or icon over a text, two controls, an icon over a control). Each
-// fault is one line naming the item(s), where they lie and what they show.
+// icon or control that lies past the window's edge or past its card's edge
+// (below the fold too), or is cut (in part or wholly) by a clipping item
+// that cannot scroll to it (it does not scroll, or not that far); a text
+// squeezed to no width or height (its letters run past its box or vanish);
+// a paragraph squeezed into a narrow column of many lines; and two things
+// drawn over each other where one hides the other (two texts, a control or
+// icon over a text, two controls, an icon over a control). Each fault is
+// one line naming the item(s), where they lie and what they show.
 //
 // Not faults: what is scrolled out of its view, or folded away inside an
 // item of no size that clips; what is hidden, transparent or empty; a text,

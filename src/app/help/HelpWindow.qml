@@ -126,14 +126,26 @@ Window {
                             if (next !== "")
                                 window.router.topicName = next
                         }
-                        // Keeps the row the keys moved to in view.
+                        // Keeps the row the keys moved to in view, with room
+                        // for its ring.
                         function reveal(row) {
-                            const top = row.mapToItem(list.contentItem, 0, 0).y
+                            const top = row.mapToItem(list.contentItem, 0, 0).y - 4
+                            const bottom = top + row.height + 8
                             if (top < list.contentY)
-                                list.contentY = top
-                            else if (top + row.height > list.contentY + list.height)
-                                list.contentY = top + row.height - list.height
+                                list.contentY = Math.max(0, top)
+                            else if (bottom > list.contentY + list.height)
+                                list.contentY = Math.min(list.contentHeight - list.height, bottom - list.height)
                         }
+                        // The chosen topic's row, kept in view when the list
+                        // is made smaller (the window is) and when Tab comes
+                        // to the list, so its ring shows where the user looks.
+                        property Item chosenRow: null
+                        function revealChosen() {
+                            if (list.chosenRow && list.chosenRow.selected)
+                                list.reveal(list.chosenRow)
+                        }
+                        onHeightChanged: Qt.callLater(list.revealChosen)
+                        onActiveFocusChanged: if (activeFocus) list.revealChosen()
                         Accessible.role: Accessible.List
                         Accessible.name: help.text.sidebarTitle
                         contentWidth: width
@@ -170,8 +182,12 @@ Window {
                                             // A topic opened from a menu, a link or a search lies
                                             // below the fold at the smallest window: bring it in view
                                             // however it was chosen, once the column has its layout.
-                                            onSelectedChanged: if (selected) Qt.callLater(list.reveal, row)
-                                            Component.onCompleted: if (selected) Qt.callLater(list.reveal, row)
+                                            onSelectedChanged: if (selected) row.choose()
+                                            Component.onCompleted: if (selected) row.choose()
+                                            function choose() {
+                                                list.chosenRow = row
+                                                Qt.callLater(list.reveal, row)
+                                            }
                                             objectName: "helpRow." + modelData.name
                                             x: 8
                                             width: section.width - 16

@@ -6,6 +6,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
@@ -153,5 +154,26 @@ TEST_F(HelpWindowTest, TheChosenTopicIsInViewHoweverItWasChosen)
         harness.settle(10);
         EXPECT_TRUE(inView(topic)) << toString(topic).toStdString();
     }
+
+    // The window made larger and smaller again keeps the chosen topic in
+    // view, and Tab to the list shows its ring there.
+    QQuickWindow* window = harness.window();
+    for (const QSize size : {QSize(920, 640), QSize(780, 540)}) {
+        window->resize(size);
+        harness.settle(10);
+        EXPECT_TRUE(inView(last)) << size.width() << " x " << size.height();
+    }
+    for (int presses = 0; presses < 10 && !list->hasActiveFocus(); ++presses)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(list->hasActiveFocus());
+    harness.settle(10);
+    QQuickItem* row = QmlHarness::findItem(content, QStringLiteral("helpRow.") + toString(last));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* ring = QmlHarness::findItem(row, QStringLiteral("helpFocusRing"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    const QRectF drawn = ring->mapRectToItem(list, QRectF(0, 0, ring->width(), ring->height()));
+    EXPECT_TRUE(QRectF(0, 0, list->width(), list->height()).contains(drawn))
+        << drawn.y() << " to " << drawn.bottom() << " in a list " << list->height() << " high";
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
