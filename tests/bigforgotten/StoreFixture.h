@@ -3,7 +3,6 @@
 #include "bigforgotten/BigForgottenStore.h"
 #include "design/ConfirmPrompt.h"
 
-#include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include "support/TestEnvironment.h"
@@ -129,12 +128,7 @@ inline BigForgottenStore::Environment quietEnvironment(const QString& home)
     return env;
 }
 
-inline void drainPools()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    if (QThreadPool* waits = ProcessWaitPool::pool())
-        waits->waitForDone();
-}
+using TestEnvironment::drainPools;
 
 // The review holds every ticked row: their paths' identities, read on the
 // pool, have landed.
