@@ -5,6 +5,7 @@
 
 #include "system/runtime/LarkspanRuntime.h"
 
+#include "support/NativeFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/VolumeType.h"
 
@@ -193,11 +194,7 @@ struct GatedRunner {
     }
 };
 
-inline bool exists(const QByteArray& path)
-{
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0;
-}
+using NativeFiles::exists;
 
 // The prompts a store asked, answered when the test says.
 struct Prompts {
