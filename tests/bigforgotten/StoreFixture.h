@@ -25,6 +25,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -83,7 +86,11 @@ struct StoreHome {
         const struct timespec times[2] = {{time_t(modified), 0}, {time_t(modified), 0}};
         ::futimens(fd, times);
         ::close(fd);
-        EXPECT_EQ(::rename(staged.constData(), path.constData()), 0) << path.constData();
+        const int failure = ::rename(staged.constData(), path.constData()) == 0 ? 0 : errno;
+        EXPECT_EQ(failure, 0) << path.constData() << ": " << std::strerror(failure);
+        // Beside the home, it lies outside the folder the test removes.
+        if (failure != 0)
+            ::unlink(staged.constData());
         return QFile::decodeName(path);
     }
 
