@@ -57,6 +57,9 @@ struct StoreHome {
     }
     ~StoreHome()
     {
+        // Work a store left running (the history write after a move) ends
+        // before the home goes, or it makes the home's folders again.
+        TestEnvironment::drainPools();
         fixture.reset();
         LarkspanRuntime::resetForTesting();
     }
