@@ -186,6 +186,8 @@ function(larkspan_tests name)
   add_executable(${target})
   larkspan_batch(${target} ${sources})
   target_link_libraries(${target} PRIVATE larkspan_test_support ${ARG_LINKS})
+  # Its suites end with the shared fixtures folder's removal (tests/CMakeLists.txt).
+  add_dependencies(${target} larkspan_test_folders_removal)
   larkspan_apply_flags(${target})
   # Each test runs in a process of its own, so start-up is paid once per
   # test: a position-dependent program skips the million relocations that an

@@ -507,22 +507,6 @@ TEST(DiskMapKeyboardScenario, BothPanesAreWorkedByKeyboardAlone)
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 
-// Every focus ring drawn in the window now.
-QList<QQuickItem*> shownRings(QQuickWindow* window)
-{
-    QList<QQuickItem*> rings;
-    QList<QQuickItem*> stack{window->contentItem()};
-    while (!stack.isEmpty()) {
-        QQuickItem* each = stack.takeLast();
-        const bool ring = QByteArray(each->metaObject()->className()).startsWith("FocusRing")
-            || each->objectName().endsWith(QStringLiteral("FocusRing"));
-        if (ring && AppScenario::isShown(each))
-            rings.append(each);
-        stack.append(each->childItems());
-    }
-    return rings;
-}
-
 QString rectText(const QRectF& rect)
 {
     return QStringLiteral("(%1, %2, %3 x %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -570,7 +554,7 @@ QStringList ringFaults(AppScenario& scenario, const QRectF& control, const QColo
 {
     QStringList faults;
     QQuickWindow* window = scenario.window();
-    const QList<QQuickItem*> rings = shownRings(window);
+    const QList<QQuickItem*> rings = AppScenario::ringsShown(window);
     if (rings.size() != 1)
         return {QStringLiteral("%1 rings are shown").arg(rings.size())};
     QQuickItem* ring = rings.first();
@@ -718,7 +702,7 @@ TEST(DiskMapKeyboardScenario, TheFocusedTileWearsTheDesignsRingWithItsClearBand)
     // the next key brings it back.
     ASSERT_TRUE(scenario.click(QStringLiteral("totalsLine")));
     EXPECT_TRUE(chart->hasActiveFocus());
-    EXPECT_TRUE(scenario.waitUntil([&] { return shownRings(scenario.window()).isEmpty(); }))
+    EXPECT_TRUE(scenario.waitUntil([&] { return AppScenario::ringsShown(scenario.window()).isEmpty(); }))
         << "a ring is shown after a click";
     EXPECT_FALSE(scenario.isShown(QStringLiteral("tileFocusBand")));
     scenario.press(Qt::Key_Right);

@@ -338,6 +338,9 @@ TEST_F(MainWindowTest, ClickingThroughTheSidebarReachesEveryScreen)
         SCOPED_TRACE(toString(feature).toStdString());
         QQuickItem* row = scene.harness.item(QStringLiteral("sidebarRow.") + toString(feature));
         ASSERT_NE(row, nullptr);
+        // A measurement counts once its answer lands from the pool: none is
+        // on its way before the click.
+        TestEnvironment::drainPools();
         const int measured = sidebar->measureCount();
         const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
         click(scene.harness.window(), centre);
@@ -351,6 +354,7 @@ TEST_F(MainWindowTest, ClickingThroughTheSidebarReachesEveryScreen)
         if (feature != Feature::dashboard) {
             EXPECT_TRUE(waitUntil([&] { return sidebar->measureCount() == measured + 1; }));
         }
+        TestEnvironment::drainPools();
         EXPECT_EQ(sidebar->measureCount(), feature == Feature::dashboard ? measured : measured + 1);
     }
     EXPECT_TRUE(scene.harness.warnings().isEmpty()) << scene.harness.warnings().join('\n').toStdString();

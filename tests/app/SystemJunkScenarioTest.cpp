@@ -8,12 +8,10 @@
 #include "app/AppState.h"
 #include "design/formats/ByteFormat.h"
 #include "junk/CleanStore.h"
-#include "platform/FileStorageTraits.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -42,15 +40,15 @@ bool openSystemJunk(AppScenario& scenario)
            });
 }
 
-// What emptying the Trash frees, as du counts it: the room each file below it
-// takes, a link never followed.
+// What emptying the Trash frees, as du counts it: the blocks of each file
+// below it, a link neither followed nor counted.
 qint64 trashRoom(const QString& trash)
 {
     qint64 total = 0;
-    QDirIterator files(trash, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator files(trash, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
     while (files.hasNext())
-        if (const auto file = FileStorageTraits::countedFile(QFile::encodeName(files.next())))
-            total += file->bytes;
+        total += TestEnvironment::allocatedOf(files.next());
     return total;
 }
 

@@ -58,25 +58,15 @@ bool inTrash(const QString& home, const QString& name)
                        [&](const QString& entry) { return entry.endsWith(QLatin1Char('-') + name); });
 }
 
-// Every visible item so named below `within`, scrolled into sight or not.
-QList<QQuickItem*> visibleItemsIn(QQuickItem* within, const QString& objectName)
-{
-    QList<QQuickItem*> found;
-    if (!within || !within->isVisible())
-        return found;
-    if (within->objectName() == objectName)
-        found.append(within);
-    for (QQuickItem* child : within->childItems())
-        found += visibleItemsIn(child, objectName);
-    return found;
-}
-
 // Leftover names shortened although their line has room for them whole:
 // the name comes first, before the pills beside it.
 QStringList cutLeftoverNames(AppScenario& scenario)
 {
     QStringList faults;
-    for (QQuickItem* name : visibleItemsIn(scenario.item(QStringLiteral("detailPane")), QStringLiteral("leftoverName")))
+    // Every visible one, scrolled into sight or not.
+    const QList<QQuickItem*> names =
+        QmlHarness::findItems(scenario.item(QStringLiteral("detailPane")), QStringLiteral("leftoverName"), true);
+    for (QQuickItem* name : names)
         if (name->property("truncated").toBool() && name->implicitWidth() <= name->parentItem()->width())
             faults.append(QStringLiteral("the leftover name \"%1\" is cut short in a line %2 wide")
                               .arg(name->property("text").toString())

@@ -19,9 +19,6 @@
 
 namespace {
 
-// Where the stand-in tray icon lies on the screen (AppScenario::clickTrayIcon).
-const QRect kTrayIcon(1200, 0, 24, 24);
-
 ::testing::AssertionResult insideItsScreen(QQuickWindow* window)
 {
     if (!window || !window->screen())
@@ -155,7 +152,7 @@ TEST(OtherWindowsScenario, HelpAboutAndThePanelFitAndThePanelGoesOnEscape)
     QQuickWindow* panel = scenario.clickTrayIcon();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(scenario.waitUntil([&] { return panel->isVisible(); }));
-    EXPECT_TRUE(underItsIcon(panel, kTrayIcon));
+    EXPECT_TRUE(underItsIcon(panel, AppScenario::kTrayIcon));
     for (const QString& fault : scenario.checkLayouts(QStringLiteral("panel"), panel))
         faults.append(QStringLiteral("panel: ") + fault);
     unseen.clear();
@@ -211,7 +208,7 @@ TEST(WindowsKeyboardScenario, AfterEveryCloseTheKeyboardIsBackWhereItWas)
     QQuickWindow* panel = scenario.clickTrayIcon();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(scenario.waitUntil([&] { return panel->isVisible(); }));
-    EXPECT_TRUE(underItsIcon(panel, kTrayIcon)) << "first open";
+    EXPECT_TRUE(underItsIcon(panel, AppScenario::kTrayIcon)) << "first open";
     ASSERT_TRUE(closedBy(panel, Qt::Key_Escape)) << "Escape left the panel open";
     keyboardBack(main, "Escape on the panel");
 
@@ -245,13 +242,13 @@ TEST(WindowsKeyboardScenario, AfterEveryCloseTheKeyboardIsBackWhereItWas)
     // icon puts it away, and so does its button.
     ASSERT_EQ(scenario.clickTrayIcon(), panel);
     ASSERT_TRUE(scenario.waitUntil([&] { return panel->isVisible(); }));
-    EXPECT_TRUE(underItsIcon(panel, kTrayIcon)) << "second open";
+    EXPECT_TRUE(underItsIcon(panel, AppScenario::kTrayIcon)) << "second open";
     scenario.clickTrayIcon();
     ASSERT_TRUE(scenario.waitUntil([&] { return !panel->isVisible(); })) << "a click on the icon left the panel open";
     keyboardBack(main, "a click on the icon");
 
     ASSERT_EQ(scenario.clickTrayIcon(), panel);
-    EXPECT_TRUE(underItsIcon(panel, kTrayIcon)) << "third open";
+    EXPECT_TRUE(underItsIcon(panel, AppScenario::kTrayIcon)) << "third open";
     ASSERT_TRUE(scenario.click(QStringLiteral("openLarkspan"), panel));
     ASSERT_TRUE(scenario.waitUntil([&] { return !panel->isVisible(); }));
     keyboardBack(main, "Open Larkspan");

@@ -535,7 +535,8 @@ TEST(BigForgottenMove, UndoLeavesANewcomerGivenTheMovedFilesInodeNumberInTheTras
         ASSERT_EQ(store.moved().size(), 1);
         const QByteArray trashed = store.moved().last().trashedNative;
         ASSERT_TRUE(InodeReuse::waitPastBirth(trashed));
-        InodeReuse::replace(trashed, kind);
+        const bool reused = InodeReuse::replace(trashed, kind);
+        SCOPED_TRACE(reused ? "inode number reused" : "inode number never reused: the reuse case was not exercised");
 
         store.undo();
         ASSERT_TRUE(waitUntil([&] { return !store.isBusy(); }));

@@ -3,7 +3,6 @@
 
 #include "platform/GuiThread.h"
 #include "platform/HostLayout.h"
-#include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include "support/TestEnvironment.h"
@@ -12,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -20,7 +18,6 @@
 #include <QJsonObject>
 #include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,7 +106,6 @@ TEST(BigForgottenStore, ChooseFolderRefusalsAndTheChosenFolderKeptLast)
         store.chooseFolder(refused);
         // Its answer, read on the pool, has come back.
         drainPools();
-        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(store.scope().path, fixture.home) << qPrintable(refused);
         EXPECT_EQ(store.phase(), ScanPhase::idle()) << qPrintable(refused);
     }

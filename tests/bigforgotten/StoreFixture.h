@@ -3,9 +3,9 @@
 #include "bigforgotten/BigForgottenStore.h"
 #include "design/ConfirmPrompt.h"
 
-#include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
 
+#include "support/NativeFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/VolumeType.h"
 
@@ -25,6 +25,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -54,6 +57,9 @@ struct StoreHome {
     }
     ~StoreHome()
     {
+        // Work a store left running (the history write after a move) ends
+        // before the home goes, or it makes the home's folders again.
+        TestEnvironment::drainPools();
         fixture.reset();
         LarkspanRuntime::resetForTesting();
     }
@@ -83,7 +89,11 @@ struct StoreHome {
         const struct timespec times[2] = {{time_t(modified), 0}, {time_t(modified), 0}};
         ::futimens(fd, times);
         ::close(fd);
-        EXPECT_EQ(::rename(staged.constData(), path.constData()), 0) << path.constData();
+        const int failure = ::rename(staged.constData(), path.constData()) == 0 ? 0 : errno;
+        EXPECT_EQ(failure, 0) << path.constData() << ": " << std::strerror(failure);
+        // Beside the home, it lies outside the folder the test removes.
+        if (failure != 0)
+            ::unlink(staged.constData());
         return QFile::decodeName(path);
     }
 
@@ -129,12 +139,7 @@ inline BigForgottenStore::Environment quietEnvironment(const QString& home)
     return env;
 }
 
-inline void drainPools()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    if (QThreadPool* waits = ProcessWaitPool::pool())
-        waits->waitForDone();
-}
+using TestEnvironment::drainPools;
 
 // The review holds every ticked row: their paths' identities, read on the
 // pool, have landed.
@@ -199,11 +204,7 @@ struct GatedRunner {
     }
 };
 
-inline bool exists(const QByteArray& path)
-{
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0;
-}
+using NativeFiles::exists;
 
 // The prompts a store asked, answered when the test says.
 struct Prompts {

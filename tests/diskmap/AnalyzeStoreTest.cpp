@@ -87,9 +87,7 @@ bool measured(AnalyzeStore& store)
 // Lets every background task end and hands its answer to the store.
 void settle()
 {
-    QThreadPool::globalInstance()->waitForDone();
-    if (QThreadPool* waits = ProcessWaitPool::pool())
-        waits->waitForDone();
+    TestEnvironment::drainPools();
     QCoreApplication::processEvents();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "diskmap/SpaceMapStore.h"
-#include "platform/ProcessWaitPool.h"
 #include "system/runtime/LarkspanRuntime.h"
 
 #include "support/TestEnvironment.h"
@@ -14,7 +13,6 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -96,12 +94,7 @@ inline void pick(SpaceMapStore& store, const QString& path)
 }
 
 // Lets every background task end before the locals it captured go.
-inline void drainPools()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    if (QThreadPool* waits = ProcessWaitPool::pool())
-        waits->waitForDone();
-}
+using TestEnvironment::drainPools;
 
 struct Folder {
     TestEnvironment::ThrowawayFolder dir{TestEnvironment::home() + "/space-map-store-XXXXXX"};

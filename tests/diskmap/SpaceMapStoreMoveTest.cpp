@@ -216,17 +216,20 @@ TEST(SpaceMapStore, ANewcomerGivenTheRemovedItemsInodeNumberIsNeitherMovedNorPut
     using InodeReuse::Newcomer;
     FixtureStore f;
     SpaceMapStore& store = f.scanned();
-    const QString a = f.home + "/Projects/a.bin";
-    const double scanned = f.node("Projects/a.bin")->modified();
-    InodeReuse::replace(QFile::encodeName(a), Newcomer::pipe);
-    setModified(a, scanned);
-    store.select(a);
-    store.trashSelected();
-    ASSERT_TRUE(waitUntil([&] { return store.trashFailure().has_value(); }));
-    EXPECT_EQ(store.trashFailure(), s("Couldn't move “a.bin” to the Trash. This item changed since the scan."));
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(a).constData(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    {
+        const QString a = f.home + "/Projects/a.bin";
+        const double scanned = f.node("Projects/a.bin")->modified();
+        const bool reused = InodeReuse::replace(QFile::encodeName(a), Newcomer::pipe);
+        SCOPED_TRACE(reused ? "inode number reused" : "inode number never reused: the reuse case was not exercised");
+        setModified(a, scanned);
+        store.select(a);
+        store.trashSelected();
+        ASSERT_TRUE(waitUntil([&] { return store.trashFailure().has_value(); }));
+        EXPECT_EQ(store.trashFailure(), s("Couldn't move “a.bin” to the Trash. This item changed since the scan."));
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(a).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
 
     for (const auto& [name, kind] : {std::pair{"b.bin", Newcomer::file}, std::pair{"c.bin", Newcomer::pipe}}) {
         SCOPED_TRACE(name);
@@ -236,12 +239,14 @@ TEST(SpaceMapStore, ANewcomerGivenTheRemovedItemsInodeNumberIsNeitherMovedNorPut
         ASSERT_TRUE(waitUntil([&] { return store.undoStack().size() == 1; }));
         const QByteArray trashed = QFile::encodeName(*store.lastTrashedPath());
         ASSERT_TRUE(InodeReuse::waitPastBirth(trashed));
-        InodeReuse::replace(trashed, kind);
+        const bool reused = InodeReuse::replace(trashed, kind);
+        SCOPED_TRACE(reused ? "inode number reused" : "inode number never reused: the reuse case was not exercised");
         store.undo();
         ASSERT_TRUE(waitUntil([&] { return store.toast() && store.toast()->startsWith(s("Couldn’t put")); }));
         EXPECT_EQ(store.toast(),
                   s("Couldn’t put “") + name + s("” back. The Trash no longer has the item that was moved."));
         EXPECT_FALSE(QFileInfo::exists(item));
+        struct stat st {};
         ASSERT_EQ(::lstat(trashed.constData(), &st), 0);
         EXPECT_EQ(S_ISFIFO(st.st_mode), kind == Newcomer::pipe);
     }

@@ -45,7 +45,7 @@ struct DemoScene {
             store->removeFolder(support + QLatin1Char('/') + s(name));
             store->addFolder(home + QLatin1Char('/') + s(name));
         }
-        landReads();
+        TestEnvironment::drainPools();
         store->scan();
         ASSERT_TRUE(TestEnvironment::waitUntil([this] { return store->phase() != DuplicatesPhase::scanning; }));
         ASSERT_EQ(store->phase(), DuplicatesPhase::results) << store->notice().toStdString();

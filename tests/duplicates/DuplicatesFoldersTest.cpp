@@ -41,7 +41,7 @@ TEST(DuplicatesFolders, FileIsWrittenByteForByteAndReadBack)
         store.setMinimum(DuplicateMinimum::tenMegabytes);
         store.toggleIncluded(support / "Desktop");
         store.addFolder(odd);
-        landReads();
+        TestEnvironment::drainPools();
     }
     QString root = support.path();
     root.replace(QLatin1Char('/'), QLatin1String("\\/"));
@@ -161,7 +161,7 @@ TEST(DuplicatesFolders, AddingRefusesOverlapsAndNetworkShares)
         store.save();
         const QByteArray before = readAll(support.file());
         store.addFolder(c.path);
-        landReads();
+        TestEnvironment::drainPools();
         EXPECT_EQ(store.notice(), c.notice);
         EXPECT_EQ(store.folders().size(), c.changes ? 4 : 3);
         EXPECT_EQ(readAll(support.file()) != before, c.changes);
@@ -180,7 +180,7 @@ TEST(DuplicatesFolders, AFolderThatIsNotThereIsAddedMissingAndAnExternalOneNames
     DuplicatesStore store(support.path(), f);
     EXPECT_EQ(store.startupDisk(), QStringLiteral("the startup disk"));
     store.addFolder(s("/media/Backup/Photos/"));
-    landReads();
+    TestEnvironment::drainPools();
     ASSERT_EQ(store.folders().size(), 4);
     EXPECT_EQ(store.folders().last(),
               (DuplicatesFolder{s("/media/Backup/Photos/"), s("Photos"), true, true, s("Backup"), true}));
@@ -205,7 +205,7 @@ TEST(DuplicatesFolders, AnUnlabelledHomeDiskIsTheStartupDisk)
     };
     DuplicatesStore store(support.path(), f);
     store.addFolder(s("/media/Backup/Photos"));
-    landReads();
+    TestEnvironment::drainPools();
     EXPECT_EQ(store.startupDisk(), label.isEmpty() ? s("the startup disk") : label);
     EXPECT_NE(store.startupDisk(), s("External"));
 }
@@ -218,7 +218,7 @@ TEST(DuplicatesFolders, RemovingAndRefreshing)
     ASSERT_TRUE(QDir().mkpath(support / "Documents"));
     DuplicatesStore store(support.path(), localVolumes());
     store.addFolder(photos);
-    landReads();
+    TestEnvironment::drainPools();
     const QByteArray written = readAll(support.file());
     ASSERT_FALSE(written.isEmpty());
 
@@ -229,7 +229,7 @@ TEST(DuplicatesFolders, RemovingAndRefreshing)
 
     ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(photos)));
     store.refreshFolders();
-    landReads();
+    TestEnvironment::drainPools();
     QList<bool> missing;
     for (const DuplicatesFolder& folder : store.folders())
         missing << folder.missing;
@@ -322,7 +322,7 @@ TEST(DuplicatesFolders, WithoutASupportFolderUnderTestsNothingIsKeptButTheHistor
     store.toggleIncluded(folder + QStringLiteral("/Desktop"));
     store.addFolder(folder + QStringLiteral("/Photos"));
     store.refreshFolders();
-    landReads();
+    TestEnvironment::drainPools();
     EXPECT_FALSE(store.folders()[1].missing); // not checked: nothing is kept
     EXPECT_FALSE(QFileInfo::exists(DuplicatesStore::foldersFile(folder)));
 

@@ -162,7 +162,7 @@ TEST_F(DuplicatesScreenModelTest, FoldersChipsAndNotes)
     model.addFolder(QUrl());
     EXPECT_EQ(store->folders().size(), 3);
     model.addFolder(QUrl::fromLocalFile(s("/Volumes/Archive/Photos")));
-    landReads();
+    TestEnvironment::drainPools();
     ASSERT_EQ(store->folders().size(), 4);
     chip = model.chips().last().toMap();
     EXPECT_EQ(chip.value(s("title")).toString(), s("Photos on Archive"));
@@ -171,7 +171,7 @@ TEST_F(DuplicatesScreenModelTest, FoldersChipsAndNotes)
     EXPECT_TRUE(model.externalNotes().first().contains(s("not on Macintosh HD.")));
     EXPECT_EQ(model.missingNotes(), QStringList{s("Photos isn't there any more. Remove it or choose it again.")});
     model.addFolder(QUrl::fromLocalFile(support / "Downloads/Sub"));
-    landReads();
+    TestEnvironment::drainPools();
     EXPECT_EQ(model.notice(), s("Already included in Downloads."));
 
     // With nothing included that exists, neither Scan button works.
@@ -188,7 +188,7 @@ TEST_F(DuplicatesScreenModelTest, FoldersChipsAndNotes)
     ASSERT_TRUE(TestEnvironment::removeTree(QFile::encodeName(support / "Desktop")));
     EXPECT_TRUE(model.missingNotes().isEmpty());
     model.appeared();
-    landReads();
+    TestEnvironment::drainPools();
     EXPECT_EQ(model.missingNotes(), QStringList{s("Desktop isn't there any more. Remove it or choose it again.")});
 }
 
@@ -226,7 +226,7 @@ TEST_F(DuplicatesViewTest, ReadyScanningAndEmptyByClicksAndKeys)
     // without a volume name; one missing; a notice.
     volumeName = QString();
     store->addFolder(s("/Volumes/Archive/Backup"));
-    landReads();
+    TestEnvironment::drainPools();
     volumeName = s("Archive");
     store->addFolder(s("/Volumes/Archive/") + QString(300, QLatin1Char('n')));
     const QString odd = support / "Scans\nof 2024";
@@ -238,7 +238,7 @@ TEST_F(DuplicatesViewTest, ReadyScanningAndEmptyByClicksAndKeys)
         store->addFolder(extra);
     }
     store->addFolder(support / "Downloads/Inside"); // refused: the notice
-    landReads();
+    TestEnvironment::drainPools();
     QmlHarness harness;
     ASSERT_TRUE(load(harness));
     EXPECT_TRUE(shown(harness, s("duplicates.hero")));

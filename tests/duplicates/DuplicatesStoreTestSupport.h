@@ -9,13 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
-#include <QThreadPool>
 
 #include <optional>
 #include <vector>
@@ -120,14 +118,6 @@ T waitFor(QFuture<T> future)
     EXPECT_TRUE(TestEnvironment::waitUntil([&future] { return future.isFinished(); }));
     if constexpr (!std::is_void_v<T>)
         return future.result();
-}
-
-// Lets what the store read on the pool land: a folder's facts as it is
-// added, the folders' existence as the screen shows.
-inline void landReads()
-{
-    QThreadPool::globalInstance()->waitForDone(int(TestEnvironment::patienceMs()));
-    QCoreApplication::sendPostedEvents();
 }
 
 // A scanner the test answers by hand, remembering what each scan was asked.

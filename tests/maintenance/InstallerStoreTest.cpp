@@ -318,7 +318,8 @@ TEST_F(InstallerStoreFixture, AFileMadeInAListedOnesPlaceStays)
     ASSERT_TRUE(waitUntil([&] { return isReady(store); }));
     ASSERT_EQ(store.count(), 2);
     ASSERT_TRUE(InodeReuse::waitPastBirth(QFile::encodeName(remade)));
-    InodeReuse::replace(QFile::encodeName(remade), InodeReuse::Newcomer::file);
+    const bool reused = InodeReuse::replace(QFile::encodeName(remade), InodeReuse::Newcomer::file);
+    SCOPED_TRACE(reused ? "inode number reused" : "inode number never reused: the reuse case was not exercised");
     store.selectAll(true);
     store.trashSelected();
     ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && isReady(store); }));

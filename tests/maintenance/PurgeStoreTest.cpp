@@ -277,6 +277,7 @@ TEST_F(PurgeStoreFixture, AFolderSwappedAfterTheScanStays)
         store.rescan();
         ASSERT_TRUE(waitUntil([&] { return ready(store); }));
         ASSERT_EQ(store.count(), 1);
+        const char* reuse = "renamed aside: no inode number freed";
         if (swap == Swap::renamedAside) {
             ASSERT_TRUE(QDir().rename(modules, modules + QStringLiteral(".kept")));
             ASSERT_TRUE(TestEnvironment::writeFile(modules + QStringLiteral("/new"), 10));
@@ -284,8 +285,11 @@ TEST_F(PurgeStoreFixture, AFolderSwappedAfterTheScanStays)
             const QByteArray path = QFile::encodeName(modules);
             ASSERT_TRUE(InodeReuse::waitPastBirth(path));
             ASSERT_TRUE(QFile::remove(modules + QStringLiteral("/file")));
-            InodeReuse::replace(path, swap == Swap::remadeAsFolder ? Newcomer::folder : Newcomer::file);
+            reuse = InodeReuse::replace(path, swap == Swap::remadeAsFolder ? Newcomer::folder : Newcomer::file)
+                ? "inode number reused"
+                : "inode number never reused: the reuse case was not exercised";
         }
+        SCOPED_TRACE(reuse);
         store.trashSelected();
         ASSERT_TRUE(waitUntil([&] { return store.hasLastResult() && ready(store); }));
         if (swap == Swap::renamedAside) {

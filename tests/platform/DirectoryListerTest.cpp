@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 #include "platform/DirectoryLister.h"
+#include "support/NativeFiles.h"
 #include "support/OddNameTree.h"
 
 #include <gtest/gtest.h>
@@ -176,17 +177,11 @@ TEST(DirectoryListerTest, PathsLongerThanTheKernelTakesAreOpenedStepByStep)
     // Nothing that works with whole paths can remove the tree: it goes by
     // names relative to open folders.
     TestEnvironment::ThrowawayFolder dir;
-    const std::string component(200, 'd');
-    std::string path = bytesOf(dir.path());
-    std::vector<int> chain{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    ASSERT_GE(chain.back(), 0);
-    for (int level = 0; level < 25; ++level) {
-        ASSERT_EQ(::mkdirat(chain.back(), component.c_str(), 0700), 0);
-        chain.push_back(::openat(chain.back(), component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_GE(chain.back(), 0);
-        path += "/" + component;
-    }
-    ::close(::openat(chain.back(), "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    const NativeFiles::DeepChain deep = NativeFiles::makeDeepChain(QFile::encodeName(dir.path()));
+    ASSERT_GE(deep.bottom, 0);
+    ::close(::openat(deep.bottom, "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    ::close(deep.bottom);
+    const std::string path = deep.path.toStdString();
     ASSERT_GT(path.size(), size_t(PATH_MAX));
 
     DirectoryLister lister;
@@ -201,8 +196,6 @@ TEST(DirectoryListerTest, PathsLongerThanTheKernelTakesAreOpenedStepByStep)
     struct stat st {};
     EXPECT_EQ(DirectoryLister::statNoFollow(path, &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    for (const int folder : chain)
-        ::close(folder);
 }
 
 TEST(DirectoryListerTest, NamesFileSystemTypes)

@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <string>
 
 namespace {
 
@@ -40,17 +39,9 @@ TEST(FolderRemoval, TakesTheWholeFolderByItsBytesButNotWhatALinkNames)
     ASSERT_TRUE(NativeFiles::put(odd + "/file\xff", "x"));
     const QByteArray link = staged + "/link";
     ASSERT_EQ(::symlink(kept.constData(), link.constData()), 0);
-    // Deeper than the longest path the system takes whole.
-    const std::string component(200, 'd');
-    int at = ::open(staged.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level < 25 && at >= 0; ++level) {
-        ASSERT_EQ(::mkdirat(at, component.c_str(), 0700), 0);
-        const int next = ::openat(at, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(at);
-        at = next;
-    }
-    ASSERT_GE(at, 0);
-    ::close(at);
+    const NativeFiles::DeepChain deep = NativeFiles::makeDeepChain(staged);
+    ASSERT_GE(deep.bottom, 0);
+    ::close(deep.bottom);
 
     EXPECT_TRUE(FolderRemoval::removeTree(QFile::decodeName(staged)));
     EXPECT_FALSE(NativeFiles::exists(staged));

@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
 
 namespace {
 
@@ -42,17 +41,9 @@ TEST(TestCleanUp, AThrowawayFolderGoesWithNamesThatAreNotUtf8PathsPastTheLimitAn
         const QByteArray toKept = root + "/to-kept";
         ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), toOutside.constData()), 0);
         ASSERT_EQ(::symlink(kept.constData(), toKept.constData()), 0);
-        // Deeper than the longest path the system takes whole.
-        const std::string component(200, 'd');
-        int at = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        for (int level = 0; level < 25 && at >= 0; ++level) {
-            ASSERT_EQ(::mkdirat(at, component.c_str(), 0700), 0);
-            const int next = ::openat(at, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ::close(at);
-            at = next;
-        }
-        ASSERT_GE(at, 0);
-        ::close(at);
+        const NativeFiles::DeepChain deep = NativeFiles::makeDeepChain(root);
+        ASSERT_GE(deep.bottom, 0);
+        ::close(deep.bottom);
     }
     EXPECT_FALSE(NativeFiles::exists(root));
     EXPECT_EQ(NativeFiles::read(kept), QByteArray("kept"));

@@ -478,7 +478,7 @@ QQuickWindow* AppScenario::clickTrayIcon()
 {
     if (!m_trayClick)
         return nullptr;
-    m_trayClick(QRect(1200, 0, 24, 24));
+    m_trayClick(kTrayIcon);
     settle(100);
     return window(QStringLiteral("panel"));
 }

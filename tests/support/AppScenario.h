@@ -121,6 +121,8 @@ public:
     // A key press and release delivered to the window (the main window by
     // default), which is made the focus window first.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QQuickWindow* in = nullptr);
+    // Where the stand-in tray icon lies on the screen.
+    static constexpr QRect kTrayIcon{1200, 0, 24, 24};
     // Clicks the stand-in tray icon; the menu-bar panel, once shown.
     QQuickWindow* clickTrayIcon();
     // Opens Settings by its shortcut from the main window; the window, once

@@ -34,4 +34,28 @@ inline bool exists(const QByteArray& path)
     return ::lstat(path.constData(), &status) == 0;
 }
 
+// A chain of folders below a root, each inside the last, deeper than the
+// longest path the system takes whole: made by names relative to open
+// folders. `bottom` is the last folder, open (the caller closes it), or -1
+// when a step failed; `path` is its whole path.
+struct DeepChain {
+    int bottom = -1;
+    QByteArray path;
+};
+
+inline DeepChain makeDeepChain(const QByteArray& root, int levels = 25, int nameBytes = 200)
+{
+    const QByteArray name(nameBytes, 'd');
+    DeepChain chain{::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), root};
+    for (int level = 0; level < levels && chain.bottom >= 0; ++level) {
+        const int next = ::mkdirat(chain.bottom, name.constData(), 0700) == 0
+            ? ::openat(chain.bottom, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : -1;
+        ::close(chain.bottom);
+        chain.bottom = next;
+        chain.path += '/' + name;
+    }
+    return chain;
+}
+
 } // namespace NativeFiles

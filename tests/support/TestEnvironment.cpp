@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "platform/FolderRemoval.h"
+#include "platform/ProcessWaitPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,6 +135,21 @@ std::chrono::milliseconds patience()
         return std::chrono::milliseconds(static_cast<qint64>(kBaseMs * factor));
     }();
     return limit;
+}
+
+void drainPools()
+{
+    QThreadPool* const global = QThreadPool::globalInstance();
+    QThreadPool* const waits = ProcessWaitPool::pool();
+    const bool globalDone = global->waitForDone(patienceMs());
+    const bool waitsDone = !waits || waits->waitForDone(patienceMs());
+    if (!globalDone || !waitsDone) {
+        ADD_FAILURE() << "the pools' work did not end within the patience";
+        global->waitForDone();
+        if (waits)
+            waits->waitForDone();
+    }
+    QCoreApplication::sendPostedEvents();
 }
 
 struct GlobalPoolHeld::Gate {

@@ -142,6 +142,12 @@ bool waitUntil(Condition condition, int milliseconds = patienceMs())
     return true;
 }
 
+// Waits for the work on the global pool and on the process-wait pool to end,
+// then delivers on this thread the answers it posted back, so they have
+// landed. A test failure when the pools are not done within patience(); the
+// wait then goes on, so no work outlives what it uses.
+void drainPools();
+
 // Holds every thread of the global pool for the life of the object, as long
 // computations can: work that waits on a child process must still run then,
 // on the process-wait pool. Throws nothing; `held()` says whether every

@@ -1,6 +1,7 @@
 #include "bigforgotten/rules/Removal.h"
 
 #include "bigforgotten/rules/Guard.h"
+#include "support/NativeFiles.h"
 #include "support/TestEnvironment.h"
 #include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
@@ -22,12 +23,6 @@ namespace {
 
 using namespace BigForgotten;
 using TestEnvironment::ScopedEnv;
-
-bool exists(const QByteArray& path)
-{
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0;
-}
 
 // A fixture home: moves land in its own ".Trash", and the files lie in a
 // personal folder, where the user picks them. Paths are bytes, so a name
@@ -153,25 +148,25 @@ TEST(RemovalTest, MovesRealFilesAndChecksEachPathFirst)
     EXPECT_EQ(report.outcomes.size(), 8);
     for (const QByteArray& path : {movie, link, odd, cache}) {
         EXPECT_TRUE(is<PathOutcome::Moved>(report, path)) << path.constData();
-        EXPECT_FALSE(exists(path)) << path.constData();
+        EXPECT_FALSE(NativeFiles::exists(path)) << path.constData();
     }
     ASSERT_EQ(report.moves.size(), 4);
     EXPECT_EQ(report.moves.at(0).originalNative, movie);
     EXPECT_EQ(report.moves.at(2).originalNative, odd);
     for (const MovedPath& move : report.moves) {
-        EXPECT_TRUE(exists(move.trashedNative)) << move.trashedNative.constData();
+        EXPECT_TRUE(NativeFiles::exists(move.trashedNative)) << move.trashedNative.constData();
         EXPECT_TRUE(move.trashedNative.startsWith(QByteArray(QFile::encodeName(f.home) + "/.Trash/")));
     }
     EXPECT_TRUE(report.moves.at(2).trashedNative.endsWith("odd-\xff\xfe.bin"));
 
     EXPECT_TRUE(is<PathOutcome::Skipped>(report, held));
-    EXPECT_TRUE(exists(held));
+    EXPECT_TRUE(NativeFiles::exists(held));
     EXPECT_TRUE(is<PathOutcome::Changed>(report, touched));
-    EXPECT_TRUE(exists(touched));
+    EXPECT_TRUE(NativeFiles::exists(touched));
     EXPECT_TRUE(is<PathOutcome::Gone>(report, vanished));
     EXPECT_EQ(report.outcomes.value(keys).value,
               (PathOutcome{PathOutcome::Refused{ProtectedReason::criticalLibrary()}}.value));
-    EXPECT_TRUE(exists(keys));
+    EXPECT_TRUE(NativeFiles::exists(keys));
     EXPECT_FALSE(report.mayBeInUse);
 }
 
@@ -206,7 +201,7 @@ TEST(RemovalTest, UnknownProbeFailingMoverRepeatsAndSwaps)
     EXPECT_EQ(report.outcomes.size(), 4);
     EXPECT_TRUE(is<PathOutcome::Gone>(report, a)); // the later outcome replaces "moved"
     EXPECT_EQ(report.outcomes.value(b).value, (PathOutcome{PathOutcome::Failed{"The disk is full."}}.value));
-    EXPECT_TRUE(exists(b));
+    EXPECT_TRUE(NativeFiles::exists(b));
     EXPECT_TRUE(is<PathOutcome::Changed>(report, swapped));
     EXPECT_TRUE(is<PathOutcome::Moved>(report, c));
     EXPECT_EQ(report.moves.size(), 2);
@@ -278,8 +273,8 @@ TEST(RemovalTest, RowsJudgedOnTheWalksStatAreCheckedAfreshAtTheMove)
             continue;
         const TrashReport report = Removal::execute(planOf({{*reviewed}}), f.context, Removal::Operations::system());
         EXPECT_TRUE(c.outcome(report, path));
-        EXPECT_EQ(exists(path), !c.moved);
-        EXPECT_TRUE(exists(key));
+        EXPECT_EQ(NativeFiles::exists(path), !c.moved);
+        EXPECT_TRUE(NativeFiles::exists(key));
     }
 }
 

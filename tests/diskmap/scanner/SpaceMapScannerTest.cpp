@@ -1,3 +1,4 @@
+#include "support/NativeFiles.h"
 #include "support/OddNameTree.h"
 #include "support/VolumeType.h"
 #include "support/TestEnvironment.h"
@@ -541,14 +542,10 @@ TEST_F(SpaceMapScannerTest, WithEveryReaderStuckTheRootTimesOutAtOnce)
 
 TEST_F(SpaceMapScannerTest, TreesDeeperThanTheLongestPathAreReadToTheBottom)
 {
-    const std::string component(200, 'd');
-    std::vector<int> chain{::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    for (int level = 0; level < 25; ++level) {
-        ASSERT_EQ(::mkdirat(chain.back(), component.c_str(), 0700), 0);
-        chain.push_back(::openat(chain.back(), component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_GE(chain.back(), 0);
-    }
-    const int fd = ::openat(chain.back(), "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    const NativeFiles::DeepChain deep = NativeFiles::makeDeepChain(QFile::encodeName(root()));
+    ASSERT_GE(deep.bottom, 0);
+    const int fd = ::openat(deep.bottom, "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ::close(deep.bottom);
     ASSERT_EQ(::write(fd, QByteArray(8192, 'x').constData(), 8192), 8192);
     ::close(fd);
 
@@ -559,9 +556,9 @@ TEST_F(SpaceMapScannerTest, TreesDeeperThanTheLongestPathAreReadToTheBottom)
     while (node.childCount() == 1 && node.isDirectory())
         node = node.child(0);
     EXPECT_EQ(node.name(), "bottom");
-    EXPECT_TRUE(node.path().endsWith(QString::fromStdString(component) + "/bottom"));
-    for (const int folder : chain)
-        ::close(folder);
+    // Every level of the chain below the root, then the file.
+    const QByteArray below = deep.path.mid(QFile::encodeName(root()).size());
+    EXPECT_TRUE(node.path().endsWith(QFile::decodeName(below) + "/bottom")) << qPrintable(node.path());
 }
 
 TEST_F(SpaceMapScannerTest, AMountPointIsAPartialChildThatIsNotRead)

@@ -4,6 +4,7 @@
 #include "system/runtime/LarkspanRuntime.h"
 
 #include "support/InodeReuse.h"
+#include "support/NativeFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,7 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 void put(const QByteArray& path, const QByteArray& content)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path.constData();
-    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
-    ::close(fd);
+    ASSERT_TRUE(NativeFiles::put(path, content)) << path.constData();
 }
 
 void put(const QString& path, const QByteArray& content)
@@ -41,12 +39,6 @@ QByteArray contentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool exists(const QByteArray& path)
-{
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0;
 }
 
 // A work folder in the test's own home, whose Trash is the home's: the real
@@ -172,12 +164,12 @@ TEST(SpaceMapTrash, ANameThatIsNotUtf8MovesAndComesBackByItsBytes)
     put(item, "bytes");
     const auto landing = SpaceMapTrash::moveNative(item, SpaceMapIdentity::readNative(item));
     ASSERT_TRUE(landing) << qPrintable(landing.error().description());
-    EXPECT_FALSE(exists(item));
-    EXPECT_TRUE(exists(*landing));
+    EXPECT_FALSE(NativeFiles::exists(item));
+    EXPECT_TRUE(NativeFiles::exists(*landing));
     EXPECT_TRUE(landing->endsWith("/r\xe9sum\xe9.txt"));
     ASSERT_TRUE(SpaceMapTrash::restoreNative(*landing, item, std::nullopt));
-    EXPECT_TRUE(exists(item));
-    EXPECT_FALSE(exists(*landing));
+    EXPECT_TRUE(NativeFiles::exists(item));
+    EXPECT_FALSE(NativeFiles::exists(*landing));
     ::unlink(item.constData()); // the temporary folder removes names by text only
 }
 
@@ -270,7 +262,7 @@ TEST(SpaceMapTrash, ANewcomerGivenTheRemovedItemsInodeNumberStays)
         const auto moved = SpaceMapTrash::moveNative(path, asReused(*checked, path, reused));
         ASSERT_FALSE(moved) << "the newcomer went to the Trash";
         EXPECT_EQ(moved.error().kind, Kind::changedSinceScan);
-        EXPECT_TRUE(exists(path));
+        EXPECT_TRUE(NativeFiles::exists(path));
 
         ASSERT_EQ(::unlink(path.constData()), 0);
         put(item, "moved");
@@ -283,8 +275,8 @@ TEST(SpaceMapTrash, ANewcomerGivenTheRemovedItemsInodeNumberStays)
         const auto back = SpaceMapTrash::restoreNative(*landing, path, asReused(*went, *landing, reusedInTrash));
         ASSERT_FALSE(back) << "the newcomer came out of the Trash";
         EXPECT_EQ(back.error().kind, Kind::differentItem);
-        EXPECT_FALSE(exists(path));
-        EXPECT_TRUE(exists(*landing));
+        EXPECT_FALSE(NativeFiles::exists(path));
+        EXPECT_TRUE(NativeFiles::exists(*landing));
     };
     const struct {
         const char* name;

@@ -237,7 +237,8 @@ TEST_F(OptimizeRunTest, ADatabaseGoneSinceItWasListedIsSkipped)
     makeDatabase(history);
     const QByteArray replacedBefore = bytesOf(history);
     ASSERT_TRUE(InodeReuse::waitPastBirth(QFile::encodeName(topSites)));
-    InodeReuse::replace(QFile::encodeName(topSites), InodeReuse::Newcomer::file);
+    const bool reused = InodeReuse::replace(QFile::encodeName(topSites), InodeReuse::Newcomer::file);
+    SCOPED_TRACE(reused ? "inode number reused" : "inode number never reused: the reuse case was not exercised");
 
     const OptimizeRunner::Finding found =
         TestEnvironment::offGuiThread([&] { return OptimizeRunner::compactDatabases(listed, {}); });

@@ -1,3 +1,4 @@
+#include "support/NativeFiles.h"
 #include "support/OddNameTree.h"
 #include "support/VolumeType.h"
 #include "support/TestEnvironment.h"
@@ -271,16 +272,11 @@ TEST_F(DirectorySizeTest, OtherMountsInsideTheTreeAreNotEntered)
 TEST_F(DirectorySizeTest, TreesDeeperThanTheLongestPathAreWalkedToTheBottom)
 {
     // 25 levels of 200-byte names: the bottom's path is far longer than the
-    // kernel takes in one call, so the tree is built relative to open folders.
-    const QByteArray component(200, 'd');
-    std::vector<int> chain{::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY)};
-    ASSERT_GE(chain.back(), 0);
-    for (int level = 0; level < 25; ++level) {
-        ASSERT_EQ(::mkdirat(chain.back(), component.constData(), 0700), 0);
-        chain.push_back(::openat(chain.back(), component.constData(), O_RDONLY | O_DIRECTORY));
-        ASSERT_GE(chain.back(), 0);
-    }
-    const int fd = ::openat(chain.back(), "bottom", O_CREAT | O_WRONLY, 0600);
+    // kernel takes in one call.
+    const NativeFiles::DeepChain deep = NativeFiles::makeDeepChain(QFile::encodeName(root()));
+    ASSERT_GE(deep.bottom, 0);
+    const int fd = ::openat(deep.bottom, "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ::close(deep.bottom);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, QByteArray(8192, 'x').constData(), 8192), 8192);
     struct stat st {};
@@ -288,8 +284,6 @@ TEST_F(DirectorySizeTest, TreesDeeperThanTheLongestPathAreWalkedToTheBottom)
     ::close(fd);
 
     EXPECT_EQ(DirectorySize::allocatedBytes(root()), qint64(st.st_blocks) * 512);
-    for (const int folder : chain)
-        ::close(folder);
 }
 
 TEST_F(DirectorySizeTest, AnotherMountInsideTheTreeIsNeverEntered)
