@@ -18,12 +18,19 @@
 
 namespace {
 
+// Starts the program on its demo home and shows History with its sessions.
+::testing::AssertionResult historyShown(AppScenario& scenario)
+{
+    if (scenario.start() && scenario.click(QStringLiteral("sidebarRow.history"))
+        && scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("sessionTime")); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << scenario.report();
+}
+
 TEST(HistoryScenario, EveryCardReadsAtTheSmallestAndTheDefaultWindow)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << scenario.report();
-    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
-    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("sessionTime")); })) << scenario.report();
+    ASSERT_TRUE(historyShown(scenario));
     QQuickWindow* window = scenario.window();
     const QSize standard = window->size();
 
@@ -128,9 +135,7 @@ QStringList sessionTitleFaults(AppScenario& scenario)
 TEST(HistoryScenario, SessionTitlesTakeOneLineAtTheSmallestAndTheDefaultWindow)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << scenario.report();
-    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
-    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("sessionTime")); })) << scenario.report();
+    ASSERT_TRUE(historyShown(scenario));
     QQuickWindow* window = scenario.window();
     const QSize standard = window->size();
     for (const QSize size : {window->minimumSize(), standard}) {
@@ -157,9 +162,7 @@ TEST(HistoryScenario, SessionTitlesTakeOneLineAtTheSmallestAndTheDefaultWindow)
 TEST(HistoryScenario, TabReachesEveryControlWithItsRing)
 {
     AppScenario scenario;
-    ASSERT_TRUE(scenario.start()) << scenario.report();
-    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.history")));
-    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("sessionTime")); })) << scenario.report();
+    ASSERT_TRUE(historyShown(scenario));
     const QStringList tabs = scenario.tabFaults({QStringLiteral("filterPicker"), QStringLiteral("revealLog")});
     EXPECT_TRUE(tabs.isEmpty()) << tabs.join(u'\n').toStdString();
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
