@@ -107,6 +107,10 @@ TEST(BigForgottenMove, TickingSelectAllAndTheReviewFollowTheRules)
     GatedRunner walk;
     BigForgottenStore::Environment env = quietEnvironment(fixture.home);
     env.scanRunner = walk.runner();
+    // The link removed below must stay a path the review cannot read: a
+    // watch would take its whole row out of the list whenever its batch
+    // happened to land.
+    env.watchesDisk = false;
     QStringList revealed;
     env.revealer = [&revealed](const QStringList& paths) { revealed += paths; };
     BigForgottenStore store(fixture.home, env);

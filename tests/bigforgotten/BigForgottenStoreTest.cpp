@@ -110,14 +110,21 @@ TEST(BigForgottenStore, ChooseFolderRefusalsAndTheChosenFolderKeptLast)
         EXPECT_EQ(store.phase(), ScanPhase::idle()) << qPrintable(refused);
     }
 
+    // The switch starts its scan at once; an empty walk can end before a
+    // poll looks again, so the phases are taken as the store tells them.
+    QList<ScanPhase> phases;
+    QObject::connect(&store, &BigForgottenStore::stateChanged, &store, [&] {
+        if (store.scope().path != fixture.home && (phases.isEmpty() || phases.last() != store.phase()))
+            phases.append(store.phase());
+    });
     store.chooseFolder(fixture.home + "/Projects/");
     ASSERT_TRUE(waitUntil([&] { return store.scope().path != fixture.home; }));
     EXPECT_EQ(store.scope(), (ScopeChoice{fixture.home + "/Projects", "Projects", true}));
-    EXPECT_EQ(store.phase(), ScanPhase::scanning());
     store.reloadScopes();
     EXPECT_EQ(store.scopeChoices().last(), store.scope());
     ASSERT_TRUE(waitUntil([&] { return scanEnded(store); }));
     EXPECT_EQ(store.phase(), ScanPhase::stopped()); // the runner delivered no tree
+    EXPECT_EQ(phases, (QList<ScanPhase>{ScanPhase::idle(), ScanPhase::scanning(), ScanPhase::stopped()}));
     EXPECT_EQ(guiReads->load(), 0) << "the mount table is read off the GUI thread";
     drainPools();
 }
