@@ -121,6 +121,7 @@ TEST(BigForgottenStore, ChooseFolderRefusalsAndTheChosenFolderKeptLast)
     ASSERT_TRUE(waitUntil([&] { return store.scope().path != fixture.home; }));
     EXPECT_EQ(store.scope(), (ScopeChoice{fixture.home + "/Projects", "Projects", true}));
     store.reloadScopes();
+    TestEnvironment::drainPools(); // the reloaded list, not the one before it
     EXPECT_EQ(store.scopeChoices().last(), store.scope());
     ASSERT_TRUE(waitUntil([&] { return scanEnded(store); }));
     EXPECT_EQ(store.phase(), ScanPhase::stopped()); // the runner delivered no tree
