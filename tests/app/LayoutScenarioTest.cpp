@@ -28,14 +28,12 @@
 
 namespace {
 
-// Waits until the screen's first work has ended: no busy panel up, and a
-// moment for what it loads to be drawn.
+// Waits until the screen's first work has ended and its busy panel has
+// come and gone, and a moment for what it loads to be drawn.
 void letScreenSettle(AppScenario& scenario)
 {
     scenario.settle(300);
-    scenario.waitUntil([&] {
-        return !scenario.isShown(QStringLiteral("busyPanel")) && !scenario.isShown(QStringLiteral("busyWaitShield"));
-    });
+    EXPECT_TRUE(scenario.waitUntil([&] { return scenario.screensAtRest(); })) << scenario.report();
     scenario.settle(500);
 }
 

@@ -447,6 +447,20 @@ bool AppScenario::scrollIntoView(QQuickItem* item)
     return isShown(item);
 }
 
+bool AppScenario::screensAtRest() const
+{
+    QQuickWindow* main = window();
+    if (!main)
+        return true;
+    for (const QObject* presence : main->findChildren<QObject*>(QStringLiteral("busyPresence"))) {
+        const auto* screen = qobject_cast<const QQuickItem*>(presence->parent());
+        if (screen && screen->isVisible()
+            && (presence->property("busy").toBool() || presence->property("shown").toBool()))
+            return false;
+    }
+    return !isShown(QStringLiteral("busyPanel")) && !isShown(QStringLiteral("busyWaitShield"));
+}
+
 QQuickWindow* AppScenario::openSettings()
 {
     press(Qt::Key_Comma, Qt::ControlModifier);

@@ -130,6 +130,10 @@ public:
     QQuickWindow* openSettings();
 
     // ---- Waiting ----
+    // Whether every screen on show is at rest: none is busy, and no busy
+    // panel is up, on its way (it shows a moment after work starts, and its
+    // layer is still transparent as it does) or fading out.
+    bool screensAtRest() const;
     // Runs the program's event loop until the condition holds; false once
     // the limit (by default the shared TestEnvironment::patience()) has passed.
     bool waitUntil(const std::function<bool()>& condition, int milliseconds = TestEnvironment::patienceMs());
