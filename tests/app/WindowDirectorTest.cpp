@@ -24,15 +24,6 @@ Q_IMPORT_QML_PLUGIN(Larkspan_SettingsPlugin)
 
 namespace {
 
-// A key press and release as the platform delivers them. (QTest's key
-// helpers take the application for a widgets one when widgets are linked.)
-void clickKey(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-{
-    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers);
-    qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::processEvents();
-}
-
 bool activate(QWindow* window)
 {
     window->requestActivate();
@@ -207,12 +198,12 @@ TEST(WindowDirectorTest, TopicJumpSelectsTheScreenInTheMainWindow)
     // F1 in the main window opens Help on Welcome.
     HelpRouter::shared().setTopic(HelpTopic::clean);
     ASSERT_TRUE(activate(main));
-    clickKey(main, Qt::Key_F1);
+    QmlHarness::clickKey(main, Qt::Key_F1);
     EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::welcome);
     // And so does Ctrl+?, the Help menu's own key.
     HelpRouter::shared().setTopic(HelpTopic::clean);
     ASSERT_TRUE(activate(main));
-    clickKey(main, Qt::Key_Question, Qt::ControlModifier);
+    QmlHarness::clickKey(main, Qt::Key_Question, Qt::ControlModifier);
     EXPECT_EQ(HelpRouter::shared().topic(), HelpTopic::welcome);
     EXPECT_TRUE(ownWarnings(shell.harness).isEmpty()) << ownWarnings(shell.harness).join('\n').toStdString();
 }

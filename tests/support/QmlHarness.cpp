@@ -215,6 +215,13 @@ QString QmlHarness::textOf(const QString& objectName) const
     return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
 }
 
+void QmlHarness::clickKey(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::processEvents();
+}
+
 void QmlHarness::click(QQuickItem* target, int settleMs, Qt::MouseButton button)
 {
     ASSERT_NE(target, nullptr);

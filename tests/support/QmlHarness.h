@@ -12,6 +12,7 @@
 #include <memory>
 
 class QQuickItem;
+class QWindow;
 class QQuickWindow;
 
 // Records every warning or error Qt reports while at least one log lives,
@@ -66,6 +67,11 @@ public:
     // What the item so named shows as its text, or a marker naming it when
     // there is none.
     QString textOf(const QString& objectName) const;
+    // A key press and release as the platform hands them to the window, with
+    // no activation asked first. (QTest's key helpers take the application
+    // for a widgets one when widgets are linked, which the undefined-
+    // behaviour checker stops.)
+    static void clickKey(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     // Clicks the middle of `target` and lets the scene settle for a moment;
     // a test failure when there is no target.
     void click(QQuickItem* target, int settleMs = 30, Qt::MouseButton button = Qt::LeftButton);

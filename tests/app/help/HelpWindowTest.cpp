@@ -164,7 +164,7 @@ TEST_F(HelpWindowTest, TheChosenTopicIsInViewHoweverItWasChosen)
         EXPECT_TRUE(inView(last)) << size.width() << " x " << size.height();
     }
     for (int presses = 0; presses < 10 && !list->hasActiveFocus(); ++presses)
-        QTest::keyClick(window, Qt::Key_Tab);
+        QmlHarness::clickKey(window, Qt::Key_Tab);
     ASSERT_TRUE(list->hasActiveFocus());
     harness.settle(10);
     QQuickItem* row = QmlHarness::findItem(content, QStringLiteral("helpRow.") + toString(last));
