@@ -5,7 +5,10 @@
 #
 # Expects PROGRAM, LABEL, TIMEOUT and WORKING_DIRECTORY; DEMO_HOME_SETUP names
 # the suite that makes the demo-home template as a run starts (fixture
-# DemoHome) and DEMO_HOME_USERS matches the suites that copy it (either empty).
+# DemoHome) and DEMO_HOME_USERS matches the suites that copy it (either empty);
+# DESKTOP_SUITES matches the suites that run in a desktop session of their own
+# (DESKTOP_SESSION, the script that makes one: an X display with a window
+# manager and a tray).
 if(NOT EXISTS "${PROGRAM}")
   add_test("${LABEL}_NOT_BUILT" "${PROGRAM}")
   return()
@@ -24,7 +27,11 @@ foreach(line IN LISTS lines)
   # suite adds a comment after it); test lines are indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
     set(suite "${CMAKE_MATCH_1}")
-    add_test("${suite}" "${PROGRAM}" "--gtest_filter=${suite}.*")
+    if(DESKTOP_SUITES AND suite MATCHES "${DESKTOP_SUITES}")
+      add_test("${suite}" "${DESKTOP_SESSION}" "${PROGRAM}" "--gtest_filter=${suite}.*")
+    else()
+      add_test("${suite}" "${PROGRAM}" "--gtest_filter=${suite}.*")
+    endif()
     # Every suite runs before the shared fixtures folder is taken down
     # (fixture TestFolders, see tests/CMakeLists.txt).
     set_tests_properties("${suite}" PROPERTIES

@@ -15,6 +15,7 @@ packages=(
   libssl-dev libplist-dev
   fonts-inter fonts-lato fonts-jetbrains-mono fonts-material-design-icons-iconfont
   xvfb xauth attr dbus sqlite3 python3
+  openbox trayer libxtst-dev
 )
 
 missing=()

@@ -5,8 +5,13 @@ import Larkspan.App
 import Larkspan.Overview
 
 // The menu-bar panel: the readings of the live-status and System Junk stores
-// at a glance, with shortcuts into the main window. It closes when it loses
-// focus, and after any of its buttons.
+// at a glance, with shortcuts into the main window. It goes away when it
+// loses focus, and after any of its buttons. It is hidden, never closed: on
+// X11 the window manager does not manage a popup, so the server's keyboard
+// focus stays on the window under it while Qt takes the panel for the
+// focused one, and closing the panel's native window would then leave no
+// window with the keyboard once it went (no focus comes back from a server
+// whose focus never moved).
 Window {
     id: panel
     objectName: "menuBarPanel"
@@ -25,12 +30,12 @@ Window {
     width: 296 + 2 * shadowMargin
     height: content.implicitHeight + 2 * 14 + 2 * shadowMargin
     color: clearSurround ? "transparent" : D.Palette.windowBG
-    onActiveChanged: if (!active) close()
+    onActiveChanged: if (!active) hide()
 
     // Escape puts the panel away, as a click outside it does.
     Shortcut {
         sequence: StandardKey.Cancel
-        onActivated: panel.close()
+        onActivated: panel.hide()
     }
 
     // The panel's frame: rounded, with a hairline and a soft shadow, so it
@@ -60,7 +65,7 @@ Window {
         function onOpenMainWindow() {
             if (panel.windows)
                 panel.windows.openMain()
-            panel.close()
+            panel.hide()
         }
         function onQuitRequested() { Qt.quit() }
     }

@@ -174,8 +174,9 @@ void WindowDirector::openPanel(QRect iconGeometry)
                                 {QStringLiteral("windows"), QVariant::fromValue<QObject*>(this)}});
     if (!panel)
         return;
+    // Hidden, never closed (MenuBarHUD.qml says why).
     if (panel->isVisible()) {
-        panel->close();
+        panel->hide();
         return;
     }
     // Below the icon, on the icon's screen and inside its free area; with no

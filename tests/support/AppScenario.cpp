@@ -10,6 +10,7 @@
 #include "system/runtime/LarkspanRuntime.h"
 #include "system/runtime/VerifyWindowPreferences.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QWidget>
 #include <QWheelEvent>
 #include <QtTest/qtestkeyboard.h>
 
@@ -238,9 +240,11 @@ bool AppScenario::start()
     parts.dependencies.isRunningUnitTests = [] { return false; };
     if (m_options.system)
         m_options.system(parts.dependencies);
-    parts.tray.available = [] { return true; };
-    parts.tray.show = [this](std::function<void(QRect)> onActivated) { m_trayClick = std::move(onActivated); };
-    parts.tray.hide = [this] { m_trayClick = nullptr; };
+    if (!m_options.desktopTray) {
+        parts.tray.available = [] { return true; };
+        parts.tray.show = [this](std::function<void(QRect)> onActivated) { m_trayClick = std::move(onActivated); };
+        parts.tray.hide = [this] { m_trayClick = nullptr; };
+    }
     m_root = std::make_unique<ApplicationRoot>(m_options.launch, std::move(parts));
     m_warnings->watch(m_root->engine());
 
@@ -495,6 +499,21 @@ QQuickWindow* AppScenario::clickTrayIcon()
     m_trayClick(kTrayIcon);
     settle(100);
     return window(QStringLiteral("panel"));
+}
+
+std::optional<QRect> AppScenario::desktopTrayIcon()
+{
+    // The tray's icon is a widget the tray holds in a window of its own.
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QSystemTrayIconSys") && widget->isVisible() && widget->width() > 1)
+            return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    }
+    return std::nullopt;
+}
+
+QPoint AppScenario::globalCentre(const QQuickItem* item)
+{
+    return item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 bool AppScenario::waitUntil(const std::function<bool()>& condition, int milliseconds)

@@ -62,6 +62,9 @@ public:
         // Replaces parts of the system below the application state, for
         // what cannot happen on this host (installing the engine).
         std::function<void(AppState::Dependencies&)> system;
+        // The desktop's own tray instead of the stand-in icon (a desktop
+        // session has one): the icon is clicked where the tray shows it.
+        bool desktopTray = false;
     };
 
     AppScenario();
@@ -123,6 +126,11 @@ public:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QQuickWindow* in = nullptr);
     // Where the stand-in tray icon lies on the screen.
     static constexpr QRect kTrayIcon{1200, 0, 24, 24};
+    // Where the desktop's tray shows the program's icon (desktopTray); none
+    // until it is docked.
+    static std::optional<QRect> desktopTrayIcon();
+    // Where an item's centre lies on the screen.
+    static QPoint globalCentre(const QQuickItem* item);
     // Clicks the stand-in tray icon; the menu-bar panel, once shown.
     QQuickWindow* clickTrayIcon();
     // Opens Settings by its shortcut from the main window; the window, once

@@ -80,6 +80,16 @@ void setUpProcess(int argc, char** argv)
     qputenv("LARKSPAN_UNIT_TESTS", "1");
     qunsetenv("LARKSPAN_FIXTURE_HOME");
     qunsetenv("VESK_FIXTURE_HOME");
+    // A desktop session (tests/support/desktop-session.sh) has a display of
+    // its own, with a window manager: its programs run on it as the program
+    // does on a user's desktop.
+    if (desktopSession()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QUICK_BACKEND", "software");
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+        qputenv("LC_ALL", "C.UTF-8");
+        return;
+    }
     // One screen of a small laptop's size (the platform's own is 800 x 800,
     // smaller than the main window allows): windows are placed inside it as
     // on a desktop.
@@ -97,6 +107,8 @@ void setUpProcess(int argc, char** argv)
 }
 
 QString home() { return homeStorage(); }
+
+bool desktopSession() { return qEnvironmentVariableIsSet("LARKSPAN_TEST_DESKTOP"); }
 
 QString sourceDir() { return QStringLiteral(LARKSPAN_SOURCE_DIR); }
 

@@ -21,6 +21,11 @@ namespace TestEnvironment {
 // The temporary home folder set up by the test main (also $HOME).
 QString home();
 
+// Whether the process runs in a desktop session of its own (an X display
+// with a window manager and a tray, tests/support/desktop-session.sh) on the
+// xcb platform, rather than on the offscreen platform.
+bool desktopSession();
+
 // The source tree and the build tree. Only this library knows their absolute
 // paths, so every other test object compiles the same in any checkout and a
 // shared compiler cache serves them all.
