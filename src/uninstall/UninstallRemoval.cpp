@@ -347,28 +347,49 @@ void UninstallStore::takeItems(std::shared_ptr<RemovalRun> run)
     const ZiveApp app = run->app();
     afterwards(this, items(app), [this, run, app](const QList<LeftoverItem>& found) {
         const QuitTargets targets = quitTargets(app);
-        afterwards(this, QtConcurrent::run([targets] { return isRunningNow(targets); }),
-                   [this, run, app, found](bool running) {
-                       const auto nextApp = [this, run] {
-                           ++run->appIndex;
-                           nextApplication(run);
-                       };
-                       if (running) {
-                           run->skipped.append({run->label(), UninstallCopy::runningFilesLeft(app.name)});
-                           return nextApp();
-                       }
-                       run->reviewed = run->reviewedIDs.contains(app.id());
-                       if (!run->reviewed && run->mode != Mode::uninstall) {
-                           run->skipped.append({app.name, UninstallCopy::openAndReview(app.name)});
-                           return nextApp();
-                       }
-                       run->restReason = UninstallCopy::restCouldNotMove(app.name);
-                       run->leaveRest = false;
-                       run->items = found;
-                       sortForRemoval(run->items);
-                       run->itemIndex = 0;
-                       nextItem(run);
-                   });
+        // Items listed but never previewed (a leftover group never opened)
+        // have no path answers yet: those the loop will present are read
+        // here, on the pool, before it presents them on this thread.
+        QList<LeftoverItem> unjudged;
+        if (run->mode == Mode::uninstall || run->reviewedIDs.contains(app.id())) {
+            for (const LeftoverItem& item : found) {
+                if (!keptRefusal(item))
+                    unjudged.append(item);
+            }
+        }
+        struct Looked {
+            bool running = false;
+            QHash<QString, std::optional<LeftoverRefusal>> refusals;
+        };
+        QFuture<Looked> looked = QtConcurrent::run([targets, unjudged, home = run->home] {
+            Looked facts;
+            facts.running = isRunningNow(targets);
+            facts.refusals = readRefusals(unjudged, home);
+            return facts;
+        });
+        afterwards(this, looked, [this, run, app, found](const Looked& facts) {
+            for (auto it = facts.refusals.cbegin(); it != facts.refusals.cend(); ++it)
+                m_pathRefusals.insert(it.key(), it.value());
+            const auto nextApp = [this, run] {
+                ++run->appIndex;
+                nextApplication(run);
+            };
+            if (facts.running) {
+                run->skipped.append({run->label(), UninstallCopy::runningFilesLeft(app.name)});
+                return nextApp();
+            }
+            run->reviewed = run->reviewedIDs.contains(app.id());
+            if (!run->reviewed && run->mode != Mode::uninstall) {
+                run->skipped.append({app.name, UninstallCopy::openAndReview(app.name)});
+                return nextApp();
+            }
+            run->restReason = UninstallCopy::restCouldNotMove(app.name);
+            run->leaveRest = false;
+            run->items = found;
+            sortForRemoval(run->items);
+            run->itemIndex = 0;
+            nextItem(run);
+        });
     });
 }
 

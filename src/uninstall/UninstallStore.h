@@ -342,8 +342,13 @@ private:
         bool accessDenied = false;
     };
     static ItemLocks readLocks(const QList<AppLeftovers::LeftoverItem>& items, const QString& home);
+    // The path rules' answers alone, by item path. Reads the disk.
+    static QHash<QString, std::optional<AppLeftovers::LeftoverRefusal>>
+    readRefusals(const QList<AppLeftovers::LeftoverItem>& items, const QString& home);
     void keepLocks(const ItemLocks& locks);
-    std::optional<AppLeftovers::LeftoverRefusal> keptRefusal(const AppLeftovers::LeftoverItem& item) const;
+    // The answer read for the item, or null when none was (the item is then
+    // presented locked).
+    const std::optional<AppLeftovers::LeftoverRefusal>* keptRefusal(const AppLeftovers::LeftoverItem& item) const;
 
     void setLastResult(const std::optional<QString>& result);
     void setPrivacyReset(const QString& message, bool failed);
