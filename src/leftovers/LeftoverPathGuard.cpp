@@ -7,6 +7,7 @@
 #include "leftovers/LibraryVocabulary.h"
 #include "platform/LexicalPath.h"
 #include "system/runtime/LarkspanRuntime.h"
+#include "system/protection/SpaceMapProtection.h"
 #include "system/protection/SystemJunkDeletionGuard.h"
 
 #include <QHash>
@@ -222,6 +223,8 @@ std::optional<LeftoverRefusal> pathRefusal(const QString& path, const QString& h
     const QString q = SystemJunkClassifier::normalize(path, h);
     if (q.isEmpty() || q == QLatin1String("/"))
         return LeftoverRefusal::protectedItem;
+    // The protected-root test judges a path inside a view by the mounts.
+    SpaceMapProtection::noteRead(QStringLiteral("/proc/self/mountinfo"));
     if (SystemJunkClassifier::isProtectedRoot(q, h))
         return LeftoverRefusal::protectedItem;
     if (isCategoryRoot(q, h))

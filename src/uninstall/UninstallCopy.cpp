@@ -205,6 +205,11 @@ QString alreadyGone()
     return QStringLiteral("Already gone.");
 }
 
+QString notTheItemChecked()
+{
+    return QStringLiteral("This is no longer the item Larkspan checked. It was left in place.");
+}
+
 QString couldNotMove()
 {
     return QStringLiteral("Couldn\u2019t move this to the Trash.");

@@ -53,6 +53,7 @@ QString restNotRemoved(const QString& name);
 QString restRunning(const QString& name);
 QString startedRunningAgain(const QString& name);
 QString alreadyGone();
+QString notTheItemChecked(); // another item stands at the path than the one checked
 QString couldNotMove(); // "Couldn’t move this to the Trash."
 QString nothingRemoved();
 

@@ -7,9 +7,9 @@
 
 #include "design/formats/ByteFormat.h"
 #include "junk/rules/RunningAppProbe.h"
-#include "leftovers/LeftoverFiles.h"
 #include "leftovers/LeftoverText.h"
 #include "platform/Afterwards.h"
+#include "platform/FileIdentity.h"
 #include "platform/ProcessWaitPool.h"
 #include "system/protection/SpaceMapProtection.h"
 #include "system/runtime/LarkspanRuntime.h"
@@ -19,6 +19,7 @@
 #include "uninstall/UninstallCopy.h"
 #include "uninstall/UninstallSupport.h"
 
+#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -30,10 +31,11 @@ using UninstallSupport::readyValue;
 
 namespace {
 
-// Something is at the path, the path itself: a dangling link is something.
-bool existsAt(const QString& path)
+// What is at the path, the path itself (a dangling link is something), as
+// the move will compare it; nothing when nothing is there.
+std::optional<FileIdentity> itemAt(const QString& path)
 {
-    return LeftoverFiles::facts(path).has_value();
+    return FileIdentities::atPath(QFile::encodeName(path));
 }
 
 QString moveFailureText(const TrashMoveError& error)
@@ -100,7 +102,7 @@ struct UninstallStore::AdministratorMove {
 struct UninstallStore::ItemFacts {
     bool running = false;
     std::optional<LeftoverRefusal> refusal;
-    bool exists = false;
+    std::optional<FileIdentity> identity; // read before the rules judged the path; none: gone
 };
 
 struct UninstallStore::RemovalRun {
@@ -347,28 +349,49 @@ void UninstallStore::takeItems(std::shared_ptr<RemovalRun> run)
     const ZiveApp app = run->app();
     afterwards(this, items(app), [this, run, app](const QList<LeftoverItem>& found) {
         const QuitTargets targets = quitTargets(app);
-        afterwards(this, QtConcurrent::run([targets] { return isRunningNow(targets); }),
-                   [this, run, app, found](bool running) {
-                       const auto nextApp = [this, run] {
-                           ++run->appIndex;
-                           nextApplication(run);
-                       };
-                       if (running) {
-                           run->skipped.append({run->label(), UninstallCopy::runningFilesLeft(app.name)});
-                           return nextApp();
-                       }
-                       run->reviewed = run->reviewedIDs.contains(app.id());
-                       if (!run->reviewed && run->mode != Mode::uninstall) {
-                           run->skipped.append({app.name, UninstallCopy::openAndReview(app.name)});
-                           return nextApp();
-                       }
-                       run->restReason = UninstallCopy::restCouldNotMove(app.name);
-                       run->leaveRest = false;
-                       run->items = found;
-                       sortForRemoval(run->items);
-                       run->itemIndex = 0;
-                       nextItem(run);
-                   });
+        // Items listed but never previewed (a leftover group never opened)
+        // have no path answers yet: those the loop will present are read
+        // here, on the pool, before it presents them on this thread.
+        QList<LeftoverItem> unjudged;
+        if (run->mode == Mode::uninstall || run->reviewedIDs.contains(app.id())) {
+            for (const LeftoverItem& item : found) {
+                if (!keptRefusal(item))
+                    unjudged.append(item);
+            }
+        }
+        struct Looked {
+            bool running = false;
+            QHash<QString, std::optional<LeftoverRefusal>> refusals;
+        };
+        QFuture<Looked> looked = QtConcurrent::run([targets, unjudged, home = run->home] {
+            Looked facts;
+            facts.running = isRunningNow(targets);
+            facts.refusals = readRefusals(unjudged, home);
+            return facts;
+        });
+        afterwards(this, looked, [this, run, app, found](const Looked& facts) {
+            for (auto it = facts.refusals.cbegin(); it != facts.refusals.cend(); ++it)
+                m_pathRefusals.insert(it.key(), it.value());
+            const auto nextApp = [this, run] {
+                ++run->appIndex;
+                nextApplication(run);
+            };
+            if (facts.running) {
+                run->skipped.append({run->label(), UninstallCopy::runningFilesLeft(app.name)});
+                return nextApp();
+            }
+            run->reviewed = run->reviewedIDs.contains(app.id());
+            if (!run->reviewed && run->mode != Mode::uninstall) {
+                run->skipped.append({app.name, UninstallCopy::openAndReview(app.name)});
+                return nextApp();
+            }
+            run->restReason = UninstallCopy::restCouldNotMove(app.name);
+            run->leaveRest = false;
+            run->items = found;
+            sortForRemoval(run->items);
+            run->itemIndex = 0;
+            nextItem(run);
+        });
     });
 }
 
@@ -435,10 +458,12 @@ void UninstallStore::nextItem(std::shared_ptr<RemovalRun> run)
     const QuitTargets targets = quitTargets(app);
     QFuture<ItemFacts> facts = QtConcurrent::run([item, targets, home = run->home, access = run->access] {
         ItemFacts found;
+        // First the item, then the rules: what they judge is this one or
+        // the move finds it changed.
+        found.identity = itemAt(item.path);
         const RunningAppSnapshot running = RunningAppProbe::current();
         found.running = isRunningIn(running, targets);
         found.refusal = refusalNow(item, home, access, running);
-        found.exists = existsAt(item.path);
         return found;
     });
     afterwards(this, facts, [this, run](const ItemFacts& found) { itemChecked(run, found); });
@@ -463,28 +488,29 @@ void UninstallStore::itemChecked(std::shared_ptr<RemovalRun> run, const ItemFact
         }
         return itemDone(run);
     }
-    if (!facts.exists) {
+    if (!facts.identity) {
         run->skipped.append({item.path, UninstallCopy::alreadyGone()});
         run->leaveRest = run->leaveRest || bundle;
         return itemDone(run);
     }
+    const FileIdentity checked = *facts.identity;
     if (item.category != QLatin1String("Launch Agents"))
-        return moveItem(run);
+        return moveItem(run, checked);
     // The unload reads the agent's property list: not on this thread.
     const auto unload = m_actions.unloadAgent;
     QFuture<UserAgentUnload::Outcome> unloaded =
         QtConcurrent::run([unload, path = item.path, home = run->home] { return unload(path, home); }).unwrap();
-    afterwards(this, unloaded, [this, run](const UserAgentUnload::Outcome& outcome) {
+    afterwards(this, unloaded, [this, run, checked](const UserAgentUnload::Outcome& outcome) {
         if (!outcome.unloaded) {
             run->skipped.append({run->item().path, outcome.message.isEmpty() ? UserAgentUnload::couldNotUnloadMessage()
                                                                              : outcome.message});
             return itemDone(run);
         }
-        moveItem(run);
+        moveItem(run, checked);
     });
 }
 
-void UninstallStore::moveItem(std::shared_ptr<RemovalRun> run)
+void UninstallStore::moveItem(std::shared_ptr<RemovalRun> run, const FileIdentity& checked)
 {
     const ZiveApp app = run->app();
     const LeftoverItem item = run->item();
@@ -495,23 +521,43 @@ void UninstallStore::moveItem(std::shared_ptr<RemovalRun> run)
     struct Moved {
         bool running = false;
         bool exists = true;
-        std::optional<Expected<QString, TrashMoveError>> move;
+        bool changed = false;
+        std::optional<LeftoverRefusal> refusal;
+        std::optional<Expected<QByteArray, TrashMoveError>> move;
     };
-    // Checked again right before the move, in the same task, so that
-    // nothing can start or vanish in between unnoticed.
-    QFuture<Moved> moving = QtConcurrent::run([item, targets] {
-        Moved result;
-        result.running = isRunningNow(targets);
-        if (result.running)
+    // The last check and the move are one task: the item is read, what
+    // runs and the rules are asked of it, and it moves only while it is
+    // still the item read, which must be the one checked before the unload.
+    QFuture<Moved> moving = QtConcurrent::run(
+        [item, targets, checked, home = run->home, access = run->access, trashMove = m_actions.trashMove] {
+            Moved result;
+            const std::optional<FileIdentity> now = itemAt(item.path);
+            const RunningAppSnapshot running = RunningAppProbe::current();
+            result.running = isRunningIn(running, targets);
+            if (result.running)
+                return result;
+            result.exists = now.has_value();
+            if (!result.exists)
+                return result;
+            result.changed = !now->sameItem(checked);
+            if (result.changed)
+                return result;
+            result.refusal = refusalNow(item, home, access, running);
+            if (result.refusal)
+                return result;
+            result.move = trashMove(QFile::encodeName(item.path), *now);
             return result;
-        result.exists = existsAt(item.path);
-        if (result.exists)
-            result.move = TrashService::move(item.path);
-        return result;
-    });
+        });
     afterwards(this, moving, [this, run, app](const Moved& result) {
         const LeftoverItem& current = run->item();
         const bool bundle = run->isBundleInUninstall();
+        const auto keptByCheck = [&](const QString& text) {
+            run->skipped.append({current.path, text});
+            if (bundle) {
+                run->leaveRest = true;
+                run->restReason = UninstallCopy::restNotRemoved(app.name);
+            }
+        };
         if (result.running) {
             run->skipped.append({current.path, UninstallCopy::startedRunningAgain(app.name)});
             run->leaveRest = true;
@@ -519,9 +565,16 @@ void UninstallStore::moveItem(std::shared_ptr<RemovalRun> run)
         } else if (!result.exists) {
             run->skipped.append({current.path, UninstallCopy::alreadyGone()});
             run->leaveRest = run->leaveRest || bundle;
+        } else if (result.changed) {
+            keptByCheck(UninstallCopy::notTheItemChecked());
+        } else if (result.refusal) {
+            keptByCheck(UninstallCopy::refusalText(*result.refusal));
         } else if (result.move && *result.move) {
             run->trashed.append(current.path);
             run->bytes += current.bytes;
+        } else if (result.move && result.move->error().kind == TrashMoveError::Kind::changed) {
+            // Swapped between the last look and the rename: it stays.
+            keptByCheck(UninstallCopy::notTheItemChecked());
         } else {
             run->failures.append({current.path, result.move ? moveFailureText(result.move->error())
                                                             : UninstallCopy::couldNotMove()});

@@ -68,6 +68,9 @@ UninstallStore::SystemActions UninstallStore::realActions()
         return UserAgentUnload::bootout(plistPath, home);
     };
     system.finderMove = [](const QString& path) { return FinderTrashRunner::move(path); };
+    system.trashMove = [](const QByteArray& path, const FileIdentity& expected) {
+        return TrashService::moveNative(path, expected);
+    };
     system.privacyTool = PrivacyReset::systemRunner();
     return system;
 }
@@ -87,6 +90,8 @@ UninstallStore::UninstallStore(AdministratorOwned administratorOwned, SystemActi
         m_actions.unloadAgent = real.unloadAgent;
     if (!m_actions.finderMove)
         m_actions.finderMove = real.finderMove;
+    if (!m_actions.trashMove)
+        m_actions.trashMove = real.trashMove;
     if (!m_actions.privacyTool)
         m_actions.privacyTool = real.privacyTool;
 }

@@ -9,7 +9,9 @@
 #include "leftovers/LeftoverPathGuard.h"
 #include "leftovers/PrivacyReset.h"
 #include "leftovers/UserAgentUnload.h"
+#include "platform/FileIdentity.h"
 #include "system/trash/FinderTrashRunner.h"
+#include "system/trash/TrashService.h"
 #include "uninstall/UninstallPreview.h"
 
 #include <QFuture>
@@ -78,6 +80,12 @@ public:
         // Hands an administrator-owned bundle to the file manager; blocks
         // until it (and the user there) has answered.
         std::function<FinderTrashRunner::Result(const QString& path)> finderMove;
+        // Moves one item to the Trash by its path's bytes, only while it is
+        // still `expected` (what the last check read there); another item
+        // found in its place stays and the move fails as changed. Runs on
+        // the pool, in the task of that check.
+        std::function<Expected<QByteArray, TrashMoveError>(const QByteArray& path, const FileIdentity& expected)>
+            trashMove;
         // How long a quit waits for its application to go (five seconds).
         // An application slower than that, as on a busy machine, is
         // reported still running and offered a force quit, though it may be
@@ -342,8 +350,13 @@ private:
         bool accessDenied = false;
     };
     static ItemLocks readLocks(const QList<AppLeftovers::LeftoverItem>& items, const QString& home);
+    // The path rules' answers alone, by item path. Reads the disk.
+    static QHash<QString, std::optional<AppLeftovers::LeftoverRefusal>>
+    readRefusals(const QList<AppLeftovers::LeftoverItem>& items, const QString& home);
     void keepLocks(const ItemLocks& locks);
-    std::optional<AppLeftovers::LeftoverRefusal> keptRefusal(const AppLeftovers::LeftoverItem& item) const;
+    // The answer read for the item, or null when none was (the item is then
+    // presented locked).
+    const std::optional<AppLeftovers::LeftoverRefusal>* keptRefusal(const AppLeftovers::LeftoverItem& item) const;
 
     void setLastResult(const std::optional<QString>& result);
     void setPrivacyReset(const QString& message, bool failed);
@@ -374,7 +387,8 @@ private:
     void takeItems(std::shared_ptr<RemovalRun> run);
     void nextItem(std::shared_ptr<RemovalRun> run);
     void itemChecked(std::shared_ptr<RemovalRun> run, const ItemFacts& facts);
-    void moveItem(std::shared_ptr<RemovalRun> run);
+    // `checked`: the item as the check before any unload read it.
+    void moveItem(std::shared_ptr<RemovalRun> run, const FileIdentity& checked);
     void itemDone(std::shared_ptr<RemovalRun> run);
     void finishRemoval(std::shared_ptr<RemovalRun> run);
     QFuture<AdministratorMove> moveAdministratorOwned(const ZiveApp& app, const QString& home, bool access);

@@ -205,9 +205,10 @@ std::optional<AppLeftovers::LeftoverRefusal> rulesRefusal(const LeftoverItem& it
     return AppLeftovers::pathRefusal(item.path, home, true);
 }
 
-// One item's preview row, given the path rules' answer and whether Full Disk
-// Access is denied: the guard's answer with those facts, read apart.
-UninstallPreview::Leftover presented(const LeftoverItem& item, std::optional<AppLeftovers::LeftoverRefusal> refusal,
+// One item's preview row, given the path rules' answer (none read: null)
+// and whether Full Disk Access is denied: the guard's answer with those
+// facts, read apart.
+UninstallPreview::Leftover presented(const LeftoverItem& item, const std::optional<AppLeftovers::LeftoverRefusal>* judged,
                                      bool accessDenied, const QHash<QString, bool>& ticks)
 {
     UninstallPreview::Leftover leftover;
@@ -219,6 +220,13 @@ UninstallPreview::Leftover presented(const LeftoverItem& item, std::optional<App
     leftover.isApplication = item.isApplication;
     leftover.bundleID = item.bundleID;
 
+    // An item whose rules were never read is judged nowhere else: it stays.
+    if (!judged) {
+        leftover.isLocked = true;
+        leftover.lockReason = UninstallCopy::leftInPlace();
+        return leftover;
+    }
+    std::optional<AppLeftovers::LeftoverRefusal> refusal = *judged;
     // The guard asks about Full Disk Access after every rule of the path.
     if (!refusal && item.needsFullDiskAccess && accessDenied)
         refusal = AppLeftovers::LeftoverRefusal::needsFullDiskAccess;
@@ -239,11 +247,19 @@ bool accessDenied()
 
 } // namespace
 
+QHash<QString, std::optional<AppLeftovers::LeftoverRefusal>> UninstallStore::readRefusals(const QList<LeftoverItem>& items,
+                                                                                          const QString& home)
+{
+    QHash<QString, std::optional<AppLeftovers::LeftoverRefusal>> refusals;
+    for (const LeftoverItem& item : items)
+        refusals.insert(item.path, rulesRefusal(item, home));
+    return refusals;
+}
+
 UninstallStore::ItemLocks UninstallStore::readLocks(const QList<LeftoverItem>& items, const QString& home)
 {
     ItemLocks locks;
-    for (const LeftoverItem& item : items)
-        locks.refusals.insert(item.path, rulesRefusal(item, home));
+    locks.refusals = readRefusals(items, home);
     locks.accessDenied = accessDenied();
     return locks;
 }
@@ -255,18 +271,18 @@ void UninstallStore::keepLocks(const ItemLocks& locks)
     m_accessDenied = locks.accessDenied;
 }
 
-std::optional<AppLeftovers::LeftoverRefusal> UninstallStore::keptRefusal(const LeftoverItem& item) const
+const std::optional<AppLeftovers::LeftoverRefusal>* UninstallStore::keptRefusal(const LeftoverItem& item) const
 {
-    if (const auto it = m_pathRefusals.constFind(item.path); it != m_pathRefusals.cend())
-        return it.value();
-    // Every item the store holds had its answer read with it on the pool;
-    // one it never held is judged now, on the caller's thread.
-    return rulesRefusal(item, LarkspanRuntime::homeURL());
+    // Answers are read on the pool, with the items or before a pass takes
+    // them; the caller's thread reads none.
+    const auto it = m_pathRefusals.constFind(item.path);
+    return it != m_pathRefusals.cend() ? &it.value() : nullptr;
 }
 
 UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item) const
 {
-    return presented(item, rulesRefusal(item, LarkspanRuntime::homeURL()), accessDenied(), m_leftoverSelection);
+    const std::optional<AppLeftovers::LeftoverRefusal> refusal = rulesRefusal(item, LarkspanRuntime::homeURL());
+    return presented(item, &refusal, accessDenied(), m_leftoverSelection);
 }
 
 UninstallPreview::Leftover UninstallStore::present(const LeftoverItem& item, bool accessDenied,

@@ -93,6 +93,13 @@ TEST(UninstallPreviewRules, LocksAndTicksByTable)
         EXPECT_EQ(row.lockReason, c.lock);
         EXPECT_EQ(row.isSelected, c.ticked);
     }
+    // An item whose rules the store never read on the pool, as the GUI
+    // thread draws it: locked, not judged there.
+    const UninstallPreview unread = store.makePreview(ZiveApp{}, {item(inCache)});
+    ASSERT_EQ(unread.leftovers.size(), 1);
+    EXPECT_TRUE(unread.leftovers.first().isLocked);
+    EXPECT_EQ(unread.leftovers.first().lockReason, s("Left in place."));
+    EXPECT_FALSE(unread.leftovers.first().isSelected);
 }
 
 // Focus, the user's ticks across reloads, and the consent summary, on a

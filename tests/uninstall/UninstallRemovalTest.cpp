@@ -1,6 +1,7 @@
 #include "UninstallTestSupport.h"
 
 #include "design/formats/ByteFormat.h"
+#include "platform/FileIdentity.h"
 #include "platform/ProgramIdentity.h"
 #include "system/trash/FinderTrashRunner.h"
 #include "system/trash/TrashService.h"
@@ -311,8 +312,8 @@ TEST(UninstallRemoval, LaunchAgentsAreUnloadedFirst)
     }
 }
 
-// Swapped for a link after its check: the move walks to the item without
-// following links and refuses; the link's target stays where it is.
+// Its folder swapped for a link after its check: what the path leads to is
+// no longer the item checked, so it stays; the link's target stays too.
 TEST(UninstallRemoval, AFolderSwappedForALinkAfterTheCheckDoesNotMove)
 {
     QString agents;
@@ -332,10 +333,139 @@ TEST(UninstallRemoval, AFolderSwappedForALinkAfterTheCheckDoesNotMove)
     EXPECT_TRUE(exists(f.home("Library/LaunchAgents.real/com.vendor.editor.plist")));
     const QStringList details = f.details();
     ASSERT_FALSE(details.isEmpty()) << f.result().toStdString();
-    EXPECT_TRUE(f.result().contains(s("1 couldn\u2019t be moved."))) << f.result().toStdString();
-    EXPECT_EQ(details.first(), f.agent + s(": This location is protected."));
+    EXPECT_TRUE(f.result().startsWith(s("Moved 3 items to the Trash"))) << f.result().toStdString();
+    EXPECT_EQ(details.first(), f.agent + s(": This is no longer the item Larkspan checked. It was left in place."));
     for (const QString& entry : f.home.trashEntries())
         EXPECT_FALSE(entry.endsWith(s("com.vendor.editor.plist")));
+}
+
+namespace {
+
+// What takes a checked item's place: the item is renamed aside and another
+// comes in under its name.
+enum class Swap { folderFromDocuments, hardLink, symbolicLink };
+
+void swapIn(const Home& home, const QString& path, Swap swap)
+{
+    ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + s(".checked")).constData()), 0);
+    const QByteArray at = QFile::encodeName(path);
+    switch (swap) {
+    case Swap::folderFromDocuments:
+        ASSERT_EQ(::rename(QFile::encodeName(home("Documents/Project")).constData(), at.constData()), 0);
+        break;
+    case Swap::hardLink:
+        ASSERT_EQ(::link(QFile::encodeName(home("Documents/notes.txt")).constData(), at.constData()), 0);
+        break;
+    case Swap::symbolicLink:
+        ASSERT_EQ(::symlink(QFile::encodeName(home("Documents/Project")).constData(), at.constData()), 0);
+        break;
+    }
+}
+
+} // namespace
+
+// The launch agent is checked, unloaded, checked again and moved; another
+// item swapped in for it after a check stays where it was put, and so do the
+// user's files it came from, whether the swap comes while the agent unloads
+// or between the last check and the rename. The result says why.
+TEST(UninstallRemoval, AnItemSwappedInAfterItsCheckStays)
+{
+    const QString changed = s("This is no longer the item Larkspan checked. It was left in place.");
+    enum class When { unloading, lastCheckToRename };
+    const struct {
+        const char* name;
+        Swap swap;
+        When when;
+        QString text;
+    } cases[] = {
+        {"a folder renamed in from Documents as the agent unloads", Swap::folderFromDocuments, When::unloading, changed},
+        {"a hard link to a document as the agent unloads", Swap::hardLink, When::unloading, changed},
+        {"a link to a folder in Documents as the agent unloads", Swap::symbolicLink, When::unloading, changed},
+        {"a folder renamed in from Documents before the rename", Swap::folderFromDocuments, When::lastCheckToRename,
+         changed},
+        {"a hard link to a document before the rename", Swap::hardLink, When::lastCheckToRename, changed},
+        // The review folder's Trash refuses a link before it compares.
+        {"a link to a folder in Documents before the rename", Swap::symbolicLink, When::lastCheckToRename,
+         s("This location is protected.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Home* home = nullptr;
+        QString agent;
+        int swaps = 0;
+        const auto swapOnce = [&, swap = c.swap] {
+            if (swaps++ == 0)
+                swapIn(*home, agent, swap);
+        };
+        UninstallStore::SystemActions system = UninstallStore::realActions();
+        if (c.when == When::unloading) {
+            system = unloadingBy(swapOnce);
+        } else {
+            system.trashMove = [&, swapOnce, real = system.trashMove](const QByteArray& path,
+                                                                      const FileIdentity& expected) {
+                if (QFile::decodeName(path) == agent)
+                    swapOnce();
+                return real(path, expected);
+            };
+        }
+        RemovalScenario f([](const QString&) { return false; }, system);
+        home = &f.home;
+        f.addAgent();
+        agent = f.agent;
+        const QString inside = f.home.file("Documents/Project/plan.txt", 10);
+        const QString notes = f.home.file("Documents/notes.txt", 10);
+        f.load();
+        ASSERT_NE(leftoverAt(f.store, f.agent), nullptr);
+        ASSERT_TRUE(await(f.remove()));
+        ASSERT_EQ(swaps, 1);
+
+        // The checked agent and what came in for it are where the swap put them.
+        EXPECT_TRUE(exists(f.agent + s(".checked")));
+        switch (c.swap) {
+        case Swap::folderFromDocuments:
+            EXPECT_TRUE(exists(f.agent + s("/plan.txt")));
+            break;
+        case Swap::hardLink:
+            ASSERT_TRUE(FileIdentities::atPath(QFile::encodeName(notes)).has_value());
+            EXPECT_TRUE(FileIdentities::atPath(QFile::encodeName(f.agent))
+                            ->sameItem(*FileIdentities::atPath(QFile::encodeName(notes))));
+            break;
+        case Swap::symbolicLink:
+            EXPECT_TRUE(QFileInfo(f.agent).isSymLink());
+            EXPECT_TRUE(exists(inside));
+            break;
+        }
+        // The rest went; nothing of the agent's name is in the Trash.
+        EXPECT_FALSE(exists(f.caches));
+        EXPECT_EQ(f.home.trashEntries().size(), 3) << f.result().toStdString();
+        for (const QString& entry : f.home.trashEntries())
+            EXPECT_FALSE(entry.endsWith(s("com.vendor.editor.plist"))) << entry.toStdString();
+        EXPECT_TRUE(f.details().contains(f.agent + s(": ") + c.text)) << f.result().toStdString();
+    }
+}
+
+// The rules are asked again in the task that moves, after the unload: a
+// program of the agent's name (not the application's) starts as the agent
+// unloads, which keeps files of that name busy, and the agent stays.
+TEST(UninstallRemoval, TheRulesAreAskedAgainAfterTheUnload)
+{
+    RemovalScenario f([](const QString&) { return false; }, unloadingBy([] {
+                          LarkspanRuntime::changeDoublesForTesting([](LarkspanRuntime::Doubles& d) {
+                              d.runningApps.bundleIDs = {s("Editor")};
+                              d.runningApps.bundlePaths = {s("/opt/elsewhere/Editor")};
+                          });
+                      }));
+    const QString agent = f.home("Library/LaunchAgents/Editor.plist");
+    writeBytes(agent, PropertyList::toXml(QVariantMap{{s("Label"), s("org.elsewhere.editor")}}));
+    f.load();
+    f.store.toggleLeftover(agent); // found by name only: not ticked by itself
+    ASSERT_NE(leftoverAt(f.store, agent), nullptr);
+    ASSERT_TRUE(leftoverAt(f.store, agent)->isSelected);
+    ASSERT_TRUE(await(f.remove()));
+    EXPECT_TRUE(exists(agent));
+    EXPECT_FALSE(exists(f.bundle));
+    EXPECT_TRUE(f.details().contains(agent + s(": Quit the application before removing it.")))
+        << f.result().toStdString();
 }
 
 // The application starts again while its items are taken: what is left stays.

@@ -346,8 +346,9 @@ TEST(UninstallScreenModel, APassQuitsOnlyWhatThePromptNamed)
 // What the screen shows and decides is worked out from what was read on the
 // pool: the programs running inside the bundle and which of them a nested
 // system bundle keeps out of a force quit, the leftovers' locks (Full Disk
-// Access among them), the privacy reset's identifier and the folder an Open
-// hands over. The GUI thread reads no file of its own.
+// Access among them, and those of leftover groups never opened), the
+// privacy reset's identifier and the folder an Open hands over. The GUI
+// thread reads no file of its own.
 TEST(UninstallScreenModel, TheGuiThreadReadsNothingFromTheDisk)
 {
     RemovalScenario f([](const QString&) { return false; }, quickQuits());
@@ -414,6 +415,24 @@ TEST(UninstallScreenModel, TheGuiThreadReadsNothingFromTheDisk)
     model.open(f.editor().id());
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QStringList{f.bundle});
+
+    // Leftover groups, the first opened by the list, the other ticked and
+    // never opened: their items are judged on the pool before a pass
+    // presents them, in Leftovers mode and in Uninstall mode, picked
+    // without a new list.
+    const QString alpha = f.home.file("Library/Caches/com.gone.alpha/a.bin", 7000);
+    const QString beta = f.home.file("Library/Caches/com.gone.beta/b.bin", 3000);
+    f.store.setMode(Mode::leftovers);
+    ASSERT_TRUE(await(f.store.reload()));
+    ASSERT_EQ(names(f.store.apps()), (QStringList{s("com.gone.alpha"), s("com.gone.beta")}));
+    for (const Mode mode : {Mode::leftovers, Mode::uninstall}) {
+        f.store.setMode(mode);
+        f.store.setSelection({f.store.apps().at(0).id(), f.store.apps().at(1).id()});
+        ASSERT_TRUE(await(f.store.removeSelected()));
+        EXPECT_TRUE(f.store.lastResult().has_value());
+    }
+    EXPECT_TRUE(exists(alpha));
+    EXPECT_TRUE(exists(beta));
     SpaceMapProtection::setReadHook({});
     LarkspanRuntime::changeDoublesForTesting([](LarkspanRuntime::Doubles& d) { d.fullDiskAccessOpen = {}; });
     EXPECT_TRUE(guiReads.isEmpty()) << guiReads.join(u'\n').toStdString();

@@ -61,6 +61,7 @@ bool hostProtected(const QString& normalized, const QString& home)
 // remove below it.
 bool blocksWalk(const QString& path)
 {
+    SpaceMapProtection::noteRead(path);
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
     if (::lstat(native.constData(), &st) != 0)
@@ -75,6 +76,7 @@ bool isPermittedRootAlias(const QString& prefix)
     const QString name = foldedText(prefix);
     if (name != QLatin1String("/var") && name != QLatin1String("/etc"))
         return false;
+    SpaceMapProtection::noteRead(prefix);
     const QByteArray raw = QFile::encodeName(prefix);
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink(raw.constData(), buffer, sizeof buffer);
@@ -118,6 +120,8 @@ std::optional<FixtureDeletionError> refusal(const ComparablePath& path, const st
 {
     const QString& normalized = path.normalized();
     const QString& home = path.home().given();
+    // The protected-root test and the view test below look at the mounts.
+    SpaceMapProtection::noteRead(QStringLiteral("/proc/self/mountinfo"));
     // A relative path would be read against whatever the current folder is,
     // and a NUL would cut the path short at the system call.
     if (normalized.isEmpty() || !normalized.startsWith(QLatin1Char('/')) || normalized.contains(QChar(0))
