@@ -26,7 +26,7 @@ build="$root/build-test"
 if [ "${LARKSPAN_SANITIZE:-0}" = "1" ]; then
   args+=(-DLARKSPAN_SANITIZE=ON)
   build="$root/build-sanitize"
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:suppressions=$root/.ci/asan.supp"
   export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="suppressions=$root/.ci/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 fi
