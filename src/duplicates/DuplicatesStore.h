@@ -72,9 +72,9 @@ public:
         // The shared protection rules' last word on the copies of one move,
         // made afresh for each move: whether a copy may go now (an active
         // swap file, a running program, anything else the rules keep since
-        // the scan stays). Their facts, the running programs among them, are
-        // read with the move's first copy. Asked off the GUI thread just
-        // before each copy goes.
+        // the scan stays). Asked off the GUI thread just before each copy
+        // goes, with the running programs as they are then
+        // (ListingProtection::mayMove).
         std::function<std::function<bool(const DuplicateFile& copy)>()> protection;
         // Whether a kept copy is still the one its re-check found: a regular
         // file of the size, time, device and inode the scan recorded. Asked

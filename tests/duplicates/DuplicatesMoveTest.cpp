@@ -482,6 +482,52 @@ TEST(DuplicatesMove, ACopyThatBecameProtectedAfterTheScanStays)
     }
 }
 
+// The protection rules judge each copy by the running programs as they are
+// just before it goes: a program started from a later ticked copy once the
+// first has moved keeps that copy in place.
+TEST(DuplicatesMove, AProgramStartedFromALaterCopyWhileTheMoveRunsKeepsIt)
+{
+    const QString sleeper = QStandardPaths::findExecutable(s("sleep"));
+    ASSERT_FALSE(sleeper.isEmpty());
+    const QByteArray program = readAll(sleeper);
+    ASSERT_FALSE(program.isEmpty());
+    MoveScene scene;
+    const QString a = scene.copy("a/tool", program), b = scene.copy("b/tool", program),
+                  kept = scene.copy("c/tool", program);
+    scene.start({groupOf(s("g"), {a, b, kept})});
+    pid_t pid = 0;
+    QString later;
+    const std::shared_ptr<void> ended(nullptr, [&pid](void*) {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    });
+    // Told between two copies: the first has gone, the second not yet.
+    QObject::connect(scene.store.get(), &DuplicatesStore::changed, [&] {
+        if (pid != 0 || scene.store->movingDone() != 1)
+            return;
+        later = QFileInfo::exists(a) ? a : b;
+        ASSERT_TRUE(QFile(later).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QByteArray path = QFile::encodeName(later), seconds = "600";
+        char* argv[] = {path.data(), seconds.data(), nullptr};
+        ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        ASSERT_TRUE(TestEnvironment::pollUntil(
+            [&] { return QFileInfo(s("/proc/%1/exe").arg(pid)).symLinkTarget() == later; }));
+    });
+    scene.tickAndMove({a, b});
+
+    ASSERT_NE(pid, 0) << "the move never went past its first copy";
+    const QString first = later == a ? b : a;
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(readAll(later), program) << "the copy a program runs from went to the Trash";
+    EXPECT_EQ(readAll(kept), program);
+    EXPECT_EQ(scene.store->banner(), DuplicatesCopy::protectedNow({s("tool")}));
+    EXPECT_EQ(scene.store->ticks(), QSet<QString>{later});
+    ASSERT_EQ(scene.store->undoItems().size(), 1);
+    EXPECT_EQ(scene.store->undoItems()[0].copy.path.text(), first);
+}
+
 TEST(DuplicatesMove, TheSheetNamesCloudClonesAndOtherDrives)
 {
     SupportFolder support;
