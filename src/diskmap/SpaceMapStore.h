@@ -234,6 +234,10 @@ private:
     std::optional<QString> m_cloudWarning;
     // The item the verdict held (m_refusal, m_cloudWarning) is of.
     std::optional<QString> m_judgedPath;
+    // The selected item as the first verdict since the click read it (with
+    // its type and birth time, which the scan does not record): the move
+    // takes only that item, never a newcomer given its inode number since.
+    std::optional<SpaceMapIdentity> m_selectedIdentity;
     // A question asked while the selection was being judged.
     bool m_askWhenJudged = false;
     std::optional<QString> m_toast;

@@ -21,6 +21,7 @@ namespace {
 struct JudgedSelection {
     RefusalFacts facts;
     RefusalVerdict verdict;
+    std::optional<SpaceMapIdentity> identity; // the item as read there
 };
 
 // What the pool read and judged for a confirmed move.
@@ -96,20 +97,28 @@ void SpaceMapStore::refreshVerdict()
     const std::optional<QStringList> given =
         runningBundlesOverridden ? std::optional<QStringList>(m_runningBundles) : std::nullopt;
     const QString path = *m_selectedPath;
+    const std::optional<SpaceMapNode> node = selectedNode();
+    const QByteArray native = node ? node->nativePath() : QFile::encodeName(path);
     afterwards(this,
-               QtConcurrent::run([root = m_scanRoot, home = m_home, reader, given, path] {
+               QtConcurrent::run([root = m_scanRoot, home = m_home, reader, given, path, native] {
                    JudgedSelection judged;
                    judged.facts = RefusalFacts::read(root, reader);
                    if (given)
                        judged.facts.runningBundles = *given;
                    judged.verdict = RefusalVerdict::judge(path, root, home, judged.facts, syntheticNameOf(path));
+                   if (!syntheticNameOf(path))
+                       judged.identity = SpaceMapIdentity::readNative(native);
                    return judged;
                }),
                [this, generation](const JudgedSelection& judged) {
                    if (generation != m_factsGeneration)
                        return; // a newer read is on its way
-                   if (judged.facts.root == m_scanRoot)
+                   if (judged.facts.root == m_scanRoot) {
                        applyVerdict(judged.verdict);
+                       // The first reading since the click stands for the item.
+                       if (m_judgedPath == judged.verdict.path && !m_selectedIdentity)
+                           m_selectedIdentity = judged.identity;
+                   }
                    Q_EMIT stateChanged();
                });
 }
@@ -129,6 +138,7 @@ void SpaceMapStore::applyVerdict(const RefusalVerdict& verdict)
 
 void SpaceMapStore::forgetVerdict()
 {
+    m_selectedIdentity.reset();
     m_refusal.reset();
     m_cloudWarning.reset();
     m_judgedPath.reset();
@@ -158,6 +168,7 @@ void SpaceMapStore::select(const QString& path)
         m_trashPrompt.reset();
         m_askWhenJudged = false;
     }
+    m_selectedIdentity.reset(); // the verdict on this click reads the item
     m_selectedPath = path;
     if (m_judgedPath != path) {
         m_refusal.reset();
@@ -321,14 +332,17 @@ void SpaceMapStore::moveSelected()
     const double modified = node ? node->modified() : 0;
 
     // The checks are made again at the moment of the move, off the GUI
-    // thread, and the identity just read goes with the move.
+    // thread, and the identity just read goes with the move. The scan keeps
+    // no birth time: the item must also be the one the verdict on the click
+    // read, so a newcomer made on its freed inode number since stays.
     using Landed = std::pair<QByteArray, SpaceMapIdentity>; // where it went, and what went
-    const QFuture<Expected<Landed, SpaceMapTrashError>> moved =
-        QtConcurrent::run([trasher = m_env.trasher, entry, modified]() -> Expected<Landed, SpaceMapTrashError> {
+    const QFuture<Expected<Landed, SpaceMapTrashError>> moved = QtConcurrent::run(
+        [trasher = m_env.trasher, entry, modified,
+         clicked = m_selectedIdentity]() -> Expected<Landed, SpaceMapTrashError> {
             if (entry.fileID == 0)
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::missingIdentity, {}});
             const std::optional<SpaceMapIdentity> current = SpaceMapIdentity::readNative(entry.originalNative);
-            if (!current || !current->sameItem(scannedIdentity(entry)))
+            if (!current || !current->sameItem(scannedIdentity(entry)) || (clicked && !current->sameItem(*clicked)))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
             // A change within one second of the scanned time is tolerated.
             if (modified > 0 && current->modified > modified + 1.0)

@@ -10,6 +10,7 @@
 #include "duplicates/scan/DuplicateScan.h"
 #include "design/formats/ByteFormat.h"
 #include "design/formats/KeyText.h"
+#include "diskmap/services/SpaceMapIdentity.h"
 #include "platform/Afterwards.h"
 
 #include <QByteArray>
@@ -60,21 +61,23 @@ enum class PutBack {
 
 // Every put-back of a moved copy: by the bytes of both places, only while
 // nothing stands at the copy's place and the item in the Trash is still the
-// copy moved (looked at last, and its device and inode carried to the
-// rename), so nothing is ever put back over another file or in the copy's
-// stead. What stopped it is read again where the rename failed: the place
-// may have been taken, or the item gone, as it ran.
-PutBack putBack(const DuplicateFile& copy, const QByteArray& trashed,
+// copy moved (looked at last, and its device, inode, type and birth time as
+// the move read it carried to the rename), so nothing is ever put back over
+// another file or in the copy's stead. What stopped it is read again where
+// the rename failed: the place may have been taken, or the item gone, as it
+// ran.
+PutBack putBack(const DuplicateFile& copy, const DuplicatesStore::Landed& landed,
                 const DuplicatesStore::Functions& functions)
 {
+    const QByteArray& trashed = landed.trashed;
     const QByteArray original = copy.path.native();
     if (taken(original))
         return PutBack::placeTaken;
     const std::optional<DuplicateScan::Listed> inTrash = DuplicateScan::status(DuplicatePath::fromNative(trashed));
     if (!isTheMovedCopy(copy, inTrash))
         return !taken(trashed) ? PutBack::notInTrash : inTrash ? PutBack::notTheCopy : PutBack::failed;
-    const Expected<Done, SpaceMapTrashError> back =
-        functions.restorer(trashed, original, SpaceMapIdentity{copy.device, copy.inode, copy.modified, S_IFREG});
+    const Expected<Done, SpaceMapTrashError> back = functions.restorer(
+        trashed, original, SpaceMapIdentity{copy.device, copy.inode, copy.modified, S_IFREG, landed.born});
     if (back)
         return PutBack::back;
     if (back.error().kind == SpaceMapTrashError::Kind::differentItem)
@@ -96,13 +99,14 @@ struct DuplicatesStore::Move {
     QList<DuplicateFile> toCheck; // every copy of each touched group
     qsizetype checked = 0;
     DuplicateRules::States states;
+    QHash<QString, std::optional<FileBirth>> born; // per copy found unchanged, its birth time as re-checked
     DuplicatesPlan plan;
     QHash<QString, QList<DuplicateFile>> kept; // per group id, the copies that stay
     QSet<QString> keptGone; // groups whose kept copy failed its last look
     std::function<bool(const DuplicateFile&)> mayMove; // the protection rules' last word, for this move
     QStringList keptByRules; // names of the copies those rules kept in place
     qsizetype next = 0; // the plan item to move next
-    QList<std::pair<DuplicatesPlan::Item, QByteArray>> moved; // with where each landed
+    QList<std::pair<DuplicatesPlan::Item, Landed>> moved; // with where each landed
     int failed = 0;
     QPromise<void> finished;
 };
@@ -246,13 +250,15 @@ void DuplicatesStore::recheckNext(const std::shared_ptr<Move>& run)
 {
     if (run->checked < run->toCheck.size()) {
         const DuplicateFile file = run->toCheck[run->checked];
-        const QFuture<std::optional<DuplicateMemberState>> state = m_functions.stateOf(file).then(
-            [](DuplicateMemberState answer) { return std::optional<DuplicateMemberState>(answer); });
-        afterwards(this, state, [this, run, path = file.path.text()](const std::optional<DuplicateMemberState>& answer) {
+        const QFuture<std::optional<Recheck>> state =
+            m_functions.stateOf(file).then([](const Recheck& answer) { return std::optional<Recheck>(answer); });
+        afterwards(this, state, [this, run, path = file.path.text()](const std::optional<Recheck>& answer) {
             // A re-check that gave no answer leaves no state: the plan keeps
             // that copy, and its group if it stays, in place.
-            if (answer)
-                run->states.insert(path, *answer);
+            if (answer) {
+                run->states.insert(path, answer->state);
+                run->born.insert(path, answer->born);
+            }
             ++run->checked;
             recheckNext(run);
         });
@@ -327,32 +333,39 @@ void DuplicatesStore::trashNext(const std::shared_ptr<Move>& run)
         bool keptHolds = false;
         bool mayMove = true; // the protection rules let the copy go
         bool stillTheCopy = true; // asked of a copy they keep: else it is said as changed
-        std::optional<Expected<QByteArray, SpaceMapTrashError>> landing;
+        std::optional<Expected<Landed, SpaceMapTrashError>> landing;
         bool keptWentDuring = false; // no kept copy held once the copy had moved
         bool putBack = false;
     };
     const DuplicatesPlan::Item& going = run->plan.items[run->next];
-    const QFuture<Attempt> landed = QtConcurrent::run(
-        [functions = m_functions, mayMove = run->mayMove, copy = going.file, kept = run->kept.value(going.groupID)] {
-            const auto& keptHolds = functions.keptHolds;
-            if (kept.isEmpty() || !std::all_of(kept.begin(), kept.end(), keptHolds))
-                return Attempt{true, false};
-            // A copy that became protected since the scan (a program
-            // started from it, an active swap file) stays. One that is no
-            // longer the copy (another item, a link, in its place) stays as
-            // well, and is said as changed, as the trasher would say it.
-            if (!mayMove(copy))
-                return Attempt{true, true, false, keptHolds(copy)};
-            Attempt attempt{true, true, true, true, functions.trasher(copy)};
-            if (attempt.landing && *attempt.landing && std::none_of(kept.begin(), kept.end(), keptHolds)) {
-                attempt.keptWentDuring = true;
-                attempt.putBack = putBack(copy, **attempt.landing, functions) == PutBack::back;
-            }
-            return attempt;
-        });
+    // Each copy goes with its birth time as its re-check read it.
+    QList<std::pair<DuplicateFile, std::optional<FileBirth>>> kept;
+    for (const DuplicateFile& file : run->kept.value(going.groupID))
+        kept.append({file, run->born.value(file.path.text())});
+    const QFuture<Attempt> landed = QtConcurrent::run([functions = m_functions, mayMove = run->mayMove,
+                                                       copy = going.file, born = run->born.value(going.file.path.text()),
+                                                       kept] {
+        const auto holds = [&functions](const std::pair<DuplicateFile, std::optional<FileBirth>>& file) {
+            return functions.keptHolds(file.first, file.second);
+        };
+        if (kept.isEmpty() || !std::all_of(kept.begin(), kept.end(), holds))
+            return Attempt{true, false};
+        // A copy that became protected since the scan (a program started
+        // from it, an active swap file) stays. One that is no longer the
+        // copy (another item, a link, in its place) stays as well, and is
+        // said as changed, as the trasher would say it.
+        if (!mayMove(copy))
+            return Attempt{true, true, false, functions.keptHolds(copy, born)};
+        Attempt attempt{true, true, true, true, functions.trasher(copy, born)};
+        if (attempt.landing && *attempt.landing && std::none_of(kept.begin(), kept.end(), holds)) {
+            attempt.keptWentDuring = true;
+            attempt.putBack = putBack(copy, **attempt.landing, functions) == PutBack::back;
+        }
+        return attempt;
+    });
     afterwards(this, landed, [this, run](const Attempt& attempt) {
         const DuplicatesPlan::Item& item = run->plan.items[run->next];
-        const std::optional<Expected<QByteArray, SpaceMapTrashError>>& trashed = attempt.landing;
+        const std::optional<Expected<Landed, SpaceMapTrashError>>& trashed = attempt.landing;
         if (attempt.answered && !attempt.keptHolds) {
             run->keptGone.insert(item.groupID);
             run->plan.blocked.append(DuplicatesCopy::keptNotFound());
@@ -428,8 +441,8 @@ void DuplicatesStore::afterTrashMoves(const std::shared_ptr<Move>& run)
     publish();
     afterwards(this, record(run), [this, run, clones, bytes, groups = int(groups.size())] {
         m_undoItems.clear();
-        for (const auto& [item, trashed] : run->moved)
-            m_undoItems << UndoItem{item.file, trashed};
+        for (const auto& [item, landed] : run->moved)
+            m_undoItems << UndoItem{item.file, landed.trashed, landed.born};
         const int copies = int(run->moved.size());
         if (!m_banner.isEmpty() || m_stopMove)
             m_outcome.reset();
@@ -566,7 +579,7 @@ QFuture<void> DuplicatesStore::undo()
     const QFuture<DuplicatesCopy::UndoCounts> tried = QtConcurrent::run([items, functions = m_functions] {
         DuplicatesCopy::UndoCounts counts;
         for (const UndoItem& item : items) {
-            switch (putBack(item.copy, item.trashed, functions)) {
+            switch (putBack(item.copy, Landed{item.trashed, item.born}, functions)) {
             case PutBack::back: ++counts.back; break;
             case PutBack::placeTaken: ++counts.placeTaken; break;
             case PutBack::notInTrash: ++counts.notInTrash; break;

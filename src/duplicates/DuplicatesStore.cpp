@@ -1,5 +1,6 @@
 #include "duplicates/DuplicatesStore.h"
 
+#include "diskmap/services/SpaceMapIdentity.h"
 #include "duplicates/rules/DuplicateRules.h"
 #include "duplicates/rules/DuplicatesCopy.h"
 #include "duplicates/rules/DuplicatesNaming.h"
@@ -62,18 +63,25 @@ bool existsAt(const QString& path)
     return !native.isEmpty() && !native.contains('\0') && ::lstat(native.constData(), &st) == 0;
 }
 
-// The copy at its path is still the one its re-check found unchanged: a
-// regular file with the recorded size, time, device and inode (the contents
-// were read by the re-check). The time and type also catch an item that took
-// over the freed inode number of a copy deleted meanwhile; the move itself
-// then looks for that device and inode once more as it renames.
-bool stillTheCopy(const DuplicateFile& copy)
+// The copy at its path, as read now, when it is still the one its re-check
+// found unchanged: a regular file with the recorded size, time, device and
+// inode (the contents were read by the re-check), born when the re-check
+// read it was (`born`, where both readings know a birth time). The type,
+// time and birth time catch an item that took over the freed inode number of
+// a copy deleted meanwhile; the move itself then looks for what was read here
+// once more as it renames. None when it is not.
+std::optional<SpaceMapIdentity> stillTheCopy(const DuplicateFile& copy, const std::optional<FileBirth>& born)
 {
     const std::optional<DuplicateScan::Listed> now = DuplicateScan::status(copy.path);
     if (!now || !now->regular)
-        return false;
+        return std::nullopt;
     const DuplicateFile current{copy.path, now->size, now->modified, now->device, now->inode, copy.contentHash};
-    return DuplicateRules::reverify(copy, current).isUnchanged();
+    if (!DuplicateRules::reverify(copy, current).isUnchanged())
+        return std::nullopt;
+    const std::optional<SpaceMapIdentity> read = SpaceMapIdentity::readNative(copy.path.native());
+    if (!read || !read->sameItem(SpaceMapIdentity{copy.device, copy.inode, copy.modified, S_IFREG, born}))
+        return std::nullopt;
+    return read;
 }
 
 // The immutable attribute, which stands for the user and system immutable
@@ -164,11 +172,15 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
         // Each copy the user ticked has just passed its group's re-check: it
         // takes the user-chosen route, which in fixture mode keeps only what no
         // move may do (personal folders are where duplicates live).
-        f.trasher = [](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
-            if (!stillTheCopy(copy))
+        f.trasher = [](const DuplicateFile& copy,
+                       const std::optional<FileBirth>& born) -> Expected<Landed, SpaceMapTrashError> {
+            const std::optional<SpaceMapIdentity> checked = stillTheCopy(copy, born);
+            if (!checked)
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::changedSinceScan, {}});
-            const SpaceMapIdentity checked{copy.device, copy.inode, copy.modified, S_IFREG};
-            return SpaceMapTrash::moveNative(copy.path.native(), checked, TrashRoute::userChosen);
+            auto landed = SpaceMapTrash::moveNative(copy.path.native(), *checked, TrashRoute::userChosen);
+            if (!landed)
+                return unexpected(landed.error());
+            return Landed{*landed, checked->birth};
         };
     if (!f.protection)
         // The rules other movers ask at the move, judged within the folder
@@ -179,7 +191,9 @@ void DuplicatesStore::installStandardFunctions(const QString& base)
             };
         };
     if (!f.keptHolds)
-        f.keptHolds = [](const DuplicateFile& kept) { return stillTheCopy(kept); };
+        f.keptHolds = [](const DuplicateFile& kept, const std::optional<FileBirth>& born) {
+            return stillTheCopy(kept, born).has_value();
+        };
     if (!f.restorer)
         f.restorer = [](const QByteArray& trashed, const QByteArray& original, const SpaceMapIdentity& moved) {
             return SpaceMapTrash::restoreNative(trashed, original, moved);
@@ -572,22 +586,28 @@ DuplicateScan::Gate DuplicatesStore::gate(const QString& containing)
     return DuplicateScan::Gate::production();
 }
 
-DuplicateMemberState DuplicatesStore::recheck(const DuplicateFile& file, const DuplicateScan::Gate& gate)
+DuplicatesStore::Recheck DuplicatesStore::recheck(const DuplicateFile& file, const DuplicateScan::Gate& gate)
 {
     if (!DuplicateScan::enforce(gate, {file.path.text()}))
-        return DuplicateMemberState::missing;
+        return {DuplicateMemberState::missing};
     if (!DuplicateScan::status(file.path)) {
-        return DuplicateScan::volumePresence(file) == DuplicateScan::VolumePresence::otherDevice
-            ? DuplicateMemberState::ejected
-            : DuplicateMemberState::missing;
+        return {DuplicateScan::volumePresence(file) == DuplicateScan::VolumePresence::otherDevice
+                    ? DuplicateMemberState::ejected
+                    : DuplicateMemberState::missing};
     }
     if (isImmutable(file.path.native()))
-        return DuplicateMemberState::locked;
+        return {DuplicateMemberState::locked};
+    // Read before the contents: a newcomer on the copy's inode number in
+    // between reads as the copy below, and its later birth keeps it in place.
+    const std::optional<SpaceMapIdentity> read = SpaceMapIdentity::readNative(file.path.native());
     const auto reverified = DuplicateScan::reverify(file, gate);
     if (!reverified)
-        return DuplicateMemberState::missing;
-    if (reverified->isUnchanged())
-        return DuplicateMemberState::unchanged;
-    return reverified->reason() == DuplicateSkipReason::unreadable ? DuplicateMemberState::missing
-                                                                   : DuplicateMemberState::changed;
+        return {DuplicateMemberState::missing};
+    if (reverified->isUnchanged()) {
+        if (!read || read->device != file.device || read->fileID != file.inode)
+            return {DuplicateMemberState::changed};
+        return {DuplicateMemberState::unchanged, read->birth};
+    }
+    return {reverified->reason() == DuplicateSkipReason::unreadable ? DuplicateMemberState::missing
+                                                                    : DuplicateMemberState::changed};
 }

@@ -15,6 +15,7 @@
 #include "duplicates/rules/DuplicatesSheet.h"
 #include "duplicates/scan/DuplicateScan.h"
 #include "platform/Expected.h"
+#include "platform/FileIdentity.h"
 #include "system/files/SystemJunkHistory.h"
 
 #include <QByteArray>
@@ -56,41 +57,64 @@ public:
     using Memory = DuplicatesMemory;
     using ScanAnswer = Expected<DuplicateScan::Report, DuplicateScan::Failure>;
 
+    // What the re-check of one copy found: its state and, for a copy it found
+    // unchanged, the copy's birth time as read just before (none where the
+    // file system keeps none), which the scan does not record. A file made on
+    // a deleted copy's inode number with its size, time and bytes is born
+    // later: the move looks at each copy by that birth time.
+    struct Recheck {
+        DuplicateMemberState state = DuplicateMemberState::missing;
+        std::optional<FileBirth> born;
+        bool operator==(const Recheck&) const = default;
+    };
+    // Where a copy moved to the Trash landed, by the landing's bytes, and its
+    // birth time as the move read it just before the rename, which the rename
+    // keeps and the put-back asks for.
+    struct Landed {
+        QByteArray trashed;
+        std::optional<FileBirth> born;
+        bool operator==(const Landed&) const = default;
+    };
+
     // Everything the store does to files and asks of the system. Each one
     // left empty at construction gets the real one.
     struct Functions {
         // Re-checks one copy just before a move. Called on the GUI thread;
         // the work runs off it.
-        std::function<QFuture<DuplicateMemberState>(const DuplicateFile&)> stateOf;
+        std::function<QFuture<Recheck>(const DuplicateFile&)> stateOf;
         // Moves one copy to the Trash while it is still the copy its re-check
         // found unchanged (a regular file of the size, time, device and inode
-        // the scan recorded): another item that took its place meanwhile
-        // stays, and the move fails as changedSinceScan. Answers where the
-        // copy landed, by the landing's bytes. Blocks: called off the GUI
-        // thread.
-        std::function<Expected<QByteArray, SpaceMapTrashError>(const DuplicateFile& copy)> trasher;
+        // the scan recorded, born when the re-check read it was, `born`):
+        // another item that took its place meanwhile stays, and the move
+        // fails as changedSinceScan. Answers where the copy landed, with the
+        // birth time read as it went. Blocks: called off the GUI thread.
+        std::function<Expected<Landed, SpaceMapTrashError>(const DuplicateFile& copy,
+                                                           const std::optional<FileBirth>& born)>
+            trasher;
         // The shared protection rules' last word on the copies of one move,
         // made afresh for each move: whether a copy may go now (an active
         // swap file, a running program, anything else the rules keep since
-        // the scan stays). Their facts, the running programs among them, are
-        // read with the move's first copy. Asked off the GUI thread just
-        // before each copy goes.
+        // the scan stays). Asked off the GUI thread just before each copy
+        // goes, with the running programs as they are then
+        // (ListingProtection::mayMove).
         std::function<std::function<bool(const DuplicateFile& copy)>()> protection;
         // Whether a kept copy is still the one its re-check found: a regular
-        // file of the size, time, device and inode the scan recorded. Asked
+        // file of the size, time, device and inode the scan recorded, born
+        // when the re-check read it was (`born`). Asked
         // just before each ticked copy of its group goes, as a kept copy may
         // be deleted or replaced while earlier copies move, and again once it
         // has gone: with none left, the copy comes back. Asked too of a
         // ticked copy the protection rules keep: one no longer the copy is
         // said as changed. Blocks: called off the GUI thread.
-        std::function<bool(const DuplicateFile& kept)> keptHolds;
+        std::function<bool(const DuplicateFile& kept, const std::optional<FileBirth>& born)> keptHolds;
         // Puts one item back from the Trash (the undo, and a copy whose kept
         // copies went as it moved), both places by their bytes. Asked only
         // while nothing stands at the original place and the item in the
-        // Trash is still the copy moved; `moved` (the copy's device and inode,
-        // which the rename into the Trash keeps) goes with it to the rename,
-        // so another item swapped in meanwhile stays there and the put-back
-        // fails as differentItem. Blocks: called off the GUI thread.
+        // Trash is still the copy moved; `moved` (the copy's device, inode,
+        // type and its birth time as the move read it, which the rename into
+        // the Trash keeps) goes with it to the rename, so another item
+        // swapped in meanwhile stays there and the put-back fails as
+        // differentItem. Blocks: called off the GUI thread.
         std::function<Expected<Done, SpaceMapTrashError>(const QByteArray& trashed, const QByteArray& original,
                                                          const SpaceMapIdentity& moved)>
             restorer;
@@ -122,12 +146,14 @@ public:
         std::function<bool()> runsInline;
     };
     // One copy of the last move: the copy as it went (its path's bytes, size,
-    // time, device and inode, which the rename into the Trash keeps) and
-    // where it lies in the Trash, by the landing's bytes. Either path's text
-    // only shows it: a name that is not UTF-8 has no text that finds it.
+    // time, device and inode, which the rename into the Trash keeps), where
+    // it lies in the Trash, by the landing's bytes, and its birth time as the
+    // move read it. Either path's text only shows it: a name that is not
+    // UTF-8 has no text that finds it.
     struct UndoItem {
         DuplicateFile copy;
         QByteArray trashed;
+        std::optional<FileBirth> born;
         bool operator==(const UndoItem&) const = default;
     };
 
@@ -277,7 +303,7 @@ public:
     // The history file in a support folder.
     static QString historyFile(const QString& supportDirectory);
     // The standard re-check of one copy against the gate. Blocks.
-    static DuplicateMemberState recheck(const DuplicateFile& file, const DuplicateScan::Gate& gate);
+    static Recheck recheck(const DuplicateFile& file, const DuplicateScan::Gate& gate);
 
 Q_SIGNALS:
     // Any published field changed.

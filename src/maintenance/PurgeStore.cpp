@@ -30,10 +30,11 @@ PurgeStore::System PurgeStore::realSystem()
     system.trash = [](const QStringList& paths, const QHash<QString, double>& sizes,
                       const QHash<QString, FileIdentity>& identities, const std::function<void(double)>& progress,
                       QObject* context) {
-        // The rules' facts are read on the moving thread as it starts (the
-        // process table is never read here), and each folder is judged again
-        // just before it moves: one that became protected since the scan
-        // (a program started from it, a swap file turned on in it) stays.
+        // Each folder is judged again on the moving thread just before it
+        // moves, with the running programs as they are then (the process
+        // table is never read here): one that became protected since the
+        // scan (a program started from it, a swap file turned on in it)
+        // stays.
         return TrashService::trash(paths, sizes, progress, context, identities,
                                    ListingProtection::mayMove(LarkspanRuntime::homeURL()));
     };

@@ -610,24 +610,33 @@ Expected<QByteArray, MoveError> moveToTrashNative(const QByteArray& nativePath, 
             return fail(MoveError::Kind::SystemRefused, moved);
         }
 
-        const std::optional<FileIdentity> after = FileIdentities::at(place->files.get(), landed);
-        if (!after || !after->sameItem(*before)) {
-            // Another item took the path between the checks and the move:
-            // it goes back where it was, and its record stays unless it is
-            // back, so that the Trash can still restore it.
-            int back = injected(hooks, MoveStep::putBack);
-            if (back == 0)
-                back = renameNoReplace(place->files.get(), landed, parent->get(), name,
-                                       after ? after->isFolder() : false);
-            if (back != 0)
-                return fail(MoveError::Kind::StuckInTrash, back);
-            dropRecord();
-            return fail(MoveError::Kind::ChangedDuringMove);
+        // Another item may have taken the path between the checks and the
+        // move: it goes back where it was, and its record stays unless it is
+        // back, so that the Trash can still restore it.
+        if (const std::optional<MoveError> stranger =
+                checkLanded(place->files.get(), landed, parent->get(), name, *before, path, hooks)) {
+            if (stranger->kind == MoveError::Kind::ChangedDuringMove)
+                dropRecord();
+            return unexpected(*stranger);
         }
         return QByteArray(native(place->filesPath) + '/' + landed);
     }
     dropDraft();
     return fail(MoveError::Kind::SystemRefused, EEXIST);
+}
+
+std::optional<MoveError> checkLanded(int trashFd, const QByteArray& landed, int folderFd, const QByteArray& name,
+                                     const FileIdentity& before, const QString& path, const MoveHooks& hooks)
+{
+    const std::optional<FileIdentity> after = FileIdentities::at(trashFd, landed);
+    if (after && after->sameItem(before))
+        return std::nullopt;
+    int back = injected(hooks, MoveStep::putBack);
+    if (back == 0)
+        back = renameNoReplace(trashFd, landed, folderFd, name, after ? after->isFolder() : false);
+    if (back != 0)
+        return MoveError{MoveError::Kind::StuckInTrash, path, back};
+    return MoveError{MoveError::Kind::ChangedDuringMove, path, 0};
 }
 
 Expected<Done, PutBackError> putBack(const QByteArray& trashed, const QByteArray& original,

@@ -72,6 +72,17 @@ Expected<QString, MoveError> moveToTrash(const QString& path, const MoveHooks& h
 Expected<QByteArray, MoveError> moveToTrashNative(const QByteArray& path, const MoveHooks& hooks = {},
                                                   const std::optional<FileIdentity>& expected = std::nullopt);
 
+// The look every move into a Trash takes once its rename has run: what now
+// lies at `landed` in the open Trash folder `trashFd` (read without following
+// a link) must be `before`, the item looked at just before the rename, by
+// FileIdentity::sameItem. Another one goes back to `name` in the open folder
+// `folderFd`, under its own name and never replacing anything. Nothing when
+// the item landed; ChangedDuringMove when another one went back; StuckInTrash
+// (with the errno) when it could not, and it stays in the Trash.
+// `hooks.fault(MoveStep::putBack)` fails the way back.
+std::optional<MoveError> checkLanded(int trashFd, const QByteArray& landed, int folderFd, const QByteArray& name,
+                                     const FileIdentity& before, const QString& path, const MoveHooks& hooks = {});
+
 struct PutBackError {
     enum class Kind {
         UnclearPath,   // relative, "." / ".." components, no name, or outside the given base

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -58,6 +59,20 @@ std::optional<std::vector<pid_t>> processesOwnedBy(uid_t uid, const QString& roo
             owned.push_back(*pid);
     }
     return owned;
+}
+
+std::optional<std::vector<pid_t>> processes(const QString& root)
+{
+    DirectoryStream table(::opendir(QFile::encodeName(root).constData()));
+    if (!table.stream)
+        return std::nullopt;
+    std::vector<pid_t> listed;
+    while (const dirent* entry = ::readdir(table.stream)) {
+        if (const std::optional<pid_t> pid = processIdentifier(entry->d_name))
+            listed.push_back(*pid);
+    }
+    std::sort(listed.begin(), listed.end());
+    return listed;
 }
 
 bool holdsFile(pid_t pid, std::uint64_t device, std::uint64_t fileNumber, const QString& root)

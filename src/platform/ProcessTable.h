@@ -20,6 +20,12 @@ QString defaultRoot();
 // itself cannot be read.
 std::optional<std::vector<pid_t>> processesOwnedBy(uid_t uid, const QString& root = defaultRoot());
 
+// The identifiers of every process, whoever owns it, in ascending order, or
+// nothing when the table itself cannot be read. Only the table's folder is
+// listed: cheap enough to ask before each item of a long run whether a
+// process has started since.
+std::optional<std::vector<pid_t>> processes(const QString& root = defaultRoot());
+
 // Whether process `pid` has a descriptor open on the file with this device and
 // file number. False when its descriptors cannot be listed (it exited, or
 // belongs to someone we may not inspect).

@@ -133,4 +133,16 @@ std::vector<RunningProcess> ownedBy(uid_t uid, const QString& root)
     return processes;
 }
 
+QStringList programsOf(uid_t uid, const QString& root)
+{
+    QStringList programs;
+    for (const pid_t pid : ProcessTable::processesOwnedBy(uid, root).value_or(std::vector<pid_t>{})) {
+        const QString executable =
+            readLink(QFile::encodeName(root + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/exe")));
+        if (executable.startsWith(QLatin1Char('/')))
+            programs.append(executable);
+    }
+    return programs;
+}
+
 } // namespace RunningProcesses

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -31,5 +32,9 @@ namespace RunningProcesses {
 // ended processes not yet reaped and processes that exit while the table is
 // read are left out; an unreadable table gives an empty list.
 std::vector<RunningProcess> ownedBy(uid_t uid, const QString& root = QStringLiteral("/proc"));
+
+// The executables' paths of those same processes alone: only each
+// process's program is read, nothing of how it was launched.
+QStringList programsOf(uid_t uid, const QString& root = QStringLiteral("/proc"));
 
 } // namespace RunningProcesses

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -250,6 +251,36 @@ TEST(SpaceMapStore, ANewcomerGivenTheRemovedItemsInodeNumberIsNeitherMovedNorPut
         ASSERT_EQ(::lstat(trashed.constData(), &st), 0);
         EXPECT_EQ(S_ISFIFO(st.st_mode), kind == Newcomer::pipe);
     }
+}
+
+// The scan keeps no birth time, so the verdict on the click reads the item,
+// and the move takes only that one: a file made on the removed item's inode
+// number since the click, with the scanned time, stays where it is.
+TEST(SpaceMapStore, AFileMadeOnTheItemsInodeNumberSinceTheClickStays)
+{
+    using InodeReuse::Newcomer;
+    FixtureStore f;
+    SpaceMapStore& store = f.scanned();
+    const QString a = f.home + "/Projects/a.bin";
+    const QByteArray native = QFile::encodeName(a);
+    const double scanned = f.node("Projects/a.bin")->modified();
+    pick(store, a);
+    ASSERT_TRUE(store.offersTrash());
+    ASSERT_TRUE(InodeReuse::waitPastBirth(native));
+    const bool reused = InodeReuse::replace(native, Newcomer::file);
+    SCOPED_TRACE(reused ? "inode number reused" : "inode number never reused: the reuse case was not exercised");
+    setModified(a, scanned);
+
+    store.requestTrash();
+    ASSERT_TRUE(store.trashPrompt());
+    store.confirmTrash();
+    ASSERT_TRUE(waitUntil([&] { return store.toast().has_value(); }));
+    EXPECT_EQ(store.trashFailure(), s("Couldn't move “a.bin” to the Trash. This item changed since the scan."));
+    QFile kept(a);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "newcomer");
+    EXPECT_TRUE(store.undoStack().isEmpty());
+    EXPECT_TRUE(QDir(f.home + "/.Trash").isEmpty());
 }
 
 TEST(SpaceMapStore, AnUndoOntoATakenPlaceFailsAndOverwritesNothing)

@@ -6,6 +6,7 @@
 #include "duplicates/rules/DuplicatesCopy.h"
 #include "platform/GuiThread.h"
 #include "system/protection/StartupDiskRoot.h"
+#include "support/InodeReuse.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -135,11 +136,13 @@ TEST(DuplicatesMove, WhatTheReCheckFindsDecidesCopyByCopy)
 
 TEST(DuplicatesMove, ACopyReplacedAfterItsReCheckStaysAsChanged)
 {
+    enum class Stranger { renamedIn, link, onTheFreedNumber };
     struct Case {
         const char* name;
         std::function<void(const QString& path, const QString& kept)> replace;
-        bool link; // else a regular file under a new inode number
+        Stranger stranger;
     };
+    const char* reuse = "";
     const QList<Case> cases{
         {"another file with the same bytes and time",
          [](const QString& path, const QString&) {
@@ -151,14 +154,23 @@ TEST(DuplicatesMove, ACopyReplacedAfterItsReCheckStaysAsChanged)
              ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(fresh).constData(), times, 0), 0);
              ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
          },
-         false},
+         Stranger::renamedIn},
         // Made once the copy is gone, the link may well get its inode number.
         {"a link to the kept copy",
          [](const QString& path, const QString& kept) {
              ASSERT_TRUE(QFile::remove(path));
              ASSERT_TRUE(QFile::link(kept, path));
          },
-         true},
+         Stranger::link},
+        // Only its birth time tells this one from the copy re-checked.
+        {"another file with the same bytes and time on the copy's freed inode number",
+         [&reuse](const QString& path, const QString&) {
+             const QByteArray native = QFile::encodeName(path);
+             ASSERT_TRUE(InodeReuse::waitPastBirth(native));
+             reuse = InodeReuse::replaceWithFile(native, kPhoto) ? "inode number reused"
+                                                                 : "inode number never reused: a file renamed in";
+         },
+         Stranger::onTheFreedNumber},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,8 +178,8 @@ TEST(DuplicatesMove, ACopyReplacedAfterItsReCheckStaysAsChanged)
         const QString a = scene.copy("a/photo.jpg"), b = scene.copy("b/photo.jpg"), kept = scene.copy("c/photo.jpg");
         // The real re-check; once it has found b unchanged, b is replaced.
         scene.f.stateOf = [&scene, &c, b, kept](const DuplicateFile& file) {
-            const DuplicateMemberState state = DuplicatesStore::recheck(file, DuplicatesStore::gate(scene.support.path()));
-            EXPECT_EQ(state, DuplicateMemberState::unchanged) << file.path.text().toStdString();
+            const DuplicatesStore::Recheck state = DuplicatesStore::recheck(file, DuplicatesStore::gate(scene.support.path()));
+            EXPECT_EQ(state.state, DuplicateMemberState::unchanged) << file.path.text().toStdString();
             if (file.path == b)
                 c.replace(b, kept);
             return QtFuture::makeReadyFuture(state);
@@ -175,14 +187,15 @@ TEST(DuplicatesMove, ACopyReplacedAfterItsReCheckStaysAsChanged)
         const DuplicateGroup group = groupOf(s("g"), {a, b, kept});
         scene.start({group});
         scene.tickAndMove({a, b});
+        SCOPED_TRACE(reuse);
         struct stat replaced {};
         ASSERT_EQ(::lstat(QFile::encodeName(b).constData(), &replaced), 0);
 
         EXPECT_FALSE(QFileInfo::exists(a));
         EXPECT_EQ(readAll(kept), kPhoto);
         EXPECT_EQ(readAll(b), kPhoto); // what took b's place stays, untouched
-        EXPECT_EQ(S_ISLNK(replaced.st_mode), c.link);
-        if (!c.link) {
+        EXPECT_EQ(S_ISLNK(replaced.st_mode), c.stranger == Stranger::link);
+        if (c.stranger == Stranger::renamedIn) {
             EXPECT_NE(std::uint64_t(replaced.st_ino), group.members[1].inode);
         }
         EXPECT_EQ(scene.store->changedPaths(), QStringList{b});
@@ -214,6 +227,12 @@ TEST(DuplicatesMove, AKeptCopyGoneDuringTheMoveKeepsItsGroup)
              put(kept + s(".new"), kPhoto);
              ASSERT_EQ(::rename(QFile::encodeName(kept + s(".new")).constData(), QFile::encodeName(kept).constData()), 0);
          }},
+        {"replaced by a file of the same bytes and time on its freed inode number",
+         [](const QString& kept) {
+             const QByteArray native = QFile::encodeName(kept);
+             ASSERT_TRUE(InodeReuse::waitPastBirth(native));
+             InodeReuse::replaceWithFile(native, kPhoto);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +244,7 @@ TEST(DuplicatesMove, AKeptCopyGoneDuringTheMoveKeepsItsGroup)
         // The real re-checks; the last one over, the second group's kept
         // copy changes before anything has moved.
         scene.f.stateOf = [&scene, &c, ticked2, kept2](const DuplicateFile& file) {
-            const DuplicateMemberState state = DuplicatesStore::recheck(file, DuplicatesStore::gate(scene.support.path()));
+            const DuplicatesStore::Recheck state = DuplicatesStore::recheck(file, DuplicatesStore::gate(scene.support.path()));
             if (file.path == ticked2)
                 c.change(kept2);
             return QtFuture::makeReadyFuture(state);
@@ -319,12 +338,14 @@ TEST(DuplicatesMove, FailedTrashMovesAreSaidAndStopEndsBetweenCopies)
         }
         QList<QString> trashed;
         DuplicatesStore::Functions f;
-        f.stateOf = [](const DuplicateFile&) { return QtFuture::makeReadyFuture(DuplicateMemberState::unchanged); };
-        f.keptHolds = [](const DuplicateFile&) { return true; }; // the copies are made up
-        f.trasher = [&c](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
+        f.stateOf = [](const DuplicateFile&) {
+            return QtFuture::makeReadyFuture(DuplicatesStore::Recheck{DuplicateMemberState::unchanged});
+        };
+        f.keptHolds = [](const DuplicateFile&, const auto&) { return true; }; // the copies are made up
+        f.trasher = [&c](const DuplicateFile& copy, const auto&) -> Expected<DuplicatesStore::Landed, SpaceMapTrashError> {
             if (c.failing.contains(copy.path.text().section(QLatin1Char('/'), 2, 2).toInt()))
                 return unexpected(SpaceMapTrashError{SpaceMapTrashError::Kind::failed, s("refused")});
-            return QByteArray(copy.path.native() + ".trashed");
+            return DuplicatesStore::Landed{copy.path.native() + ".trashed"};
         };
         int recorded = 0;
         f.historian = [&recorded](const SystemJunkHistoryEntry&) {
@@ -376,13 +397,13 @@ TEST(DuplicatesMove, CopiesOnADisconnectedDriveAreNamedWithoutAGuiThreadRead)
     SupportFolder support;
     DuplicatesStore::Functions f;
     f.stateOf = [](const DuplicateFile& file) {
-        return QtFuture::makeReadyFuture(file.path.text().startsWith(QLatin1String("/Volumes/"))
-                                             ? DuplicateMemberState::ejected
-                                             : DuplicateMemberState::unchanged);
+        return QtFuture::makeReadyFuture(DuplicatesStore::Recheck{file.path.text().startsWith(QLatin1String("/Volumes/"))
+                                                                      ? DuplicateMemberState::ejected
+                                                                      : DuplicateMemberState::unchanged});
     };
-    f.keptHolds = [](const DuplicateFile&) { return true; }; // the copies are made up
-    f.trasher = [](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
-        return QByteArray(copy.path.native() + ".trashed");
+    f.keptHolds = [](const DuplicateFile&, const auto&) { return true; }; // the copies are made up
+    f.trasher = [](const DuplicateFile& copy, const auto&) -> Expected<DuplicatesStore::Landed, SpaceMapTrashError> {
+        return DuplicatesStore::Landed{copy.path.native() + ".trashed"};
     };
     f.historian = [](const SystemJunkHistoryEntry&) { return QtFuture::makeReadyFuture(); };
     f.toastClock = [](bool) {};
@@ -480,6 +501,52 @@ TEST(DuplicatesMove, ACopyThatBecameProtectedAfterTheScanStays)
             EXPECT_EQ(history[0].trashed, 1);
         }
     }
+}
+
+// The protection rules judge each copy by the running programs as they are
+// just before it goes: a program started from a later ticked copy once the
+// first has moved keeps that copy in place.
+TEST(DuplicatesMove, AProgramStartedFromALaterCopyWhileTheMoveRunsKeepsIt)
+{
+    const QString sleeper = QStandardPaths::findExecutable(s("sleep"));
+    ASSERT_FALSE(sleeper.isEmpty());
+    const QByteArray program = readAll(sleeper);
+    ASSERT_FALSE(program.isEmpty());
+    MoveScene scene;
+    const QString a = scene.copy("a/tool", program), b = scene.copy("b/tool", program),
+                  kept = scene.copy("c/tool", program);
+    scene.start({groupOf(s("g"), {a, b, kept})});
+    pid_t pid = 0;
+    QString later;
+    const std::shared_ptr<void> ended(nullptr, [&pid](void*) {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    });
+    // Told between two copies: the first has gone, the second not yet.
+    QObject::connect(scene.store.get(), &DuplicatesStore::changed, [&] {
+        if (pid != 0 || scene.store->movingDone() != 1)
+            return;
+        later = QFileInfo::exists(a) ? a : b;
+        ASSERT_TRUE(QFile(later).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QByteArray path = QFile::encodeName(later), seconds = "600";
+        char* argv[] = {path.data(), seconds.data(), nullptr};
+        ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        ASSERT_TRUE(TestEnvironment::pollUntil(
+            [&] { return QFileInfo(s("/proc/%1/exe").arg(pid)).symLinkTarget() == later; }));
+    });
+    scene.tickAndMove({a, b});
+
+    ASSERT_NE(pid, 0) << "the move never went past its first copy";
+    const QString first = later == a ? b : a;
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(readAll(later), program) << "the copy a program runs from went to the Trash";
+    EXPECT_EQ(readAll(kept), program);
+    EXPECT_EQ(scene.store->banner(), DuplicatesCopy::protectedNow({s("tool")}));
+    EXPECT_EQ(scene.store->ticks(), QSet<QString>{later});
+    ASSERT_EQ(scene.store->undoItems().size(), 1);
+    EXPECT_EQ(scene.store->undoItems()[0].copy.path.text(), first);
 }
 
 TEST(DuplicatesMove, TheSheetNamesCloudClonesAndOtherDrives)

@@ -141,10 +141,10 @@ TEST(DuplicatesOddNames, CopiesWhoseNamesAreNotUtf8ComeBackAtTheirOwnBytes)
         putNative(native, kPhoto);
         const QString kept = scene.copy("keep/photo.jpg");
         const DuplicatesStore::Functions standard = DuplicatesStore(scene.support.path()).functions();
-        scene.f.trasher = [&](const DuplicateFile& copy) {
-            const Expected<QByteArray, SpaceMapTrashError> landed = standard.trasher(copy);
+        scene.f.trasher = [&](const DuplicateFile& copy, const std::optional<FileBirth>& born) {
+            const Expected<DuplicatesStore::Landed, SpaceMapTrashError> landed = standard.trasher(copy, born);
             EXPECT_TRUE(landed.hasValue());
-            landing = landed ? *landed : QByteArray();
+            landing = landed ? landed->trashed : QByteArray();
             EXPECT_TRUE(QFile::remove(kept));
             return landed;
         };

@@ -289,16 +289,19 @@ protected:
     {
         LarkspanRuntime::resetForTesting();
         AppearanceSource::instance().force(Appearance::light);
-        functions.stateOf = [](const DuplicateFile&) { return QtFuture::makeReadyFuture(DuplicateMemberState::unchanged); };
+        functions.stateOf = [](const DuplicateFile&) {
+            return QtFuture::makeReadyFuture(DuplicatesStore::Recheck{DuplicateMemberState::unchanged});
+        };
         // Each copy lands in the test's own trash folder; after the first,
         // each waits for the test to let it through.
-        functions.trasher = [this](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
+        functions.trasher = [this](const DuplicateFile& copy,
+                                   const auto&) -> Expected<DuplicatesStore::Landed, SpaceMapTrashError> {
             if (trashed.fetch_add(1) >= 1)
                 gate.acquire();
             const QString landed = trashFolder() + QLatin1Char('/') + QString::number(trashed.load());
             if (!QFile::rename(copy.path.text(), landed))
                 return unexpected(SpaceMapTrashError{});
-            return QFile::encodeName(landed);
+            return DuplicatesStore::Landed{QFile::encodeName(landed)};
         };
         QDir().mkpath(trashFolder());
         DuplicatesPanelModelTest::SetUp();

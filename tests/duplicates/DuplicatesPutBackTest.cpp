@@ -44,19 +44,19 @@ TEST(DuplicatesPutBack, ACopyWhoseKeptCopyWentAsItMovedComesBack)
         const DuplicatesStore::Functions standard = DuplicatesStore(scene.support.path()).functions();
         int moves = 0;
         QStringList landings;
-        scene.f.keptHolds = [&](const DuplicateFile& copy) {
-            const bool holds = standard.keptHolds(copy);
+        scene.f.keptHolds = [&](const DuplicateFile& copy, const std::optional<FileBirth>& born) {
+            const bool holds = standard.keptHolds(copy, born);
             if (c.when == When::betweenTheLookAndTheMove && copy.path == lost && moves == c.movedBeforeTheLoss
                 && QFileInfo::exists(lost)) {
                 EXPECT_TRUE(QFile::remove(lost));
             }
             return holds;
         };
-        scene.f.trasher = [&](const DuplicateFile& copy) {
-            const Expected<QByteArray, SpaceMapTrashError> landed = standard.trasher(copy);
+        scene.f.trasher = [&](const DuplicateFile& copy, const std::optional<FileBirth>& born) {
+            const Expected<DuplicatesStore::Landed, SpaceMapTrashError> landed = standard.trasher(copy, born);
             EXPECT_TRUE(landed.hasValue()) << copy.path.text().toStdString();
             if (landed)
-                landings << QFile::decodeName(*landed);
+                landings << QFile::decodeName(landed->trashed);
             if (c.when == When::rightAfterTheMove && moves == c.movedBeforeTheLoss) {
                 EXPECT_TRUE(QFile::remove(lost));
             }
@@ -121,10 +121,12 @@ TEST(DuplicatesPutBack, ACopyThatCannotComeBackStaysInTheTrashAndIsSaid)
         const QString kept = scene.copy("a/photo.jpg"), ticked = scene.copy("b/photo.jpg");
         const DuplicatesStore::Functions standard = DuplicatesStore(scene.support.path()).functions();
         QString landing;
-        scene.f.trasher = [&](const DuplicateFile& copy) {
-            const Expected<QByteArray, SpaceMapTrashError> landed = standard.trasher(copy);
+        std::optional<FileBirth> movedBorn;
+        scene.f.trasher = [&](const DuplicateFile& copy, const std::optional<FileBirth>& born) {
+            const Expected<DuplicatesStore::Landed, SpaceMapTrashError> landed = standard.trasher(copy, born);
             EXPECT_TRUE(landed.hasValue());
-            landing = landed ? QFile::decodeName(*landed) : QString();
+            landing = landed ? QFile::decodeName(landed->trashed) : QString();
+            movedBorn = landed ? landed->born : std::nullopt;
             EXPECT_TRUE(QFile::remove(kept));
             c.spoil(ticked, landing);
             return landed;
@@ -141,7 +143,8 @@ TEST(DuplicatesPutBack, ACopyThatCannotComeBackStaysInTheTrashAndIsSaid)
                                            "Trash: the copy you're keeping went while it moved, and it couldn't be put back."));
         EXPECT_FALSE(scene.store->outcome().has_value());
         ASSERT_EQ(scene.store->undoItems().size(), 1);
-        EXPECT_EQ(scene.store->undoItems()[0], (DuplicatesStore::UndoItem{group.members[1], QFile::encodeName(landing)}));
+        EXPECT_EQ(scene.store->undoItems()[0],
+                  (DuplicatesStore::UndoItem{group.members[1], QFile::encodeName(landing), movedBorn}));
         EXPECT_EQ(scene.store->toast(), DuplicatesCopy::toast(300'000, 1, 1));
         ASSERT_EQ(scene.history().size(), 1);
         EXPECT_EQ(scene.history()[0].trashed, 1);

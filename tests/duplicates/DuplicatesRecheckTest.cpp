@@ -36,7 +36,7 @@ bool setImmutable(const QString& path, bool on)
 
 DuplicateMemberState stateOf(const DuplicatesStore& store, const DuplicateFile& file)
 {
-    return waitFor(store.functions().stateOf(file));
+    return waitFor(store.functions().stateOf(file)).state;
 }
 
 TEST(DuplicatesRecheck, RealCopiesAsTheyStandJustBeforeAMove)

@@ -26,7 +26,8 @@ TEST_F(DuplicatesScreenModelTest, AMoveReportShowsChangedNamesOnlyAfterShowDetai
 {
     const QString a = copyOf("a/report.pdf"), b = copyOf("b/report.pdf"), c = copyOf("c/report.pdf");
     functions.stateOf = [b](const DuplicateFile& file) {
-        return QtFuture::makeReadyFuture(file.path == b ? DuplicateMemberState::changed : DuplicateMemberState::unchanged);
+        return QtFuture::makeReadyFuture(
+            DuplicatesStore::Recheck{file.path == b ? DuplicateMemberState::changed : DuplicateMemberState::unchanged});
     };
     restart();
     model.scan();
@@ -48,7 +49,8 @@ TEST_F(DuplicatesViewTest, PartialUnreadableAndAMoveReportWithDetails)
 {
     const QString a = copyOf("a/report.pdf"), b = copyOf("b/report.pdf"), c = copyOf("c/report.pdf");
     functions.stateOf = [b](const DuplicateFile& file) {
-        return QtFuture::makeReadyFuture(file.path == b ? DuplicateMemberState::changed : DuplicateMemberState::unchanged);
+        return QtFuture::makeReadyFuture(
+            DuplicatesStore::Recheck{file.path == b ? DuplicateMemberState::changed : DuplicateMemberState::unchanged});
     };
     restart();
     store->scan();

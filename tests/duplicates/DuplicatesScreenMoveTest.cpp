@@ -347,12 +347,13 @@ TEST_F(DuplicatesViewTest, AMoveUnderWayDrawsWithoutAWarning)
     QSemaphore allowed;
     const QString trash = support / "Trash";
     QDir().mkpath(trash);
-    functions.trasher = [&allowed, trash](const DuplicateFile& copy) -> Expected<QByteArray, SpaceMapTrashError> {
+    functions.trasher = [&allowed, trash](const DuplicateFile& copy,
+                                          const auto&) -> Expected<DuplicatesStore::Landed, SpaceMapTrashError> {
         allowed.acquire();
         const QString landed = trash + QLatin1Char('/') + QFileInfo(copy.path.text()).fileName() + QString::number(qHash(copy.path.text()));
         if (!QFile::rename(copy.path.text(), landed))
             return unexpected(SpaceMapTrashError{});
-        return QFile::encodeName(landed);
+        return DuplicatesStore::Landed{QFile::encodeName(landed)};
     };
     restart();
     const QString a = copyOf("a/movie.mov"), b = copyOf("b/movie.mov"), c = copyOf("c/movie.mov");

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include "support/InodeReuse.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -69,6 +70,7 @@ TEST(DuplicatesUndo, UndoLeavesInTheTrashWhatIsNoLongerTheCopyMoved)
         ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(landed).constData()), 0);
     };
     const QByteArray other("someone else's");
+    const char* reuse = "";
     struct Case {
         const char* name;
         std::function<void(const QString& landed)> spoil;
@@ -90,6 +92,16 @@ TEST(DuplicatesUndo, UndoLeavesInTheTrashWhatIsNoLongerTheCopyMoved)
          "Put back 1 of 2 copies. 1 couldn't go back because the item in the Trash is no longer the copy moved."},
         {"gone from the Trash", [](const QString& landed) { ASSERT_TRUE(QFile::remove(landed)); }, false, {},
          "Put back 1 of 2 copies. 1 is no longer in the Trash."},
+        // Only the birth time the move read tells this one from the copy.
+        {"another file of the same bytes and time on its freed inode number in its stead",
+         [&reuse](const QString& landed) {
+             const QByteArray native = QFile::encodeName(landed);
+             ASSERT_TRUE(InodeReuse::waitPastBirth(native));
+             reuse = InodeReuse::replaceWithFile(native, kPhoto) ? "inode number reused"
+                                                                 : "inode number never reused: a file renamed in";
+         },
+         false, kPhoto,
+         "Put back 1 of 2 copies. 1 couldn't go back because the item in the Trash is no longer the copy moved."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +132,7 @@ TEST(DuplicatesUndo, UndoLeavesInTheTrashWhatIsNoLongerTheCopyMoved)
         const bool standing = ::lstat(QFile::encodeName(spoiled).constData(), &before) == 0;
 
         waitFor(scene.store->undo());
+        SCOPED_TRACE(reuse);
         EXPECT_EQ(scene.store->toast(), s(c.toast));
         EXPECT_FALSE(QFileInfo::exists(a)) << "nothing is put back in the copy's stead";
         EXPECT_EQ(readAll(spoiled), c.inTheTrash);

@@ -71,6 +71,32 @@ inline bool replace(const QByteArray& path, Newcomer kind, int tries = 256)
     return false;
 }
 
+// The same for a file of the given bytes and of the removed file's
+// modification time: a newcomer that only its birth time tells apart.
+inline bool replaceWithFile(const QByteArray& path, const QByteArray& content, int tries = 256)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    const ino_t freed = st.st_ino;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    bool reused = false;
+    for (int i = 0; i < tries && !reused; ++i) {
+        if (::remove(path.constData()) != 0)
+            return false;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+        ::close(fd);
+        if (!written)
+            return false;
+        reused = ::lstat(path.constData(), &st) == 0 && st.st_ino == freed;
+    }
+    ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW);
+    return reused;
+}
+
 inline std::uint64_t inodeOf(const QByteArray& path)
 {
     struct stat st {};

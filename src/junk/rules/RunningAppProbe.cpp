@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace RunningAppProbe {
 
@@ -16,9 +17,8 @@ namespace {
 std::mutex sourceMutex; // guards installedSource only
 std::shared_ptr<const FixtureSource> installedSource;
 
-} // namespace
-
-RunningAppSnapshot current()
+// The installed source's answer, when one is installed and simulates.
+std::optional<RunningAppSnapshot> simulated()
 {
     std::shared_ptr<const FixtureSource> source;
     {
@@ -26,11 +26,25 @@ RunningAppSnapshot current()
         source = installedSource;
     }
     // The source takes the switchboard's lock itself; ours is released by now.
-    if (source && *source) {
-        if (std::optional<RunningAppSnapshot> simulated = (*source)())
-            return *std::move(simulated);
-    }
+    if (source && *source)
+        return (*source)();
+    return std::nullopt;
+}
+
+} // namespace
+
+RunningAppSnapshot current()
+{
+    if (std::optional<RunningAppSnapshot> snapshot = simulated())
+        return *std::move(snapshot);
     return fromProcessTable(QStringLiteral("/proc"));
+}
+
+QStringList programPaths()
+{
+    if (std::optional<RunningAppSnapshot> snapshot = simulated())
+        return snapshot->bundlePaths;
+    return RunningProcesses::programsOf(::getuid(), QStringLiteral("/proc"));
 }
 
 void setFixtureSource(FixtureSource source)

@@ -23,6 +23,11 @@ using FixtureSource = std::function<std::optional<RunningAppSnapshot>()>;
 
 RunningAppSnapshot current();
 
+// The running programs' paths alone, as current() names them in its
+// bundlePaths (the fixture source's, else the process table's), for a check
+// that needs nothing else: reading them costs a fraction of a snapshot.
+QStringList programPaths();
+
 // An empty function removes the source.
 void setFixtureSource(FixtureSource source);
 

@@ -1,15 +1,19 @@
 #include "system/protection/ListingProtection.h"
 
 #include "junk/rules/RunningAppProbe.h"
+#include "platform/ProcessTable.h"
 #include "system/protection/SafetyPolicy.h"
 #include "system/protection/SpaceMapProtection.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -37,11 +41,27 @@ bool keepsInPlace(const QString& path, const Facts& facts)
 
 std::function<bool(const QString& path)> mayMove(const QString& home)
 {
-    auto facts = std::make_shared<std::optional<Facts>>();
-    return [facts, home](const QString& path) {
-        if (!*facts)
-            *facts = Facts::read(home);
-        return !keepsInPlace(path, **facts);
+    struct Reading {
+        std::mutex mutex; // guards this reading only
+        std::optional<Facts> facts;
+        std::vector<pid_t> processes; // every process the table listed as it was read, ascending
+        std::chrono::steady_clock::time_point at;
+    };
+    auto reading = std::make_shared<Reading>();
+    return [reading, home](const QString& path) {
+        std::lock_guard lock(reading->mutex);
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<pid_t> listed = ProcessTable::processes().value_or(std::vector<pid_t>{});
+        const bool started = !std::includes(reading->processes.begin(), reading->processes.end(), listed.begin(),
+                                            listed.end());
+        if (!reading->facts || started || now - reading->at >= programsFreshFor) {
+            // Listed before the programs are read: a process that starts in
+            // between is new to the next item's listing, which reads again.
+            reading->at = now;
+            reading->processes = std::move(listed);
+            reading->facts = Facts{home, RunningAppProbe::programPaths()};
+        }
+        return !keepsInPlace(path, *reading->facts);
     };
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 // The shared protection rules as a screen that lists files or folders for
@@ -25,9 +26,19 @@ struct Facts {
 // table is read afresh only off the GUI thread.
 bool keepsInPlace(const QString& path, const Facts& facts);
 
-// A mover's last check before each item: the facts are read on the moving
-// thread with its first item (the process table is never read on the GUI
-// thread), and an item that became protected since the listing stays.
+// How old the running programs a mover judges an item by may be, unless a
+// process has started since they were read.
+inline constexpr std::chrono::milliseconds programsFreshFor{100};
+
+// A mover's last check before each item, on the moving thread (the process
+// table is never read on the GUI thread): an item that became protected since
+// the listing stays. The running programs' paths are read with the first item
+// and again just before any later one whenever a process has started since
+// the last reading (the table lists an identifier it did not) or that reading
+// is older than `programsFreshFor`: a program started from an item while the
+// move runs keeps it in place, and one a running process turned into (exec)
+// does so once that short while has passed. Between readings an item costs
+// one listing of the table's folder. Any thread, one item at a time.
 std::function<bool(const QString& path)> mayMove(const QString& home);
 
 } // namespace ListingProtection

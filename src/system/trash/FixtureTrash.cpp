@@ -59,6 +59,8 @@ QString MoveError::description() const
         return PlatformTrash::MoveError{PlatformTrash::MoveError::Kind::MountPoint, path, code}.description();
     case Kind::changed:
         return PlatformTrash::MoveError{PlatformTrash::MoveError::Kind::ChangedDuringMove, path, code}.description();
+    case Kind::stuckInTrash:
+        return PlatformTrash::MoveError{PlatformTrash::MoveError::Kind::StuckInTrash, path, code}.description();
     case Kind::fileSystem:
         break;
     }
@@ -81,7 +83,8 @@ QString cleanFixture(const QString& fixture)
 
 // Moves the item named by `parts` below the fixture folder into its Trash.
 Expected<QByteArray, MoveError> moveParts(const QString& path, const QList<QByteArray>& parts,
-                                          const QString& fixturePath, const std::optional<FileIdentity>& expected)
+                                          const QString& fixturePath, const std::optional<FileIdentity>& expected,
+                                          const PlatformTrash::MoveHooks& hooks)
 {
     if (parts.isEmpty())
         return unexpected(fileSystemError(path, EINVAL)); // only what lies inside the fixture moves
@@ -127,25 +130,41 @@ Expected<QByteArray, MoveError> moveParts(const QString& path, const QList<QByte
 
     const QByteArray name =
         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1() + '-' + itemName;
-    if (::renameat2(folder.get(), itemName.constData(), trash.get(), name.constData(), RENAME_NOREPLACE) != 0)
-        return unexpected(fileSystemError(path, errno));
+    if (hooks.beforeMove)
+        hooks.beforeMove();
+    int moved = hooks.fault ? hooks.fault(PlatformTrash::MoveStep::moveItem) : 0;
+    if (moved == 0
+        && ::renameat2(folder.get(), itemName.constData(), trash.get(), name.constData(), RENAME_NOREPLACE) != 0)
+        moved = errno;
+    if (moved != 0)
+        return unexpected(fileSystemError(path, moved));
+    // The rename takes whatever stands at the name by then: what landed must
+    // be the item looked at, as on the real route; another goes back.
+    if (const std::optional<PlatformTrash::MoveError> stranger =
+            PlatformTrash::checkLanded(trash.get(), name, folder.get(), itemName, *item, path, hooks)) {
+        const MoveError::Kind kind = stranger->kind == PlatformTrash::MoveError::Kind::ChangedDuringMove
+            ? MoveError::Kind::changed
+            : MoveError::Kind::stuckInTrash;
+        return unexpected(MoveError{kind, path, stranger->code});
+    }
     return QByteArray(QFile::encodeName(fixturePath) + "/.Trash/" + name);
 }
 
 } // namespace
 
 Expected<QString, MoveError> move(const QString& path, const QString& fixture,
-                                  const std::optional<FileIdentity>& expected)
+                                  const std::optional<FileIdentity>& expected, const PlatformTrash::MoveHooks& hooks)
 {
     const QString fixturePath = cleanFixture(fixture);
     if (const std::optional<FixtureDeletionError> refusal =
             SystemJunkDeletionGuard::refusal(path, fixturePath, fixturePath))
         return unexpected(MoveError::refused(*refusal, path));
-    return moveChecked(path, SystemJunkClassifier::normalize(path, fixturePath), fixturePath, expected);
+    return moveChecked(path, SystemJunkClassifier::normalize(path, fixturePath), fixturePath, expected, hooks);
 }
 
 Expected<QByteArray, MoveError> moveNative(const QByteArray& path, const QString& fixture,
-                                           const std::optional<FileIdentity>& expected, TrashRoute route)
+                                           const std::optional<FileIdentity>& expected, TrashRoute route,
+                                           const PlatformTrash::MoveHooks& hooks)
 {
     const QString fixturePath = cleanFixture(fixture);
     const QString shown = FileNameText::shown(path);
@@ -172,18 +191,19 @@ Expected<QByteArray, MoveError> moveNative(const QByteArray& path, const QString
     // The fixture's Trash and what lies in it stay on every route.
     if (!kept.isEmpty() && kept.first() == ".Trash")
         return unexpected(MoveError::refused(FixtureDeletionError::protectedItem, shown));
-    return moveParts(shown, kept, fixturePath, expected);
+    return moveParts(shown, kept, fixturePath, expected, hooks);
 }
 
 Expected<QString, MoveError> moveChecked(const QString& path, const QString& normalized, const QString& fixturePath,
-                                         const std::optional<FileIdentity>& expected)
+                                         const std::optional<FileIdentity>& expected,
+                                         const PlatformTrash::MoveHooks& hooks)
 {
     if (!normalized.startsWith(fixturePath + QLatin1Char('/')))
         return unexpected(fileSystemError(path, EINVAL)); // only what lies inside the fixture moves
     QList<QByteArray> parts;
     for (const QString& part : normalized.mid(fixturePath.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts))
         parts << QFile::encodeName(part);
-    auto moved = moveParts(path, parts, fixturePath, expected);
+    auto moved = moveParts(path, parts, fixturePath, expected, hooks);
     if (!moved)
         return unexpected(moved.error());
     return FileNameText::shown(*moved);

@@ -24,8 +24,10 @@ namespace FixtureTrash {
 struct MoveError {
     // mountPoint: the item is a mounted file system's root, or a folder
     // holding one, which a move must never take along. changed: the item is
-    // no longer the one its caller checked; it stays.
-    enum class Kind { outsideFixture, protectedItem, fileSystem, mountPoint, changed };
+    // no longer the one its caller checked, or another one took its place as
+    // it was renamed; it stays, or went back. stuckInTrash: as the latter,
+    // and the way back failed: what the rename took stays in the Trash.
+    enum class Kind { outsideFixture, protectedItem, fileSystem, mountPoint, changed, stuckInTrash };
     Kind kind = Kind::fileSystem;
     QString path;
     int code = 0; // errno of a file-system failure
@@ -42,21 +44,27 @@ struct MoveError {
 // link after the check cannot redirect the move; mount points and folders
 // holding one stay, as on the real route. With `expected` (what the caller
 // checked), another item found at the path stays and the move fails as
-// changed.
+// changed. What the rename took is looked at as the real route looks at it
+// (PlatformTrash::checkLanded): another item that took the path between the
+// look and the rename goes back under its own name and the move fails as
+// changed. `hooks` as for PlatformTrash::moveToTrash.
 Expected<QString, MoveError> move(const QString& path, const QString& fixture,
-                                  const std::optional<FileIdentity>& expected = std::nullopt);
+                                  const std::optional<FileIdentity>& expected = std::nullopt,
+                                  const PlatformTrash::MoveHooks& hooks = {});
 // The same by the path's own bytes (a name that is not UTF-8), answering the
 // landing's bytes; on the user-chosen route without the deletion guard.
 Expected<QByteArray, MoveError> moveNative(const QByteArray& path, const QString& fixture,
                                            const std::optional<FileIdentity>& expected = std::nullopt,
-                                           TrashRoute route = TrashRoute::cleaning);
+                                           TrashRoute route = TrashRoute::cleaning,
+                                           const PlatformTrash::MoveHooks& hooks = {});
 
 // The move itself, after the checks: `normalized` (below `fixturePath`) is
 // reached from the fixture folder without following any link, so a folder
 // swapped for a link since the check refuses the move.
 Expected<QString, MoveError> moveChecked(const QString& path, const QString& normalized,
                                          const QString& fixturePath,
-                                         const std::optional<FileIdentity>& expected = std::nullopt);
+                                         const std::optional<FileIdentity>& expected = std::nullopt,
+                                         const PlatformTrash::MoveHooks& hooks = {});
 
 // Puts an item back out of the fixture's Trash to where it was, never
 // replacing anything, and only while it is still `expected` (as for

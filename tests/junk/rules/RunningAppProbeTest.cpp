@@ -1,5 +1,6 @@
 #include "junk/rules/RunningAppProbe.h"
 #include "junk/rules/SystemJunkClassifier.h"
+#include "platform/ProcessTable.h"
 #include "platform/RunningProcesses.h"
 #include "support/TestEnvironment.h"
 
@@ -73,6 +74,15 @@ TEST(RunningProcesses, ListsProgramProcessesInIdentifierOrder)
     EXPECT_EQ(listed, expected);
     EXPECT_TRUE(RunningProcesses::ownedBy(::getuid() + 1, root.path()).empty());
     EXPECT_TRUE(RunningProcesses::ownedBy(::getuid(), root.path() + QStringLiteral("/missing")).empty());
+
+    // The programs alone are the same ones; every process is listed, whoever owns it.
+    QStringList programs = RunningProcesses::programsOf(::getuid(), root.path());
+    programs.sort();
+    EXPECT_EQ(programs, (QStringList{QStringLiteral("/opt/Editor/editor"), QStringLiteral("/usr/bin/gone"),
+                                     QStringLiteral("/usr/bin/long-named-program-x")}));
+    EXPECT_TRUE(RunningProcesses::programsOf(::getuid() + 1, root.path()).isEmpty());
+    EXPECT_EQ(ProcessTable::processes(root.path()), (std::vector<pid_t>{31, 40, 41, 200}));
+    EXPECT_FALSE(ProcessTable::processes(root.path() + QStringLiteral("/missing")));
 }
 
 TEST(RunningProcesses, ReadsWhatEachProcessWasLaunchedAs)
@@ -212,8 +222,12 @@ TEST(RunningAppProbe, FixtureSourceAnswersExactlyWhenItHasASnapshot)
     });
     EXPECT_EQ(RunningAppProbe::current(), simulated);
     EXPECT_EQ(calls, 1);
+    simulated.bundlePaths = {QStringLiteral("/opt/Editor/editor")};
+    EXPECT_EQ(RunningAppProbe::programPaths(), simulated.bundlePaths);
 
-    // A source without simulation lets the system answer.
+    // A source without simulation lets the system answer, the programs alone
+    // as the whole snapshot names them.
     RunningAppProbe::setFixtureSource([]() -> std::optional<RunningAppSnapshot> { return std::nullopt; });
     EXPECT_TRUE(RunningAppProbe::current().bundlePaths.contains(QCoreApplication::applicationFilePath()));
+    EXPECT_TRUE(RunningAppProbe::programPaths().contains(QCoreApplication::applicationFilePath()));
 }
