@@ -18,6 +18,12 @@
 
 namespace {
 
+// A key with the modifiers held around it.
+struct DesktopKeys {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = {};
+};
+
 class DesktopKeyboard {
 public:
     explicit DesktopKeyboard(AppScenario& scenario) : m_scenario(scenario) {}
@@ -98,6 +104,19 @@ public:
         return m_scenario.waitUntil([&] { return !window->isVisible(); });
     }
 
+    // A window brought up by its shortcut and closed by its keys, after
+    // which the keys act in `back` again; the window, or none.
+    QQuickWindow* openAndClose(const QString& identifier, DesktopKeys open, DesktopKeys close, QQuickWindow* back, const char* how)
+    {
+        SCOPED_TRACE(how);
+        QQuickWindow* shown = byShortcut(identifier, open.key, open.modifiers, "the shortcut");
+        if (!shown)
+            return nullptr;
+        EXPECT_TRUE(closedBy(shown, close.key, close.modifiers)) << "its keys left it open";
+        keysActIn(back, "after it closed");
+        return shown;
+    }
+
 private:
     AppScenario& m_scenario;
     DesktopInput m_input;
@@ -123,16 +142,19 @@ TEST(DesktopKeyboardScenario, AfterEveryCloseTheKeysActWithoutAClick)
         << "the icon never docked in the tray";
     keys.keysActIn(main, "the launch");
 
-    // The panel closes four ways; after each the keys act in the main window.
+    // The panel closes four ways; after each the keys act in the main window,
+    // and a shortcut brings up Settings or Help, which close by their keys.
+    const DesktopKeys ctrlComma{Qt::Key_Comma, Qt::ControlModifier};
+    const DesktopKeys escape{Qt::Key_Escape};
+    const DesktopKeys ctrlW{Qt::Key_W, Qt::ControlModifier};
+    const QString settingsId = QStringLiteral("settings");
+    const QString helpId = QStringLiteral("help");
     QQuickWindow* panel = keys.openPanel();
     ASSERT_NE(panel, nullptr) << "a click on the icon opened no panel";
     ASSERT_TRUE(keys.closedBy(panel, Qt::Key_Escape)) << "Escape left the panel open";
     keys.keysActIn(main, "Escape on the panel");
-    QQuickWindow* settings =
-        keys.byShortcut(QStringLiteral("settings"), Qt::Key_Comma, Qt::ControlModifier, "Ctrl+, after the panel");
+    QQuickWindow* settings = keys.openAndClose(settingsId, ctrlComma, escape, main, "Settings after Escape");
     ASSERT_NE(settings, nullptr);
-    ASSERT_TRUE(keys.closedBy(settings, Qt::Key_Escape)) << "Escape left Settings open";
-    keys.keysActIn(main, "Escape on Settings");
 
     ASSERT_EQ(keys.openPanel(), panel);
     const std::optional<QRect> icon = AppScenario::desktopTrayIcon();
@@ -143,28 +165,21 @@ TEST(DesktopKeyboardScenario, AfterEveryCloseTheKeysActWithoutAClick)
     EXPECT_FALSE(panel->isVisible()) << "the second click on the icon opened the panel again";
     keys.keysActIn(main, "a second click on the icon");
     QQuickWindow* help =
-        keys.byShortcut(QStringLiteral("help"), Qt::Key_Question, Qt::ControlModifier, "Ctrl+? after the panel");
+        keys.openAndClose(helpId, {Qt::Key_Question, Qt::ControlModifier}, escape, main, "Help after the icon");
     ASSERT_NE(help, nullptr);
-    ASSERT_TRUE(keys.closedBy(help, Qt::Key_Escape)) << "Escape left Help open";
-    keys.keysActIn(main, "Escape on Help");
 
     ASSERT_EQ(keys.openPanel(), panel);
     ASSERT_TRUE(keys.click(scenario.item(QStringLiteral("openLarkspan"), panel)));
     ASSERT_TRUE(scenario.waitUntil([&] { return !panel->isVisible(); })) << "Open Larkspan left the panel open";
     keys.keysActIn(main, "Open Larkspan");
-    ASSERT_EQ(keys.byShortcut(QStringLiteral("settings"), Qt::Key_Comma, Qt::ControlModifier, "Ctrl+, after Open"),
-              settings);
-    ASSERT_TRUE(keys.closedBy(settings, Qt::Key_W, Qt::ControlModifier)) << "Ctrl+W left Settings open";
-    keys.keysActIn(main, "Ctrl+W on Settings");
+    ASSERT_EQ(keys.openAndClose(settingsId, ctrlComma, ctrlW, main, "Settings after Open Larkspan"), settings);
 
     ASSERT_EQ(keys.openPanel(), panel);
     ASSERT_TRUE(keys.click(scenario.item(QStringLiteral("reviewSystemJunk"), panel)));
     ASSERT_TRUE(scenario.waitUntil([&] { return !panel->isVisible(); })) << "Review System Junk left the panel open";
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.app().featureName() == u"clean"; }));
     keys.keysActIn(main, "Review System Junk");
-    ASSERT_EQ(keys.byShortcut(QStringLiteral("help"), Qt::Key_F1, {}, "F1 after Review"), help);
-    ASSERT_TRUE(keys.closedBy(help, Qt::Key_W, Qt::ControlModifier)) << "Ctrl+W left Help open";
-    keys.keysActIn(main, "Ctrl+W on Help");
+    ASSERT_EQ(keys.openAndClose(helpId, {Qt::Key_F1}, ctrlW, main, "Help after Review System Junk"), help);
 
     // About, from the application menu, closes on Escape.
     ASSERT_TRUE(keys.click(scenario.menuBarEntry(QStringLiteral("appMenu"))));
@@ -189,10 +204,7 @@ TEST(DesktopKeyboardScenario, AfterEveryCloseTheKeysActWithoutAClick)
     ASSERT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("confirmProceed")); }))
         << "Escape left the sheet up";
     keys.keysActIn(main, "Escape on the sheet");
-    ASSERT_EQ(keys.byShortcut(QStringLiteral("settings"), Qt::Key_Comma, Qt::ControlModifier, "Ctrl+, after the sheet"),
-              settings);
-    ASSERT_TRUE(keys.closedBy(settings, Qt::Key_Escape));
-    keys.keysActIn(main, "Escape on Settings after the sheet");
+    ASSERT_EQ(keys.openAndClose(settingsId, ctrlComma, escape, main, "Settings after the sheet"), settings);
 
     // Ctrl+Q, typed right after the panel went, ends the program.
     ASSERT_EQ(keys.openPanel(), panel);
