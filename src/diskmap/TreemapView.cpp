@@ -177,12 +177,17 @@ QStringList tileNameLines(const TreemapGeometry::Tile& tile)
     return ChartPaint::labelLines(tile.tile.item.name, font, tileLabelRect(tile).width(), lines);
 }
 
-// Where the size goes: one point under the name's last line.
+// Where the size goes: one point under the name's last line, where the
+// whole line fits in the label's room; nowhere otherwise (a line cut by the
+// tile's edge reads as half a figure).
 QRectF tileSizeRect(const TreemapGeometry::Tile& tile, qsizetype nameLines)
 {
     const QRectF text = tileLabelRect(tile);
     const double below = QFontMetricsF(tileNameFont()).height() * double(std::max<qsizetype>(nameLines, 1)) + 1;
-    return QRectF(text.x(), text.y() + below, text.width(), text.height() - below);
+    const double line = QFontMetricsF(tileSizeFont()).height();
+    if (below + line > text.height())
+        return {};
+    return QRectF(text.x(), text.y() + below, text.width(), line);
 }
 
 } // namespace
