@@ -3,7 +3,8 @@
 // window that has what a screen has by design (a label in its button, a
 // badge on an icon, a placeholder over an empty list, a fold closed, a line
 // scrolled out of its view, the rows of a list in a card scrolled out of the
-// list's view, a control below the fold that Tab scrolls to).
+// list's view, a control below the fold that Tab scrolls to, a page that
+// scrolls below a band that holds its button).
 #include "support/AppScenario.h"
 #include "support/LayoutCheck.h"
 #include "support/QmlHarness.h"
@@ -208,6 +209,67 @@ Window {
     EXPECT_TRUE(checker.checkLayouts(QStringLiteral("check-sound-window"), sound.window()).isEmpty());
     EXPECT_EQ(sound.window()->size(), QSize(640, 480));
     EXPECT_TRUE(stubborn.warnings().isEmpty() && sound.warnings().isEmpty());
+}
+
+// ---- What a page scrolls under ----
+
+// A page of long lines that starts below a button at the window's top
+// right: fixed over the page itself, or in a band of its own above it.
+QByteArray scrollingPage(bool band)
+{
+    QByteArray qml = kImports + R"(
+Window {
+    width: 400; height: 300
+    Item {
+        id: top
+        anchors.left: parent.left; anchors.right: parent.right
+        height: BAND
+    }
+    Flickable {
+        objectName: "page"
+        anchors.top: top.bottom; anchors.bottom: parent.bottom
+        anchors.left: parent.left; anchors.right: parent.right
+        clip: true
+        contentHeight: column.y + column.implicitHeight
+        Column {
+            id: column
+            y: 56
+            spacing: 12
+            Repeater {
+                model: 20
+                Text {
+                    required property int index
+                    x: 20; width: 360; elide: Text.ElideRight
+                    text: "Line " + index + " of the page, which runs on as far as the page is wide"
+                }
+            }
+        }
+    }
+    Button { objectName: "refresh"; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 8; text: "Refresh" }
+}
+)";
+    return qml.replace("BAND", band ? "48" : "0");
+}
+
+TEST(ScrollWalkCheck, AControlFixedOverAPageFailsAndOneInABandOfItsOwnPasses)
+{
+    AppScenario checker;
+    QmlHarness fixed;
+    ASSERT_TRUE(fixed.loadText(scrollingPage(false))) << checkLines(fixed.warnings()).toStdString();
+    // As it rests, the page's first line starts below the button.
+    EXPECT_TRUE(LayoutCheck::faults(fixed.window()).isEmpty());
+    const QStringList faults = checker.checkLayouts(QStringLiteral("check-fixed-over-page"), fixed.window());
+    const bool named = std::any_of(faults.begin(), faults.end(), [](const QString& fault) {
+        return fault.contains(QLatin1String("page scrolled down")) && fault.contains(QLatin1String("drawn over each other"))
+            && fault.contains(QLatin1String("refresh"));
+    });
+    EXPECT_TRUE(named) << checkLines(faults).toStdString();
+
+    QmlHarness banded;
+    ASSERT_TRUE(banded.loadText(scrollingPage(true))) << checkLines(banded.warnings()).toStdString();
+    const QStringList sound = checker.checkLayouts(QStringLiteral("check-band-over-page"), banded.window());
+    EXPECT_TRUE(sound.isEmpty()) << checkLines(sound).toStdString();
+    EXPECT_TRUE(fixed.warnings().isEmpty() && banded.warnings().isEmpty());
 }
 
 // ---- The keyboard ----

@@ -199,6 +199,30 @@ public:
             visit(child, clip, opacity, layer);
     }
 
+    // Whether something shown lies where the flickable's content shows
+    // without scrolling with it: what scrolls there would pass under it.
+    bool drawnOver(const QQuickItem* flickable) const
+    {
+        const auto* content = flickable->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            return false;
+        QRectF region = m_window.adjusted(-1e5, -1e5, 1e5, 1e5);
+        const QQuickItem* layer = nullptr;
+        for (const QQuickItem* each = content; each; each = each->parentItem()) {
+            if (each->clip())
+                region = region.intersected(sceneBox(each));
+            if (!layer && isLayer(each))
+                layer = each;
+        }
+        return std::any_of(m_shown.begin(), m_shown.end(), [&](const Shown& shown) {
+            if (shown.layer != layer || content->isAncestorOf(shown.item) || shown.item->isAncestorOf(flickable)
+                || shown.item == flickable || !covers(shown))
+                return false;
+            const QRectF both = shown.visible.intersected(region);
+            return both.width() > kSlack && both.height() > kSlack;
+        });
+    }
+
     QStringList faults() const
     {
         QStringList found = m_faults;
@@ -356,6 +380,16 @@ QStringList faults(QQuickWindow* window)
     // Leave room past the window so that what runs past it is seen, not clipped away.
     walk.visit(window->contentItem(), whole.adjusted(-1e5, -1e5, 1e5, 1e5), 1.0, nullptr);
     return walk.faults();
+}
+
+bool drawnOver(QQuickWindow* window, const QQuickItem* flickable)
+{
+    if (!window || !window->contentItem() || !flickable)
+        return false;
+    Walk walk(window);
+    const QRectF whole(QPointF(0, 0), QSizeF(window->size()));
+    walk.visit(window->contentItem(), whole.adjusted(-1e5, -1e5, 1e5, 1e5), 1.0, nullptr);
+    return walk.drawnOver(flickable);
 }
 
 } // namespace LayoutCheck

@@ -32,6 +32,11 @@ namespace LayoutCheck {
 
 QStringList faults(QQuickWindow* window);
 
+// Whether a shown text, icon or control that does not scroll with the
+// flickable lies where its content is drawn: scrolled, the content passes
+// under it.
+bool drawnOver(QQuickWindow* window, const QQuickItem* flickable);
+
 // Where a text item's letters are drawn, in its own coordinates (its laid
 // out lines, placed by its alignment), or its whole box for anything else.
 QRectF drawnRect(const QQuickItem* item);
