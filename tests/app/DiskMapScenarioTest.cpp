@@ -261,10 +261,10 @@ TEST(DiskMapScenario, TheWholeDiskMapMovesAFileAndPutsItBack)
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("progressLine")) == QStringLiteral("Up to date"); }))
         << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("mapBreadcrumb")), QStringLiteral("home"));
-    EXPECT_NE(scenario.text(QStringLiteral("figure.ON DISK")), QStringLiteral("0 B"));
+    EXPECT_NE(scenario.text(QStringLiteral("figure.ON DISK")), QStringLiteral("0\u00a0B"));
     // A home is the user's own files, all of it.
     EXPECT_EQ(scenario.text(QStringLiteral("figure.YOUR FILES")), scenario.text(QStringLiteral("figure.ON DISK")));
-    EXPECT_EQ(scenario.text(QStringLiteral("figure.REST OF DISK")), QStringLiteral("0 B"));
+    EXPECT_EQ(scenario.text(QStringLiteral("figure.REST OF DISK")), QStringLiteral("0\u00a0B"));
     scenario.savePngs(QStringLiteral("whole-disk-home"));
 
     // A personal folder: the card says why it stays.
