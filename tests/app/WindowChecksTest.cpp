@@ -74,6 +74,10 @@ const LayoutCase kBadLayouts[] = {
      "Text { objectName: \"label\"; x: 20; y: 20; text: \"Free space on this disk\" }\n"
      "D.IconTile { objectName: \"tile\"; x: 40; y: 16; symbol: \"folder\" }\n",
      "text and icon drawn over each other", "tile"},
+    {"a figure that may part from its unit",
+     "Text { objectName: \"note\"; x: 20; y: 20; width: 300; wrapMode: Text.WordWrap\n"
+     "  text: \"Doesn\u2019t include 12.3 KB already in the Trash.\" }\n",
+     "figure and unit may part", "note"},
     {"a text past the window",
      "Text { objectName: \"off\"; x: 360; y: 20; text: \"Documents and more\" }\n",
      "past the window's right edge", "off"},
@@ -127,7 +131,7 @@ TEST(LayoutCheckSound, PassesWhatScreensDrawOnPurpose)
     QmlHarness harness;
     ASSERT_TRUE(harness.loadText(kImports + R"(
 Item {
-    width: 400; height: 300
+    width: 400; height: 340
     D.Card {
         x: 10; y: 10; width: 380; height: 120
         RowLayout {
@@ -172,6 +176,13 @@ Item {
             delegate: Text { required property int index; height: 30; text: "Row " + index }
         }
     }
+    // A figure held to its unit where the label wraps; a label that does
+    // not wrap cannot part them.
+    Text {
+        x: 10; y: 295; width: 180; wrapMode: Text.WordWrap
+        text: "Doesn\u2019t include 12.3\u00a0KB already in the Trash."
+    }
+    Text { x: 200; y: 295; text: "12.3 KB" }
 }
 )")) << checkLines(harness.warnings()).toStdString();
     const QStringList faults = LayoutCheck::faults(harness.window());

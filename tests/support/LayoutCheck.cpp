@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -324,8 +325,26 @@ private:
                                 .arg(lines)
                                 .arg(qRound(shown.drawn.width()))
                                 .arg(describe(shown));
+            // A label that wraps may end a line between a figure and its
+            // unit wherever a breaking space joins them, at some width if
+            // not at this one.
+            if (const QString parted = partedFigure(item); !parted.isEmpty())
+                m_faults << QStringLiteral("figure and unit may part at a line's end (\"%1\"): %2")
+                                .arg(parted, describe(shown));
         }
         m_shown.push_back(shown);
+    }
+
+    // The first figure of a wrapping label held to its unit by a space a
+    // line may break at ("12.3 KB"); empty when there is none.
+    static QString partedFigure(const QQuickItem* item)
+    {
+        if (item->property("wrapMode").toInt() == 0) // Text.NoWrap
+            return {};
+        static const QRegularExpression parted(QStringLiteral(
+            R"(\d+(?:[.,]\d+)?[ \t]+(?:[KMGTP]?B(?:/s)?|%|\x{00B0}[CF]|W|RPM|ms|sec\.|min\.|hr\.|days?|wk\.|mo\.|yr\.)(?![\w/]))"));
+        const QRegularExpressionMatch match = parted.match(item->property("text").toString());
+        return match.hasMatch() ? match.captured(0) : QString();
     }
 
     // The first item that clips this one (itself included) and leaves none
