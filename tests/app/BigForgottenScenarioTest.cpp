@@ -191,6 +191,9 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed"))) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("confirmProceed")), QStringLiteral("Move to Trash"));
     EXPECT_TRUE(QFileInfo::exists(backup)); // nothing moves before the answer
+    // The sheet's title keeps "35.0 MB" on one line at every width.
+    const QStringList sheetFaults = scenario.checkLayouts(QStringLiteral("bigforgotten-confirm"));
+    EXPECT_TRUE(sheetFaults.isEmpty()) << sheetFaults.join('\n').toStdString();
     ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("bigfilesNotice")); })) << scenario.report();
     EXPECT_FALSE(QFileInfo::exists(backup));
