@@ -802,11 +802,13 @@ TEST(DiskMapLayoutScenario, BothPanesFitTheSmallestAndTheDefaultWindow)
 
     // Down the deep path: its first folders give way to "…", the folder
     // opened stays in view, whole.
+    // Each folder is opened once the one before is measured: a click while
+    // the measurement still runs meets the content's shield.
     for (const QString& folder : deep) {
-        ASSERT_TRUE(showsRow(scenario, folder)) << folder.toStdString();
+        ASSERT_TRUE(showsMeasuredRow(scenario, folder)) << folder.toStdString();
         ASSERT_TRUE(scenario.click(shownRow(scenario, folder))) << folder.toStdString();
     }
-    ASSERT_TRUE(showsRow(scenario, QStringLiteral("notes.txt"))) << scenario.report();
+    ASSERT_TRUE(showsMeasuredRow(scenario, QStringLiteral("notes.txt"))) << scenario.report();
     scrollPage(scenario, false);
     const QStringList path = crumbs(scenario);
     ASSERT_EQ(path.mid(path.size() - 3), deep);
