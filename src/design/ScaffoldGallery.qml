@@ -52,13 +52,15 @@ Rectangle {
         anchors.margins: 24
         spacing: 10
 
-        SectionTitle { text: "SCREEN: READY · SCANNING · WORKING WITH CANCEL" }
+        SectionTitle { text: "SCREEN: READY WITH A TOOLBAR · SCANNING · WORKING WITH CANCEL" }
         RowLayout {
             spacing: 16
             Framed {
                 D.Screen {
                     anchors.fill: parent
                     phase: D.Phases.ready()
+                    topPadding: 12
+                    toolbar: D.QuietButtonStyle { symbol: "arrow.clockwise"; text: "Refresh" }
                     SampleContent {}
                 }
             }
@@ -91,8 +93,9 @@ Rectangle {
                     retryAction: function () {}
                     rescanAction: function () {}
                     Component.onCompleted: {
-                        const panel = children[1]
-                        panel.detailsExpanded = true
+                        for (let i = 0; i < children.length; ++i)
+                            if (children[i].objectName === "failurePanel")
+                                children[i].detailsExpanded = true
                     }
                     SampleContent {}
                 }

@@ -3,10 +3,11 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Larkspan.Design as D
 
-// The frame of every feature screen: its content in a scrolling column, with
-// the busy panel over it while the store scans or works and the failure
-// panel while it has failed. The content stays laid out underneath. The
-// actions are functions, or null when the screen does not offer them.
+// The frame of every feature screen: its toolbar, and its content in a
+// scrolling column under it, with the busy panel over the content while the
+// store scans or works and the failure panel while it has failed. The
+// content stays laid out underneath. The actions are functions, or null when
+// the screen does not offer them.
 Rectangle {
     id: screen
 
@@ -15,6 +16,11 @@ Rectangle {
     property var rescanAction: null
     property var cancelAction: null
     default property alias content: column.data
+    // The screen's main actions, at the top right in a band of their own:
+    // nothing the content scrolls passes under them, and they stay in reach
+    // over the busy and failure panels, which cover the content only. No
+    // band where a screen has none.
+    property alias toolbar: toolbarRow.data
     // The space above the content (a pane under a screen's own header row
     // sits closer to it).
     property real topPadding: 22
@@ -42,10 +48,37 @@ Rectangle {
         busy: screen.phase.busy
     }
 
+    Item {
+        id: toolbarBand
+        objectName: "screenToolbar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        visible: toolbarRow.children.length > 0
+        height: visible ? toolbarRow.height + 12 : 0
+
+        Row {
+            id: toolbarRow
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 24
+            spacing: 10
+        }
+    }
+
+    // Where the content, and the panels over it, lie: under the toolbar.
+    Item {
+        id: page
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: toolbarBand.bottom
+        anchors.bottom: parent.bottom
+    }
+
     Flickable {
         id: scroller
         objectName: "screenScroller"
-        anchors.fill: parent
+        anchors.fill: page
         enabled: !screen.contentBlocked
         contentWidth: width
         contentHeight: column.implicitHeight + screen.topPadding + 30
@@ -90,7 +123,7 @@ Rectangle {
     D.FailurePanel {
         id: failurePanel
         objectName: "failurePanel"
-        anchors.fill: parent
+        anchors.fill: page
         visible: screen.phase.failed
         message: screen.phase.message
         hasDetails: screen.phase.hasDetails
@@ -103,7 +136,7 @@ Rectangle {
     // no click or wheel turn: the work has begun.
     MouseArea {
         objectName: "busyWaitShield"
-        anchors.fill: parent
+        anchors.fill: page
         visible: screen.phase.busy && !busyPresence.shown
         acceptedButtons: Qt.AllButtons
         hoverEnabled: true
@@ -114,7 +147,7 @@ Rectangle {
     Item {
         id: busyLayer
         objectName: "busyLayer"
-        anchors.fill: parent
+        anchors.fill: page
         opacity: busyPresence.shown ? 1 : 0
         visible: opacity > 0
         // Fades in either case: Reduce Motion keeps opacity changes.

@@ -177,6 +177,19 @@ QStringList tileNameLines(const TreemapGeometry::Tile& tile)
     return ChartPaint::labelLines(tile.tile.item.name, font, tileLabelRect(tile).width(), lines);
 }
 
+// Where the size goes: one point under the name's last line, where the
+// whole line fits in the label's room; nowhere otherwise (a line cut by the
+// tile's edge reads as half a figure).
+QRectF tileSizeRect(const TreemapGeometry::Tile& tile, qsizetype nameLines)
+{
+    const QRectF text = tileLabelRect(tile);
+    const double below = QFontMetricsF(tileNameFont()).height() * double(std::max<qsizetype>(nameLines, 1)) + 1;
+    const double line = QFontMetricsF(tileSizeFont()).height();
+    if (below + line > text.height())
+        return {};
+    return QRectF(text.x(), text.y() + below, text.width(), line);
+}
+
 } // namespace
 
 QStringList TreemapView::labelLines(const QString& id) const
@@ -184,6 +197,15 @@ QStringList TreemapView::labelLines(const QString& id) const
     for (const TreemapGeometry::Tile& tile : m_tiles)
         if (tile.tile.id == id)
             return tileNameLines(tile);
+    return {};
+}
+
+QString TreemapView::labelSize(const QString& id) const
+{
+    for (const TreemapGeometry::Tile& tile : m_tiles)
+        if (tile.tile.id == id)
+            return tile.showsLabel && !tileSizeRect(tile, tileNameLines(tile).size()).isEmpty() ? tile.sizeText
+                                                                                                : QString();
     return {};
 }
 
@@ -223,9 +245,7 @@ void TreemapView::paint(QPainter* painter)
         const QStringList lines = tileNameLines(tile);
         ChartPaint::shadowedLines(painter, QRectF(text.x(), text.y(), text.width(), nameLine * lines.size()), lines,
                                   name, 1.0, 0.3, Qt::AlignLeft);
-        // The size sits one point under the name's last line.
-        const double below = nameLine * std::max<qsizetype>(lines.size(), 1) + 1;
-        ChartPaint::shadowedText(painter, QRectF(text.x(), text.y() + below, text.width(), text.height() - below),
-                                 tile.sizeText, size, 0.85, 0.3, Qt::AlignLeft, 1);
+        ChartPaint::shadowedText(painter, tileSizeRect(tile, lines.size()), tile.sizeText, size, 0.85, 0.3,
+                                 Qt::AlignLeft, 1);
     }
 }

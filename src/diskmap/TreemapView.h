@@ -67,6 +67,8 @@ public:
     // The lines of the name drawn on an item's tile; empty when its tile
     // shows no label or it is not drawn.
     Q_INVOKABLE QStringList labelLines(const QString& id) const;
+    // The size drawn under that name; empty when none is.
+    Q_INVOKABLE QString labelSize(const QString& id) const;
 
     const QList<TreemapGeometry::Tile>& shapes() const { return m_tiles; }
     void paint(QPainter* painter) override;

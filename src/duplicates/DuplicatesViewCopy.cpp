@@ -1,6 +1,7 @@
 #include "duplicates/DuplicatesViewCopy.h"
 
 #include "design/formats/ByteFormat.h"
+#include "design/formats/FigureText.h"
 #include "design/formats/KeyText.h"
 #include "design/formats/TextCase.h"
 #include "duplicates/rules/DuplicatesCopy.h"
@@ -32,11 +33,11 @@ qsizetype includedCount(const QList<DuplicatesFolder>& folders)
 QString minimumLabel(DuplicateMinimum minimum)
 {
     switch (minimum) {
-    case DuplicateMinimum::tenMegabytes: return QStringLiteral("10 MB");
-    case DuplicateMinimum::hundredMegabytes: return QStringLiteral("100 MB");
+    case DuplicateMinimum::tenMegabytes: return FigureText::withUnit(QStringLiteral("10"), QStringLiteral("MB"));
+    case DuplicateMinimum::hundredMegabytes: return FigureText::withUnit(QStringLiteral("100"), QStringLiteral("MB"));
     case DuplicateMinimum::oneMegabyte: break;
     }
-    return QStringLiteral("1 MB");
+    return FigureText::withUnit(QStringLiteral("1"), QStringLiteral("MB"));
 }
 
 QString groupCount(qsizetype count)
@@ -174,7 +175,7 @@ QString scanningCaption(const QList<DuplicatesFolder>& folders)
 
 QString scanningFigure()
 {
-    return QStringLiteral("0 %");
+    return FigureText::withUnit(QStringLiteral("0"), QStringLiteral("%"));
 }
 
 QString scanningSpoken(qsizetype groups)

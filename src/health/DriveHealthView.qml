@@ -19,16 +19,12 @@ D.Screen {
         store: view.store
     }
 
-    // The screen's main action, where the shell puts it.
-    D.QuietButtonStyle {
-        id: checkNowButton
+    topPadding: 12
+
+    // The screen's main action, in the toolbar, where nothing the page
+    // scrolls passes under it.
+    toolbar: D.QuietButtonStyle {
         objectName: "checkNow"
-        parent: view
-        z: 10
-        anchors.top: parent ? parent.top : undefined
-        anchors.right: parent ? parent.right : undefined
-        anchors.topMargin: 12
-        anchors.rightMargin: 24
         symbol: "arrow.clockwise"
         text: HealthText.words.checkNow
         Accessible.name: text
@@ -37,12 +33,6 @@ D.Screen {
             text: HealthText.words.checkNow
             visible: parent.hovered
         }
-    }
-
-    // Keeps the first item clear of the Check Now button.
-    Item {
-        Layout.fillWidth: true
-        implicitHeight: Math.max(0, checkNowButton.height - 10)
     }
 
     Rectangle {

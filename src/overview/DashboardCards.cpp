@@ -4,6 +4,7 @@
 #include "junk/JunkTints.h"
 #include "overview/OverviewTints.h"
 #include "design/formats/ByteFormat.h"
+#include "design/formats/FigureText.h"
 #include "design/formats/TimeFormat.h"
 #include "junk/CleanViewCopy.h"
 #include "overview/DashboardSummary.h"
@@ -210,7 +211,7 @@ Tile batteryTile(const std::optional<ZiveStatus>& status)
     tile.unit = QStringLiteral("\u00b0C");
     tile.value = StatusCards::fixed(temperature, 0);
     tile.detail = status && status->thermal.fanCount > 0
-                      ? QString::number(status->thermal.fanSpeed) + QStringLiteral(" RPM")
+                      ? FigureText::withUnit(QString::number(status->thermal.fanSpeed), QStringLiteral("RPM"))
                       : QStringLiteral("Fanless");
     tile.fraction = std::min(1.0, share(temperature, 100));
     tile.color = token(ColorToken::orange);

@@ -166,8 +166,10 @@ Session HistoryStore::session(const SystemJunkHistoryEntry& record, const QStrin
     session.command = emptyTrash ? QStringLiteral("empty-trash") : command;
     session.startedAt = record.startedAt;
     session.endedAt = QString();
-    // Shown as written so far; totals read the exact amount instead.
-    session.size = ByteFormat::string(record.bytes).remove(QLatin1Char(' '));
+    // Written as the engine prints a size ("1.5MB"); totals read the exact
+    // amount instead.
+    const ByteFormat::Parts size = ByteFormat::parts(record.bytes);
+    session.size = size.value + size.unit;
     session.exactBytes = record.bytes > 0 ? record.bytes : 0.0;
     if (emptyTrash) {
         session.items = saturatingAdd(record.removed, record.left);

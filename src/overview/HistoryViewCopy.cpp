@@ -2,6 +2,7 @@
 
 #include "overview/OverviewTints.h"
 #include "design/formats/ByteFormat.h"
+#include "design/formats/FigureText.h"
 #include "design/formats/TimeFormat.h"
 #include "engine/BrandCopy.h"
 #include "leftovers/PrivacyResetHistory.h"
@@ -255,7 +256,7 @@ QString deletionToolTip(const Deletion& deletion)
 QString sessionsTitle() { return QStringLiteral("Sessions"); }
 QString deletionsTitle() { return QStringLiteral("Deletions"); }
 QString chartTitle() { return QStringLiteral("Freed per day"); }
-QString chartCaption() { return QStringLiteral("last 14 days"); }
+QString chartCaption() { return QStringLiteral("last ") + FigureText::withUnit(QStringLiteral("14"), QStringLiteral("days")); }
 QString revealLogTitle() { return QStringLiteral("Reveal Log"); }
 QString noSessionsTitle() { return QStringLiteral("No sessions recorded"); }
 QString noSessionsDetail() { return QStringLiteral("Cleanup sessions show up here after you confirm a clean."); }

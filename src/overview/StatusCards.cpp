@@ -3,6 +3,7 @@
 #include "overview/OverviewTints.h"
 #include "design/PillTone.h"
 #include "design/formats/ByteFormat.h"
+#include "design/formats/FigureText.h"
 #include "design/formats/TimeFormat.h"
 #include "design/formats/TextCase.h"
 
@@ -278,9 +279,9 @@ QVariantMap storageCard(const ZiveStatus& status)
         {QStringLiteral("gaugeLabel"), gaugeLabel(boot ? boot->usedPercent : 0)},
         {QStringLiteral("gaugeColor"), QStringLiteral("teal")},
         {QStringLiteral("lines"), lines},
-        {QStringLiteral("readText"), QString(fixed(read, 1) + QStringLiteral(" MB/s"))},
+        {QStringLiteral("readText"), FigureText::withUnit(fixed(read, 1), QStringLiteral("MB/s"))},
         {QStringLiteral("readBar"), std::min(fraction(read, readWriteFullRate), 1.0)},
-        {QStringLiteral("writeText"), QString(fixed(write, 1) + QStringLiteral(" MB/s"))},
+        {QStringLiteral("writeText"), FigureText::withUnit(fixed(write, 1), QStringLiteral("MB/s"))},
         {QStringLiteral("writeBar"), std::min(fraction(write, readWriteFullRate), 1.0)},
         {QStringLiteral("showsOtherDisks"), showsOtherDisks},
         {QStringLiteral("otherDisks"), otherDisks},
@@ -293,8 +294,8 @@ QVariantMap networkCard(const ZiveStatus& status, const QList<double>& received,
     return {
         {QStringLiteral("hasPill"), status.proxy.enabled},
         {QStringLiteral("pillText"), status.proxy.enabled ? QString(status.proxy.type + QStringLiteral(" proxy")) : QString()},
-        {QStringLiteral("downText"), QString(fixed(primary ? primary->rxRateMbs : 0, 2) + QStringLiteral(" MB/s"))},
-        {QStringLiteral("upText"), QString(fixed(primary ? primary->txRateMbs : 0, 2) + QStringLiteral(" MB/s"))},
+        {QStringLiteral("downText"), FigureText::withUnit(fixed(primary ? primary->rxRateMbs : 0, 2), QStringLiteral("MB/s"))},
+        {QStringLiteral("upText"), FigureText::withUnit(fixed(primary ? primary->txRateMbs : 0, 2), QStringLiteral("MB/s"))},
         {QStringLiteral("received"), chartValues(received)},
         {QStringLiteral("sent"), chartValues(sent)},
         {QStringLiteral("hasInterface"), primary.has_value()},
@@ -317,7 +318,7 @@ QVariantMap powerCard(const ZiveStatus& status)
         keyValue(QStringLiteral("Cycles"), QString::number(battery.cycleCount)),
     };
     if (thermal.systemPower > 0)
-        lines.append(keyValue(QStringLiteral("Draw"), fixed(thermal.systemPower, 1) + QStringLiteral(" W")));
+        lines.append(keyValue(QStringLiteral("Draw"), FigureText::withUnit(fixed(thermal.systemPower, 1), QStringLiteral("W"))));
 
     const bool hasTemperature = thermal.cpuTemp > 0;
     const bool hasFans = thermal.fanCount > 0;
@@ -332,12 +333,12 @@ QVariantMap powerCard(const ZiveStatus& status)
                                                                            : QStringLiteral("red")},
         {QStringLiteral("lines"), hasBattery ? lines : QVariantList()},
         {QStringLiteral("hasTemperature"), hasTemperature},
-        {QStringLiteral("temperatureText"), QString(fixed(thermal.cpuTemp, 0) + QStringLiteral(" \u00b0C"))},
+        {QStringLiteral("temperatureText"), FigureText::withUnit(fixed(thermal.cpuTemp, 0), QStringLiteral("\u00b0C"))},
         {QStringLiteral("temperatureBar"), std::min(1.0, fraction(thermal.cpuTemp, temperatureFullScale))},
         {QStringLiteral("temperatureColor"), thermal.cpuTemp > hotTemperature ? QStringLiteral("red")
                                                                               : QStringLiteral("green")},
         {QStringLiteral("hasFans"), hasFans},
-        {QStringLiteral("fanText"), QString(QString::number(thermal.fanSpeed) + QStringLiteral(" RPM"))},
+        {QStringLiteral("fanText"), FigureText::withUnit(QString::number(thermal.fanSpeed), QStringLiteral("RPM"))},
         {QStringLiteral("fanBar"), std::min(1.0, fraction(static_cast<double>(thermal.fanSpeed), fanFullSpeed))},
     };
 }

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Larkspan.Design as D
 import Larkspan.Overview
 
-// Live Status: the age of the latest sample, a banner per process alert, and
-// six cards in two rows. Every text, figure and colour comes from the model.
+// Live Status: the refresh button in the toolbar; the age of the latest
+// sample, a banner per process alert, and six cards in two rows. Every text,
+// figure and colour comes from the model.
 D.Screen {
     id: view
 
@@ -14,16 +15,12 @@ D.Screen {
     phase: screenModel.phase
     retryAction: function () { screenModel.refresh() }
 
-    // The screen's main action, over the content and the failure card alike.
-    D.QuietButtonStyle {
-        id: refreshButton
+    topPadding: 12
+
+    // The screen's main action, in the toolbar: it works over the failure
+    // card too, and nothing the page scrolls passes under it.
+    toolbar: D.QuietButtonStyle {
         objectName: "refreshButton"
-        parent: view
-        z: 10
-        anchors.top: parent ? parent.top : undefined
-        anchors.right: parent ? parent.right : undefined
-        anchors.topMargin: 12
-        anchors.rightMargin: 24
         symbol: "arrow.clockwise"
         text: ""
         Accessible.name: screenModel.text.refreshHelp
@@ -73,11 +70,10 @@ D.Screen {
         diameter: 62
     }
 
-    // The line's strip stays before the first sample too, so the cards
-    // never slide under the refresh button.
+    // The line's strip stays before the first sample too, so the cards do
+    // not move down when it comes.
     Item {
         Layout.fillWidth: true
-        Layout.rightMargin: refreshButton.width + 8
         implicitHeight: updateLine.implicitHeight
         Text {
             id: updateLine

@@ -175,14 +175,14 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
     ASSERT_TRUE(tick(scenario, QStringLiteral("old-site-backup.zip")));
     ASSERT_TRUE(tick(scenario, QStringLiteral("Scans 2021.pdf")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("selectedCount")) == u"2 selected"; }));
-    EXPECT_EQ(scenario.text(QStringLiteral("selectedBytes")), QStringLiteral("35.0 MB"));
+    EXPECT_EQ(scenario.text(QStringLiteral("selectedBytes")), QStringLiteral("35.0\u00a0MB"));
     EXPECT_EQ(scenario.item(QStringLiteral("selectAll"))->property("checkState").toString(), QStringLiteral("mixed"));
     EXPECT_FALSE(scenario.item(QStringLiteral("Move to Trash"))->isEnabled());
     ASSERT_TRUE(reachAndClick(scenario, QStringLiteral("Review")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("bigfilesReview")); }));
     EXPECT_TRUE(scenario.item(QStringLiteral("reviewItem:old-site-backup.zip")));
     EXPECT_TRUE(scenario.item(QStringLiteral("reviewItem:Scans 2021.pdf")));
-    EXPECT_EQ(scenario.text(QStringLiteral("reviewTotal")), QStringLiteral("Total 35.0 MB"));
+    EXPECT_EQ(scenario.text(QStringLiteral("reviewTotal")), QStringLiteral("Total 35.0\u00a0MB"));
     savePngs(QStringLiteral("bigforgotten-review"));
 
     // Moved after the confirmation; the notice says so; Undo puts the last back.
@@ -191,6 +191,9 @@ TEST(BigForgottenScenario, ANewUserReviewsMovesUndoesAndHandsRowsOn)
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed"))) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("confirmProceed")), QStringLiteral("Move to Trash"));
     EXPECT_TRUE(QFileInfo::exists(backup)); // nothing moves before the answer
+    // The sheet's title keeps "35.0 MB" on one line at every width.
+    const QStringList sheetFaults = scenario.checkLayouts(QStringLiteral("bigforgotten-confirm"));
+    EXPECT_TRUE(sheetFaults.isEmpty()) << sheetFaults.join('\n').toStdString();
     ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("bigfilesNotice")); })) << scenario.report();
     EXPECT_FALSE(QFileInfo::exists(backup));

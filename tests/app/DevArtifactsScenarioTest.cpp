@@ -45,8 +45,8 @@ TEST(DevArtifactsScenario, TheMonthOldProjectsBuildOutputGoesToTheTrash)
     EXPECT_EQ(billing.at(1)->property("checkState").toString(), QStringLiteral("off"));
     EXPECT_EQ(storefront.at(0)->property("checkState").toString(), QStringLiteral("off"));
     const QString trashTitle = scenario.text(QStringLiteral("trashButton"));
-    EXPECT_EQ(trashTitle, QStringLiteral("Trash 2.5 MB"));
-    EXPECT_EQ(scenario.text(QStringLiteral("badge.purge")), QStringLiteral("5.0 MB"));
+    EXPECT_EQ(trashTitle, QStringLiteral("Trash 2.5\u00a0MB"));
+    EXPECT_EQ(scenario.text(QStringLiteral("badge.purge")), QStringLiteral("5.0\u00a0MB"));
     scenario.savePngs(QStringLiteral("dev-artifacts"));
     QStringList faults = scenario.checkLayouts(QStringLiteral("dev-artifacts"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
@@ -59,7 +59,7 @@ TEST(DevArtifactsScenario, TheMonthOldProjectsBuildOutputGoesToTheTrash)
     // Return in the prompt cancels: nothing moves.
     ASSERT_TRUE(scenario.click(QStringLiteral("trashButton")));
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed")));
-    EXPECT_EQ(scenario.text(QStringLiteral("confirmTitle")), QStringLiteral("Move 2.5 MB of build output to the Trash?"));
+    EXPECT_EQ(scenario.text(QStringLiteral("confirmTitle")), QStringLiteral("Move 2.5\u00a0MB of build output to the Trash?"));
     scenario.savePngs(QStringLiteral("dev-artifacts-asked"));
     scenario.press(Qt::Key_Return);
     ASSERT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("confirmProceed")); }));
@@ -71,14 +71,14 @@ TEST(DevArtifactsScenario, TheMonthOldProjectsBuildOutputGoesToTheTrash)
     ASSERT_TRUE(scenario.waitForItem(QStringLiteral("confirmProceed")));
     ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("purgeToast")); })) << scenario.report();
-    EXPECT_EQ(scenario.text(QStringLiteral("purgeToast")), QStringLiteral("Moved 1 item to the Trash \u2014 2.5 MB reclaimed."));
+    EXPECT_EQ(scenario.text(QStringLiteral("purgeToast")), QStringLiteral("Moved 1 item to the Trash \u2014 2.5\u00a0MB reclaimed."));
     EXPECT_FALSE(QFileInfo::exists(modules));
     EXPECT_TRUE(QFileInfo::exists(venv));
     const QStringList trashed = QDir(scenario.home() + QStringLiteral("/.Trash")).entryList({QStringLiteral("*-node_modules")}, QDir::Dirs);
     EXPECT_EQ(trashed.size(), 1) << trashed.join(u',').toStdString();
     // The rescan lists what stayed, nothing ticked.
     EXPECT_TRUE(scenario.waitUntil([&] { return boxesOf(scenario, QStringLiteral("billing-api")).size() == 1; }));
-    EXPECT_EQ(scenario.text(QStringLiteral("trashButton")), QStringLiteral("Trash 0 B"));
+    EXPECT_EQ(scenario.text(QStringLiteral("trashButton")), QStringLiteral("Trash 0\u00a0B"));
     EXPECT_FALSE(scenario.item(QStringLiteral("trashButton"))->isEnabled());
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("busyPanel")); }));
     scenario.savePngs(QStringLiteral("dev-artifacts-moved"));

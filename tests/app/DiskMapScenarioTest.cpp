@@ -8,7 +8,9 @@
 #include "app/AppState.h"
 #include "design/AppearanceSource.h"
 #include "design/ColorToken.h"
+#include "diskmap/ChartPaint.h"
 #include "diskmap/SpaceMapStore.h"
+#include "diskmap/TreemapView.h"
 #include "platform/HostLayout.h"
 #include "system/protection/SpaceMapRule.h"
 #include "support/TestEnvironment.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QColor>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -258,10 +261,10 @@ TEST(DiskMapScenario, TheWholeDiskMapMovesAFileAndPutsItBack)
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("progressLine")) == QStringLiteral("Up to date"); }))
         << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("mapBreadcrumb")), QStringLiteral("home"));
-    EXPECT_NE(scenario.text(QStringLiteral("figure.ON DISK")), QStringLiteral("0 B"));
+    EXPECT_NE(scenario.text(QStringLiteral("figure.ON DISK")), QStringLiteral("0\u00a0B"));
     // A home is the user's own files, all of it.
     EXPECT_EQ(scenario.text(QStringLiteral("figure.YOUR FILES")), scenario.text(QStringLiteral("figure.ON DISK")));
-    EXPECT_EQ(scenario.text(QStringLiteral("figure.REST OF DISK")), QStringLiteral("0 B"));
+    EXPECT_EQ(scenario.text(QStringLiteral("figure.REST OF DISK")), QStringLiteral("0\u00a0B"));
     scenario.savePngs(QStringLiteral("whole-disk-home"));
 
     // A personal folder: the card says why it stays.
@@ -799,11 +802,13 @@ TEST(DiskMapLayoutScenario, BothPanesFitTheSmallestAndTheDefaultWindow)
 
     // Down the deep path: its first folders give way to "…", the folder
     // opened stays in view, whole.
+    // Each folder is opened once the one before is measured: a click while
+    // the measurement still runs meets the content's shield.
     for (const QString& folder : deep) {
-        ASSERT_TRUE(showsRow(scenario, folder)) << folder.toStdString();
+        ASSERT_TRUE(showsMeasuredRow(scenario, folder)) << folder.toStdString();
         ASSERT_TRUE(scenario.click(shownRow(scenario, folder))) << folder.toStdString();
     }
-    ASSERT_TRUE(showsRow(scenario, QStringLiteral("notes.txt"))) << scenario.report();
+    ASSERT_TRUE(showsMeasuredRow(scenario, QStringLiteral("notes.txt"))) << scenario.report();
     scrollPage(scenario, false);
     const QStringList path = crumbs(scenario);
     ASSERT_EQ(path.mid(path.size() - 3), deep);
@@ -909,6 +914,94 @@ TEST(DiskMapLayoutScenario, BothPanesFitTheSmallestAndTheDefaultWindow)
     EXPECT_TRUE(faults.isEmpty()) << "Whole disk pane with the strip:\n" << joined(faults);
     tabs = scenario.tabFaults({QStringLiteral("stripUndo"), QStringLiteral("stripRevealInTrash")});
     EXPECT_TRUE(tabs.isEmpty()) << "Whole disk pane with the strip:\n" << joined(tabs);
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// The size lines a treemap draws under its tiles' names that the tile's
+// bottom edge cuts (the line runs past the room the label has), each named
+// with its tile; and how many tiles show their size.
+QStringList cutSizeLines(QQuickItem* map, int& sized)
+{
+    const auto* view = qobject_cast<const TreemapView*>(map);
+    if (!view)
+        return {QStringLiteral("no treemap")};
+    const QFontMetricsF name(ChartPaint::systemFont(11.5, QFont::DemiBold));
+    const QFontMetricsF size(ChartPaint::systemFont(11));
+    QStringList cut;
+    for (const TreemapGeometry::Tile& tile : view->shapes()) {
+        const QString shown = view->labelSize(tile.tile.id);
+        if (shown.isEmpty())
+            continue;
+        ++sized;
+        const QRectF room = tile.frame.adjusted(9, 8, -9, -8);
+        const double bottom =
+            room.top() + name.height() * double(view->labelLines(tile.tile.id).size()) + 1 + size.height();
+        if (bottom > room.bottom() + 0.5)
+            cut.append(QStringLiteral("%1 under %2 runs %3 past its tile's room")
+                           .arg(shown, tile.tile.item.name)
+                           .arg(bottom - room.bottom()));
+    }
+    return cut;
+}
+
+// At the smallest and the default window: the map's tiles show a size line
+// only where it fits whole; at the default one the named tile shows its name.
+// Renders each as scenario-<render>-<smallest|default>-<light|dark>.png.
+QStringList sizeLineFaults(AppScenario& scenario, const QString& mapName, const QString& tileName,
+                           const QString& render)
+{
+    QStringList faults;
+    QQuickWindow* window = scenario.window();
+    const QSize standard = window->size();
+    for (const QSize size : {window->minimumSize(), standard}) {
+        window->resize(size);
+        scenario.waitUntil([&] { return window->size() == size; });
+        scenario.settle(100);
+        const QString where = QStringLiteral("[%1 x %2] ").arg(size.width()).arg(size.height());
+        QQuickItem* map = AppScenario::itemIn(scenario.item(mapName), QStringLiteral("treemap"));
+        int sized = 0;
+        for (const QString& fault : cutSizeLines(map, sized))
+            faults.append(where + fault);
+        if (sized == 0)
+            faults.append(where + QStringLiteral("no tile shows its size"));
+        const auto* view = qobject_cast<const TreemapView*>(map);
+        bool named = false;
+        for (const TreemapGeometry::Tile& tile : view ? view->shapes() : QList<TreemapGeometry::Tile>())
+            named = named || (tile.tile.item.name == tileName && !view->labelLines(tile.tile.id).isEmpty());
+        if (!named && size == standard)
+            faults.append(where + tileName + QStringLiteral(" shows no name"));
+        scenario.savePngs(render + (size == standard ? QStringLiteral("-default") : QStringLiteral("-smallest")));
+    }
+    return faults;
+}
+
+// In a tile just tall enough for its name, the size under it goes rather
+// than being cut by the tile's edge: the Desktop on the Whole disk map and
+// Downloads in the Folder pane, where the demo's photo and archive are.
+TEST(DiskMapLayoutScenario, ATilesSizeShowsOnlyWhereItFitsWhole)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.analyze")));
+    ASSERT_TRUE(showsMeasuredRow(scenario, QStringLiteral("Downloads"))) << scenario.report();
+    ASSERT_TRUE(scenario.click(shownRow(scenario, QStringLiteral("Downloads"))));
+    ASSERT_TRUE(showsMeasuredRow(scenario, QStringLiteral("small-photos.zip"))) << scenario.report();
+    scrollPage(scenario, false);
+    QStringList faults = sizeLineFaults(scenario, QStringLiteral("treemapChart"), QStringLiteral("small-photos.zip"),
+                                        QStringLiteral("disk-map-folder-downloads"));
+    EXPECT_TRUE(faults.isEmpty()) << "Folder › Downloads:\n" << joined(faults);
+
+    ASSERT_TRUE(scenario.click(QStringLiteral("segment.Whole disk")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return wholeDiskScanned(scenario); })) << scenario.report();
+    ASSERT_TRUE(openTile(scenario, QStringLiteral("Desktop"))) << scenario.report();
+    ASSERT_TRUE(scenario.waitUntil([&] {
+        QQuickItem* map = scenario.item(QStringLiteral("wholeDiskMap"));
+        return map && AppScenario::itemIn(map, QStringLiteral("IMG_2041.jpg"));
+    })) << scenario.report();
+    scrollPage(scenario, false);
+    faults = sizeLineFaults(scenario, QStringLiteral("wholeDiskMap"), QStringLiteral("IMG_2041.jpg"),
+                            QStringLiteral("disk-map-whole-disk-desktop"));
+    EXPECT_TRUE(faults.isEmpty()) << "Whole disk › Desktop:\n" << joined(faults);
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

@@ -115,7 +115,7 @@ TEST(DuplicatesScenario, ANewUserAddsAFolderScansAndReadsWhatWasSkipped)
               ByteFormat::string(2 * 2'000'000 + 5'000'000) + QStringLiteral(" in 2 groups"));
     EXPECT_EQ(scenario.text(QStringLiteral("duplicates.summaryCaption")), QStringLiteral("RECLAIMABLE FROM DUPLICATES"));
     EXPECT_EQ(scenario.text(QStringLiteral("duplicates.summaryScope")),
-              QStringLiteral("Downloads \u00B7 Documents \u00B7 Desktop \u00B7 Music \u00B7 1 MB and up"));
+              QStringLiteral("Downloads \u00B7 Documents \u00B7 Desktop \u00B7 Music \u00B7 1\u00a0MB and up"));
     EXPECT_TRUE(scenario.text(QStringLiteral("duplicates.scanTime")).startsWith(QLatin1String("Scanned today at ")));
     EXPECT_EQ(scenario.text(QStringLiteral("duplicates.scan")), QStringLiteral("Rescan"));
     EXPECT_FALSE(scenario.isShown(QStringLiteral("duplicates.partialBanner")));

@@ -36,8 +36,8 @@ TEST(InstallersScenario, TheOldInstallersGoToTheTrash)
     EXPECT_EQ(scenario.item(QStringLiteral("installerRow:small-photos.zip")), nullptr);
     EXPECT_EQ(scenario.text(QStringLiteral("selectionText")), QStringLiteral("3 of 4 installers selected"));
     // The archive is sparse: it counts the room it takes, as du counts it (none).
-    EXPECT_EQ(scenario.text(QStringLiteral("moveButton")), QStringLiteral("Move 4.7 MB to Trash"));
-    EXPECT_EQ(scenario.text(QStringLiteral("badge.installers")), QStringLiteral("8.9 MB"));
+    EXPECT_EQ(scenario.text(QStringLiteral("moveButton")), QStringLiteral("Move 4.7\u00a0MB to Trash"));
+    EXPECT_EQ(scenario.text(QStringLiteral("badge.installers")), QStringLiteral("8.9\u00a0MB"));
     scenario.savePngs(QStringLiteral("installers"));
     QStringList faults = scenario.checkLayouts(QStringLiteral("installers"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
@@ -71,7 +71,7 @@ TEST(InstallersScenario, TheOldInstallersGoToTheTrash)
     ASSERT_TRUE(scenario.click(QStringLiteral("confirmProceed")));
     ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("installersToast")); })) << scenario.report();
     EXPECT_EQ(scenario.text(QStringLiteral("installersToast")),
-              QStringLiteral("Moved 3 items to the Trash \u2014 4.7 MB reclaimed."));
+              QStringLiteral("Moved 3 items to the Trash \u2014 4.7\u00a0MB reclaimed."));
     for (const QString& path : {image, package, archive})
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     const QStringList trashed = QDir(scenario.home() + QStringLiteral("/.Trash"))
@@ -82,7 +82,7 @@ TEST(InstallersScenario, TheOldInstallersGoToTheTrash)
     // The rescan lists what stayed, unticked.
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.item(QStringLiteral("installerRow:site-export.zip")) == nullptr; }));
     EXPECT_EQ(tickOf(scenario, QStringLiteral("ExampleInstaller.dmg")), QStringLiteral("off"));
-    EXPECT_EQ(scenario.text(QStringLiteral("moveButton")), QStringLiteral("Move 0 B to Trash"));
+    EXPECT_EQ(scenario.text(QStringLiteral("moveButton")), QStringLiteral("Move 0\u00a0B to Trash"));
     EXPECT_FALSE(scenario.item(QStringLiteral("moveButton"))->isEnabled());
     EXPECT_TRUE(scenario.waitUntil([&] { return !scenario.isShown(QStringLiteral("busyPanel")); }));
     scenario.savePngs(QStringLiteral("installers-moved"));

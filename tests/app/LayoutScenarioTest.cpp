@@ -1,6 +1,7 @@
 // Every screen of the running program, as a new user meets it: at the
 // smallest window the app allows and at the default one, in both
-// appearances, no shown text, icon or control lies past the window or its
+// appearances and with each page, list and pane scrolled through its whole
+// length, no shown text, icon or control lies past the window or its
 // card or is cut away, no paragraph is squeezed into a column of single
 // words and nothing is drawn over a text or a control; and on every screen,
 // at both sizes, each stop that Tab or Shift+Tab reaches shows one whole

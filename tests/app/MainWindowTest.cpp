@@ -264,7 +264,7 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         scene.harness.settle();
         EXPECT_EQ(scene.text(QStringLiteral("engineLine")), QStringLiteral("Cleanup engine 1.31.0"));
         EXPECT_EQ(scene.text(QStringLiteral("volumeName")), QStringLiteral("Data"));
-        EXPECT_EQ(scene.text(QStringLiteral("usedLine")), QStringLiteral("80% used of 494.0 GB"));
+        EXPECT_EQ(scene.text(QStringLiteral("usedLine")), QStringLiteral("80% used of 494.0\u00a0GB"));
         EXPECT_FALSE(scene.visible(QStringLiteral("permissionIndicator")));
         EXPECT_FALSE(scene.visible(QStringLiteral("badge.uninstall")));
         render(scene, QStringLiteral("sidebar-plain"), look.name);
@@ -315,8 +315,8 @@ TEST_F(MainWindowTest, SidebarWithAndWithoutBadges)
         EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.uninstall"), "text").toString(), QStringLiteral("1"));
         EXPECT_TRUE(itemProperty(scene.harness, QStringLiteral("badge.uninstall"), "filled").toBool());
         EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.driveHealth"), "text").toString(), QStringLiteral("Critical"));
-        EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.purge"), "text").toString(), QStringLiteral("2.4 GB"));
-        EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.duplicates"), "text").toString(), QStringLiteral("45.0 MB"));
+        EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.purge"), "text").toString(), QStringLiteral("2.4\u00a0GB"));
+        EXPECT_EQ(itemProperty(scene.harness, QStringLiteral("badge.duplicates"), "text").toString(), QStringLiteral("45.0\u00a0MB"));
         EXPECT_EQ(scene.text(QStringLiteral("smartPill")), QStringLiteral("Verified"));
         render(scene, QStringLiteral("sidebar-badges"), look.name);
     }

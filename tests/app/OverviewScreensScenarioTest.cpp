@@ -1,7 +1,8 @@
 // The Overview screens in the running program on the demo home: Live
 // Status, the Dashboard and Drive Health readable at the smallest window, the
 // default one and, for Live Status, either side of where its cards go from two
-// a row to three; and every control on them reached by Tab with its ring.
+// a row to three and with its page scrolled; and every control on them
+// reached by Tab with its ring.
 #include "support/AppScenario.h"
 
 #include <QQuickItem>
@@ -46,6 +47,41 @@ TEST(OverviewScreensScenario, LiveStatusKeepsEveryFigureInsideItsCard)
     const QStringList tabs = scenario.tabFaults({QStringLiteral("metricPicker"), QStringLiteral("refreshButton"),
                                                  QStringLiteral("revealButton")});
     EXPECT_TRUE(tabs.isEmpty()) << tabs.join(u'\n').toStdString();
+    EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
+}
+
+// At the smallest window the page scrolls, by the wheel and as Tab comes to
+// the process card's picker: the refresh button stays in the toolbar, clear
+// of the banner's button and the cards' figures passing below it.
+TEST(OverviewScreensScenario, LiveStatusScrollsBelowItsToolbar)
+{
+    AppScenario scenario;
+    ASSERT_TRUE(scenario.start()) << scenario.report();
+    ASSERT_TRUE(scenario.click(QStringLiteral("sidebarRow.status")));
+    ASSERT_TRUE(scenario.waitUntil([&] { return scenario.isShown(QStringLiteral("revealButton")); })) << scenario.report();
+    QQuickWindow* window = scenario.window();
+    const QSize smallest = window->minimumSize();
+    window->resize(smallest);
+    ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == smallest; }));
+    scenario.settle(100);
+    QQuickItem* page = scenario.item(QStringLiteral("screenScroller"));
+    ASSERT_NE(page, nullptr);
+
+    ASSERT_TRUE(scenario.wheel(scenario.item(QStringLiteral("memoryCard")), -2));
+    ASSERT_TRUE(scenario.waitUntil([&] { return !page->property("moving").toBool(); }));
+    EXPECT_GT(page->property("contentY").toReal(), 0);
+    QStringList faults = scenario.layoutFaults();
+    EXPECT_TRUE(faults.isEmpty()) << "wheeled:\n" << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(scenario.isShown(QStringLiteral("refreshButton")));
+    scenario.savePngs(QStringLiteral("live-status-wheeled"));
+
+    page->setProperty("contentY", 0);
+    ASSERT_TRUE(scenario.tabTo(QStringLiteral("metricPicker")));
+    scenario.settle(100);
+    EXPECT_GT(page->property("contentY").toReal(), 0);
+    faults = scenario.layoutFaults();
+    EXPECT_TRUE(faults.isEmpty()) << "at the picker:\n" << faults.join(u'\n').toStdString();
+    scenario.savePngs(QStringLiteral("live-status-picker"));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
 }
 

@@ -29,11 +29,11 @@ TEST(ShellRulesTest, BadgesShowSayAndFillByTheirRules)
         {ShellRules::uninstallBadge(12, false), "12", "12 apps", false, false},
         {ShellRules::uninstallBadge(1, true), "1", "1 app, needs attention", true, false},
         {ShellRules::uninstallBadge(3, true), "3", "3 apps, needs attention", true, false},
-        {SidebarBadge::reclaimable(1'234'000), "1.2 MB", "1.2 MB reclaimable", false, false},
+        {SidebarBadge::reclaimable(1'234'000), "1.2\u00a0MB", "1.2\u00a0MB reclaimable", false, false},
         // A speech of its own is used unchanged.
-        {SidebarBadge::reclaimable(45e6, QStringLiteral("45.0 MB reclaimable from duplicates")), "45.0 MB",
-         "45.0 MB reclaimable from duplicates", false, false},
-        {SidebarBadge::reclaimable(45e6, QString()), "45.0 MB", "45.0 MB reclaimable", false, false},
+        {SidebarBadge::reclaimable(45e6, QStringLiteral("45.0\u00a0MB reclaimable from duplicates")), "45.0\u00a0MB",
+         "45.0\u00a0MB reclaimable from duplicates", false, false},
+        {SidebarBadge::reclaimable(45e6, QString()), "45.0\u00a0MB", "45.0\u00a0MB reclaimable", false, false},
         {SidebarBadge::attention(QStringLiteral("Low")), "Low", "Low, needs attention", true, false},
     };
     for (const auto& c : cases) {
@@ -79,11 +79,11 @@ TEST(ShellRulesTest, HeaderAndFooterLines)
         std::int64_t available;
         const char* line;
     } used[] = {
-        {494'000'000'000, 94'000'000'000, "80% used of 494.0 GB"},
-        {100, 150, "0% used of 100 B"},   // available above capacity
-        {100, -5, "100% used of 100 B"},  // negative available
-        {0, 0, "0% used of 0 B"},
-        {-10, 0, "0% used of 0 B"},
+        {494'000'000'000, 94'000'000'000, "80% used of 494.0\u00a0GB"},
+        {100, 150, "0% used of 100\u00a0B"},   // available above capacity
+        {100, -5, "100% used of 100\u00a0B"},  // negative available
+        {0, 0, "0% used of 0\u00a0B"},
+        {-10, 0, "0% used of 0\u00a0B"},
     };
     for (const auto& c : used)
         EXPECT_EQ(ShellRules::usedLine(c.capacity, c.available), QString::fromUtf8(c.line));
@@ -91,7 +91,7 @@ TEST(ShellRulesTest, HeaderAndFooterLines)
     EXPECT_EQ(ShellRules::volumeName(QString()), QStringLiteral("Startup disk"));
     EXPECT_EQ(ShellRules::volumeName(QStringLiteral("  ")), QStringLiteral("Startup disk"));
     EXPECT_EQ(ShellRules::volumeName(QStringLiteral("Data")), QStringLiteral("Data"));
-    EXPECT_EQ(ShellRules::availableLine(-3, -1), QStringLiteral("0 B available"));
+    EXPECT_EQ(ShellRules::availableLine(-3, -1), QStringLiteral("0\u00a0B available"));
 
     EXPECT_FALSE(ShellRules::footerShown(false, 0, false));
     EXPECT_TRUE(ShellRules::footerShown(false, 0, true));

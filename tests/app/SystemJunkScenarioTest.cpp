@@ -67,7 +67,7 @@ TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
 
     auto agree = [&] {
         const QString amount = movedAmount(scenario.text(QStringLiteral("move-to-trash")));
-        return amount == QStringLiteral("0 B") ? badge(scenario).isEmpty() : badge(scenario) == amount;
+        return amount == QStringLiteral("0\u00a0B") ? badge(scenario).isEmpty() : badge(scenario) == amount;
     };
     ASSERT_FALSE(badge(scenario).isEmpty());
     EXPECT_TRUE(agree()) << badge(scenario).toStdString();
@@ -102,7 +102,7 @@ TEST(SystemJunkBadgeScenario, TheSidebarBadgeFollowsTheTicks)
         EXPECT_TRUE(scenario.waitUntil(agree)) << "badge " << badge(scenario).toStdString() << ", button "
                                                << scenario.text(QStringLiteral("move-to-trash")).toStdString();
     }
-    EXPECT_EQ(scenario.text(QStringLiteral("move-to-trash")), QStringLiteral("Move 0 B to Trash"));
+    EXPECT_EQ(scenario.text(QStringLiteral("move-to-trash")), QStringLiteral("Move 0\u00a0B to Trash"));
     EXPECT_TRUE(badge(scenario).isEmpty()) << "nothing ticked, yet the badge reads " << badge(scenario).toStdString();
     scenario.savePngs(QStringLiteral("system-junk-unticked"));
     EXPECT_TRUE(scenario.warnings().isEmpty()) << scenario.report();
@@ -248,7 +248,7 @@ TEST(EmptyTrashScenario, EmptyingTheTrashBringsEverythingUpToDate)
     EXPECT_EQ(scenario.app().featureName(), QStringLiteral("clean"));
 
     // The Trash the row counts and emptied: the demo home's own.
-    const QString emptyLine = QStringLiteral("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0 B");
+    const QString emptyLine = QStringLiteral("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0\u00a0B");
     EXPECT_TRUE(scenario.waitUntil([&] { return scenario.text(QStringLiteral("trashLine")) == emptyLine; }))
         << scenario.text(QStringLiteral("trashLine")).toStdString();
     EXPECT_FALSE(scenario.isShown(QStringLiteral("empty-trash")));

@@ -3,7 +3,8 @@
 // window that has what a screen has by design (a label in its button, a
 // badge on an icon, a placeholder over an empty list, a fold closed, a line
 // scrolled out of its view, the rows of a list in a card scrolled out of the
-// list's view, a control below the fold that Tab scrolls to).
+// list's view, a control below the fold that Tab scrolls to, a page that
+// scrolls below a band that holds its button).
 #include "support/AppScenario.h"
 #include "support/LayoutCheck.h"
 #include "support/QmlHarness.h"
@@ -73,6 +74,10 @@ const LayoutCase kBadLayouts[] = {
      "Text { objectName: \"label\"; x: 20; y: 20; text: \"Free space on this disk\" }\n"
      "D.IconTile { objectName: \"tile\"; x: 40; y: 16; symbol: \"folder\" }\n",
      "text and icon drawn over each other", "tile"},
+    {"a figure that may part from its unit",
+     "Text { objectName: \"note\"; x: 20; y: 20; width: 300; wrapMode: Text.WordWrap\n"
+     "  text: \"Doesn\u2019t include 12.3 KB already in the Trash.\" }\n",
+     "figure and unit may part", "note"},
     {"a text past the window",
      "Text { objectName: \"off\"; x: 360; y: 20; text: \"Documents and more\" }\n",
      "past the window's right edge", "off"},
@@ -126,7 +131,7 @@ TEST(LayoutCheckSound, PassesWhatScreensDrawOnPurpose)
     QmlHarness harness;
     ASSERT_TRUE(harness.loadText(kImports + R"(
 Item {
-    width: 400; height: 300
+    width: 400; height: 340
     D.Card {
         x: 10; y: 10; width: 380; height: 120
         RowLayout {
@@ -171,6 +176,13 @@ Item {
             delegate: Text { required property int index; height: 30; text: "Row " + index }
         }
     }
+    // A figure held to its unit where the label wraps; a label that does
+    // not wrap cannot part them.
+    Text {
+        x: 10; y: 295; width: 180; wrapMode: Text.WordWrap
+        text: "Doesn\u2019t include 12.3\u00a0KB already in the Trash."
+    }
+    Text { x: 200; y: 295; text: "12.3 KB" }
 }
 )")) << checkLines(harness.warnings()).toStdString();
     const QStringList faults = LayoutCheck::faults(harness.window());
@@ -208,6 +220,67 @@ Window {
     EXPECT_TRUE(checker.checkLayouts(QStringLiteral("check-sound-window"), sound.window()).isEmpty());
     EXPECT_EQ(sound.window()->size(), QSize(640, 480));
     EXPECT_TRUE(stubborn.warnings().isEmpty() && sound.warnings().isEmpty());
+}
+
+// ---- What a page scrolls under ----
+
+// A page of long lines that starts below a button at the window's top
+// right: fixed over the page itself, or in a band of its own above it.
+QByteArray scrollingPage(bool band)
+{
+    QByteArray qml = kImports + R"(
+Window {
+    width: 400; height: 300
+    Item {
+        id: top
+        anchors.left: parent.left; anchors.right: parent.right
+        height: BAND
+    }
+    Flickable {
+        objectName: "page"
+        anchors.top: top.bottom; anchors.bottom: parent.bottom
+        anchors.left: parent.left; anchors.right: parent.right
+        clip: true
+        contentHeight: column.y + column.implicitHeight
+        Column {
+            id: column
+            y: 56
+            spacing: 12
+            Repeater {
+                model: 20
+                Text {
+                    required property int index
+                    x: 20; width: 360; elide: Text.ElideRight
+                    text: "Line " + index + " of the page, which runs on as far as the page is wide"
+                }
+            }
+        }
+    }
+    Button { objectName: "refresh"; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 8; text: "Refresh" }
+}
+)";
+    return qml.replace("BAND", band ? "48" : "0");
+}
+
+TEST(ScrollWalkCheck, AControlFixedOverAPageFailsAndOneInABandOfItsOwnPasses)
+{
+    AppScenario checker;
+    QmlHarness fixed;
+    ASSERT_TRUE(fixed.loadText(scrollingPage(false))) << checkLines(fixed.warnings()).toStdString();
+    // As it rests, the page's first line starts below the button.
+    EXPECT_TRUE(LayoutCheck::faults(fixed.window()).isEmpty());
+    const QStringList faults = checker.checkLayouts(QStringLiteral("check-fixed-over-page"), fixed.window());
+    const bool named = std::any_of(faults.begin(), faults.end(), [](const QString& fault) {
+        return fault.contains(QLatin1String("page scrolled down")) && fault.contains(QLatin1String("drawn over each other"))
+            && fault.contains(QLatin1String("refresh"));
+    });
+    EXPECT_TRUE(named) << checkLines(faults).toStdString();
+
+    QmlHarness banded;
+    ASSERT_TRUE(banded.loadText(scrollingPage(true))) << checkLines(banded.warnings()).toStdString();
+    const QStringList sound = checker.checkLayouts(QStringLiteral("check-band-over-page"), banded.window());
+    EXPECT_TRUE(sound.isEmpty()) << checkLines(sound).toStdString();
+    EXPECT_TRUE(fixed.warnings().isEmpty() && banded.warnings().isEmpty());
 }
 
 // ---- The keyboard ----

@@ -190,7 +190,7 @@ TEST_F(BigForgottenScreenTest, FromIdleThroughAScanToFilteredViews)
     EXPECT_EQ(QmlHarness::findItem(harness.item("Forgotten"), "tileCount")->property("text").toString(), "4 files");
     EXPECT_EQ(QmlHarness::findItem(harness.item("Big"), "tileCount")->property("text").toString(), "2 files");
     EXPECT_EQ(QmlHarness::findItem(harness.item("Both"), "tileCount")->property("text").toString(), "1 file");
-    EXPECT_EQ(QmlHarness::findItem(harness.item("Both"), "tileBytes")->property("text").toString(), "60.0 MB");
+    EXPECT_EQ(QmlHarness::findItem(harness.item("Both"), "tileBytes")->property("text").toString(), "60.0\u00a0MB");
     EXPECT_TRUE(QmlHarness::findItem(harness.item("bigfilesRow:cache.bin"), "rowCheckbox")->isEnabled());
     harness.renderBoth("bigforgotten-finished");
     // Stop pressed as the scan has just ended does nothing.
@@ -276,7 +276,7 @@ TEST_F(BigForgottenScreenTest, TheLastOpenedBannerWithoutIndexedDates)
     EXPECT_TRUE(shown("bigfiles.lastOpenedBanner"));
     // Added today (no index record): big, not forgotten.
     EXPECT_EQ(QmlHarness::findItem(harness.item("Big"), "tileCount")->property("text").toString(), "1 file");
-    EXPECT_EQ(QmlHarness::findItem(harness.item("Big"), "tileBytes")->property("text").toString(), "110.0 MB");
+    EXPECT_EQ(QmlHarness::findItem(harness.item("Big"), "tileBytes")->property("text").toString(), "110.0\u00a0MB");
     EXPECT_EQ(QmlHarness::findItem(harness.item("Both"), "tileCount")->property("text").toString(), "0 files");
     harness.renderBoth("bigforgotten-last-opened");
     // "Choose Folder…" opens the folder panel at the home; a cancelled panel

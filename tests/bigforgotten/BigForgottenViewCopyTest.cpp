@@ -35,15 +35,15 @@ TEST(BigForgottenViewCopy, CountsTilesAndSelectAllReasons)
     EXPECT_EQ(Copy::fileCount(0), "0 files");
     EXPECT_EQ(Copy::fileCount(501), "501 files");
     // The spoken tile says " files" whatever the count.
-    EXPECT_EQ(Copy::tileSpoken(ViewMode::big, 1, 3'400'000'000), "Big, 1 files, 3.4 GB");
+    EXPECT_EQ(Copy::tileSpoken(ViewMode::big, 1, 3'400'000'000), "Big, 1 files, 3.4\u00a0GB");
     EXPECT_EQ(Copy::filesCounted(123456), "123456 files counted");
     EXPECT_EQ(Copy::selectedCount(2), "2 selected");
     EXPECT_EQ(Copy::reason({SelectAllBlock::TooManyRows{501}}),
               "Select all is off for views over 500 rows. This view has 501.");
     EXPECT_EQ(Copy::reason({SelectAllBlock::TooLarge{200'000'000'001}}),
-              "Select all is off for views over 200.0 GB. This view has 200.0 GB.");
+              "Select all is off for views over 200.0\u00a0GB. This view has 200.0\u00a0GB.");
     EXPECT_EQ(Copy::reason({SelectAllBlock::TooLarge{250'000'000'000}}),
-              "Select all is off for views over 200.0 GB. This view has 250.0 GB.");
+              "Select all is off for views over 200.0\u00a0GB. This view has 250.0\u00a0GB.");
     EXPECT_EQ(Copy::reason({SelectAllBlock::NothingSelectable{}}), "Nothing in this view can be selected all at once.");
     EXPECT_EQ(Copy::resultsFrom("1/2/27 9:41"), "Results from 1/2/27 9:41. Press Refresh to update.");
     EXPECT_EQ(Copy::monthsEntry(24), "24 months");
@@ -57,7 +57,7 @@ TEST(BigForgottenViewCopy, RowTextsAndSpokenForms)
     EXPECT_EQ(Copy::folder("/Trip.mov"), "/");
     EXPECT_EQ(Copy::activityText(std::nullopt, kCopyNow), "\u2014");
     EXPECT_EQ(Copy::accessibilityLabel(plain, kCopyNow),
-              "Trip.mov, 120.0 MB, last \u2014, in /Users/ann/Movies");
+              "Trip.mov, 120.0\u00a0MB, last \u2014, in /Users/ann/Movies");
     EXPECT_EQ(Copy::accessibilityValue(plain, false), "Not selected");
     EXPECT_EQ(Copy::accessibilityValue(plain, true), "Selected");
 
@@ -68,7 +68,7 @@ TEST(BigForgottenViewCopy, RowTextsAndSpokenForms)
     EXPECT_NE(Copy::activityText(opened.activity, kCopyNow), "opened \u2014");
     EXPECT_TRUE(Copy::accessibilityLabel(opened, kCopyNow).endsWith(", in /Users/ann/Movies, from media.example.org"));
     EXPECT_EQ(Copy::sourceLine(opened), "from media.example.org");
-    EXPECT_EQ(Copy::reviewDetail(plain, kCopyNow), "120.0 MB \u00b7 \u2014");
+    EXPECT_EQ(Copy::reviewDetail(plain, kCopyNow), "120.0\u00a0MB \u00b7 \u2014");
 
     Candidate cautioned = plain;
     cautioned.verdict = Selectability::caution(Caution::appData);

@@ -185,11 +185,11 @@ TEST_F(ComponentsTest, LegendRowWrapsLinesEightApart)
     }
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0]->y(), 0);
-    EXPECT_GT(entries[1]->y(), 0); // "Applications 48.0 GB" and "Documents 21.0 GB" do not share 180 points
+    EXPECT_GT(entries[1]->y(), 0); // "Applications 48.0\u00a0GB" and "Documents 21.0\u00a0GB" do not share 180 points
     EXPECT_DOUBLE_EQ(entries[1]->y(), entries[0]->height() + 8);
     EXPECT_DOUBLE_EQ(legend->implicitHeight(), entries.last()->y() + entries.last()->height());
     const QStringList texts{entries[0]->childItems().last()->property("text").toString()};
-    EXPECT_EQ(texts.first(), QStringLiteral("Applications 48.0 GB"));
+    EXPECT_EQ(texts.first(), QStringLiteral("Applications 48.0\u00a0GB"));
 }
 
 TEST_F(ComponentsTest, EmptyLegendRowNeedsNoSpace)

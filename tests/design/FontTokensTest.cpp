@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
 
 namespace {
 
@@ -28,6 +31,29 @@ TEST(FontTokensTest, EveryStyleHasEqualWidthDigits)
         for (char digit = '1'; digit <= '9'; ++digit)
             EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero) << "style " << t << " digit " << digit;
         EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("1111")), metrics.horizontalAdvance(QStringLiteral("0000")));
+    }
+}
+
+// A figure is held to its unit by a no-break space: every style has the
+// glyph and draws it as it draws a space, never as a missing-glyph box.
+TEST(FontTokensTest, EveryStyleDrawsTheNoBreakSpaceAsASpace)
+{
+    FontTokens::loadBundled();
+    const auto drawn = [](const QFont& font, const QString& text) {
+        QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(4, 44), text);
+        return image;
+    };
+    for (int t = int(FontToken::qelCardTitle); t <= int(FontToken::qelMonoBody); ++t) {
+        const QFont font = FontTokens::font(FontToken(t));
+        EXPECT_TRUE(QRawFont::fromFont(font).supportsCharacter(char32_t(0x00A0))) << "style " << t;
+        const QFontMetricsF metrics(font);
+        EXPECT_EQ(metrics.horizontalAdvance(QChar(0x00A0)), metrics.horizontalAdvance(QLatin1Char(' '))) << "style " << t;
+        EXPECT_EQ(drawn(font, QStringLiteral("12.3\u00a0KB")), drawn(font, QStringLiteral("12.3 KB"))) << "style " << t;
     }
 }
 

@@ -257,7 +257,7 @@ TEST(AnalyzeStore, MovesTheSelectedEntryToTheFixtureTrash)
     ASSERT_TRUE(waitUntil([&] { return !store.judging(); }));
     EXPECT_TRUE(store.offersTrash());
     ask(store);
-    EXPECT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1 KB) to the Trash?"));
+    EXPECT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1\u00a0KB) to the Trash?"));
     store.confirmTrash();
     EXPECT_EQ(store.trashPrompt(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return store.lastResult().has_value() || store.trashFailure().has_value(); }));
@@ -484,7 +484,7 @@ TEST(AnalyzeStore, TheMoveIsOfTheEntryAskedAboutInTheMeasurementItCameFrom)
     // Replaced after the question: the file now there stays.
     store.select(store.scan().entries[0]);
     ask(store);
-    ASSERT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1 KB) to the Trash?"));
+    ASSERT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1\u00a0KB) to the Trash?"));
     TestEnvironment::writeFile(f.home + "/Projects/new.zip", 5000);
     ASSERT_TRUE(QFile::remove(f.home + "/Projects/old.zip"));
     ASSERT_TRUE(QFile::rename(f.home + "/Projects/new.zip", f.home + "/Projects/old.zip"));
@@ -703,7 +703,7 @@ TEST(AnalyzeStore, SelectingAnotherEntryWithdrawsTheQuestion)
 
     store.select(zip);
     ask(store);
-    ASSERT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1 KB) to the Trash?"));
+    ASSERT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1\u00a0KB) to the Trash?"));
     store.select(txt);
     EXPECT_EQ(store.trashPrompt(), std::nullopt);
     store.confirmTrash(); // the answer to the question that was withdrawn
@@ -729,7 +729,7 @@ TEST(AnalyzeStore, SelectingAnotherEntryWithdrawsTheQuestion)
     ask(store);
     ASSERT_TRUE(store.trashPrompt().has_value());
     store.select(zip);
-    EXPECT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1 KB) to the Trash?"));
+    EXPECT_EQ(store.trashPrompt(), s("Move “old.zip” (4.1\u00a0KB) to the Trash?"));
     store.confirmTrash();
     ASSERT_TRUE(waitUntil([&] { return store.lastResult().has_value() || store.trashFailure().has_value(); }));
     EXPECT_EQ(store.lastResult(), s("Moved “old.zip” to the Trash."));

@@ -107,7 +107,7 @@ TEST(TreemapGeometry, LabelsAndInsetsFollowTheTileSize)
     const QList<TreemapGeometry::Tile> thin = TreemapGeometry::tiles({item("a", 1)}, QSizeF(2, 50));
     ASSERT_EQ(thin.size(), 1);
     EXPECT_EQ(thin[0].frame.width(), 0);
-    EXPECT_EQ(thin[0].tooltip, QStringLiteral("a \u2014 1 B"));
+    EXPECT_EQ(thin[0].tooltip, QStringLiteral("a \u2014 1\u00a0B"));
 
     const QList<TreemapGeometry::Tile> two = TreemapGeometry::tiles({item("left", 1), item("right", 1)}, QSizeF(200, 100));
     EXPECT_EQ(TreemapGeometry::idAt(two, QPointF(50, 50)), QStringLiteral("left"));

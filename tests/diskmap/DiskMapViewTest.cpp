@@ -492,10 +492,26 @@ QString labelFault(const QString& name, const QStringList& lines, double width, 
     return at < whole.size() ? QStringLiteral("\"%1\" is cut short without an ellipsis").arg(lines.last()) : QString();
 }
 
+// Where a treemap tile's size line lies past the room its label has (its
+// bottom edge cuts the line), as drawn one point under the name's lines;
+// empty when it fits whole or none is drawn.
+QString sizeLineFault(const TreemapGeometry::Tile& tile, const QString& size, qsizetype nameLines)
+{
+    if (size.isEmpty())
+        return {};
+    const QRectF room = tile.frame.adjusted(9, 8, -9, -8);
+    const double top = room.top() + QFontMetricsF(ChartPaint::systemFont(11.5, QFont::DemiBold)).height() * double(nameLines) + 1;
+    const double bottom = top + QFontMetricsF(ChartPaint::systemFont(11)).height();
+    return bottom > room.bottom() + 0.5
+        ? QStringLiteral("\"%1\" runs %2 past its room's bottom").arg(size).arg(bottom - room.bottom())
+        : QString();
+}
+
 // The charts' labels, drawn at many widths of the chart in QML, break
 // between words only: a word wider than its line ("Downloads" on a narrow
 // tile, a file name with no space) is elided, never split over two lines,
-// and a label that does not fit ends in an ellipsis.
+// and a label that does not fit ends in an ellipsis. A tile's size line
+// shows only where it fits whole under the name.
 TEST(DiskMapCharts, LabelsBreakBetweenWordsAndElideWhatDoesNotFit)
 {
     const QVariantList items = TreemapItems::toVariant({
@@ -510,6 +526,8 @@ TEST(DiskMapCharts, LabelsBreakBetweenWordsAndElideWhatDoesNotFit)
     });
     int elided = 0;
     int wrapped = 0;
+    int sized = 0;
+    int unsized = 0;
     for (const QString& chart : {QStringLiteral("TreemapChart"), QStringLiteral("SunburstChart")}) {
         QmlHarness harness;
         ASSERT_TRUE(harness.loadText("import QtQuick\nimport Larkspan.DiskMap\n" + chart.toUtf8() + " {}\n",
@@ -531,9 +549,16 @@ TEST(DiskMapCharts, LabelsBreakBetweenWordsAndElideWhatDoesNotFit)
                     continue;
                 double room = 0;
                 if (treemap) {
-                    for (const TreemapGeometry::Tile& tile : treemap->shapes())
-                        if (tile.tile.id == id)
-                            room = tile.frame.width() - 18;
+                    for (const TreemapGeometry::Tile& tile : treemap->shapes()) {
+                        if (tile.tile.id != id)
+                            continue;
+                        room = tile.frame.width() - 18;
+                        const QString size = treemap->labelSize(id);
+                        const QString cut = sizeLineFault(tile, size, lines.size());
+                        EXPECT_TRUE(cut.isEmpty()) << width << " wide, " << id.toStdString() << ": " << cut.toStdString();
+                        sized += !size.isEmpty();
+                        unsized += size.isEmpty();
+                    }
                 } else {
                     room = (sunburst->ring().outer - sunburst->ring().inner) * 1.4;
                 }
@@ -553,9 +578,12 @@ TEST(DiskMapCharts, LabelsBreakBetweenWordsAndElideWhatDoesNotFit)
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
         harness.renderBoth("disk-map-labels-" + chart.toLower());
     }
-    // The widths tried met both kinds of label.
+    // The widths tried met both kinds of label, and tiles with and without
+    // the room for their size.
     EXPECT_GT(elided, 0);
     EXPECT_GT(wrapped, 0);
+    EXPECT_GT(sized, 0);
+    EXPECT_GT(unsized, 0);
 }
 
 // Whether a point lies within the sector's span of angles round the centre.

@@ -32,14 +32,14 @@ TEST(SpaceMapStore, TrashConfirmationTable)
         qint64 bytes;
         const char* question;
     } cases[] = {
-        {{}, 0, "Move this item (0 B) to the Trash?"},
-        {{}, 4096, "Move this item (4.1 KB) to the Trash?"},
-        {{"Movies"}, 1'500'000'000, "Move “Movies” (1.5 GB) to the Trash?"},
-        {{"a", "b"}, 999, "Move “a” and “b” (999 B) to the Trash?"},
-        {{"a", "b", "c"}, 1000, "Move “a”, “b” and “c” (1.0 KB) to the Trash?"},
-        {{"a", "b", "c", "d"}, 2'000'000, "Move “a”, “b”, “c” and 1 more (2.0 MB) to the Trash?"},
-        {ten, 0, "Move “a”, “b”, “c” and 7 more (0 B) to the Trash?"},
-        {{"line\nbreak"}, 1, "Move “line\nbreak” (1 B) to the Trash?"},
+        {{}, 0, "Move this item (0\u00a0B) to the Trash?"},
+        {{}, 4096, "Move this item (4.1\u00a0KB) to the Trash?"},
+        {{"Movies"}, 1'500'000'000, "Move “Movies” (1.5\u00a0GB) to the Trash?"},
+        {{"a", "b"}, 999, "Move “a” and “b” (999\u00a0B) to the Trash?"},
+        {{"a", "b", "c"}, 1000, "Move “a”, “b” and “c” (1.0\u00a0KB) to the Trash?"},
+        {{"a", "b", "c", "d"}, 2'000'000, "Move “a”, “b”, “c” and 1 more (2.0\u00a0MB) to the Trash?"},
+        {ten, 0, "Move “a”, “b”, “c” and 7 more (0\u00a0B) to the Trash?"},
+        {{"line\nbreak"}, 1, "Move “line\nbreak” (1\u00a0B) to the Trash?"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SpaceMapStore::trashConfirmation(c.names, c.bytes), s(c.question)) << c.question;
@@ -143,7 +143,7 @@ TEST(SpaceMapStore, MovesAreCheckedAgainAtTheMomentOfTheMove)
     pick(store, missing);
     EXPECT_TRUE(store.offersTrash());
     store.requestTrash();
-    EXPECT_EQ(store.trashPrompt(), s("Move “not-scanned.txt” (0 B) to the Trash?"));
+    EXPECT_EQ(store.trashPrompt(), s("Move “not-scanned.txt” (0\u00a0B) to the Trash?"));
     store.confirmTrash();
     ASSERT_TRUE(waitUntil([&] { return store.trashFailure().has_value(); })); // select() cleared the last one
     EXPECT_EQ(store.trashFailure(), s("Couldn't move “not-scanned.txt” to the Trash. Rescan before moving."));

@@ -61,8 +61,8 @@ TEST(SpaceMapScreenModel, BreadcrumbsAndCounts)
     EXPECT_EQ(Model::snapshotText(std::nullopt), QString());
     EXPECT_EQ(Model::groupButtonTitle("System (not readable)", 1), s("System (not readable) · 1 folder"));
     EXPECT_EQ(Model::groupButtonTitle("System (not readable)", 3), s("System (not readable) · 3 folders"));
-    EXPECT_EQ(Model::sizeText(4096, false), "4.1 KB");
-    EXPECT_EQ(Model::sizeText(4096, true), s("≥ 4.1 KB"));
+    EXPECT_EQ(Model::sizeText(4096, false), "4.1\u00a0KB");
+    EXPECT_EQ(Model::sizeText(4096, true), s("≥ 4.1\u00a0KB"));
 }
 
 SpaceMapNode leaf(const QString& path, qint64 bytes, qint32 error = 0, bool link = false, bool folder = false)
@@ -278,7 +278,7 @@ TEST(SpaceMapScreenModel, HeadlineMapAndReview)
     EXPECT_EQ(model.linkNote(), "Symbolic link. The target is not part of this map.");
     model.select(p.root + "/not-in-the-map");
     EXPECT_EQ(model.reviewTitle(), "Selection");
-    EXPECT_EQ(model.reviewSize(), s("≥ 0 B")); // the snapshot is partial
+    EXPECT_EQ(model.reviewSize(), s("≥ 0\u00a0B")); // the snapshot is partial
     ASSERT_TRUE(waitUntil([&] { return !p.store->judging(); }));
     EXPECT_TRUE(model.offersTrash()) << model.refusalText().toStdString();
     model.select(p.root + "/item-0");

@@ -43,8 +43,8 @@ TEST(DuplicatesPanelCopy, Texts)
         QString actual;
         QString expected;
     } cases[] = {
-        {PanelCopy::eachLine(1, 4'000'000), s("1 copy \u00B7 4.0 MB each")},
-        {PanelCopy::eachLine(3, 0), s("3 copies \u00B7 0 B each")},
+        {PanelCopy::eachLine(1, 4'000'000), s("1 copy \u00B7 4.0\u00a0MB each")},
+        {PanelCopy::eachLine(3, 0), s("3 copies \u00B7 0\u00a0B each")},
         {PanelCopy::keptByRule(QString()), QString()},
         {PanelCopy::keptByRule(s("Keep Newest")), s("Kept by rule: Keep Newest")},
         {PanelCopy::ruleMenuTitle(QString()), s("Tick copies by rule\u2026")},
@@ -55,10 +55,10 @@ TEST(DuplicatesPanelCopy, Texts)
          s("Every group keeps at least one copy. To trash this one, untick the copy you want to keep first.")},
         {PanelCopy::guardSpoken(s("a.mov")),
          s("Can't tick. This is the last copy of a.mov. Every group keeps at least one copy.")},
-        {PanelCopy::groupTotals(0, 3, 0), s("This group \u00B7 0 of 3 copies ticked \u00B7 0 B")},
-        {PanelCopy::groupTotals(1, 1, 1'500'000), s("This group \u00B7 1 of 1 copy ticked \u00B7 1.5 MB")},
-        {PanelCopy::allTotals(0, 0, 0), s("All ticked: 0 copies in 0 groups \u00B7 0 B")},
-        {PanelCopy::allTotals(1, 1, 1'500'000), s("All ticked: 1 copy in 1 group \u00B7 1.5 MB")},
+        {PanelCopy::groupTotals(0, 3, 0), s("This group \u00B7 0 of 3 copies ticked \u00B7 0\u00a0B")},
+        {PanelCopy::groupTotals(1, 1, 1'500'000), s("This group \u00B7 1 of 1 copy ticked \u00B7 1.5\u00a0MB")},
+        {PanelCopy::allTotals(0, 0, 0), s("All ticked: 0 copies in 0 groups \u00B7 0\u00a0B")},
+        {PanelCopy::allTotals(1, 1, 1'500'000), s("All ticked: 1 copy in 1 group \u00B7 1.5\u00a0MB")},
         {PanelCopy::allTotalsSpoken(3, 2, 1'500'000), s("All ticked: 3 copies in 2 groups, 1.5 megabytes, estimate")},
         {PanelCopy::estimate(0), s("Estimate. Copies made on the same disk may be APFS clones and may free less than "
                                    "shown. Space is freed when you empty the Trash.")},
@@ -66,7 +66,7 @@ TEST(DuplicatesPanelCopy, Texts)
         {PanelCopy::estimate(3), s("Estimate. 3 ticked copy may be an APFS clone. Clones share space, so the Trash "
                                    "may free less than shown. Space is freed when you empty the Trash.")},
         {PanelCopy::moveTitle(0, 0, 0), s("Move to Trash\u2026")},
-        {PanelCopy::moveTitle(0, 0, 1'500'000), s("Move 1.5 MB to Trash\u2026")},
+        {PanelCopy::moveTitle(0, 0, 1'500'000), s("Move 1.5\u00a0MB to Trash\u2026")},
         {PanelCopy::moveTitle(1, 4, 1'500'000), s("Moving 1 of 4\u2026")},
         {PanelCopy::moveTitle(0, 1, 0), s("Moving 0 of 1\u2026")},
         {PanelCopy::rowSpokenLabel(s("a.mov"), s("/x/a.mov")), s("a.mov in /x/a.mov")},
@@ -153,8 +153,8 @@ TEST_F(DuplicatesPanelModelTest, TotalsEstimateAndTheMoveButton)
     clones.mayFreeLess = DuplicateCloneNote::mayFreeLess;
     show({made(s("big"), 1'500'000, {s("/a/big.mov"), s("/b/big.mov")}), clones});
     store->setSelection(s("big"));
-    EXPECT_EQ(panel.groupTotals(), s("This group \u00B7 0 of 2 copies ticked \u00B7 0 B"));
-    EXPECT_EQ(panel.allTotals(), s("All ticked: 0 copies in 0 groups \u00B7 0 B"));
+    EXPECT_EQ(panel.groupTotals(), s("This group \u00B7 0 of 2 copies ticked \u00B7 0\u00a0B"));
+    EXPECT_EQ(panel.allTotals(), s("All ticked: 0 copies in 0 groups \u00B7 0\u00a0B"));
     EXPECT_EQ(panel.moveTitle(), s("Move to Trash\u2026"));
     EXPECT_FALSE(panel.moveEnabled());
     EXPECT_EQ(panel.estimate(), PanelCopy::estimate(0));
@@ -162,8 +162,8 @@ TEST_F(DuplicatesPanelModelTest, TotalsEstimateAndTheMoveButton)
     EXPECT_FALSE(store->sheet().has_value());
 
     panel.toggle(s("/a/big.mov"));
-    EXPECT_EQ(panel.moveTitle(), s("Move 1.5 MB to Trash\u2026"));
-    EXPECT_EQ(panel.allTotals(), s("All ticked: 1 copy in 1 group \u00B7 1.5 MB"));
+    EXPECT_EQ(panel.moveTitle(), s("Move 1.5\u00a0MB to Trash\u2026"));
+    EXPECT_EQ(panel.allTotals(), s("All ticked: 1 copy in 1 group \u00B7 1.5\u00a0MB"));
     EXPECT_EQ(panel.allTotalsSpoken(), s("All ticked: 1 copy in 1 group, 1.5 megabytes, estimate"));
     EXPECT_TRUE(panel.moveEnabled());
 
@@ -171,7 +171,7 @@ TEST_F(DuplicatesPanelModelTest, TotalsEstimateAndTheMoveButton)
     // copies that may be clones change the estimate.
     store->toggle(s("/b/disk.img"));
     store->toggle(s("/c/disk.img"));
-    EXPECT_EQ(panel.groupTotals(), s("This group \u00B7 1 of 2 copies ticked \u00B7 1.5 MB"));
+    EXPECT_EQ(panel.groupTotals(), s("This group \u00B7 1 of 2 copies ticked \u00B7 1.5\u00a0MB"));
     EXPECT_EQ(panel.allTotals(), s("All ticked: 3 copies in 2 groups \u00B7 ") + ByteFormat::string(1'501'000));
     EXPECT_EQ(panel.estimate(), PanelCopy::estimate(2));
     EXPECT_EQ(DuplicatesPanelModel::totals(store->groups(), store->ticks(), std::nullopt),
@@ -252,7 +252,7 @@ TEST_F(DuplicatesPanelModelTest, OneCopyAGroupThatWentAndAClosedPanel)
     store->setSelection(s("solo"));
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(rowFacts(rows().first()).first(), s("lock"));
-    EXPECT_EQ(panel.eachLine(), s("1 copy \u00B7 10 B each"));
+    EXPECT_EQ(panel.eachLine(), s("1 copy \u00B7 10\u00a0B each"));
     panel.toggle(s("/a/solo.txt"));
     ASSERT_TRUE(panel.hasGuard());
     EXPECT_FALSE(panel.offersKeepOther());

@@ -31,16 +31,16 @@ TEST(DuplicatesViewCopy, TableSheetCardDoneListAndFooter)
 
     // Three copies of 4,000,000 bytes free two; one copy frees nothing.
     const DuplicateGroup three = made(s("g"), 4'000'000, {s("/a/x"), s("/b/x"), s("/c/x")});
-    EXPECT_EQ(Copy::reclaimable(three), s("8.0 MB"));
+    EXPECT_EQ(Copy::reclaimable(three), s("8.0\u00a0MB"));
     EXPECT_EQ(Copy::rowValue(three), s("3 copies, 8.0 megabytes reclaimable"));
     const DuplicateGroup one = made(s("h"), 4'000'000, {s("/a/y")});
-    EXPECT_EQ(Copy::reclaimable(one), s("0 B"));
+    EXPECT_EQ(Copy::reclaimable(one), s("0\u00a0B"));
     EXPECT_EQ(Copy::rowValue(one), s("1 copy, 0 bytes reclaimable"));
     EXPECT_EQ(Copy::rowValue(DuplicateGroup{s("e"), 10}), s("0 copies, 0 bytes reclaimable"));
 
     EXPECT_EQ(Copy::showPaths(1), s("Show the 1 copy"));
     EXPECT_EQ(Copy::showPaths(5), s("Show the 5 copies"));
-    EXPECT_EQ(Copy::successFigure(1'500'000), s("1.5 MB moved"));
+    EXPECT_EQ(Copy::successFigure(1'500'000), s("1.5\u00a0MB moved"));
     EXPECT_EQ(Copy::successLine(1, 1), s("1 copy from 1 group is in the Trash. Every group still has its kept copy."));
     EXPECT_EQ(Copy::successLine(3, 2), s("3 copies from 2 groups are in the Trash. Every group still has its kept copy."));
     EXPECT_EQ(Copy::doneHeader(1), s("Done this time \u00B7 1 group"));

@@ -22,7 +22,7 @@ TEST(DuplicatesViewCopy, ResultsAndWhatWasSkipped)
     EXPECT_EQ(Copy::summaryFigure(9'000'000, 1), ByteFormat::string(9'000'000) + s(" in 1 group"));
     EXPECT_EQ(Copy::summaryFigure(9'000'000, 3), ByteFormat::string(9'000'000) + s(" in 3 groups"));
     EXPECT_EQ(Copy::summaryScope({folder("Downloads"), folder("Desktop", false)}, DuplicateMinimum::hundredMegabytes),
-              s("Downloads \u00B7 100 MB and up"));
+              s("Downloads \u00B7 100\u00a0MB and up"));
     EXPECT_EQ(Copy::noMatches(s("Tax PDF")), s("No matches for \"Tax PDF\""));
 
     using R = DuplicateSkipReason;
@@ -57,8 +57,8 @@ TEST_F(DuplicatesScreenModelTest, TableRowsFollowTicksSelectionAndSearch)
     EXPECT_EQ(rowText(rows, 0, R::NameRole), s("movie.mov"));
     EXPECT_EQ(rowText(rows, 0, R::FoldersRole), s("a \u00B7 b \u00B7 c"));
     EXPECT_EQ(rowText(rows, 0, R::CopiesRole), s("3 copies"));
-    EXPECT_EQ(rowText(rows, 0, R::EachRole), s("4.0 MB"));
-    EXPECT_EQ(rowText(rows, 0, R::ReclaimableRole), s("8.0 MB"));
+    EXPECT_EQ(rowText(rows, 0, R::EachRole), s("4.0\u00a0MB"));
+    EXPECT_EQ(rowText(rows, 0, R::ReclaimableRole), s("8.0\u00a0MB"));
     EXPECT_EQ(rowText(rows, 0, R::SpokenValueRole), s("3 copies, 8.0 megabytes reclaimable"));
     EXPECT_TRUE(rows->data(rows->index(0), R::SelectedRole).toBool());
     EXPECT_FALSE(rows->data(rows->index(1), R::SelectedRole).toBool());

@@ -23,9 +23,9 @@ using namespace DuplicatesScreenTestSupport;
 
 TEST(DuplicatesViewCopy, SharedPieces)
 {
-    EXPECT_EQ(Copy::minimumLabel(DuplicateMinimum::oneMegabyte), s("1 MB"));
-    EXPECT_EQ(Copy::minimumLabel(DuplicateMinimum::tenMegabytes), s("10 MB"));
-    EXPECT_EQ(Copy::minimumLabel(DuplicateMinimum::hundredMegabytes), s("100 MB"));
+    EXPECT_EQ(Copy::minimumLabel(DuplicateMinimum::oneMegabyte), s("1\u00a0MB"));
+    EXPECT_EQ(Copy::minimumLabel(DuplicateMinimum::tenMegabytes), s("10\u00a0MB"));
+    EXPECT_EQ(Copy::minimumLabel(DuplicateMinimum::hundredMegabytes), s("100\u00a0MB"));
     EXPECT_EQ(Copy::groupCount(0), s("0 groups"));
     EXPECT_EQ(Copy::groupCount(1), s("1 group"));
     EXPECT_EQ(Copy::groupCount(3), s("3 groups"));
@@ -90,13 +90,13 @@ TEST(DuplicatesViewCopy, BannersScopeAndScanning)
 
     // One included folder of two still reads "folders".
     EXPECT_EQ(Copy::scanningCaption({folder("Downloads"), folder("Documents", false)}), s("SCANNING \u00B7 1 folders"));
-    EXPECT_EQ(Copy::scanningFigure(), s("0 %"));
+    EXPECT_EQ(Copy::scanningFigure(), s("0\u00a0%"));
     EXPECT_EQ(Copy::scanningSpoken(1), s("Scanning, 0 percent, 1 group confirmed so far"));
     EXPECT_EQ(Copy::stages(DuplicateMinimum::tenMegabytes).value(0),
-              (Copy::Row{s("Listing files"), s("files of 10 MB or more")}));
+              (Copy::Row{s("Listing files"), s("files of 10\u00a0MB or more")}));
     EXPECT_EQ(Copy::stages(DuplicateMinimum::oneMegabyte).size(), 3);
     EXPECT_EQ(Copy::emptyTitle(DuplicateMinimum::tenMegabytes, {folder("Downloads"), folder("Documents")}),
-              s("No duplicate files of 10 MB or more in Downloads \u00B7 Documents."));
+              s("No duplicate files of 10\u00a0MB or more in Downloads \u00B7 Documents."));
 }
 
 TEST_F(DuplicatesScreenModelTest, PanesTitlesAndBannersFollowThePhase)
@@ -139,11 +139,11 @@ TEST_F(DuplicatesScreenModelTest, PanesTitlesAndBannersFollowThePhase)
     EXPECT_EQ(model.pane(), s("empty"));
     EXPECT_EQ(model.partialBanner(), QString());
     EXPECT_EQ(model.checkedLine(), Copy::checkedLine(*store->scannedAt(), 42));
-    EXPECT_EQ(model.emptyTitle(), s("No duplicate files of 1 MB or more in Downloads \u00B7 Documents \u00B7 Desktop."));
+    EXPECT_EQ(model.emptyTitle(), s("No duplicate files of 1\u00a0MB or more in Downloads \u00B7 Documents \u00B7 Desktop."));
 
     // Out of a scan the minimum is chosen and kept in the folders file.
     model.chooseMinimum(1);
-    EXPECT_EQ(model.minimumLabel(), s("10 MB"));
+    EXPECT_EQ(model.minimumLabel(), s("10\u00a0MB"));
     EXPECT_EQ(DuplicatesMemory::decode(readAll(support.file()))->minimum, s("10"));
 }
 
@@ -262,8 +262,8 @@ TEST_F(DuplicatesViewTest, ReadyScanningAndEmptyByClicksAndKeys)
 
     // The minimum through its menu.
     click(harness, harness.item(s("duplicates.minimumPicker")));
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return shown(harness, s("duplicates.minimum:100 MB")); }));
-    click(harness, harness.item(s("duplicates.minimum:100 MB")));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return shown(harness, s("duplicates.minimum:100\u00a0MB")); }));
+    click(harness, harness.item(s("duplicates.minimum:100\u00a0MB")));
     EXPECT_EQ(store->minimum(), DuplicateMinimum::hundredMegabytes);
 
     // Scan from the hero card: the scanning pane, Stop in the header row.
@@ -272,7 +272,7 @@ TEST_F(DuplicatesViewTest, ReadyScanningAndEmptyByClicksAndKeys)
     EXPECT_TRUE(shown(harness, s("duplicates.scanning")));
     EXPECT_TRUE(shown(harness, s("duplicates.stop")));
     EXPECT_FALSE(shown(harness, s("duplicates.scan")));
-    EXPECT_EQ(harness.textOf(s("duplicates.scanningFigure")), s("0 %"));
+    EXPECT_EQ(harness.textOf(s("duplicates.scanningFigure")), s("0\u00a0%"));
     EXPECT_FALSE(harness.item(s("duplicates.addFolder"))->isEnabled());
     render(harness, "scanning");
     // Ctrl+. stops it through the scan's token.

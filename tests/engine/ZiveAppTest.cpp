@@ -37,9 +37,9 @@ TEST(ZiveAppTest, LastUsedLabelWordsRelativeTime)
     EXPECT_EQ(app.lastUsedLabel(now), QStringLiteral("\u2014"));
     EXPECT_EQ(app.lastUsedLabel(), QStringLiteral("\u2014"));
     app.lastUsedDate = now.addSecs(-300);
-    EXPECT_EQ(app.lastUsedLabel(now), QStringLiteral("5 min. ago"));
+    EXPECT_EQ(app.lastUsedLabel(now), QStringLiteral("5\u00a0min. ago"));
     app.lastUsedDate = now.addDays(2);
-    EXPECT_EQ(app.lastUsedLabel(now), QStringLiteral("in 2 days"));
+    EXPECT_EQ(app.lastUsedLabel(now), QStringLiteral("in 2\u00a0days"));
 }
 
 TEST(ZiveAppTest, MonogramTakesInitialsOrTheFirstTwoLetters)

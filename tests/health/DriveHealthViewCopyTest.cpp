@@ -41,18 +41,18 @@ TEST(DriveHealthViewCopy, LowBannerNamesTheFirstWatchedLowVolume)
         {"no volumes", {}, std::nullopt},
         {"all fine", {row("A", 300 * GB, StorageLevel::ok)}, std::nullopt},
         {"one low", {row("A", 8'400'000'000, StorageLevel::low)},
-         QStringLiteral("A Volume is low on space. 8.4 GB") + kBannerTail},
+         QStringLiteral("A Volume is low on space. 8.4\u00a0GB") + kBannerTail},
         {"two low: the first in the list",
          {row("A", 30 * GB, StorageLevel::low), row("B", 20 * GB, StorageLevel::low)},
-         QStringLiteral("A Volume is low on space. 30.0 GB") + kBannerTail},
+         QStringLiteral("A Volume is low on space. 30.0\u00a0GB") + kBannerTail},
         {"critical gives none", {row("A", 1 * GB, StorageLevel::critical)}, std::nullopt},
         {"critical before low: the low one",
          {row("A", 1 * GB, StorageLevel::critical), row("B", 20 * GB, StorageLevel::low)},
-         QStringLiteral("B Volume is low on space. 20.0 GB") + kBannerTail},
+         QStringLiteral("B Volume is low on space. 20.0\u00a0GB") + kBannerTail},
         {"unwatched low gives none", {unwatched("A", 20 * GB, StorageLevel::low)}, std::nullopt},
         {"unwatched low, then watched low",
          {unwatched("A", 20 * GB, StorageLevel::low), row("B", 999, StorageLevel::low)},
-         QStringLiteral("B Volume is low on space. 999 B") + kBannerTail},
+         QStringLiteral("B Volume is low on space. 999\u00a0B") + kBannerTail},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DriveHealthViewCopy::lowBanner(c.volumes), c.banner) << c.what;
@@ -99,14 +99,14 @@ TEST(DriveHealthViewCopy, WellInItsTwoForms)
 
     VolumeRow watchedRow = row("QA", 250'000'000'000, StorageLevel::ok);
     const QVariantMap well = DriveHealthViewCopy::volumeWell(watchedRow, 2);
-    EXPECT_EQ(well["available"].toString(), "250.0 GB available");
+    EXPECT_EQ(well["available"].toString(), "250.0\u00a0GB available");
     EXPECT_EQ(well["key"].toString(), "2:QA");
     const QVariantMap gauge = well["gauge"].toMap();
     EXPECT_DOUBLE_EQ(gauge["fraction"].toDouble(), 0.5);
     EXPECT_DOUBLE_EQ(gauge["lowZone"].toMap()["end"].toDouble(), 0.1);
     EXPECT_DOUBLE_EQ(gauge["lowTick"].toMap()["start"].toDouble(), 0.085);
     EXPECT_DOUBLE_EQ(gauge["criticalTick"].toMap()["end"].toDouble(), 0.045);
-    EXPECT_EQ(DriveHealthViewCopy::availableText(12'300'000'000), "12.3 GB available");
+    EXPECT_EQ(DriveHealthViewCopy::availableText(12'300'000'000), "12.3\u00a0GB available");
 }
 
 TEST(DriveHealthViewCopy, DrivesCardByState)

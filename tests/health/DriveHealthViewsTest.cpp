@@ -255,10 +255,10 @@ TEST_F(DriveHealthViewsTest, ScreenShowsTheBannerCardsAndWells)
     ASSERT_TRUE(harness.load(kScreen, withStore({900, 1500}), {900, 1500}));
     harness.settle();
     EXPECT_EQ(textOf(harness, "lowBannerText"),
-              "Scratch is low on space. 38.4 GB left, counting space macOS can free on its own. Find big files or "
+              "Scratch is low on space. 38.4\u00a0GB left, counting space macOS can free on its own. Find big files or "
               "review junk to make room.");
     EXPECT_EQ(textOf(harness, "failingTitle"), "Old Disk is failing");
-    EXPECT_EQ(textOf(harness, "volumeAvailable"), "250.0 GB available");
+    EXPECT_EQ(textOf(harness, "volumeAvailable"), "250.0\u00a0GB available");
     // The free amount's digits are all one width, so figures line up as they change.
     const QFontMetricsF amount(QmlHarness::findItem(rootItem(harness), "volumeAvailable")->property("font").value<QFont>());
     for (QChar digit : QStringLiteral("123456789"))
@@ -436,7 +436,7 @@ TEST_F(DriveHealthViewsTest, DemoHomeAsANewUserSeesIt)
     ASSERT_TRUE(harness.load(kScreen, withStore({900, 1200}), {900, 1200}));
     harness.settle();
     EXPECT_EQ(textOf(harness, "volumeName"), "Larkspan QA Volume");
-    EXPECT_EQ(textOf(harness, "volumeAvailable"), "250.0 GB available");
+    EXPECT_EQ(textOf(harness, "volumeAvailable"), "250.0\u00a0GB available");
     EXPECT_EQ(textOf(harness, "chipText"), "OK");
     EXPECT_EQ(textOf(harness, "driveModel"), "Larkspan QA Drive");
     EXPECT_FALSE(textOf(harness, "driveDetail").isEmpty());

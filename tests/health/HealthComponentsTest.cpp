@@ -139,7 +139,7 @@ Rectangle {
         EXPECT_FALSE(QmlHarness::findItem(QmlHarness::findItem(root, "well2"), "wellSparkline")->isVisible()); // one day: no line
         EXPECT_EQ(QmlHarness::findItem(QmlHarness::findItem(root, "well0"), "freeSpaceLine")->property("values").toList().size(), 8);
         EXPECT_EQ(QmlHarness::findItem(QmlHarness::findItem(root, "well0"), "volumeAvailable")->property("text").toString(),
-                  "250.0 GB available");
+                  "250.0\u00a0GB available");
 
         const QString name = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
         EXPECT_TRUE(harness.savePng(renderDirectory() + QStringLiteral("/health-components-") + name + u".png"));

@@ -144,7 +144,7 @@ TEST(StorageHealthSnapshot, DriveStatesByReading)
     ASSERT_NE(ready, nullptr);
     EXPECT_EQ(ready->checkedAt, moment(5));
     ASSERT_EQ(ready->rows.size(), 1);
-    EXPECT_EQ(ready->rows[0].detail, QString::fromUtf8("Internal \u00B7 PCI \u00B7 512.0 GB \u00B7 disk0"));
+    EXPECT_EQ(ready->rows[0].detail, QString::fromUtf8("Internal \u00B7 PCI \u00B7 512.0\u00a0GB \u00B7 disk0"));
     EXPECT_EQ(ready->rows[0].accessibilityLabel, "SSD A, internal, 512 gigabytes, health verified");
 
     readings.drives = Sourced<QList<DriveReading>>::failed(QList<DriveReading>{ssd}, moment(5), moment(60));

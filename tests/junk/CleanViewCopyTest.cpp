@@ -64,9 +64,9 @@ TEST(CleanViewCopy, RowTexts)
     EXPECT_EQ(CleanViewCopy::lastUsedText(std::nullopt, QDateTime::currentDateTimeUtc()), s("\u2014"));
     // A file the clock has not caught up with reads as just used.
     const QDateTime now = QDateTime::currentDateTime();
-    EXPECT_EQ(CleanViewCopy::lastUsedText(now.addMSecs(1500).toUTC(), now), s("1 sec. ago"));
-    EXPECT_EQ(CleanViewCopy::lastUsedText(now, now), s("1 sec. ago"));
-    EXPECT_EQ(CleanViewCopy::lastUsedText(now.addSecs(-7200), now), s("2 hr. ago"));
+    EXPECT_EQ(CleanViewCopy::lastUsedText(now.addMSecs(1500).toUTC(), now), s("1\u00a0sec. ago"));
+    EXPECT_EQ(CleanViewCopy::lastUsedText(now, now), s("1\u00a0sec. ago"));
+    EXPECT_EQ(CleanViewCopy::lastUsedText(now.addSecs(-7200), now), s("2\u00a0hr. ago"));
     Item unknown = item(JunkCategory::userCaches, 5);
     unknown.sizeKnown = false;
     EXPECT_EQ(CleanViewCopy::sizeText(unknown), s("\u2014"));
@@ -98,12 +98,12 @@ TEST(CleanViewCopy, RelativeSizesAgainstTheLargestCategory)
 
 TEST(CleanViewCopy, HeaderAndConfirmationTexts)
 {
-    EXPECT_EQ(CleanViewCopy::moveButtonTitle(false, 0), s("Move 0 B to Trash"));
-    EXPECT_EQ(CleanViewCopy::moveButtonTitle(false, 1.2e9), s("Move 1.2 GB to Trash"));
+    EXPECT_EQ(CleanViewCopy::moveButtonTitle(false, 0), s("Move 0\u00a0B to Trash"));
+    EXPECT_EQ(CleanViewCopy::moveButtonTitle(false, 1.2e9), s("Move 1.2\u00a0GB to Trash"));
     EXPECT_EQ(CleanViewCopy::moveButtonTitle(true, 1.2e9), s("Preview"));
-    EXPECT_EQ(CleanViewCopy::subtitle(5, 2, 300e6), s("5 items across 2 categories \u00B7 300.0 MB left for review"));
+    EXPECT_EQ(CleanViewCopy::subtitle(5, 2, 300e6), s("5 items across 2 categories \u00B7 300.0\u00a0MB left for review"));
     EXPECT_EQ(CleanViewCopy::subtitle(1, 1, 0), s("1 items across 1 categories"));
-    EXPECT_EQ(CleanViewCopy::confirmTitle(false, 1.2e9), s("Remove 1.2 GB?"));
+    EXPECT_EQ(CleanViewCopy::confirmTitle(false, 1.2e9), s("Remove 1.2\u00a0GB?"));
     EXPECT_EQ(CleanViewCopy::confirmTitle(true, 1.2e9), s("Run a dry run?"));
     EXPECT_EQ(CleanViewCopy::confirmMessage(true, SystemJunkPlan{}), s("Nothing will be removed."));
     EXPECT_EQ(CleanViewCopy::confirmAction(false), s("Move to Trash"));
@@ -130,11 +130,11 @@ TEST(CleanViewCopy, TrashRowTexts)
     const QList<Case> cases = {
         {none, false, 0, 0, false, TrashEmptyCopy::row(0, 0, TrashEmptyCopy::place()), {}, {}, {}},
         {none, false, 1, 2'500'000, false, TrashEmptyCopy::row(1, 2'500'000, TrashEmptyCopy::place()), s("Empty Trash\u2026"), {},
-         s("Doesn\u2019t include 2.5 MB already in the Trash.")},
+         s("Doesn\u2019t include 2.5\u00a0MB already in the Trash.")},
         {none, false, 1, 2'500'000, true, TrashEmptyCopy::row(1, 2'500'000, TrashEmptyCopy::place()), {}, {},
-         s("Doesn\u2019t include 2.5 MB already in the Trash.")},
+         s("Doesn\u2019t include 2.5\u00a0MB already in the Trash.")},
         {none, true, 1, 10, false, s("Emptying the Trash\u2026"), s("Empty Trash\u2026"), {},
-         s("Doesn\u2019t include 10 B already in the Trash.")},
+         s("Doesn\u2019t include 10\u00a0B already in the Trash.")},
         {denied, false, 0, 0, false, *denied, {}, s("Open Settings\u2026"), {}},
     };
     for (const Case& c : cases) {
@@ -145,7 +145,7 @@ TEST(CleanViewCopy, TrashRowTexts)
         EXPECT_EQ(CleanViewCopy::settingsButton(c.permission, false), QString());
         EXPECT_EQ(CleanViewCopy::trashHelper(c.bytes), c.helper);
     }
-    EXPECT_EQ(CleanViewCopy::trashLine(none, false, 0, 0, s("~/.Trash")), s("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0 B"));
+    EXPECT_EQ(CleanViewCopy::trashLine(none, false, 0, 0, s("~/.Trash")), s("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0\u00a0B"));
     // The Trash named is the one given, its home written "~" by whole names.
     EXPECT_EQ(TrashEmptyCopy::place(s("/tmp/demo/home/.Trash"), s("/tmp/demo/home")), s("~/.Trash"));
     EXPECT_EQ(TrashEmptyCopy::place(s("/tmp/demo/home/.Trash/"), s("/tmp/demo/home/")), s("~/.Trash"));
@@ -166,7 +166,7 @@ TEST(CleanViewCopy, ReadoutAndItsCombiningRule)
     input.trashBytes = 11;
     input.emptyNoticeTitle = s("Emptied the Trash. 11 B freed.");
     const CleanViewCopy::Readout readout = CleanViewCopy::readout(input);
-    EXPECT_EQ(readout.button, s("Move 0 B to Trash"));
+    EXPECT_EQ(readout.button, s("Move 0\u00a0B to Trash"));
     EXPECT_EQ(readout.footer, s("Items move to the Trash, not straight to deletion."));
     EXPECT_EQ(readout.toastAction, QString());
     EXPECT_EQ(readout.trashLabels, (QStringList{s("Already in Trash"), s("Already in Trash")}));

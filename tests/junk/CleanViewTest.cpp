@@ -336,7 +336,7 @@ TEST(CleanScreenModel, ConfirmationsFollowDryRunAndRuntimes)
     CleanScreenModel model;
     model.setStore(&store);
     ConfirmPrompt::Request request = model.cleanConfirmRequest();
-    EXPECT_EQ(request.title, s("Remove 0 B?"));
+    EXPECT_EQ(request.title, s("Remove 0\u00a0B?"));
     EXPECT_EQ(request.proceed, s("Move to Trash"));
     EXPECT_EQ(request.tint, ConfirmPrompt::Tint::destructive);
     store.setDryRun(true);

@@ -69,10 +69,10 @@ TEST(SystemJunkCleanReport, SummaryNamesEachOutcomeInOrder)
 
 TEST(CleanCopy, LeftoverLineCountsApps)
 {
-    EXPECT_EQ(CleanCopy::leftoverLine(1500000, 1), s("1.5 MB left behind by 1 app"));
-    EXPECT_EQ(CleanCopy::leftoverLine(0, 0), s("0 B left behind by 0 apps"));
-    EXPECT_EQ(CleanCopy::leftoverLine(999, 2), s("999 B left behind by 2 apps"));
-    EXPECT_EQ(CleanCopy::leftoverLine(2000, -3), s("2.0 KB left behind by 0 apps"));
+    EXPECT_EQ(CleanCopy::leftoverLine(1500000, 1), s("1.5\u00a0MB left behind by 1 app"));
+    EXPECT_EQ(CleanCopy::leftoverLine(0, 0), s("0\u00a0B left behind by 0 apps"));
+    EXPECT_EQ(CleanCopy::leftoverLine(999, 2), s("999\u00a0B left behind by 2 apps"));
+    EXPECT_EQ(CleanCopy::leftoverLine(2000, -3), s("2.0\u00a0KB left behind by 0 apps"));
 }
 
 TEST(SystemJunkCopy, DisplayedExecutableHidesTheEngineAndShortensHomes)

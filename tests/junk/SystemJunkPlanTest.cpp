@@ -179,7 +179,7 @@ TEST(SystemJunkPlan, ConfirmationAndRuntimePromptTexts)
         {JunkCategory::userCaches, {item("/Users/ann/Library/Caches/x", JunkCategory::userCaches, 10)}},
         {JunkCategory::developer, {runtime("RT-1", "iOS 17.2", 7200000000)}},
     });
-    const QString warningOne = s("iOS 17.2 (7.2 GB) will be deleted permanently. The Trash cannot restore it. "
+    const QString warningOne = s("iOS 17.2 (7.2\u00a0GB) will be deleted permanently. The Trash cannot restore it. "
                                  "You can download it again from Xcode.");
     const QString trashOne = s("1 selected item will be moved to the Trash. You can put them back from Finder.");
     EXPECT_EQ(one.runtimeDeletionWarning(), warningOne);
@@ -192,7 +192,7 @@ TEST(SystemJunkPlan, ConfirmationAndRuntimePromptTexts)
     SystemJunkPlan onlyRuntimes = plan({{JunkCategory::developer,
                                          {runtime("RT-1", "iOS 17", 1500), runtime("RT-2", "", 0, false),
                                           with(runtime("RT-3", "watchOS", 5), Protection::whitelist)}}});
-    const QString warningTwo = s("iOS 17 (1.5 KB), RT-2 (size unknown) will be deleted permanently. The Trash "
+    const QString warningTwo = s("iOS 17 (1.5\u00a0KB), RT-2 (size unknown) will be deleted permanently. The Trash "
                                  "cannot restore them. You can download them again from Xcode.");
     EXPECT_EQ(onlyRuntimes.confirmationMessage(), warningTwo);
     EXPECT_EQ(onlyRuntimes.runtimePrompt()->message, warningTwo);

@@ -117,8 +117,8 @@ TEST(InstallerStoreTest, AMoveReportsItsProgressKeepsItsSummaryAndScansAgain)
         QStringList failing;
         const char* summary;
     } cases[] = {
-        {3, {}, "Moved 3 items to the Trash \u2014 1.2 KB reclaimed."},
-        {1, {}, "Moved 1 item to the Trash \u2014 500 B reclaimed."},
+        {3, {}, "Moved 3 items to the Trash \u2014 1.2\u00a0KB reclaimed."},
+        {1, {}, "Moved 1 item to the Trash \u2014 500\u00a0B reclaimed."},
         {2, {"/h/Downloads/a.dmg", "/h/Desktop/b.pkg"}, "Moved 0 of 2 items to the Trash. 2 couldn\u2019t be moved."},
     };
     for (const auto& c : cases) {

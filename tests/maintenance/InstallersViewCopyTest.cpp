@@ -10,13 +10,13 @@ TEST(InstallersViewCopyTest, CountsSizesAndTheConfirmation)
     EXPECT_EQ(InstallersViewCopy::selectionText(1, 1), QStringLiteral("1 of 1 installers selected"));
     EXPECT_EQ(InstallersViewCopy::fileCount(1), QStringLiteral("1 file"));
     EXPECT_EQ(InstallersViewCopy::fileCount(3), QStringLiteral("3 files"));
-    EXPECT_EQ(InstallersViewCopy::moveTitle(0), QStringLiteral("Move 0 B to Trash"));
-    EXPECT_EQ(InstallersViewCopy::moveTitle(1'400'000'000), QStringLiteral("Move 1.4 GB to Trash"));
+    EXPECT_EQ(InstallersViewCopy::moveTitle(0), QStringLiteral("Move 0\u00a0B to Trash"));
+    EXPECT_EQ(InstallersViewCopy::moveTitle(1'400'000'000), QStringLiteral("Move 1.4\u00a0GB to Trash"));
     EXPECT_EQ(InstallersViewCopy::movingMessage(1), QStringLiteral("Moving 1 installers to the Trash\u2026"));
 
     const ConfirmPrompt::Request one = InstallersViewCopy::trashConfirmation(1, 1'400'000'000);
     EXPECT_EQ(one.title, QStringLiteral("Move 1 installer to the Trash?"));
-    EXPECT_EQ(one.message, QStringLiteral("1.4 GB will be freed once you empty the Trash."));
+    EXPECT_EQ(one.message, QStringLiteral("1.4\u00a0GB will be freed once you empty the Trash."));
     EXPECT_EQ(one.proceed, QStringLiteral("Move to Trash"));
     EXPECT_EQ(one.style, ConfirmPrompt::Style::warning);
     EXPECT_EQ(one.tint, ConfirmPrompt::Tint::destructive);

@@ -101,8 +101,8 @@ TEST_F(InstallersViewTest, EveryStateDrawsWithoutAWarning)
     EXPECT_LT(item(harness, QStringLiteral("sourceCard:Downloads"))->x(), item(harness, QStringLiteral("sourceCard:Homebrew cache"))->x());
     EXPECT_FALSE(item(harness, QStringLiteral("noSourcesCard"))->isVisible());
     EXPECT_EQ(text(harness, QStringLiteral("selectionText")), QStringLiteral("5 of 6 installers selected"));
-    EXPECT_EQ(text(harness, QStringLiteral("selectedSize")), QStringLiteral("1.9 GB"));
-    EXPECT_EQ(text(harness, QStringLiteral("moveButton")), QStringLiteral("Move 1.9 GB to Trash"));
+    EXPECT_EQ(text(harness, QStringLiteral("selectedSize")), QStringLiteral("1.9\u00a0GB"));
+    EXPECT_EQ(text(harness, QStringLiteral("moveButton")), QStringLiteral("Move 1.9\u00a0GB to Trash"));
     EXPECT_EQ(state(harness, QStringLiteral("allInstallers")), QStringLiteral("mixed"));
 
     // The rows: tile texts and tints by kind, ages in orange under 14 days.
@@ -147,7 +147,7 @@ TEST_F(InstallersViewTest, EveryStateDrawsWithoutAWarning)
     EXPECT_EQ(text(harness, QStringLiteral("selectionText")), QStringLiteral("6 of 6 installers selected"));
     click(harness, item(harness, QStringLiteral("allInstallers")));
     EXPECT_EQ(state(harness, QStringLiteral("allInstallers")), QStringLiteral("off"));
-    EXPECT_EQ(text(harness, QStringLiteral("selectedSize")), QStringLiteral("0 B"));
+    EXPECT_EQ(text(harness, QStringLiteral("selectedSize")), QStringLiteral("0\u00a0B"));
     EXPECT_FALSE(item(harness, QStringLiteral("moveButton"))->isEnabled());
     click(harness, item(harness, QStringLiteral("allInstallers")));
     EXPECT_EQ(state(harness, QStringLiteral("allInstallers")), QStringLiteral("on"));
@@ -160,7 +160,7 @@ TEST_F(InstallersViewTest, EveryStateDrawsWithoutAWarning)
     click(harness, item(harness, QStringLiteral("moveButton")));
     ASSERT_EQ(presenter.asked.size(), 1);
     EXPECT_EQ(presenter.asked.first().title, QStringLiteral("Move 6 installers to the Trash?"));
-    EXPECT_EQ(presenter.asked.first().message, QStringLiteral("5.1 GB will be freed once you empty the Trash."));
+    EXPECT_EQ(presenter.asked.first().message, QStringLiteral("5.1\u00a0GB will be freed once you empty the Trash."));
     EXPECT_TRUE(fake.movedPaths.isEmpty());
 
     // Confirmed: the summary shows and stays through the rescan.
@@ -173,7 +173,7 @@ TEST_F(InstallersViewTest, EveryStateDrawsWithoutAWarning)
     awaitUnblocked(harness);
     EXPECT_TRUE(item(harness, QStringLiteral("installersToast"))->isVisible());
     EXPECT_EQ(text(harness, QStringLiteral("installersToast")),
-              QStringLiteral("Moved 6 items to the Trash \u2014 5.1 GB reclaimed."));
+              QStringLiteral("Moved 6 items to the Trash \u2014 5.1\u00a0GB reclaimed."));
 
     // Nothing left: the one card, the empty list and a disabled move.
     EXPECT_TRUE(item(harness, QStringLiteral("noSourcesCard"))->isVisible());
@@ -181,7 +181,7 @@ TEST_F(InstallersViewTest, EveryStateDrawsWithoutAWarning)
     EXPECT_EQ(item(harness, QStringLiteral("installersEmpty"))->property("title").toString(),
               QStringLiteral("No installers lying around"));
     EXPECT_EQ(text(harness, QStringLiteral("selectionText")), QStringLiteral("0 of 0 installers selected"));
-    EXPECT_EQ(text(harness, QStringLiteral("moveButton")), QStringLiteral("Move 0 B to Trash"));
+    EXPECT_EQ(text(harness, QStringLiteral("moveButton")), QStringLiteral("Move 0\u00a0B to Trash"));
     EXPECT_FALSE(item(harness, QStringLiteral("moveButton"))->isEnabled());
     EXPECT_EQ(state(harness, QStringLiteral("allInstallers")), QStringLiteral("off"));
     render(harness, QStringLiteral("moved"));
@@ -200,7 +200,7 @@ TEST_F(InstallersViewTest, NothingFoundShowsTheEmptyStates)
     EXPECT_FALSE(item(harness, QStringLiteral("installersToast"))->isVisible());
     EXPECT_EQ(item(harness, QStringLiteral("installersEmpty"))->property("detail").toString(),
               QStringLiteral("Larkspan looks in Downloads, Desktop, the Homebrew cache and iCloud Drive."));
-    EXPECT_EQ(text(harness, QStringLiteral("selectedSize")), QStringLiteral("0 B"));
+    EXPECT_EQ(text(harness, QStringLiteral("selectedSize")), QStringLiteral("0\u00a0B"));
     render(harness, QStringLiteral("empty"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

@@ -103,7 +103,7 @@ TEST(PurgeStoreTest, AMoveTakesEveryFolderWithItsOwnSizeAndKeepsItsSummary)
     EXPECT_EQ(fake.movedPaths.first(), (QStringList{"/p/a/.next", "/p/a/dist", "/p/a/node_modules"}));
     EXPECT_EQ(fake.movedSizes.first(),
               (QHash<QString, double>{{"/p/a/.next", 100}, {"/p/a/dist", 70}, {"/p/a/node_modules", 100}}));
-    EXPECT_EQ(store.lastResult(), QStringLiteral("Moved 3 items to the Trash \u2014 270 B reclaimed."));
+    EXPECT_EQ(store.lastResult(), QStringLiteral("Moved 3 items to the Trash \u2014 270\u00a0B reclaimed."));
     EXPECT_EQ(phases, (QList<LoadPhase::Kind>{LoadPhase::Kind::working, LoadPhase::Kind::working,
                                               LoadPhase::Kind::scanning, LoadPhase::Kind::ready}));
 

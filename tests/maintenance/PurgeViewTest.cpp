@@ -64,7 +64,7 @@ TEST_F(PurgeViewTest, EveryPhaseDrawsWithoutAWarning)
     ASSERT_TRUE(waitUntil([&] { return store.phase().kind() == LoadPhase::Kind::ready; }));
     harness.settle(100);
     EXPECT_EQ(text(harness, QStringLiteral("scanRootsLine")), QStringLiteral("~/Projects"));
-    EXPECT_EQ(text(harness, QStringLiteral("trashButton")), QStringLiteral("Trash 443.0 MB"));
+    EXPECT_EQ(text(harness, QStringLiteral("trashButton")), QStringLiteral("Trash 443.0\u00a0MB"));
     EXPECT_EQ(harness.find(QStringLiteral("purgeHeader"))->property("subtitle").toString(),
               QStringLiteral("2 of 4 projects selected"));
     QQuickItem* apiRow = item(harness, QStringLiteral("artifactRow:api"));
@@ -80,13 +80,13 @@ TEST_F(PurgeViewTest, EveryPhaseDrawsWithoutAWarning)
     click(harness, findNamed(apiRow, QStringLiteral("artifactCheckbox")));
     EXPECT_EQ(harness.find(QStringLiteral("purgeHeader"))->property("subtitle").toString(),
               QStringLiteral("3 of 4 projects selected"));
-    EXPECT_EQ(text(harness, QStringLiteral("trashButton")), QStringLiteral("Trash 683.0 MB"));
+    EXPECT_EQ(text(harness, QStringLiteral("trashButton")), QStringLiteral("Trash 683.0\u00a0MB"));
 
     // Cancel moves nothing; confirming moves and shows the summary, which
     // stays through the rescan.
     click(harness, item(harness, QStringLiteral("trashButton")));
     ASSERT_EQ(presenter.asked.size(), 1);
-    EXPECT_EQ(presenter.asked.first().title, QStringLiteral("Move 683.0 MB of build output to the Trash?"));
+    EXPECT_EQ(presenter.asked.first().title, QStringLiteral("Move 683.0\u00a0MB of build output to the Trash?"));
     EXPECT_TRUE(fake.movedPaths.isEmpty());
     presenter.answer = ConfirmPrompt::Choice::proceed;
     for (ProjectArtifact& r : fake.rows)
@@ -108,7 +108,7 @@ TEST_F(PurgeViewTest, EveryPhaseDrawsWithoutAWarning)
     harness.settle(100);
     EXPECT_TRUE(item(harness, QStringLiteral("purgeEmpty"))->isVisible());
     EXPECT_EQ(text(harness, QStringLiteral("scanRootsLine")), QStringLiteral("No scan paths configured"));
-    EXPECT_EQ(text(harness, QStringLiteral("trashButton")), QStringLiteral("Trash 0 B"));
+    EXPECT_EQ(text(harness, QStringLiteral("trashButton")), QStringLiteral("Trash 0\u00a0B"));
     render(harness, QStringLiteral("empty"));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }

@@ -75,7 +75,7 @@ TEST(DashboardSummaryTest, PressureClauseAndSentence)
         EXPECT_EQ(DashboardSummary::pressureClause(c.pressure), c.clause) << c.pressure.toStdString();
 
     EXPECT_EQ(DashboardSummary::summarySentence(s("normal"), 5e9, 1.2e9),
-              s("Memory pressure is normal and thermals are steady. There is 1.2 GB of cache, logs and leftovers "
+              s("Memory pressure is normal and thermals are steady. There is 1.2\u00a0GB of cache, logs and leftovers "
                 "you can safely reclaim."));
     EXPECT_EQ(DashboardSummary::summarySentence(s("critical"), 5e9, 0),
               s("Memory pressure is critical. There is junk to review before anything can be removed."));
@@ -85,10 +85,10 @@ TEST(DashboardSummaryTest, PressureClauseAndSentence)
     EXPECT_EQ(DashboardSummary::summarySentence(s("normal"), std::nan(""), 5),
               s("Memory pressure is normal. No cleanup preview yet — run a scan to see what can be reclaimed."));
 
-    EXPECT_EQ(DashboardSummary::memoryTileDetail(17'200'000'000, s("normal")), s("of 17.2 GB · Normal"));
-    EXPECT_EQ(DashboardSummary::memoryTileDetail(8'000'000'000, s("WARN")), s("of 8.0 GB · Warning"));
-    EXPECT_EQ(DashboardSummary::memoryTileDetail(0, s("")), s("of 0 B · Unknown"));
-    EXPECT_EQ(DashboardSummary::memoryTileDetail(0, s(" elevated ")), s("of 0 B · Elevated"));
+    EXPECT_EQ(DashboardSummary::memoryTileDetail(17'200'000'000, s("normal")), s("of 17.2\u00a0GB · Normal"));
+    EXPECT_EQ(DashboardSummary::memoryTileDetail(8'000'000'000, s("WARN")), s("of 8.0\u00a0GB · Warning"));
+    EXPECT_EQ(DashboardSummary::memoryTileDetail(0, s("")), s("of 0\u00a0B · Unknown"));
+    EXPECT_EQ(DashboardSummary::memoryTileDetail(0, s(" elevated ")), s("of 0\u00a0B · Elevated"));
 
     // Without a sample the Dashboard has its own sentence.
     EXPECT_EQ(summarySentence(std::nullopt, SystemJunkPlan{}), s("Larkspan is reading a system snapshot."));
@@ -97,7 +97,7 @@ TEST(DashboardSummaryTest, PressureClauseAndSentence)
     SystemJunkPlan plan;
     plan.categories = {category(JunkCategory::userCaches, {item(4e9), item(1.2e9, true)})};
     EXPECT_EQ(summarySentence(status, plan),
-              s("Memory pressure is normal and thermals are steady. There is 5.2 GB of cache, logs and leftovers "
+              s("Memory pressure is normal and thermals are steady. There is 5.2\u00a0GB of cache, logs and leftovers "
                 "you can safely reclaim."));
 }
 
@@ -178,15 +178,15 @@ TEST(DashboardCardsTest, UpdatePillSampleRowsAndLastClean)
     EXPECT_EQ(lastCleanDescription(history, kNow), s("Never")); // letter case counts
     history.sessions.append(session(s("clean"), s("2026-04-30 12:00:00"), s("1.5GB")));
     const QString when = TimeFormat::ago(TimeFormat::parse(s("2026-04-30 12:00:00")), kNow);
-    EXPECT_EQ(lastCleanDescription(history, kNow), when + s(" · ") + s("1.6 GB"));
+    EXPECT_EQ(lastCleanDescription(history, kNow), when + s(" · ") + s("1.6\u00a0GB"));
     // A start that does not read shows as written; a size that does not read counts 0.
     history.sessions.prepend(session(s("clean"), s("yesterday-ish"), s("lots")));
-    EXPECT_EQ(lastCleanDescription(history, kNow), s("yesterday-ish · 0 B"));
+    EXPECT_EQ(lastCleanDescription(history, kNow), s("yesterday-ish · 0\u00a0B"));
     // An own record's exact size is used over its rounded text.
     ZiveHistory::Session own = session(s("clean"), s("2026-05-01 11:59:00"), s("1.2GB"));
     own.exactBytes = 1'234'567'890;
     history.sessions.prepend(own);
-    EXPECT_TRUE(lastCleanDescription(history, kNow).endsWith(s(" · 1.2 GB")));
+    EXPECT_TRUE(lastCleanDescription(history, kNow).endsWith(s(" · 1.2\u00a0GB")));
 }
 
 TEST(DashboardCardsTest, TilesWithAndWithoutASample)
@@ -194,9 +194,9 @@ TEST(DashboardCardsTest, TilesWithAndWithoutASample)
     const QList<Tile> empty = tiles(std::nullopt);
     ASSERT_EQ(empty.size(), 4);
     EXPECT_EQ(empty[0], (Tile{s("CPU"), s("cpu"), s("0"), s("%"), s("0 cores · load 0.00"), 0, s("blue")}));
-    EXPECT_EQ(empty[1], (Tile{s("Memory"), s("memorychip"), s("0"), s("B"), s("of 0 B · Unknown"), 0, s("purple")}));
+    EXPECT_EQ(empty[1], (Tile{s("Memory"), s("memorychip"), s("0"), s("B"), s("of 0\u00a0B · Unknown"), 0, s("purple")}));
     EXPECT_EQ(empty[2],
-              (Tile{s("Storage"), s("internaldrive"), s("0"), s("B free"), s("0% used of 0 B"), 0, s("teal")}));
+              (Tile{s("Storage"), s("internaldrive"), s("0"), s("B free"), s("0% used of 0\u00a0B"), 0, s("teal")}));
     EXPECT_EQ(empty[3], (Tile{s("Temperature"), s("thermometer.medium"), s("0"), s("°C"), s("Fanless"), 0,
                               s("orange")}));
 
@@ -223,12 +223,12 @@ TEST(DashboardCardsTest, TilesWithAndWithoutASample)
     status.thermal.fanSpeed = 2400;
     const QList<Tile> full = tiles(status);
     EXPECT_EQ(full[0], (Tile{s("CPU"), s("cpu"), s("38"), s("%"), s("10 cores · load 2.35"), 0.376, s("blue")}));
-    EXPECT_EQ(full[1], (Tile{s("Memory"), s("memorychip"), s("9.1"), s("GB"), s("of 17.2 GB · Warning"), 0.529,
+    EXPECT_EQ(full[1], (Tile{s("Memory"), s("memorychip"), s("9.1"), s("GB"), s("of 17.2\u00a0GB · Warning"), 0.529,
                              s("purple")}));
-    EXPECT_EQ(full[2], (Tile{s("Storage"), s("internaldrive"), s("120.0"), s("GB free"), s("76% used of 500.0 GB"),
+    EXPECT_EQ(full[2], (Tile{s("Storage"), s("internaldrive"), s("120.0"), s("GB free"), s("76% used of 500.0\u00a0GB"),
                              0.769, s("teal")}));
     // The temperature bar is the only one held at full.
-    EXPECT_EQ(full[3], (Tile{s("Temperature"), s("thermometer.medium"), s("130"), s("°C"), s("2400 RPM"), 1,
+    EXPECT_EQ(full[3], (Tile{s("Temperature"), s("thermometer.medium"), s("130"), s("°C"), s("2400\u00a0RPM"), 1,
                              s("orange")}));
 
     // A boot disk used beyond its size has nothing free.
@@ -240,7 +240,7 @@ TEST(DashboardCardsTest, TilesWithAndWithoutASample)
     status.disks[0].usedPercent = std::numeric_limits<double>::infinity();
     status.cpu.usage = std::nan("");
     const QList<Tile> odd = tiles(status);
-    EXPECT_EQ(odd[2].detail, s("—% used of 500.0 GB"));
+    EXPECT_EQ(odd[2].detail, s("—% used of 500.0\u00a0GB"));
     EXPECT_EQ(odd[2].fraction, 0);
     EXPECT_EQ(odd[0].value, s("—"));
     EXPECT_EQ(odd[0].fraction, 0);
@@ -331,12 +331,12 @@ TEST(DashboardCardsTest, QuickItemsAndRecentRows)
     const QList<RecentRow> rows = recentRows(history, kNow);
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0].title, s("Empty-Trash"));
-    EXPECT_EQ(rows[0].countLine, s("12 items · 0 B"));
+    EXPECT_EQ(rows[0].countLine, s("12 items · 0\u00a0B"));
     EXPECT_EQ(rows[0].time, s("—"));
     EXPECT_EQ(rows[0].symbol, s("clock.arrow.circlepath"));
     EXPECT_EQ(rows[0].tint, s("indigo"));
     EXPECT_EQ(rows[1].title, s("Uninstall"));
-    EXPECT_EQ(rows[1].countLine, s("4 items · 1.6 GB"));
+    EXPECT_EQ(rows[1].countLine, s("4 items · 1.6\u00a0GB"));
     EXPECT_EQ(rows[1].time, TimeFormat::ago(TimeFormat::parse(s("2026-05-01 11:58:00")), kNow));
     EXPECT_EQ(rows[1].symbol, s("trash"));
     EXPECT_EQ(rows[1].tint, s("pink"));
@@ -355,7 +355,7 @@ TEST(DashboardCardsTest, PanelGradeStatusLineAndMeters)
     EXPECT_EQ(grade(sample(0)).text, s("Needs attention"));
 
     const ZiveStatus empty;
-    EXPECT_EQ(panelStatusLine(empty), s("0m uptime · 0 B free"));
+    EXPECT_EQ(panelStatusLine(empty), s("0m uptime · 0\u00a0B free"));
     const QList<Meter> zero = panelMeters(empty);
     ASSERT_EQ(zero.size(), 3);
     EXPECT_EQ(zero[0], (Meter{s("CPU"), s("0%"), 0, s("blue")}));
@@ -385,7 +385,7 @@ TEST(DashboardCardsTest, PanelGradeStatusLineAndMeters)
     }
     EXPECT_EQ(panelMeters(status)[1].figure, s("61%"));
     EXPECT_EQ(panelMeters(status)[2].figure, s("81%"));
-    EXPECT_EQ(panelStatusLine(status), TimeFormat::uptime(status.uptimeSeconds) + s(" uptime · 94.0 GB free"));
+    EXPECT_EQ(panelStatusLine(status), TimeFormat::uptime(status.uptimeSeconds) + s(" uptime · 94.0\u00a0GB free"));
     // A reading that cannot be rounded to a whole number prints a dash.
     EXPECT_EQ(meter(s("CPU"), std::nan(""), s("blue")).figure, s("—"));
     EXPECT_EQ(meter(s("CPU"), std::nan(""), s("blue")).bar, 0);

@@ -137,7 +137,7 @@ TEST_F(DashboardModelTest, EveryStorePublicationRedrawsAndTheUpdatePillAges)
     Q_EMIT stores.status->isRefreshingChanged();
     ASSERT_TRUE(awaitUntil([&] { return model->updatePill() == s("updated 7s ago"); }));
     EXPECT_NE(model->lastClean(), s("Never"));
-    EXPECT_TRUE(model->lastClean().endsWith(s(" · 2.6 GB"))) << model->lastClean().toStdString();
+    EXPECT_TRUE(model->lastClean().endsWith(s(" · 2.6\u00a0GB"))) << model->lastClean().toStdString();
 }
 
 TEST_F(DashboardModelTest, EachButtonAsksForItsScreen)
@@ -169,7 +169,7 @@ TEST_F(DashboardModelTest, ThePanelReadsItsStoresAndItsButtonsAskInOrder)
     panel.setStatus(stores.status.get());
     panel.setCleanObject(stores.clean.get());
     EXPECT_EQ(panel.gradeText(), s("Checking…"));
-    EXPECT_EQ(panel.statusLine(), s("0m uptime · 0 B free"));
+    EXPECT_EQ(panel.statusLine(), s("0m uptime · 0\u00a0B free"));
     EXPECT_FALSE(panel.showsReclaimable());
     ASSERT_EQ(panel.meters().size(), 3);
 

@@ -200,7 +200,7 @@ TEST_F(DashboardViewTest, ThePanelBeforeTheFirstSampleAndWithEverything)
             harness.window()->resize(296, harness.root()->property("height").toInt());
             harness.settle(50);
             EXPECT_EQ(text(harness, "hudGrade"), s("Checking…"));
-            EXPECT_EQ(text(harness, "hudStatusLine"), s("0m uptime · 0 B free"));
+            EXPECT_EQ(text(harness, "hudStatusLine"), s("0m uptime · 0\u00a0B free"));
             const QList<QQuickItem*> figures = QmlHarness::findItems(harness.window()->contentItem(), s("hudMeterFigure"), true);
             ASSERT_EQ(figures.size(), 3);
             for (QQuickItem* figure : figures)

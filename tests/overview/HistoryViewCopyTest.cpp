@@ -65,9 +65,9 @@ TEST(HistoryViewCopyTest, SessionTitlesDetailsAndStatus)
     };
     const QList<Case> cases = {
         {{.command = "clean", .size = "2.4GB", .operationCount = 6}, "System Junk", "6 operations", "Completed",
-         "2.6 GB"},
+         "2.6\u00a0GB"},
         {{.command = "clean", .size = "1KB", .operationCount = 1, .failedTasks = 1}, "System Junk",
-         "1 operations \u00B7 0 failed", "Partial", "1.0 KB"},
+         "1 operations \u00B7 0 failed", "Partial", "1.0\u00a0KB"},
         {{.command = "uninstall", .size = "0B", .operationCount = 2, .actions = {.failed = 1}}, "Uninstall",
          "2 operations \u00B7 1 failed", "Partial", "\u2014"},
         {{.command = "purge", .size = "what"}, "Dev Artifacts", "0 operations", "Completed", "\u2014"},
@@ -83,16 +83,16 @@ TEST(HistoryViewCopyTest, SessionTitlesDetailsAndStatus)
         {{.command = "Reset permissions for mo"}, "Reset permissions for mo", "0 operations", "Completed",
          "\u2014"},
         {{.command = "duplicates", .size = "10B", .actions = {.trashed = 1}, .groups = 1},
-         "Moved 1 duplicate copy to Trash", "10 B \u00B7 from 1 group", "Completed", "10 B"},
+         "Moved 1 duplicate copy to Trash", "10\u00a0B \u00B7 from 1 group", "Completed", "10\u00a0B"},
         {{.command = "duplicates", .size = "nope", .actions = {.trashed = 2}, .groups = 0},
-         "Moved 2 duplicate copies to Trash", "0 B \u00B7 from 0 groups", "Completed", "\u2014"},
+         "Moved 2 duplicate copies to Trash", "0\u00a0B \u00B7 from 0 groups", "Completed", "\u2014"},
         {{.command = "duplicates", .size = "1.2MB", .actions = {.trashed = 0}, .groups = 3,
           .exactBytes = 1'234'567},
-         "Moved 0 duplicate copies to Trash", "1.2 MB \u00B7 from 3 groups", "Completed", "1.2 MB"},
+         "Moved 0 duplicate copies to Trash", "1.2\u00a0MB \u00B7 from 3 groups", "Completed", "1.2\u00a0MB"},
         {{.command = "empty-trash", .actions = {.removed = 3, .failed = 2}, .listedBytes = 5000},
-         "Emptied the Trash", "3 deleted \u00B7 2 left \u00B7 5.0 KB listed", "Partial", "\u2014"},
+         "Emptied the Trash", "3 deleted \u00B7 2 left \u00B7 5.0\u00a0KB listed", "Partial", "\u2014"},
         {{.command = "empty-trash", .actions = {.removed = 0}}, "Couldn't empty the Trash",
-         "0 deleted \u00B7 0 left \u00B7 0 B listed", "Completed", "\u2014"},
+         "0 deleted \u00B7 0 left \u00B7 0\u00a0B listed", "Completed", "\u2014"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sessionTitle(c.session), c.title) << c.session.command.toStdString();
@@ -102,7 +102,7 @@ TEST(HistoryViewCopyTest, SessionTitlesDetailsAndStatus)
         EXPECT_EQ(sizeText(c.session), c.size) << c.session.command.toStdString();
     }
 
-    EXPECT_EQ(timeText({.startedAt = "2026-12-16 11:55:00"}, kHistoryNow), s("5 min. ago"));
+    EXPECT_EQ(timeText({.startedAt = "2026-12-16 11:55:00"}, kHistoryNow), s("5\u00a0min. ago"));
     EXPECT_EQ(timeText({.startedAt = "last Tuesday"}, kHistoryNow), s("last Tuesday"));
 }
 
@@ -119,16 +119,16 @@ TEST(HistoryViewCopyTest, DeletionPillsPathsNoticesAndLabels)
     };
     const QString permanent = s("Permanent. The Trash cannot restore this.");
     const QList<Case> cases = {
-        {{.mode = "removed", .status = "ok", .sizeKb = 1, .path = "/a"}, "ok", "/a", "1.0 KB", permanent},
-        {{.mode = "REMOVED", .status = "OK", .sizeKb = 0, .path = "/b"}, "OK", "/b", "0 B", permanent},
-        {{.mode = "REMOVED", .status = "FAILED", .path = "/c"}, "FAILED", "/c", "0 B", std::nullopt},
-        {{.mode = "trash", .status = "", .path = "/d"}, "trash", "/d", "0 B", std::nullopt},
-        {{.mode = "REMOVED", .status = "", .path = "/e"}, "REMOVED", "/e", "0 B", std::nullopt},
-        {{.mode = "permanent", .status = "zive-removed", .path = "/f"}, "Item", "/f", "0 B", std::nullopt},
-        {{.mode = "x", .status = "ok", .path = "/Users/a/.config/mo/cache"}, "ok", "Removed item", "0 B",
+        {{.mode = "removed", .status = "ok", .sizeKb = 1, .path = "/a"}, "ok", "/a", "1.0\u00a0KB", permanent},
+        {{.mode = "REMOVED", .status = "OK", .sizeKb = 0, .path = "/b"}, "OK", "/b", "0\u00a0B", permanent},
+        {{.mode = "REMOVED", .status = "FAILED", .path = "/c"}, "FAILED", "/c", "0\u00a0B", std::nullopt},
+        {{.mode = "trash", .status = "", .path = "/d"}, "trash", "/d", "0\u00a0B", std::nullopt},
+        {{.mode = "REMOVED", .status = "", .path = "/e"}, "REMOVED", "/e", "0\u00a0B", std::nullopt},
+        {{.mode = "permanent", .status = "zive-removed", .path = "/f"}, "Item", "/f", "0\u00a0B", std::nullopt},
+        {{.mode = "x", .status = "ok", .path = "/Users/a/.config/mo/cache"}, "ok", "Removed item", "0\u00a0B",
          std::nullopt},
-        {{.mode = "x", .status = "ok", .path = "/tmp/line\nbreak"}, "ok", "/tmp/line break", "0 B", std::nullopt},
-        {{.mode = "x", .status = "ok", .path = "/Users/a/momentum"}, "ok", "/Users/a/momentum", "0 B",
+        {{.mode = "x", .status = "ok", .path = "/tmp/line\nbreak"}, "ok", "/tmp/line break", "0\u00a0B", std::nullopt},
+        {{.mode = "x", .status = "ok", .path = "/Users/a/momentum"}, "ok", "/Users/a/momentum", "0\u00a0B",
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -143,9 +143,9 @@ TEST(HistoryViewCopyTest, DeletionPillsPathsNoticesAndLabels)
     logged.clear();
     EXPECT_EQ(deletionAccessibilityLabel({.mode = "removed", .status = "ok", .sizeKb = 2, .path = "/a"}, permanent,
                                          log),
-              s("/a, ok, 2.0 KB, Permanent. The Trash cannot restore this."));
+              s("/a, ok, 2.0\u00a0KB, Permanent. The Trash cannot restore this."));
     EXPECT_EQ(deletionAccessibilityLabel({.mode = "REMOVED", .status = "MO", .path = "/x/mo/y"}, permanent, log),
-              s("Removed item, Item, 0 B, Permanent. The Trash cannot restore this."));
+              s("Removed item, Item, 0\u00a0B, Permanent. The Trash cannot restore this."));
     EXPECT_EQ(logged, QStringList{"MO"});
 
     EXPECT_EQ(rowKey(s("clean-x-1-1KB"), 3), s("clean-x-1-1KB#3"));
@@ -202,7 +202,7 @@ TEST(HistoryViewCopyTest, AKeptCopysPathLeavesThePillForItsOwnLine)
     // Spoken as one label with the kept copy's line.
     const Deletion moved{.mode = "trash", .status = "kept: /a/b.txt", .sizeKb = 2, .path = "/a/c.txt"};
     EXPECT_EQ(deletionAccessibilityLabel(moved, *keptLine(moved), [](const QString&) {}),
-              s("/a/c.txt, kept, 2.0 KB, Kept copy: /a/b.txt"));
+              s("/a/c.txt, kept, 2.0\u00a0KB, Kept copy: /a/b.txt"));
 }
 
 } // namespace

@@ -272,14 +272,14 @@ TEST_F(HistoryViewTest, ModelRowsCarryTheirTextsAndKeysByPosition)
     const QVariantMap first = rows.at(0).toMap();
     EXPECT_NE(first.value("key"), rows.at(1).toMap().value("key"));
     EXPECT_EQ(first.value("title").toString(), s("System Junk"));
-    EXPECT_EQ(first.value("time").toString(), s("5 min. ago"));
+    EXPECT_EQ(first.value("time").toString(), s("5\u00a0min. ago"));
     EXPECT_EQ(first.value("tint").toString(), s("blue"));
     EXPECT_EQ(first.value("symbol").toString(), s("sparkles"));
     EXPECT_EQ(first.value("statusTone").toString(), s("ok"));
     const QVariantMap deletion = model.deletionRows().at(0).toMap();
     EXPECT_TRUE(deletion.value("hasNotice").toBool());
     EXPECT_EQ(deletion.value("spokenLabel").toString(),
-              s("/p, ok, 1.0 KB, Permanent. The Trash cannot restore this."));
+              s("/p, ok, 1.0\u00a0KB, Permanent. The Trash cannot restore this."));
     EXPECT_TRUE(deletion.value("spoken").toBool());
     EXPECT_FALSE(deletion.value("hasKept").toBool());
     EXPECT_EQ(deletion.value("toolTip").toString(), s("/p"));
@@ -290,7 +290,7 @@ TEST_F(HistoryViewTest, ModelRowsCarryTheirTextsAndKeysByPosition)
     EXPECT_TRUE(moved.value("hasKept").toBool());
     EXPECT_EQ(moved.value("kept").toString(), s("Kept copy: /k"));
     EXPECT_TRUE(moved.value("spoken").toBool());
-    EXPECT_EQ(moved.value("spokenLabel").toString(), s("/q, kept, 1.0 KB, Kept copy: /k"));
+    EXPECT_EQ(moved.value("spokenLabel").toString(), s("/q, kept, 1.0\u00a0KB, Kept copy: /k"));
     EXPECT_EQ(moved.value("toolTip").toString(), s("/q\nKept copy: /k"));
     // A row with no second line speaks through its texts.
     const QVariantMap plain = model.deletionRows().at(2).toMap();

@@ -190,7 +190,7 @@ TEST(StatusCardsMemory, PillLinesAndSegments)
         EXPECT_EQ(card.value("pillTone").toString(), tone) << word.toStdString();
     }
     QVariantMap card = memoryCard(ZiveStatus{}, {});
-    EXPECT_EQ(keys(card.value("lines").toList()), (QStringList{"Used=0 B / 0 B", "Cached=0 B", "Swap=0 B"}));
+    EXPECT_EQ(keys(card.value("lines").toList()), (QStringList{"Used=0\u00a0B / 0\u00a0B", "Cached=0\u00a0B", "Swap=0\u00a0B"}));
     EXPECT_EQ(card.value("pillText").toString(), "Unknown");
 
     ZiveStatus status;
@@ -199,7 +199,7 @@ TEST(StatusCardsMemory, PillLinesAndSegments)
     status.memory.cached = 1'000'000'000;
     status.memory.available = 3'000'000'000;
     card = memoryCard(status, {});
-    EXPECT_EQ(line(card.value("lines").toList(), 0).value("value").toString(), "8.0 GB / 16.0 GB");
+    EXPECT_EQ(line(card.value("lines").toList(), 0).value("value").toString(), "8.0\u00a0GB / 16.0\u00a0GB");
     const QVariantList segments = card.value("segments").toList();
     ASSERT_EQ(segments.size(), 3);
     EXPECT_EQ(segments.at(0).toMap().value("label").toString(), "Used");
@@ -230,8 +230,8 @@ TEST(StatusCardsStorage, PillFreeSpaceRatesAndFurtherDisks)
 
     QVariantMap card = storageCard(ZiveStatus{});
     EXPECT_FALSE(card.value("hasPill").toBool());
-    EXPECT_EQ(keys(card.value("lines").toList()), (QStringList{"Free=0 B", "Purgeable=0 B", "Trash=0 B"}));
-    EXPECT_EQ(card.value("readText").toString(), "0.0 MB/s");
+    EXPECT_EQ(keys(card.value("lines").toList()), (QStringList{"Free=0\u00a0B", "Purgeable=0\u00a0B", "Trash=0\u00a0B"}));
+    EXPECT_EQ(card.value("readText").toString(), "0.0\u00a0MB/s");
     EXPECT_FALSE(card.value("showsOtherDisks").toBool());
 
     ZiveStatus status;
@@ -242,10 +242,10 @@ TEST(StatusCardsStorage, PillFreeSpaceRatesAndFurtherDisks)
     card = storageCard(status);
     EXPECT_EQ(card.value("readBar").toDouble(), 0.5);
     EXPECT_EQ(card.value("writeBar").toDouble(), 1.0);
-    EXPECT_EQ(card.value("writeText").toString(), "750.0 MB/s");
+    EXPECT_EQ(card.value("writeText").toString(), "750.0\u00a0MB/s");
     // The first internal disk is the boot disk and has no line of its own.
-    EXPECT_EQ(line(card.value("lines").toList(), 0).value("value").toString(), "2.0 KB");
-    EXPECT_EQ(keys(card.value("otherDisks").toList()), (QStringList{"/Volumes/Stick=0 B free"}));
+    EXPECT_EQ(line(card.value("lines").toList(), 0).value("value").toString(), "2.0\u00a0KB");
+    EXPECT_EQ(keys(card.value("otherDisks").toList()), (QStringList{"/Volumes/Stick=0\u00a0B free"}));
 
     status.disks = {{.mount = "/"}, {.mount = "/"}};
     card = storageCard(status);
@@ -257,8 +257,8 @@ TEST(StatusCardsNetwork, RatesProxyPillAndInterfaceLine)
 {
     QVariantMap card = networkCard(ZiveStatus{}, QList<double>(16, 0), QList<double>(16, 0));
     EXPECT_FALSE(card.value("hasPill").toBool());
-    EXPECT_EQ(card.value("downText").toString(), "0.00 MB/s");
-    EXPECT_EQ(card.value("upText").toString(), "0.00 MB/s");
+    EXPECT_EQ(card.value("downText").toString(), "0.00\u00a0MB/s");
+    EXPECT_EQ(card.value("upText").toString(), "0.00\u00a0MB/s");
     EXPECT_FALSE(card.value("hasInterface").toBool());
     EXPECT_EQ(card.value("received").toList().size(), 16);
 
@@ -275,7 +275,7 @@ TEST(StatusCardsNetwork, RatesProxyPillAndInterfaceLine)
     status.network[1].rxRateMbs = 1.256;
     card = networkCard(status, {}, {});
     EXPECT_EQ(card.value("pillText").toString(), " proxy");
-    EXPECT_EQ(card.value("downText").toString(), "1.26 MB/s");
+    EXPECT_EQ(card.value("downText").toString(), "1.26\u00a0MB/s");
     EXPECT_EQ(card.value("interfaceName").toString(), "en1");
     status.proxy = {.enabled = false, .type = "HTTP"};
     EXPECT_FALSE(networkCard(status, {}, {}).value("hasPill").toBool());
@@ -307,7 +307,7 @@ TEST(StatusCardsPower, BatteryTemperatureAndFanLines)
     EXPECT_EQ(card.value("pillText").toString(), "Discharging");
     EXPECT_EQ(card.value("pillTone").toString(), "ok");
     EXPECT_EQ(keys(card.value("lines").toList()),
-              (QStringList{"Health=Good \u00b7 87%", "Cycles=412", "Draw=12.3 W"}));
+              (QStringList{"Health=Good \u00b7 87%", "Cycles=412", "Draw=12.3\u00a0W"}));
     EXPECT_EQ(card.value("gaugeLabel").toString(), "87%");
 
     status.batteries = {{.status = "", .health = "", .capacity = 87}};
@@ -334,7 +334,7 @@ TEST(StatusCardsPower, BatteryTemperatureAndFanLines)
     fans.thermal.fanCount = 2;
     card = powerCard(fans);
     EXPECT_TRUE(card.value("hasFans").toBool());
-    EXPECT_EQ(card.value("fanText").toString(), "0 RPM");
+    EXPECT_EQ(card.value("fanText").toString(), "0\u00a0RPM");
     EXPECT_EQ(card.value("fanBar").toDouble(), 0);
     fans.thermal = {.fanSpeed = 9000, .fanCount = 0};
     EXPECT_FALSE(powerCard(fans).value("hasFans").toBool());

@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -80,6 +82,71 @@ QQuickItem* findFirst(QQuickItem* item, const std::function<bool(QQuickItem*)>& 
             return found;
     }
     return nullptr;
+}
+
+// One way a flickable scrolls: its position, where its content starts, how
+// long it is and the margins at either end.
+struct ScrollAxis {
+    const char* position;
+    const char* origin;
+    const char* length;
+    const char* leading;
+    const char* trailing;
+    const char* word;
+    bool vertical;
+};
+
+constexpr ScrollAxis kDown{"contentY", "originY", "contentHeight", "topMargin", "bottomMargin", "down", true};
+constexpr ScrollAxis kAcross{"contentX", "originX", "contentWidth", "leftMargin", "rightMargin", "across", false};
+
+// What scrolls under something drawn over a view meets it over a span of
+// positions no shorter than the two together, a text's line and an icon at
+// the least: a step this short lands inside every such span.
+constexpr qreal kFineScrollStep = 12;
+// A view walked further than this many steps is not ending.
+constexpr int kMostScrollSteps = 3000;
+
+qreal realOf(const QQuickItem* item, const char* name)
+{
+    return item->property(name).toReal();
+}
+
+// Where the view's position runs from and to along the axis, as it stands
+// now (a list works out its length again as it makes rows).
+std::pair<qreal, qreal> scrollRange(const QQuickItem* view, const ScrollAxis& axis)
+{
+    const qreal size = axis.vertical ? view->height() : view->width();
+    const qreal length = realOf(view, axis.length) < 0 ? size : realOf(view, axis.length);
+    const qreal start = realOf(view, axis.origin) - realOf(view, axis.leading);
+    const qreal end = realOf(view, axis.origin) + length + realOf(view, axis.trailing) - size;
+    return {start, std::max(start, end)};
+}
+
+bool scrollsAlong(const QQuickItem* view, const ScrollAxis& axis)
+{
+    const auto [start, end] = scrollRange(view, axis);
+    return end - start > 0.5;
+}
+
+// The views that scroll below the item (itself included) that no other
+// view below it holds, in drawing order.
+void outermostScrolling(QQuickItem* item, QList<QQuickItem*>& found)
+{
+    if (!item || !item->isVisible() || item->opacity() <= 0)
+        return;
+    if (item->inherits("QQuickFlickable") && (scrollsAlong(item, kDown) || scrollsAlong(item, kAcross))) {
+        found.append(item);
+        return;
+    }
+    for (QQuickItem* child : item->childItems())
+        outermostScrolling(child, found);
+}
+
+// A fault as said at any place: where the items lie left out.
+QString faultKey(const QString& fault)
+{
+    static const QRegularExpression places(QStringLiteral(R"( at \(-?\d+, -?\d+, -?\d+ x -?\d+\))"));
+    return QString(fault).remove(places);
 }
 
 // Counts the requests to end the event loop that reach the application.
@@ -826,6 +893,86 @@ QStringList AppScenario::layoutFaults(QQuickWindow* in) const
     return LayoutCheck::faults(window);
 }
 
+QStringList AppScenario::walkedLayoutFaults(QQuickWindow* in)
+{
+    QQuickWindow* window = target(in);
+    QStringList faults = layoutFaults(window);
+    if (!window || !window->contentItem())
+        return faults;
+    QSet<QString> seen;
+    for (const QString& fault : std::as_const(faults))
+        seen.insert(faultKey(fault));
+    QList<QQuickItem*> views;
+    outermostScrolling(window->contentItem(), views);
+    for (QQuickItem* view : std::as_const(views))
+        walkScrolling(window, view, QString(), faults, seen);
+    return faults;
+}
+
+void AppScenario::walkScrolling(QQuickWindow* window, QQuickItem* view, const QString& way, QStringList& faults,
+                                QSet<QString>& seen)
+{
+    const QPointer<QQuickItem> guard(view);
+    const QPointF rest(realOf(view, kAcross.position), realOf(view, kDown.position));
+    const auto restore = [&] {
+        if (!guard)
+            return;
+        view->setProperty(kAcross.position, rest.x());
+        view->setProperty(kDown.position, rest.y());
+        QmlHarness::drawFrame(window);
+    };
+    for (const ScrollAxis& axis : {kDown, kAcross}) {
+        if (!guard || !scrollsAlong(view, axis))
+            continue;
+        // Where nothing lies over the view, each screenful shows the next
+        // part of it; what lies over it is met at every place.
+        const qreal page = axis.vertical ? view->height() : view->width();
+        const qreal step = LayoutCheck::drawnOver(window, view) ? kFineScrollStep : std::max(kFineScrollStep, page);
+        const qreal start = scrollRange(view, axis).first;
+        qreal at = start;
+        for (int steps = 0; guard && steps < kMostScrollSteps; ++steps) {
+            view->setProperty(axis.position, at);
+            QmlHarness::drawFrame(window);
+            const QString place = QStringLiteral("%1%2 scrolled %3 %4: ")
+                                      .arg(way, described(view), QString::fromLatin1(axis.word))
+                                      .arg(qRound(at - start));
+            for (const QString& fault : LayoutCheck::faults(window)) {
+                if (!seen.contains(faultKey(fault))) {
+                    seen.insert(faultKey(fault));
+                    faults.append(place + fault);
+                }
+            }
+            const qreal end = scrollRange(view, axis).second;
+            if (at >= end - 0.5)
+                break;
+            at = std::min(at + step, end);
+        }
+        restore();
+    }
+    // The views inside it, each walked with this one scrolled to show it.
+    if (!guard)
+        return;
+    auto* content = view->property("contentItem").value<QQuickItem*>();
+    QList<QQuickItem*> inner;
+    if (content)
+        for (QQuickItem* child : content->childItems())
+            outermostScrolling(child, inner);
+    const QList<QPointer<QQuickItem>> held(inner.begin(), inner.end());
+    for (const QPointer<QQuickItem>& each : held) {
+        if (!guard || !each)
+            continue;
+        const QPointF top = each->mapToItem(content, QPointF(0, 0));
+        for (const ScrollAxis& axis : {kDown, kAcross}) {
+            const auto [start, end] = scrollRange(view, axis);
+            view->setProperty(axis.position, std::clamp(axis.vertical ? top.y() : top.x(), start, end));
+        }
+        QmlHarness::drawFrame(window);
+        if (each)
+            walkScrolling(window, each, way + described(view) + QStringLiteral(" showing "), faults, seen);
+        restore();
+    }
+}
+
 QStringList AppScenario::checkLayouts(const QString& name, QQuickWindow* in)
 {
     QQuickWindow* window = target(in);
@@ -866,7 +1013,7 @@ QStringList AppScenario::checkLayouts(const QString& name, QQuickWindow* in)
             m_appearance = QString::fromLatin1(look);
             savePng(name + QLatin1Char('-') + word, window);
             const QString where = QStringLiteral("[%1 x %2 %3] ").arg(size.width()).arg(size.height()).arg(m_appearance);
-            for (const QString& fault : layoutFaults(window))
+            for (const QString& fault : walkedLayoutFaults(window))
                 faults.append(where + fault);
         }
     }

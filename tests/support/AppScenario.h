@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -206,10 +207,20 @@ public:
     // ---- Layout ----
     // LayoutCheck::faults of the window as drawn now.
     QStringList layoutFaults(QQuickWindow* in = nullptr) const;
+    // The same as drawn now and at every place a user can scroll to: each
+    // view that scrolls (a page, a list, a pane, and each view inside one,
+    // with the outer one scrolled to show it) walked from its start to its
+    // end, a screenful a step, or a few points a step where something that
+    // does not scroll with it lies over it (a control fixed over a page
+    // meets each line that passes under it). A fault found at a place is
+    // led by the view and how far it was scrolled, and said once however
+    // many places show it. Leaves every view where it was.
+    QStringList walkedLayoutFaults(QQuickWindow* in = nullptr);
     // The window at the smallest size it allows and at its present (default)
     // size, each in both appearances: renders each as
-    // renders/scenario-<name>-<smallest|default>-<light|dark>.png and gives
-    // back every layout fault, each line led by the size and appearance it was
+    // renders/scenario-<name>-<smallest|default>-<light|dark>.png (as it
+    // rests) and gives back every layout fault of the walk through its views
+    // (walkedLayoutFaults), each line led by the size and appearance it was
     // seen at; a size the window does not take is a fault of its own. Leaves
     // the window at its size and in the light appearance.
     QStringList checkLayouts(const QString& name, QQuickWindow* in = nullptr);
@@ -228,6 +239,10 @@ public:
 
 private:
     QQuickWindow* target(QQuickWindow* in) const;
+    // Walks one view from its start to its end along each way it scrolls,
+    // then the views inside it; `way` says how it was reached.
+    void walkScrolling(QQuickWindow* window, QQuickItem* view, const QString& way, QStringList& faults,
+                       QSet<QString>& seen);
     // Brings the pointer onto a shown item (its centre, or `at`); where it is.
     std::optional<QPoint> reach(QQuickItem* item, std::optional<QPointF> at);
 

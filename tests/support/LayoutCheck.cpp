@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -199,6 +200,30 @@ public:
             visit(child, clip, opacity, layer);
     }
 
+    // Whether something shown lies where the flickable's content shows
+    // without scrolling with it: what scrolls there would pass under it.
+    bool drawnOver(const QQuickItem* flickable) const
+    {
+        const auto* content = flickable->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            return false;
+        QRectF region = m_window.adjusted(-1e5, -1e5, 1e5, 1e5);
+        const QQuickItem* layer = nullptr;
+        for (const QQuickItem* each = content; each; each = each->parentItem()) {
+            if (each->clip())
+                region = region.intersected(sceneBox(each));
+            if (!layer && isLayer(each))
+                layer = each;
+        }
+        return std::any_of(m_shown.begin(), m_shown.end(), [&](const Shown& shown) {
+            if (shown.layer != layer || content->isAncestorOf(shown.item) || shown.item->isAncestorOf(flickable)
+                || shown.item == flickable || !covers(shown))
+                return false;
+            const QRectF both = shown.visible.intersected(region);
+            return both.width() > kSlack && both.height() > kSlack;
+        });
+    }
+
     QStringList faults() const
     {
         QStringList found = m_faults;
@@ -300,8 +325,26 @@ private:
                                 .arg(lines)
                                 .arg(qRound(shown.drawn.width()))
                                 .arg(describe(shown));
+            // A label that wraps may end a line between a figure and its
+            // unit wherever a breaking space joins them, at some width if
+            // not at this one.
+            if (const QString parted = partedFigure(item); !parted.isEmpty())
+                m_faults << QStringLiteral("figure and unit may part at a line's end (\"%1\"): %2")
+                                .arg(parted, describe(shown));
         }
         m_shown.push_back(shown);
+    }
+
+    // The first figure of a wrapping label held to its unit by a space a
+    // line may break at ("12.3 KB"); empty when there is none.
+    static QString partedFigure(const QQuickItem* item)
+    {
+        if (item->property("wrapMode").toInt() == 0) // Text.NoWrap
+            return {};
+        static const QRegularExpression parted(QStringLiteral(
+            R"(\d+(?:[.,]\d+)?[ \t]+(?:[KMGTP]?B(?:/s)?|%|\x{00B0}[CF]|W|RPM|ms|sec\.|min\.|hr\.|days?|wk\.|mo\.|yr\.)(?![\w/]))"));
+        const QRegularExpressionMatch match = parted.match(item->property("text").toString());
+        return match.hasMatch() ? match.captured(0) : QString();
     }
 
     // The first item that clips this one (itself included) and leaves none
@@ -356,6 +399,16 @@ QStringList faults(QQuickWindow* window)
     // Leave room past the window so that what runs past it is seen, not clipped away.
     walk.visit(window->contentItem(), whole.adjusted(-1e5, -1e5, 1e5, 1e5), 1.0, nullptr);
     return walk.faults();
+}
+
+bool drawnOver(QQuickWindow* window, const QQuickItem* flickable)
+{
+    if (!window || !window->contentItem() || !flickable)
+        return false;
+    Walk walk(window);
+    const QRectF whole(QPointF(0, 0), QSizeF(window->size()));
+    walk.visit(window->contentItem(), whole.adjusted(-1e5, -1e5, 1e5, 1e5), 1.0, nullptr);
+    return walk.drawnOver(flickable);
 }
 
 } // namespace LayoutCheck

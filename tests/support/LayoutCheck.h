@@ -12,7 +12,9 @@ class QQuickWindow;
 // (below the fold too), or is cut (in part or wholly) by a clipping item
 // that cannot scroll to it (it does not scroll, or not that far); a text
 // squeezed to no width or height (its letters run past its box or vanish);
-// a paragraph squeezed into a narrow column of many lines; and two things
+// a paragraph squeezed into a narrow column of many lines; a label that
+// wraps where a figure meets its unit over a space a line may end at
+// ("12.3 KB" rather than "12.3" and "KB" held by a no-break space); and two things
 // drawn over each other where one hides the other (two texts, a control or
 // icon over a text, two controls, an icon over a control). Each fault is
 // one line naming the item(s), where they lie and what they show.
@@ -31,6 +33,11 @@ class QQuickWindow;
 namespace LayoutCheck {
 
 QStringList faults(QQuickWindow* window);
+
+// Whether a shown text, icon or control that does not scroll with the
+// flickable lies where its content is drawn: scrolled, the content passes
+// under it.
+bool drawnOver(QQuickWindow* window, const QQuickItem* flickable);
 
 // Where a text item's letters are drawn, in its own coordinates (its laid
 // out lines, placed by its alignment), or its whole box for anything else.

@@ -36,10 +36,10 @@ TEST(UninstallRemoval, ResultTextByTable)
         QList<Entry> skipped;
         QString text;
     } cases[] = {
-        {3, 1.2e9, {}, {}, s("Moved 3 items to the Trash \u2014 1.2 GB reclaimed.")},
-        {1, 500, {}, {}, s("Moved 1 item to the Trash \u2014 500 B reclaimed.")},
+        {3, 1.2e9, {}, {}, s("Moved 3 items to the Trash \u2014 1.2\u00a0GB reclaimed.")},
+        {1, 500, {}, {}, s("Moved 1 item to the Trash \u2014 500\u00a0B reclaimed.")},
         {0, 0, {}, {{s("/p"), s("Already gone.")}},
-         lines({s("Moved 0 items to the Trash \u2014 0 B reclaimed."), s("1 skipped."), s("/p: Already gone.")})},
+         lines({s("Moved 0 items to the Trash \u2014 0\u00a0B reclaimed."), s("1 skipped."), s("/p: Already gone.")})},
         // One moved, one failure, six skips: seven lines by the rule.
         {1, 10, {{s("/f"), s("Couldn\u2019t move this to the Trash.")}}, six,
          lines({s("Moved 1 of 2 items to the Trash. 1 couldn\u2019t be moved."), s("6 skipped."),

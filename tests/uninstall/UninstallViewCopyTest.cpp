@@ -56,7 +56,7 @@ TEST(UninstallViewCopy, TheTrashActionAndTheConsentPromptBySituation)
 TEST(UninstallViewCopy, ScreenTextsByTable)
 {
     EXPECT_EQ(UninstallViewCopy::searchPrompt(40), s("Search 40 apps"));
-    EXPECT_EQ(UninstallViewCopy::pill(2, 1.5e9), s("2 selected \u00b7 1.5 GB"));
+    EXPECT_EQ(UninstallViewCopy::pill(2, 1.5e9), s("2 selected \u00b7 1.5\u00a0GB"));
     EXPECT_EQ(UninstallViewCopy::emptyTitle(ViewMode::uninstall), s("No applications found"));
     EXPECT_EQ(UninstallViewCopy::emptyTitle(ViewMode::leftovers), s("No leftover files"));
     EXPECT_EQ(UninstallViewCopy::emptyDetail(ViewMode::leftovers), s("No files were found for applications that are already gone."));

@@ -1,5 +1,6 @@
 #include "app/shell/HelpCatalog.h"
 
+#include "design/formats/FigureText.h"
 #include "design/formats/KeyText.h"
 #include "platform/SystemSettings.h"
 
@@ -119,8 +120,8 @@ QList<HelpBlock> driveHealth(bool settingsOpen)
         B::lede(QStringLiteral("Drive Health shows free space on each volume and the condition of the drives "
                                "Larkspan can read.")),
         B::heading(QStringLiteral("What the chips mean")),
-        B::body(QStringLiteral("Low means free space is under the higher of 15 GB and 10 percent of the volume. "
-                               "Critical means free space is under the higher of 5 GB and 3 percent. The chip uses "
+        B::body(QStringLiteral("Low means free space is under the higher of 15\u00a0GB and 10 percent of the volume. "
+                               "Critical means free space is under the higher of 5\u00a0GB and 3 percent. The chip uses "
                                "the space macOS can free for important work, including purgeable space.")),
         B::heading(QStringLiteral("Drive condition")),
         B::body(QStringLiteral("Verified means the drive reported a healthy SMART status. Failing means it asked you "
@@ -253,7 +254,7 @@ QList<HelpBlock> bigForgotten()
                                "Nothing is selected until you tick it, and Move to Trash is the only way anything "
                                "leaves.")),
         B::bullets({
-            QStringLiteral("Big shows files at or over the size you pick. Forgotten shows files of at least 10 MB "
+            QStringLiteral("Big shows files at or over the size you pick. Forgotten shows files of at least 10\u00a0MB "
                            "that have not been opened, changed or added within the time you pick. Both shows files "
                            "that are both."),
             QStringLiteral("Locked rows stay in place. An application stays locked and offers Uninstall Instead. "
@@ -602,12 +603,14 @@ QString searchCorpus(HelpTopic topic)
             },
             block.value);
     }
-    return parts.join(QLatin1Char('\n'));
+    // A figure is held to its unit by a no-break space on screen; a search
+    // typed with a plain one finds it.
+    return parts.join(QLatin1Char('\n')).replace(FigureText::kUnitSpace, QLatin1Char(' '));
 }
 
 QList<HelpTopic> filtered(const QList<HelpTopic>& topics, const QString& query)
 {
-    const QString trimmed = query.trimmed();
+    const QString trimmed = QString(query).replace(FigureText::kUnitSpace, QLatin1Char(' ')).trimmed();
     if (trimmed.isEmpty())
         return topics;
     QList<HelpTopic> kept;

@@ -1,5 +1,7 @@
 #include "design/formats/ByteFormat.h"
 
+#include "design/formats/FigureText.h"
+
 #include <QRegularExpression>
 
 #include <array>
@@ -22,7 +24,11 @@ QString fixed(double value, int decimals)
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
 
-bool isBlankOrTab(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+// A size as shown (its unit held by a no-break space) reads back as well.
+bool isBlankOrTab(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == FigureText::kUnitSpace;
+}
 
 } // namespace
 
@@ -33,11 +39,11 @@ const QStringList& units()
     return table;
 }
 
-QString string(double bytes)
+Parts parts(double bytes)
 {
     // No caller passes these; a dash reads better than "inf PB".
     if (!std::isfinite(bytes))
-        return QStringLiteral("— B");
+        return {QStringLiteral("—"), units().at(0)};
 
     const double a = std::fabs(bytes);
     QString number;
@@ -62,16 +68,13 @@ QString string(double bytes)
         unit = units().at(index);
     }
     const QString sign = bytes < 0 ? QStringLiteral("-") : QString();
-    return sign + number + QLatin1Char(' ') + unit;
+    return {sign + number, unit};
 }
 
-Parts parts(double bytes)
+QString string(double bytes)
 {
-    const QStringList pieces = string(bytes).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    Parts result;
-    result.value = pieces.isEmpty() ? QStringLiteral("0") : pieces.first();
-    result.unit = pieces.isEmpty() ? QStringLiteral("B") : pieces.last();
-    return result;
+    const Parts figure = parts(bytes);
+    return FigureText::withUnit(figure.value, figure.unit);
 }
 
 std::optional<double> parse(const QString& text)
@@ -82,7 +85,7 @@ std::optional<double> parse(const QString& text)
         ++begin;
     while (end > begin && isBlankOrTab(text.at(end - 1)))
         --end;
-    const QString upper = text.mid(begin, end - begin).toUpper();
+    const QString upper = text.mid(begin, end - begin).toUpper().replace(FigureText::kUnitSpace, QLatin1Char(' '));
 
     static const QRegularExpression pattern(QStringLiteral(R"(^([0-9]+(?:\.[0-9]+)?)\s*([KMGTP]?I?B?)$)"));
     const QRegularExpressionMatch match = pattern.match(upper);

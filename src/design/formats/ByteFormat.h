@@ -18,13 +18,15 @@ struct Parts {
 // "B", "KB", "MB", "GB", "TB", "PB".
 const QStringList& units();
 
-// The one way a byte count becomes text: "0 B", "999 B", "1.5 KB", "-1.5 KB".
+// The one way a byte count becomes text: "0 B", "999 B", "1.5 KB", "-1.5 KB",
+// the figure held to its unit by a no-break space (FigureText) for the screen.
 QString string(double bytes);
 
-// string() split into number and unit, for screens that set them in two fonts.
+// string() as number and unit, for screens that set them in two fonts.
 Parts parts(double bytes);
 
-// Reads an engine size text such as "1.5GB", "2 mb", "3.2KiB" or "512".
+// Reads an engine size text such as "1.5GB", "2 mb", "3.2KiB" or "512" (or
+// one of ours as shown).
 std::optional<double> parse(const QString& text);
 
 } // namespace ByteFormat

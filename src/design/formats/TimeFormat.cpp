@@ -1,5 +1,7 @@
 #include "design/formats/TimeFormat.h"
 
+#include "design/formats/FigureText.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -124,7 +126,7 @@ QString ago(const std::optional<QDateTime>& date, const QDateTime& now)
         count = span;
         unit = QStringLiteral("sec.");
     }
-    const QString amount = QString::number(count) + QLatin1Char(' ') + unit;
+    const QString amount = FigureText::withUnit(QString::number(count), unit);
     return past && delta != 0 ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
 }
 

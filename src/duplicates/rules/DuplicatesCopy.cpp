@@ -43,19 +43,21 @@ QString stayedBecause(const QStringList& names, const char* why)
 QString spoken(double bytes)
 {
     static constexpr std::array<std::pair<const char*, const char*>, 6> kWords{{
-        {" PB", " petabytes"},
-        {" TB", " terabytes"},
-        {" GB", " gigabytes"},
-        {" MB", " megabytes"},
-        {" KB", " kilobytes"},
-        {" B", " bytes"},
+        {"PB", "petabytes"},
+        {"TB", "terabytes"},
+        {"GB", "gigabytes"},
+        {"MB", "megabytes"},
+        {"KB", "kilobytes"},
+        {"B", "bytes"},
     }};
-    QString text = ByteFormat::string(bytes);
+    // Read from the figure and its unit apart: the shown text holds them
+    // with a no-break space.
+    const ByteFormat::Parts figure = ByteFormat::parts(bytes);
     for (const auto& [unit, word] : kWords) {
-        if (text.endsWith(QLatin1String(unit)))
-            return text.replace(QLatin1String(unit), QLatin1String(word));
+        if (figure.unit == QLatin1String(unit))
+            return figure.value + QLatin1Char(' ') + QLatin1String(word);
     }
-    return text;
+    return figure.value + QLatin1Char(' ') + figure.unit;
 }
 
 QString locked(const QStringList& names)

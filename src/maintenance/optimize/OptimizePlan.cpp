@@ -28,8 +28,8 @@ const QList<OptimizeTask>& OptimizePlan::catalog()
              "Moves the old thumbnail cache folder, com.apple.iconservices, and com.apple.iconservices.store to the "
              "Trash and doesn't reset the system thumbnail cache."),
         task("saved_state_cleanup", "App State Cleanup", "SDR",
-             "Move saved application states older than 30 days to the Trash",
-             "Moves saved application states older than 30 days to the Trash."),
+             "Move saved application states older than 30\u00a0days to the Trash",
+             "Moves saved application states older than 30\u00a0days to the Trash."),
         task("fix_broken_configs", "Broken Config Repair", "SR", "Move corrupt third-party preference files to the Trash",
              "Moves corrupt third-party preference files to the Trash. Skips preferences of running apps."),
         task("network_optimization", "DNS Flush", "POR", "Flush the DNS cache with absolute admin commands. Opt in.",

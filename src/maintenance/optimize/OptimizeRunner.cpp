@@ -105,8 +105,8 @@ Finding finding(const QString& key, const QString& home, const QDateTime& now)
     }
     if (key == u"saved_state_cleanup") {
         const qsizetype n = oldSavedStates(home, now).size();
-        return n > 0 ? Finding{Status::needsAttention, counted(n, QStringLiteral("saved state")) + QStringLiteral(" older than 30 days.")}
-                     : Finding{Status::healthy, QStringLiteral("No saved states older than 30 days.")};
+        return n > 0 ? Finding{Status::needsAttention, counted(n, QStringLiteral("saved state")) + QStringLiteral(" older than 30\u00a0days.")}
+                     : Finding{Status::healthy, QStringLiteral("No saved states older than 30\u00a0days.")};
     }
     if (key == u"fix_broken_configs") {
         const qsizetype n = corruptPreferences(home, {}).size();

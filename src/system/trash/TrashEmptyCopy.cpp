@@ -34,7 +34,7 @@ QString body(std::int64_t bytes, bool movedThisSession)
 QString row(std::int64_t count, std::int64_t bytes, const QString& place)
 {
     if (count == 0)
-        return QStringLiteral("Trash is empty \u00B7 ") + place + QStringLiteral(" \u00B7 0 items \u00B7 0 B");
+        return QStringLiteral("Trash is empty \u00B7 ") + place + QStringLiteral(" \u00B7 0 items \u00B7 ") + bytesText(0);
     return QStringLiteral("Trash \u00B7 ") + place + QStringLiteral(" \u00B7 ") + counted(count)
         + QStringLiteral(" \u00B7 Permanent. Asked separately. \u00B7 ") + bytesText(bytes);
 }

@@ -242,6 +242,10 @@ TEST(HelpCatalogTest, SearchFilterByTable)
         {"homebrew", {HelpTopic::gettingStarted, HelpTopic::installers}},
         // Diacritics count.
         {"café", {}},
+        // A figure held to its unit on screen is found with a plain space,
+        // or with the no-break space it is shown with.
+        {"15 GB", {HelpTopic::driveHealth}},
+        {"15\u00a0GB", {HelpTopic::driveHealth}},
     };
     for (const SearchCase& c : cases) {
         const QList<HelpTopic> got = HelpCatalog::filtered(all, QString::fromUtf8(c.query));

@@ -75,11 +75,11 @@ TEST(TimeFormatTest, AgoWordsTheLargestUnit)
     EXPECT_EQ(TimeFormat::ago(std::nullopt), QString(QChar(0x2014)));
     const QDateTime now = utc(2024, 6, 15, 12, 0);
     const std::pair<QDateTime, const char*> cases[] = {
-        {now.addSecs(-30), "30 sec. ago"},  {now.addSecs(-5 * 60), "5 min. ago"},
-        {now.addSecs(-3 * 3600), "3 hr. ago"}, {now.addDays(-1), "1 day ago"},
-        {now.addDays(-3), "3 days ago"},     {now.addDays(-14), "2 wk. ago"},
-        {now.addMonths(-2), "2 mo. ago"},    {now.addYears(-3), "3 yr. ago"},
-        {now.addSecs(600), "in 10 min."},    {now, "in 0 sec."},
+        {now.addSecs(-30), "30\u00a0sec. ago"},  {now.addSecs(-5 * 60), "5\u00a0min. ago"},
+        {now.addSecs(-3 * 3600), "3\u00a0hr. ago"}, {now.addDays(-1), "1\u00a0day ago"},
+        {now.addDays(-3), "3\u00a0days ago"},     {now.addDays(-14), "2\u00a0wk. ago"},
+        {now.addMonths(-2), "2\u00a0mo. ago"},    {now.addYears(-3), "3\u00a0yr. ago"},
+        {now.addSecs(600), "in 10\u00a0min."},    {now, "in 0\u00a0sec."},
     };
     for (const auto& [date, text] : cases)
         EXPECT_EQ(TimeFormat::ago(date, now).toStdString(), text);

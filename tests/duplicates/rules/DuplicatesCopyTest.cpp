@@ -43,9 +43,9 @@ TEST(DuplicatesCopyTexts, CountsAndTheirSingulars)
         {C::changed(0, 1), "0 of 1 copy moved. 1 changed since the scan and stayed where it is."},
         {C::changed(1, 1), "1 of 2 copies moved. 1 changed since the scan and stayed where it is."},
         {C::toast(1'500'000, 1, 1),
-         "Moved 1.5 MB to Trash \u00b7 1 copy from 1 group \u00b7 Undo available for 10 s \u00b7 Undo Ctrl+Z"},
+         "Moved 1.5\u00a0MB to Trash \u00b7 1 copy from 1 group \u00b7 Undo available for 10 s \u00b7 Undo Ctrl+Z"},
         {C::toast(999, 3, 2),
-         "Moved 999 B to Trash \u00b7 3 copies from 2 groups \u00b7 Undo available for 10 s \u00b7 Undo Ctrl+Z"},
+         "Moved 999\u00a0B to Trash \u00b7 3 copies from 2 groups \u00b7 Undo available for 10 s \u00b7 Undo Ctrl+Z"},
         {C::protectedNow({"a"}), "a is protected now, so it stayed where it is."},
         {C::protectedNow({"a", "b"}), "a and b are protected now, so they stayed where they are."},
         {C::protectedNow({}), ""},
@@ -75,8 +75,8 @@ TEST(DuplicatesCopyTexts, CountsAndTheirSingulars)
         {C::icloud(1), "1 copy is in iCloud Drive. Moving it to the Trash removes it from your other devices too."},
         {C::icloud(4), "4 copies are in iCloud Drive. Moving them to the Trash removes them from your other devices too."},
         {C::cloneWarning(1, 2'000'000),
-         "1 copy may be an APFS clone, so emptying the Trash may free less than 2.0 MB."},
-        {C::cloneWarning(3, 500), "3 copy may be an APFS clone, so emptying the Trash may free less than 500 B."},
+         "1 copy may be an APFS clone, so emptying the Trash may free less than 2.0\u00a0MB."},
+        {C::cloneWarning(3, 500), "3 copy may be an APFS clone, so emptying the Trash may free less than 500\u00a0B."},
     };
     for (const auto& row : table)
         EXPECT_EQ(row.text, s(row.expected));

@@ -40,7 +40,7 @@ TEST_F(OptimizeInspectionTest, AnEmptyHomeIsHealthyWithTheOptInsLeftOptional)
     };
     const QList<Row> rows{
         {"cache_refresh", Status::healthy, "Healthy", "No Quick Look or icon caches to move to the Trash."},
-        {"saved_state_cleanup", Status::healthy, "Healthy", "No saved states older than 30 days."},
+        {"saved_state_cleanup", Status::healthy, "Healthy", "No saved states older than 30\u00a0days."},
         {"fix_broken_configs", Status::healthy, "Healthy", "No corrupt third-party preference files."},
         {"network_optimization", Status::unknown, "Optional", "Opt in to flush DNS. This asks for an admin password."},
         {"sqlite_vacuum", Status::unavailable, "Unavailable", "No Mail, Safari, or Messages databases."},
@@ -86,7 +86,7 @@ TEST_F(OptimizeInspectionTest, EachTaskFindsItsWorkAndTicksIt)
     };
     const QList<Row> rows{
         {"cache_refresh", "Quick Look and icon caches can move to the Trash."},
-        {"saved_state_cleanup", "2 saved states older than 30 days."},
+        {"saved_state_cleanup", "2 saved states older than 30\u00a0days."},
         {"fix_broken_configs", "2 corrupt preference files."},
         {"sqlite_vacuum", "Databases can be compacted. A running app is skipped."},
         {"shared_file_list_repair", "1 corrupt shared file list."},
@@ -117,7 +117,7 @@ TEST_F(OptimizeInspectionTest, ASavedStateIsOldOnlyPastThirtyDaysToTheSecond)
     EXPECT_EQ(OptimizeRunner::oldSavedStates(home, now), QStringList{past});
     EXPECT_EQ(OptimizeRunner::age(at(QStringLiteral("missing")), now), 0);
     EXPECT_EQ(taskIn(OptimizeRunner::inspect(home, now), "saved_state_cleanup").note,
-              QStringLiteral("1 saved state older than 30 days."));
+              QStringLiteral("1 saved state older than 30\u00a0days."));
 }
 
 TEST_F(OptimizeInspectionTest, OnlyAReadableFileThatFailsToParseIsACorruptPreference)

@@ -134,15 +134,15 @@ TEST(TrashEmptyCopy, Texts)
     EXPECT_EQ(TrashEmptyCopy::title(1), QStringLiteral("Permanently delete 1 item from the Trash?"));
     EXPECT_EQ(TrashEmptyCopy::title(0), QStringLiteral("Permanently delete 0 items from the Trash?"));
     EXPECT_EQ(TrashEmptyCopy::title(2), QStringLiteral("Permanently delete 2 items from the Trash?"));
-    EXPECT_EQ(TrashEmptyCopy::body(1500, false), QStringLiteral("This frees 1.5 KB. This can\u2019t be undone."));
+    EXPECT_EQ(TrashEmptyCopy::body(1500, false), QStringLiteral("This frees 1.5\u00a0KB. This can\u2019t be undone."));
     EXPECT_EQ(TrashEmptyCopy::body(1500, true),
-              QStringLiteral("This frees 1.5 KB. This can\u2019t be undone. This also removes anything you just "
+              QStringLiteral("This frees 1.5\u00a0KB. This can\u2019t be undone. This also removes anything you just "
                              "moved to the Trash."));
     EXPECT_EQ(TrashEmptyCopy::row(0, 123456, QStringLiteral("~/.Trash")),
-              QStringLiteral("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0 B"));
+              QStringLiteral("Trash is empty \u00B7 ~/.Trash \u00B7 0 items \u00B7 0\u00a0B"));
     EXPECT_EQ(TrashEmptyCopy::row(1, 1500, QStringLiteral("~/.Trash")),
-              QStringLiteral("Trash \u00B7 ~/.Trash \u00B7 1 item \u00B7 Permanent. Asked separately. \u00B7 1.5 KB"));
-    EXPECT_EQ(TrashEmptyCopy::accessLabel(3, 1500), QStringLiteral("Empty Trash, permanent, 1.5 KB, 3 items"));
+              QStringLiteral("Trash \u00B7 ~/.Trash \u00B7 1 item \u00B7 Permanent. Asked separately. \u00B7 1.5\u00a0KB"));
+    EXPECT_EQ(TrashEmptyCopy::accessLabel(3, 1500), QStringLiteral("Empty Trash, permanent, 1.5\u00a0KB, 3 items"));
     EXPECT_EQ(TrashEmptyCopy::doneDetail(1), QStringLiteral("1 item deleted permanently"));
     EXPECT_EQ(TrashEmptyCopy::doneDetail(12), QStringLiteral("12 items deleted permanently"));
     EXPECT_EQ(TrashEmptyCopy::partialTitle(3, 4, 1), QStringLiteral("Emptied 3 of 4 items. 1 item couldn\u2019t be deleted."));

@@ -47,9 +47,9 @@ struct Runtime {
 
 TEST(TrashOutcome, SummaryTexts)
 {
-    EXPECT_EQ(TrashOutcome{}.summary(), QStringLiteral("Moved 0 items to the Trash \u2014 0 B reclaimed."));
+    EXPECT_EQ(TrashOutcome{}.summary(), QStringLiteral("Moved 0 items to the Trash \u2014 0\u00a0B reclaimed."));
     EXPECT_EQ((TrashOutcome{{"/a", "/b"}, {}, 1234}.summary()),
-              QStringLiteral("Moved 2 items to the Trash \u2014 1.2 KB reclaimed."));
+              QStringLiteral("Moved 2 items to the Trash \u2014 1.2\u00a0KB reclaimed."));
     EXPECT_TRUE((TrashOutcome{{"/a"}, {}, 5e6}.summary()).startsWith(QStringLiteral("Moved 1 item to the Trash \u2014 ")));
     EXPECT_TRUE((TrashOutcome{{"/a"}, {}, 5e6}.summary()).endsWith(QStringLiteral(" reclaimed.")));
     EXPECT_EQ((TrashOutcome{{"/a"}, {{"/b", "no"}}, 10}.summary()),
@@ -221,7 +221,7 @@ TEST(TrashService, BatchMovesInOrderWithProgress)
     EXPECT_TRUE(outcome.failed.isEmpty());
     EXPECT_EQ(outcome.bytes, 1234);
     EXPECT_EQ(seen, (QList<double>{1.0 / 3, 2.0 / 3, 1.0}));
-    EXPECT_EQ(outcome.summary(), QStringLiteral("Moved 2 items to the Trash \u2014 1.2 KB reclaimed."));
+    EXPECT_EQ(outcome.summary(), QStringLiteral("Moved 2 items to the Trash \u2014 1.2\u00a0KB reclaimed."));
 
     seen.clear();
     const TrashOutcome empty = await(TrashService::trash({}, {}, [&](double f) { seen << f; }, &context));

@@ -36,7 +36,7 @@ TEST(TrashEmptyAlert, TheRequestCarriesTheTrashTexts)
 {
     const ConfirmPrompt::Request request = TrashEmptyAlert::make(1, 1500, false);
     EXPECT_EQ(request.title, QStringLiteral("Permanently delete 1 item from the Trash?"));
-    EXPECT_EQ(request.message, QStringLiteral("This frees 1.5 KB. This can\u2019t be undone."));
+    EXPECT_EQ(request.message, QStringLiteral("This frees 1.5\u00a0KB. This can\u2019t be undone."));
     EXPECT_EQ(request.proceed, QStringLiteral("Empty Trash"));
     EXPECT_EQ(request.style, ConfirmPrompt::Style::informational);
     EXPECT_EQ(request.tint, ConfirmPrompt::Tint::trash);
