@@ -954,9 +954,7 @@ QStringList sizeLineFaults(AppScenario& scenario, const QString& mapName, const 
     QQuickWindow* window = scenario.window();
     const QSize standard = window->size();
     for (const QSize size : {window->minimumSize(), standard}) {
-        window->resize(size);
-        scenario.waitUntil([&] { return window->size() == size; });
-        scenario.settle(100);
+        scenario.resizeWindow(size);
         const QString where = QStringLiteral("[%1 x %2] ").arg(size.width()).arg(size.height());
         QQuickItem* map = AppScenario::itemIn(scenario.item(mapName), QStringLiteral("treemap"));
         int sized = 0;

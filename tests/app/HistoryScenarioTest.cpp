@@ -65,9 +65,7 @@ TEST(HistoryScenario, EveryCardReadsAtTheSmallestAndTheDefaultWindow)
     for (const QSize size : {window->minimumSize(), standard}) {
         const QString where = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
         SCOPED_TRACE(where.toStdString());
-        window->resize(size);
-        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == size; }));
-        scenario.settle(100);
+        ASSERT_TRUE(scenario.resizeWindow(size));
         ASSERT_TRUE(showKeptRows());
         for (QQuickItem* row : keptRows()) {
             QQuickItem* pill = AppScenario::itemIn(row, QStringLiteral("deletionPill"));
@@ -140,9 +138,7 @@ TEST(HistoryScenario, SessionTitlesTakeOneLineAtTheSmallestAndTheDefaultWindow)
     const QSize standard = window->size();
     for (const QSize size : {window->minimumSize(), standard}) {
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
-        window->resize(size);
-        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == size; }));
-        scenario.settle(100);
+        ASSERT_TRUE(scenario.resizeWindow(size));
         EXPECT_TRUE(scenario.waitUntil([&] { return sessionTitleFaults(scenario).isEmpty(); }))
             << sessionTitleFaults(scenario).join(u'\n').toStdString();
         scenario.savePngs(QStringLiteral("history-sessions-")

@@ -59,9 +59,7 @@ QStringList walkEveryScreen(AppScenario& scenario, const QString& stem)
         QQuickWindow* window = scenario.window();
         const QSize standard = window->size();
         for (const QSize size : {window->minimumSize(), standard}) {
-            window->resize(size);
-            scenario.waitUntil([&] { return window->size() == size; });
-            scenario.settle(100);
+            scenario.resizeWindow(size);
             const QString where = QStringLiteral(": [%1 x %2] ").arg(size.width()).arg(size.height());
             for (const QString& fault : scenario.tabFaults())
                 faults.append(name + where + fault);

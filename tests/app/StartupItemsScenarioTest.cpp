@@ -166,9 +166,7 @@ TEST(StartupItemsScenario, TurnOffUndoAndTrashTheBrokenHelper)
     const QSize standard = window->size();
     QQuickItem* note = scenario.item(QStringLiteral("noSettingsNote"));
     for (const QSize size : {window->minimumSize(), standard}) {
-        window->resize(size);
-        ASSERT_TRUE(scenario.waitUntil([&] { return window->size() == size; }));
-        scenario.settle(100);
+        ASSERT_TRUE(scenario.resizeWindow(size));
         EXPECT_FALSE(note->property("truncated").toBool()) << size.width() << " wide";
         EXPECT_GE(note->width(), 200) << size.width() << " wide";
     }

@@ -568,6 +568,17 @@ QQuickWindow* AppScenario::clickTrayIcon()
     return window(QStringLiteral("panel"));
 }
 
+bool AppScenario::resizeWindow(QSize size, QQuickWindow* in)
+{
+    QQuickWindow* window = target(in);
+    if (!window)
+        return false;
+    window->resize(size);
+    const bool taken = waitUntil([&] { return window->size() == size; });
+    settle(100);
+    return taken;
+}
+
 std::optional<QRect> AppScenario::desktopTrayIcon()
 {
     // The tray's icon is a widget the tray holds in a window of its own.

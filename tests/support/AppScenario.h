@@ -127,6 +127,9 @@ public:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QQuickWindow* in = nullptr);
     // Where the stand-in tray icon lies on the screen.
     static constexpr QRect kTrayIcon{1200, 0, 24, 24};
+    // Resizes the window (the main one by default) and waits until it has
+    // taken the size and its layouts have settled; whether it took it.
+    bool resizeWindow(QSize size, QQuickWindow* in = nullptr);
     // Where the desktop's tray shows the program's icon (desktopTray); none
     // until it is docked.
     static std::optional<QRect> desktopTrayIcon();
