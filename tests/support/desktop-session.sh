@@ -27,8 +27,10 @@ touch "$XAUTHORITY"
 cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 
 # The server picks a free display and names it on a descriptor; a screen of
-# a small laptop's size, as the offscreen tests have.
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -auth "$XAUTHORITY" \
+# a small laptop's size, as the offscreen tests have. Its clients reach it
+# through the abstract socket only, so it makes no socket folder in the
+# temporary folder (its lock file goes as it ends).
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -nolisten unix -auth "$XAUTHORITY" \
   3>"$session/display" >"$session/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 300); do
